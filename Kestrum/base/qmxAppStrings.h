@@ -1,0 +1,47 @@
+#pragma once
+// Strings tables of the resource bundle and resource lookup.
+// A lookup whose result equals its key counts as absent: the caller's default is used.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Bundle;
+}
+
+// Full path of name.type in folder (empty = top level) of the resource bundle,
+// else of the fallback bundle "qmx"; nullopt when neither holds it.
+std::optional<std::string> GetQmxBundlePath(std::string_view name, std::string_view type,
+                                            std::string_view folder = {});
+// The property list of that name in the folder "plist".
+std::optional<std::string> GetQmxBundlePlistPath(std::string_view listName);
+
+void qmxAppInitStrings(bool reset);
+// The cached bundle of a table (loaded on first use); null when not found or the name is empty.
+std::shared_ptr<platform::Bundle> qmxAppStringBundle(std::string_view table);
+
+std::string qmxAppStringValue(std::string_view table, std::string_view key, std::string_view defaultValue);
+int qmxAppStringInt(std::string_view table, std::string_view key, int defaultValue);
+std::string qmxAppSysValueWithDefault(std::string_view key, std::string_view defaultValue);
+int qmxAppSysIntValueWithDefault(std::string_view key, int defaultValue);
+std::string qmxAppSysValue(std::string_view key);
+int qmxAppSysIntValue(std::string_view key);
+
+// Fetches a newer "qmxappupdate" table from "qmxupdate_path" of that table into the
+// documents copy of the resource bundle (whose folder must already exist) and reloads
+// the tables; then reports progress (total, current) over the files of "qmxupdate_files".
+// Blocks while it fetches: call it off the main thread.
+void qmxUpdateBundle(const std::function<void(int total, int current)>& progress);
+// Fetching one update file is not supported: does nothing and gives false.
+bool onDownLoadZipFile(std::string_view fileName, std::string_view basePath);
+
+// The same lookups with the key as receiver (the string extension group).
+namespace qmxHttpPrivate {
+std::string qmxAppStringValue(std::string_view key, std::string_view table);
+int qmxAppStringInt(std::string_view key, std::string_view table);
+std::string qmxAppStringValue(std::string_view key, std::string_view table, std::string_view defaultValue);
+int qmxAppStringInt(std::string_view key, std::string_view table, int defaultValue);
+}  // namespace qmxHttpPrivate

@@ -1,0 +1,167 @@
+#include "Kestrum/base/qmxKeyChain.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/Text.h"
+#include "platform/security/FileSecretStore.h"
+
+std::atomic<bool> g_bUseChainData{true};
+
+namespace {
+
+constexpr const char* kArchiveRootKey = "root";
+constexpr size_t kMaxMirrorBytes = platform::PropertyList::kMaxBytes;
+
+// Serialises every use of the mirror file and each save as a whole, so two saves at the
+// same moment both reach the mirror and the store ends up with the later of two values.
+std::mutex& keyChainMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::mutex& storeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<platform::SecretStore>& configuredStore() {
+  static std::shared_ptr<platform::SecretStore> store;
+  return store;
+}
+
+// The default store follows the current home, so a host (or test) that moves the home
+// finds its items there.
+std::shared_ptr<platform::SecretStore> secretStore() {
+  std::lock_guard lock(storeMutex());
+  if (configuredStore()) return configuredStore();
+  return std::make_shared<platform::FileSecretStore>(platform::FileUtil::join(platform::AppFolders::library(), "Keychains"));
+}
+
+void console(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+void printStatus(const char* operation, platform::SecretStatus status) {
+  console(platform::format("----------qmxKeyChain Error!!!!! %s errorNO:%d------------", operation,
+                           static_cast<int>(status)));
+}
+
+std::string itemKeyFor(std::string_view key) {
+  return platform::format("%@-%@", key, platform::Bundle::main()->bundleIdentifier());
+}
+
+std::string serviceOf(const platform::Dictionary& query) {
+  return query[qmxKeyChain::kSecAttrService].stringOrEmpty();
+}
+
+std::string accountOf(const platform::Dictionary& query) {
+  return query[qmxKeyChain::kSecAttrAccount].stringOrEmpty();
+}
+
+// Caller holds keyChainMutex().
+platform::Dictionary readMirror() {
+  const std::string path = qmxKeyChain::mirrorFilePath();
+  platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
+  platform::FileUtil::createPrivateFile(path);
+  return platform::PropertyList::dictionaryFromFile(path).value_or(platform::Dictionary{});
+}
+
+// Caller holds keyChainMutex().
+void writeMirror(const platform::Dictionary& mirror) {
+  const std::string path = qmxKeyChain::mirrorFilePath();
+  const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
+  const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
+  if (!written && (g_qmxLogLevel.load() & 0x08)) console(platform::format("write File Failed!! Path:%@ !", path));
+}
+
+platform::Value mirrorValue(const std::string& itemKey) {
+  std::lock_guard lock(keyChainMutex());
+  return readMirror()[itemKey];
+}
+
+std::optional<platform::Data> archive(const platform::Value& object) {
+  platform::Dictionary root;
+  if (!object.isNull()) root.set(kArchiveRootKey, object);
+  return platform::PropertyList::toBinary(platform::Value(std::move(root)));
+}
+
+// Nothing (the reason set) when the bytes are not an archive; a null Value for the archive
+// of nothing.
+std::optional<platform::Value> unarchive(const platform::Data& bytes, std::string& reason) {
+  const auto root = platform::PropertyList::dictionaryFromBytes(bytes);
+  if (!root) {
+    reason = "not a keyed archive";
+    return std::nullopt;
+  }
+  return (*root)[kArchiveRootKey];
+}
+
+}  // namespace
+
+platform::Dictionary qmxKeyChain::getKeychainQuery(std::string_view itemKey) {
+  return platform::Dictionary{{kSecClass, kSecClassGenericPassword},
+                              {kSecAttrService, itemKey},
+                              {kSecAttrAccount, itemKey},
+                              {kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlock}};
+}
+
+void qmxKeyChain::save(std::string_view key, const platform::Value& object) { saveEx(key, object, false); }
+
+void qmxKeyChain::saveEx(std::string_view key, const platform::Value& object, bool bFile) {
+  const std::string itemKey = itemKeyFor(key);
+  std::lock_guard lock(keyChainMutex());
+  platform::Dictionary mirror = readMirror();
+  if (object.isNull()) {
+    mirror.erase(itemKey);
+  } else {
+    mirror.set(itemKey, object);
+  }
+  writeMirror(mirror);
+  if (bFile || !g_bUseChainData.load()) return;
+
+  const platform::Dictionary query = getKeychainQuery(itemKey);
+  const auto store = secretStore();
+  const platform::SecretStatus deleted = store->delete_(serviceOf(query), accountOf(query));
+  if (deleted != platform::SecretStatus::Success) printStatus("SecItemDelete", deleted);
+  const auto bytes = archive(object);
+  const platform::SecretStatus added =
+      bytes ? store->add(serviceOf(query), accountOf(query), *bytes) : platform::SecretStatus::Param;
+  if (added != platform::SecretStatus::Success) printStatus("SecItemAdd", added);
+}
+
+platform::Value qmxKeyChain::load(std::string_view key) { return loadEx(key, false); }
+
+platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
+  const std::string itemKey = itemKeyFor(key);
+  if (bFile || !g_bUseChainData.load()) return mirrorValue(itemKey);
+
+  const platform::Dictionary query = getKeychainQuery(itemKey);
+  const platform::SecretStore::CopyResult found = secretStore()->copyMatching(serviceOf(query), accountOf(query));
+  if (found.status == platform::SecretStatus::Success) {
+    std::string reason;
+    if (auto object = unarchive(found.value, reason)) return *object;
+    if (g_qmxLogLevel.load() & 0x04) console(platform::format("Unarchive of %@ failed: %@", itemKey, reason));
+    return {};
+  }
+  printStatus("SecItemCopyMatching", found.status);
+  return mirrorValue(itemKey);
+}
+
+void qmxKeyChain::delete_(std::string_view itemKey) {
+  const platform::Dictionary query = getKeychainQuery(itemKey);
+  const platform::SecretStatus status = secretStore()->delete_(serviceOf(query), accountOf(query));
+  if (status != platform::SecretStatus::Success) printStatus("delete SecItemDelete", status);
+}
+
+void qmxKeyChain::setSecretStore(std::shared_ptr<platform::SecretStore> store) {
+  std::lock_guard lock(storeMutex());
+  configuredStore() = std::move(store);
+}
+
+std::string qmxKeyChain::mirrorFilePath() {
+  return platform::FileUtil::join(platform::AppFolders::documents(), kMirrorFileName);
+}

@@ -1,0 +1,139 @@
+// Packet cipher and zlib paths at typical body sizes, each beside a memcpy of the same size
+// in the same run: compare the bytes/second figures as ratios, not as absolute numbers.
+// The cipher reads its keys from the settings at every call, as deployed: a resource bundle
+// with a "qmxappsys" table (empty here, so the shipped defaults apply).
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Kestrum/base/qmxAppStrings.h"
+#include "Kestrum/base/qmxCipher.h"
+#include "Kestrum/base/qmxCompress.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/FileUtil.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A throw-away main bundle holding an empty settings table, removed at exit.
+class SettingsBundle {
+ public:
+  SettingsBundle() {
+    char pattern[] = "/tmp/qmxCipherBench.XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    const std::string bundle = platform::FileUtil::join(folder_, "qmx_iphone.bundle");
+    platform::FileUtil::createPrivateFolder(bundle);
+    platform::FileUtil::writeAtomically(platform::FileUtil::join(bundle, "qmxappsys.strings"), "/* defaults */\n");
+    platform::AppFolders::setMainBundle(folder_);
+    qmxAppInitStrings(true);
+  }
+  ~SettingsBundle() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_;
+};
+
+// Made at first use: at static initialisation the library's own globals may not exist yet.
+void useSettingsBundle() { static const SettingsBundle bundle; }
+
+// Field pairs much like an answer body: compressible, not trivially so.
+Bytes bodyOf(size_t n) {
+  Bytes out;
+  out.reserve(n);
+  for (unsigned row = 0; out.size() < n; ++row) {
+    const std::string line = "CODE=60" + std::to_string(1000 + row % 4000) + "|NAME=银行" + std::to_string(row * 7919 % 1000) +
+                             "|PRICE=" + std::to_string(10 + row % 97) + "." + std::to_string(row % 100) + "\r\n";
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.resize(n);
+  return out;
+}
+
+void finish(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const Bytes in = bodyOf(static_cast<size_t>(state.range(0)));
+  Bytes out(in.size());
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+
+void BM_FramedEncode(benchmark::State& state) {
+  useSettingsBundle();
+  const Bytes in = bodyOf(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(qmxencodeddata(in));
+  finish(state);
+}
+
+void BM_FramedDecode(benchmark::State& state) {
+  useSettingsBundle();
+  const auto key = qmxFramedKeyForReceiving();
+  if (!key) {
+    state.SkipWithError("no receiving key");
+    return;
+  }
+  const platform::Data frame = qmxFramedEncode(bodyOf(static_cast<size_t>(state.range(0))), *key);
+  for (auto _ : state) benchmark::DoNotOptimize(qmxdecodeddata(frame.data(), frame.size()));
+  finish(state);
+}
+
+void BM_Compress2(benchmark::State& state) {
+  const Bytes in = bodyOf(static_cast<size_t>(state.range(0)));
+  Bytes out(in.size());
+  for (auto _ : state) {
+    size_t outLen = out.size();
+    benchmark::DoNotOptimize(qmxcompress2(out.data(), &outLen, in.data(), in.size()));
+  }
+  finish(state);
+}
+
+void BM_Uncompress(benchmark::State& state) {
+  const Bytes plain = bodyOf(static_cast<size_t>(state.range(0)));
+  Bytes packed(compressBound(plain.size()));
+  uLongf packedLen = packed.size();
+  compress2(packed.data(), &packedLen, plain.data(), plain.size(), 1);
+  Bytes out(plain.size());
+  for (auto _ : state) benchmark::DoNotOptimize(qmxUncompress(packed.data(), packedLen, out.data(), out.size()));
+  finish(state);
+}
+
+void BM_Inflate(benchmark::State& state) {
+  const Bytes plain = bodyOf(static_cast<size_t>(state.range(0)));
+  Bytes packed(compressBound(plain.size()));
+  uLongf packedLen = packed.size();
+  compress2(packed.data(), &packedLen, plain.data(), plain.size(), Z_DEFAULT_COMPRESSION);
+  packed.resize(packedLen);
+  for (auto _ : state) benchmark::DoNotOptimize(uncompressZippedData(packed));
+  finish(state);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {100, 4 << 10, 64 << 10, 1 << 20}) b->Arg(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Apply(sizes);
+BENCHMARK(BM_FramedEncode)->Apply(sizes);
+BENCHMARK(BM_FramedDecode)->Apply(sizes);
+BENCHMARK(BM_Compress2)->Apply(sizes);
+BENCHMARK(BM_Uncompress)->Apply(sizes);
+BENCHMARK(BM_Inflate)->Apply(sizes);

@@ -1,0 +1,105 @@
+#include "platform/core/AppFolders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/FileUtil.h"
+
+namespace platform {
+namespace {
+
+std::mutex gMutex;
+std::optional<std::string> gHome;        // guarded by gMutex
+std::optional<std::string> gMainBundle;  // guarded by gMutex
+
+std::string envOr(const char* name, std::string fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : std::move(fallback);
+}
+
+std::string currentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string programFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return currentFolder();
+  return FileUtil::parentFolder(std::string_view(buf, static_cast<size_t>(n)));
+}
+
+bool createStandardFolders(const std::string& home) {
+  bool ok = true;
+  for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+    ok = FileUtil::createPrivateFolder(FileUtil::join(home, sub)) && ok;
+  }
+  return ok;
+}
+
+std::string homeLocked() {
+  if (!gHome) {
+    const char* userHome = std::getenv("HOME");
+    std::string fallback = FileUtil::join((userHome && *userHome) ? userHome : currentFolder(), ".qmx");
+    gHome = envOr("QMX_HOME", fallback);
+    createStandardFolders(*gHome);
+  }
+  return *gHome;
+}
+
+std::string under(std::string_view sub) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return FileUtil::join(homeLocked(), sub);
+}
+
+}  // namespace
+
+std::string AppFolders::home() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return homeLocked();
+}
+
+std::string AppFolders::documents() { return under("Documents"); }
+std::string AppFolders::library() { return under("Library"); }
+std::string AppFolders::caches() { return under("Library/Caches"); }
+std::string AppFolders::preferences() { return under("Library/Preferences"); }
+std::string AppFolders::temporary() { return under("tmp"); }
+
+std::string AppFolders::mainBundle() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!gMainBundle) gMainBundle = envOr("QMX_MAIN_BUNDLE", programFolder());
+  return *gMainBundle;
+}
+
+bool AppFolders::setHome(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gHome = path;
+  return createStandardFolders(path);
+}
+
+void AppFolders::setMainBundle(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gMainBundle = path;
+}
+
+void AppFolders::applyArguments(int argc, const char* const* argv) {
+  constexpr std::string_view kHome = "--qmx-home=";
+  constexpr std::string_view kBundle = "--qmx-bundle=";
+  for (int i = 1; i < argc && argv && argv[i]; ++i) {
+    std::string_view a = argv[i];
+    if (a.starts_with(kHome) && a.size() > kHome.size()) setHome(std::string(a.substr(kHome.size())));
+    if (a.starts_with(kBundle) && a.size() > kBundle.size()) setMainBundle(std::string(a.substr(kBundle.size())));
+  }
+}
+
+void AppFolders::reset() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gHome.reset();
+  gMainBundle.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/core/Bundle.h"
+
+#include <cstdlib>
+
+#include "platform/core/AppFolders.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/StringsTable.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+namespace {
+
+std::mutex gLanguagesMutex;
+std::optional<std::vector<std::string>> gLanguages;  // guarded by gLanguagesMutex
+
+std::mutex gMainMutex;
+std::shared_ptr<Bundle> gMain;  // guarded by gMainMutex
+
+bool safePart(std::string_view part) { return part.empty() || FileUtil::isSafeRelativePath(part); }
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)) {}
+
+std::shared_ptr<Bundle> Bundle::main() {
+  std::string path = AppFolders::mainBundle();
+  std::lock_guard<std::mutex> lock(gMainMutex);
+  if (!gMain || gMain->path() != path) gMain = std::shared_ptr<Bundle>(new Bundle(path));
+  return gMain;
+}
+
+std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
+  if (path.empty() || !FileUtil::isDirectory(path)) return nullptr;
+  return std::shared_ptr<Bundle>(new Bundle(path));
+}
+
+void Bundle::setPreferredLanguages(std::vector<std::string> languages) {
+  std::lock_guard<std::mutex> lock(gLanguagesMutex);
+  gLanguages = std::move(languages);
+}
+
+std::vector<std::string> Bundle::preferredLanguages() {
+  std::lock_guard<std::mutex> lock(gLanguagesMutex);
+  if (!gLanguages) {
+    const char* env = std::getenv("QMX_LANGUAGES");
+    gLanguages = env && *env ? splitNonEmpty(env, ",") : std::vector<std::string>{"zh-Hans", "en"};
+  }
+  return *gLanguages;
+}
+
+std::vector<std::string> Bundle::localizationFolders() const {
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& language) {
+    std::string folder = language + ".lproj";
+    if (!FileUtil::isSafeRelativePath(folder)) return;
+    for (const auto& f : folders) {
+      if (f == folder) return;
+    }
+    folders.push_back(std::move(folder));
+  };
+  for (const auto& language : preferredLanguages()) add(language);
+  const std::string& region = objectForInfoDictionaryKey("CFBundleDevelopmentRegion").stringOrEmpty();
+  add(region.empty() ? "en" : region);
+  add("Base");
+  return folders;
+}
+
+std::string Bundle::findIn(const std::string& folder, const std::string& file) const {
+  std::string p = FileUtil::join(folder, file);
+  return FileUtil::exists(p) ? p : std::string();
+}
+
+std::string Bundle::pathForResource(std::string_view name, std::string_view type, std::string_view subfolder) const {
+  if (name.empty() || !safePart(name) || !safePart(subfolder)) return {};
+  if (type.starts_with(".")) type.remove_prefix(1);
+  if (type.find('/') != std::string_view::npos || !safePart(type)) return {};
+  std::string file(name);
+  if (!type.empty()) file += "." + std::string(type);
+  std::string folder = FileUtil::join(path_, subfolder);
+  std::string found = findIn(folder, file);
+  if (!found.empty()) return found;
+  for (const auto& lproj : localizationFolders()) {
+    found = findIn(FileUtil::join(folder, lproj), file);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+std::shared_ptr<Bundle> Bundle::bundleWithName(std::string_view name, std::string_view type) const {
+  std::string p = pathForResource(name, type);
+  return p.empty() ? nullptr : atPath(p);
+}
+
+std::optional<Dictionary> Bundle::stringsTable(std::string_view table) const {
+  std::string name = table.empty() ? std::string("Localizable") : std::string(table);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tables_.find(name);
+    if (it != tables_.end()) return it->second;
+  }
+  std::string p = pathForResource(name, "strings");
+  std::optional<Dictionary> parsed;
+  if (!p.empty()) parsed = StringsTable::fromFile(p);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tables_.try_emplace(name, std::move(parsed)).first->second;
+}
+
+std::string Bundle::localizedString(std::string_view key, std::string_view fallback, std::string_view table) const {
+  auto strings = stringsTable(table);
+  if (strings) {
+    if (const Value* v = strings->find(key); v && v->isString()) return *v->asString();
+  }
+  return std::string(fallback.empty() ? key : fallback);
+}
+
+const Dictionary& Bundle::infoDictionary() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!info_) {
+    auto parsed = PropertyList::dictionaryFromFile(FileUtil::join(path_, "Info.plist"));
+    info_ = parsed ? std::move(*parsed) : Dictionary();
+  }
+  // Set once and never changed afterwards, so the reference stays valid.
+  return *info_;
+}
+
+const Value& Bundle::objectForInfoDictionaryKey(std::string_view key) const { return infoDictionary()[key]; }
+
+std::string Bundle::bundleIdentifier() const { return objectForInfoDictionaryKey("CFBundleIdentifier").stringOrEmpty(); }
+
+}  // namespace platform

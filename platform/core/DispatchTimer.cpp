@@ -1,0 +1,148 @@
+#include "platform/core/DispatchTimer.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+// Repeating intervals below this would keep a clock advance busy for ever.
+constexpr double kMinRepeatInterval = 0.0001;
+}  // namespace
+
+struct DispatchTimer::State : std::enable_shared_from_this<State> {
+  std::mutex mutex;
+  std::shared_ptr<DispatchQueue> queue;
+  std::function<void()> handler;
+  std::function<void()> cancelHandler;
+  double interval = 0;
+  bool repeats = true;
+  bool cancelled = false;
+  int suspendCount = 1;        // created suspended
+  bool missedWhileSuspended = false;
+  Clock::TimePoint deadline{};
+  Clock::TimerId timerId = 0;
+  uint64_t generation = 0;     // bumped by every setTimer(); stale firings are ignored
+
+  // Caller holds `mutex`.
+  void scheduleLocked() {
+    std::weak_ptr<State> weak = shared_from_this();
+    timerId = Clock::shared().schedule(deadline, queue, [weak, gen = generation] {
+      if (auto self = weak.lock()) self->fire(gen);
+    });
+  }
+
+  // Runs on the timer's queue.
+  void fire(uint64_t gen) {
+    std::function<void()> run;
+    {
+      std::lock_guard lock(mutex);
+      if (cancelled || gen != generation) return;
+      if (repeats) {
+        Clock::TimePoint now = Clock::shared().now();
+        Clock::Duration step = Clock::seconds(interval);
+        deadline += step;
+        // In real time a timer that fell behind skips the firings it missed.
+        if (deadline <= now) deadline += step * ((now - deadline) / step + 1);
+        scheduleLocked();
+      } else {
+        timerId = 0;
+      }
+      if (suspendCount > 0) {
+        missedWhileSuspended = true;
+        return;
+      }
+      run = handler;
+    }
+    if (run) run();
+  }
+
+  void fireMissed() {
+    std::function<void()> run;
+    {
+      std::lock_guard lock(mutex);
+      if (cancelled || suspendCount > 0) return;
+      run = handler;
+    }
+    if (run) run();
+  }
+};
+
+std::shared_ptr<DispatchTimer> DispatchTimer::create(std::shared_ptr<DispatchQueue> queue) {
+  return std::shared_ptr<DispatchTimer>(new DispatchTimer(queue ? std::move(queue) : DispatchQueue::main()));
+}
+
+DispatchTimer::DispatchTimer(std::shared_ptr<DispatchQueue> queue)
+    : queue_(std::move(queue)), s_(std::make_shared<State>()) {
+  s_->queue = queue_;
+}
+
+DispatchTimer::~DispatchTimer() {
+  std::lock_guard lock(s_->mutex);
+  s_->cancelled = true;
+  Clock::shared().cancel(s_->timerId);
+}
+
+void DispatchTimer::setTimer(double intervalSeconds, bool repeats) {
+  std::lock_guard lock(s_->mutex);
+  if (s_->cancelled) return;
+  Clock::shared().cancel(s_->timerId);
+  ++s_->generation;
+  s_->interval = repeats ? std::max(intervalSeconds, kMinRepeatInterval) : std::max(intervalSeconds, 0.0);
+  s_->repeats = repeats;
+  s_->missedWhileSuspended = false;
+  s_->deadline = Clock::shared().after(s_->interval);
+  s_->scheduleLocked();
+}
+
+void DispatchTimer::setEventHandler(std::function<void()> handler) {
+  std::lock_guard lock(s_->mutex);
+  s_->handler = std::move(handler);
+}
+
+void DispatchTimer::setCancelHandler(std::function<void()> handler) {
+  std::lock_guard lock(s_->mutex);
+  s_->cancelHandler = std::move(handler);
+}
+
+void DispatchTimer::resume() {
+  std::lock_guard lock(s_->mutex);
+  if (s_->cancelled || s_->suspendCount == 0) return;
+  if (--s_->suspendCount > 0 || !s_->missedWhileSuspended) return;
+  s_->missedWhileSuspended = false;
+  std::weak_ptr<State> weak = s_;
+  queue_->async([weak] {
+    if (auto self = weak.lock()) self->fireMissed();
+  });
+}
+
+void DispatchTimer::suspend() {
+  std::lock_guard lock(s_->mutex);
+  if (!s_->cancelled) ++s_->suspendCount;
+}
+
+void DispatchTimer::cancel() {
+  std::function<void()> onCancel;
+  {
+    std::lock_guard lock(s_->mutex);
+    if (s_->cancelled) return;
+    s_->cancelled = true;
+    Clock::shared().cancel(s_->timerId);
+    s_->timerId = 0;
+    onCancel = std::move(s_->cancelHandler);
+    s_->handler = nullptr;  // what it captured goes now, as the timer is done
+  }
+  if (onCancel) queue_->async(std::move(onCancel));
+}
+
+bool DispatchTimer::isCancelled() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->cancelled;
+}
+
+bool DispatchTimer::isSuspended() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->suspendCount > 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "platform/core/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+namespace {
+
+// Plist dates count from 2001-01-01 00:00 UTC.
+constexpr double kReferenceDate = 978307200.0;
+// Deeper nesting is refused: it only comes from damaged or hostile files, and the
+// conversion recurses.
+constexpr int kMaxDepth = 256;
+
+struct PlistFree {
+  void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+std::optional<Value> toValue(plist_t node, int depth) {
+  if (!node || depth > kMaxDepth) return std::nullopt;
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return Value(b != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      // Signed integers travel as their two's complement.
+      return Value(static_cast<int64_t>(u));
+    }
+    case PLIST_UID: {
+      uint64_t u = 0;
+      plist_get_uid_val(node, &u);
+      return Value(static_cast<int64_t>(u));
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return Value(d);
+    }
+    case PLIST_STRING: {
+      uint64_t len = 0;
+      const char* s = plist_get_string_ptr(node, &len);
+      return Value(std::string(s ? s : "", s ? len : 0));
+    }
+    case PLIST_DATA: {
+      uint64_t len = 0;
+      const char* d = plist_get_data_ptr(node, &len);
+      const auto* b = reinterpret_cast<const uint8_t*>(d);
+      return Value(Data(b, b + (d ? len : 0)));
+    }
+    case PLIST_DATE: {
+      int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      // The library splits a negative time into a truncated second count and the
+      // magnitude of its fraction.
+      double rel = sec < 0 ? sec - usec / 1e6 : sec + usec / 1e6;
+      return Value(Date{kReferenceDate + rel});
+    }
+    case PLIST_ARRAY: {
+      Array out;
+      uint32_t n = plist_array_get_size(node);
+      out.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        auto item = toValue(plist_array_get_item(node, i), depth + 1);
+        if (!item) return std::nullopt;
+        out.push_back(std::move(*item));
+      }
+      return Value(std::move(out));
+    }
+    case PLIST_DICT: {
+      Dictionary out;
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(node, &it);
+      if (!it) return Value(std::move(out));
+      bool ok = true;
+      for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, it, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        auto v = toValue(item, depth + 1);
+        if (v && key) out.set(key, std::move(*v));
+        std::free(key);
+        if (!v) {
+          ok = false;
+          break;
+        }
+      }
+      std::free(it);
+      if (!ok) return std::nullopt;
+      return Value(std::move(out));
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool dateInRange(const Date& d) {
+  double rel = std::floor(d.secondsSince1970 - kReferenceDate);
+  return std::isfinite(rel) && rel >= INT32_MIN && rel <= INT32_MAX;
+}
+
+bool isPlistValue(const Value& v, int depth) {
+  if (depth > kMaxDepth) return false;
+  switch (v.type()) {
+    case Value::Type::Null: return false;
+    case Value::Type::String: {
+      const std::string& s = *v.asString();
+      return s.find('\0') == std::string::npos && isValidUtf8(s);
+    }
+    case Value::Type::Date: return dateInRange(*v.asDate());
+    case Value::Type::Array:
+      for (const Value& item : *v.asArray()) {
+        if (!isPlistValue(item, depth + 1)) return false;
+      }
+      return true;
+    case Value::Type::Dictionary:
+      for (const auto& [k, item] : *v.asDictionary()) {
+        if (k.find('\0') != std::string::npos || !isValidUtf8(k) || !isPlistValue(item, depth + 1)) return false;
+      }
+      return true;
+    default: return true;
+  }
+}
+
+// Call only on values that passed isPlistValue.
+plist_t toPlist(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Bool: return plist_new_bool(*v.asBool() ? 1 : 0);
+    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(*v.asInteger()));
+    case Value::Type::Real: return plist_new_real(*v.asReal());
+    case Value::Type::String: return plist_new_string(v.asString()->c_str());
+    case Value::Type::Data: {
+      const Data& d = *v.asData();
+      return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case Value::Type::Date: {
+      double rel = v.asDate()->secondsSince1970 - kReferenceDate;
+      double sec = std::floor(rel);
+      auto usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
+      if (usec >= 1000000) {
+        usec -= 1000000;
+        sec += 1;
+      }
+      return plist_new_date(static_cast<int32_t>(sec), usec);
+    }
+    case Value::Type::Array: {
+      plist_t a = plist_new_array();
+      for (const Value& item : *v.asArray()) plist_array_append_item(a, toPlist(item));
+      return a;
+    }
+    case Value::Type::Dictionary: {
+      plist_t d = plist_new_dict();
+      for (const auto& [k, item] : *v.asDictionary()) plist_dict_set_item(d, k.c_str(), toPlist(item));
+      return d;
+    }
+    case Value::Type::Null: break;
+  }
+  return nullptr;
+}
+
+PlistPtr toPlistChecked(const Value& v) {
+  if (!isPlistValue(v, 0)) return nullptr;
+  return PlistPtr(toPlist(v));
+}
+
+template <typename T>
+std::optional<T> rootAs(std::optional<Value> v) {
+  if (!v) return std::nullopt;
+  if constexpr (std::is_same_v<T, Dictionary>) {
+    if (Dictionary* d = v->asDictionary()) return std::move(*d);
+  } else {
+    if (Array* a = v->asArray()) return std::move(*a);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Value> PropertyList::fromBytes(std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > kMaxBytes) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
+  PlistPtr owner(root);
+  return toValue(root, 0);
+}
+
+std::optional<Value> PropertyList::fromBytes(std::string_view bytes) {
+  return fromBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<Value> PropertyList::fromFile(const std::string& path) {
+  auto data = FileUtil::readFile(path, kMaxBytes);
+  if (!data) return std::nullopt;
+  return fromBytes(std::span<const uint8_t>(*data));
+}
+
+std::optional<Dictionary> PropertyList::dictionaryFromBytes(std::span<const uint8_t> bytes) {
+  return rootAs<Dictionary>(fromBytes(bytes));
+}
+
+std::optional<Array> PropertyList::arrayFromBytes(std::span<const uint8_t> bytes) {
+  return rootAs<Array>(fromBytes(bytes));
+}
+
+std::optional<Dictionary> PropertyList::dictionaryFromFile(const std::string& path) {
+  return rootAs<Dictionary>(fromFile(path));
+}
+
+std::optional<Array> PropertyList::arrayFromFile(const std::string& path) { return rootAs<Array>(fromFile(path)); }
+
+bool PropertyList::isPropertyListValue(const Value& value) { return isPlistValue(value, 0); }
+
+std::optional<std::string> PropertyList::toXml(const Value& value) {
+  PlistPtr p = toPlistChecked(value);
+  if (!p) return std::nullopt;
+  char* xml = nullptr;
+  uint32_t len = 0;
+  plist_to_xml(p.get(), &xml, &len);
+  if (!xml) return std::nullopt;
+  std::string out(xml, len);
+  plist_to_xml_free(xml);
+  return out;
+}
+
+std::optional<Data> PropertyList::toBinary(const Value& value) {
+  PlistPtr p = toPlistChecked(value);
+  if (!p) return std::nullopt;
+  char* bin = nullptr;
+  uint32_t len = 0;
+  plist_to_bin(p.get(), &bin, &len);
+  if (!bin) return std::nullopt;
+  const auto* b = reinterpret_cast<const uint8_t*>(bin);
+  Data out(b, b + len);
+  plist_to_bin_free(bin);
+  return out;
+}
+
+bool PropertyList::writeXml(const Value& value, const std::string& path, unsigned mode) {
+  auto xml = toXml(value);
+  return xml && FileUtil::writeAtomically(path, std::string_view(*xml), mode);
+}
+
+bool PropertyList::writeBinary(const Value& value, const std::string& path, unsigned mode) {
+  auto bin = toBinary(value);
+  return bin && FileUtil::writeAtomically(path, std::span<const uint8_t>(*bin), mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#include "platform/core/Timer.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/core/DispatchQueue.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kMinRepeatInterval = 0.0001;
+
+// Delayed calls by the object they were made for, so cancelPerforms() can find them.
+struct PerformRegistry {
+  std::mutex mutex;
+  std::multimap<const void*, std::weak_ptr<Timer>> byTarget;
+
+  void forget(const void* target, const Timer* timer) {
+    std::lock_guard lock(mutex);
+    auto [first, last] = byTarget.equal_range(target);
+    for (auto it = first; it != last;) {
+      auto strong = it->second.lock();
+      it = (!strong || strong.get() == timer) ? byTarget.erase(it) : std::next(it);
+    }
+  }
+};
+
+PerformRegistry& performs() {
+  static PerformRegistry* registry = new PerformRegistry;
+  return *registry;
+}
+
+}  // namespace
+
+struct Timer::State : std::enable_shared_from_this<State> {
+  std::mutex mutex;
+  Timer* timer = nullptr;
+  std::shared_ptr<Timer> scheduledSelf;  // the run loop keeps a scheduled timer alive
+  Handler handler;
+  bool valid = true;
+  double interval = 0;
+  bool repeats = false;
+  const void* target = nullptr;
+  Clock::TimePoint fireDate{};
+  Clock::TimerId timerId = 0;
+
+  // Caller holds `mutex`.
+  void scheduleLocked() {
+    std::weak_ptr<State> weak = shared_from_this();
+    timerId = Clock::shared().schedule(fireDate, DispatchQueue::main(), [weak] {
+      if (auto self = weak.lock()) self->fire();
+    });
+  }
+
+  // Runs on the main thread.
+  void fire() {
+    Handler run;
+    std::shared_ptr<Timer> keep;
+    {
+      std::lock_guard lock(mutex);
+      if (!valid) return;
+      keep = scheduledSelf;
+      run = handler;
+      if (repeats) {
+        Clock::TimePoint now = Clock::shared().now();
+        Clock::Duration step = Clock::seconds(interval);
+        fireDate += step;
+        // In real time a timer that fell behind skips the firings it missed.
+        if (fireDate <= now) fireDate += step * ((now - fireDate) / step + 1);
+        scheduleLocked();
+      } else {
+        valid = false;
+        timerId = 0;
+        scheduledSelf.reset();  // `keep` holds it through the handler
+      }
+    }
+    if (!repeats && target) performs().forget(target, timer);
+    if (run && keep) run(*keep);
+  }
+
+  static Handler wrap(std::function<void()> fn) {
+    return [fn = std::move(fn)](Timer&) {
+      if (fn) fn();
+    };
+  }
+
+  static std::shared_ptr<Timer> start(double interval, bool repeats, Handler fn, const void* target) {
+    std::shared_ptr<Timer> timer(new Timer(interval, repeats));
+    State& s = *timer->s_;
+    if (target) {
+      // Registered before it is scheduled, so a call already due cannot fire unregistered.
+      s.target = target;
+      std::lock_guard lock(performs().mutex);
+      performs().byTarget.emplace(target, timer);
+    }
+    std::lock_guard lock(s.mutex);
+    s.handler = std::move(fn);
+    s.scheduledSelf = timer;
+    s.fireDate = Clock::shared().after(timer->interval_);
+    s.scheduleLocked();
+    return timer;
+  }
+};
+
+Timer::Timer(double interval, bool repeats)
+    : interval_(repeats ? std::max(interval, kMinRepeatInterval) : std::max(interval, 0.0)),
+      repeats_(repeats),
+      s_(std::make_shared<State>()) {
+  s_->timer = this;
+  s_->interval = interval_;
+  s_->repeats = repeats_;
+}
+
+Timer::~Timer() {
+  std::lock_guard lock(s_->mutex);
+  s_->valid = false;
+  Clock::shared().cancel(s_->timerId);
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Handler fn) {
+  return State::start(interval, repeats, std::move(fn), nullptr);
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::function<void()> fn) {
+  return State::start(interval, repeats, State::wrap(std::move(fn)), nullptr);
+}
+
+std::shared_ptr<Timer> Timer::performAfter(double delay, std::function<void()> fn, const void* target) {
+  return State::start(delay, false, State::wrap(std::move(fn)), target);
+}
+
+void Timer::cancelPerforms(const void* target) {
+  if (!target) return;
+  std::vector<std::shared_ptr<Timer>> toCancel;
+  {
+    std::lock_guard lock(performs().mutex);
+    auto [first, last] = performs().byTarget.equal_range(target);
+    for (auto it = first; it != last; ++it) {
+      if (auto t = it->second.lock()) toCancel.push_back(std::move(t));
+    }
+    performs().byTarget.erase(first, last);
+  }
+  for (auto& t : toCancel) t->invalidate();
+}
+
+void Timer::invalidate() {
+  std::shared_ptr<Timer> release;  // may be the last reference: dropped after the lock
+  const void* target = nullptr;
+  {
+    std::lock_guard lock(s_->mutex);
+    if (!s_->valid) return;
+    s_->valid = false;
+    Clock::shared().cancel(s_->timerId);
+    s_->timerId = 0;
+    target = s_->target;
+    release = std::move(s_->scheduledSelf);
+  }
+  if (target) performs().forget(target, this);
+}
+
+bool Timer::isValid() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->valid;
+}
+
+Clock::TimePoint Timer::fireDate() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->fireDate;
+}
+
+}  // namespace platform

@@ -1,0 +1,354 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAllowedProtocols = "http,https";
+constexpr size_t kMaxCABytes = 8 * 1024 * 1024;
+
+void ensureGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The trusted CAs when an extra CA file is set: the system bundle followed by the extra
+// file, handed to libcurl as one blob, because a CA file given to libcurl replaces its
+// default bundle instead of adding to it. Null: libcurl's default bundle alone.
+std::mutex caMutex;
+std::shared_ptr<const std::string> caBundle;
+
+std::shared_ptr<const std::string> currentCABundle() {
+  std::lock_guard lock(caMutex);
+  return caBundle;
+}
+
+std::string systemCAFilePath() {
+  ensureGlobalInit();
+  std::string path;
+  if (CURL* curl = curl_easy_init()) {
+    char* value = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &value) == CURLE_OK && value != nullptr) {
+      path = value;
+    }
+    curl_easy_cleanup(curl);
+  }
+  return path;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(char* text) const { curl_free(text); }
+};
+template <typename T>
+using CurlPtr = std::unique_ptr<T, CurlDeleter>;
+
+bool isTokenChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isValidHeader(std::string_view name, std::string_view value) {
+  if (name.empty()) {
+    return false;
+  }
+  for (char c : name) {
+    if (!isTokenChar(c)) {
+      return false;
+    }
+  }
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// State of one transfer, shared with libcurl's callbacks.
+struct Transfer {
+  HttpClient::Response response;
+  size_t maxBodyBytes = 0;
+  size_t headerBytes = 0;  // header lines of the current answer, held against the cap
+  bool bodyTooLarge = false;
+  bool headersTooLarge = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  Data& body = transfer->response.body;
+  if (length > transfer->maxBodyBytes - body.size()) {
+    transfer->bodyTooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  body.insert(body.end(), data, data + length);
+  return length;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  const std::string_view line(data, length);
+  HttpClient::Headers& headers = transfer->response.headers;
+  // Each answer (a redirect, a 100 Continue, the final one) starts with its status line;
+  // only the last answer's headers are kept.
+  if (hasPrefix(line, "HTTP/")) {
+    headers.clear();
+    transfer->headerBytes = 0;
+  }
+  transfer->headerBytes += length;
+  if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+    transfer->headersTooLarge = true;
+    return 0;
+  }
+  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    // An old-style continuation line belongs to the header before it.
+    if (!headers.empty()) {
+      std::string& value = headers.back().second;
+      value += ' ';
+      value += trimBlanks(line);
+    }
+    return length;
+  }
+  const size_t colon = line.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    headers.emplace_back(std::string(trimBlanks(line.substr(0, colon))),
+                         std::string(trimBlanks(line.substr(colon + 1))));
+  }
+  return length;
+}
+
+HttpClient::Error errorOf(CURLcode code, const Transfer& transfer) {
+  switch (code) {
+    case CURLE_OK:
+      return HttpClient::Error::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpClient::Error::UnsupportedScheme;
+    case CURLE_URL_MALFORMAT:
+      return HttpClient::Error::InvalidRequest;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpClient::Error::Resolve;
+    case CURLE_COULDNT_CONNECT:
+      return HttpClient::Error::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpClient::Error::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return HttpClient::Error::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpClient::Error::BodyTooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return HttpClient::Error::TooManyRedirects;
+    case CURLE_WRITE_ERROR:
+      if (transfer.bodyTooLarge) {
+        return HttpClient::Error::BodyTooLarge;
+      }
+      if (transfer.headersTooLarge) {
+        return HttpClient::Error::HeadersTooLarge;
+      }
+      return HttpClient::Error::Transfer;
+    default:
+      // The header callback's abort surfaces under a few codes depending on where it hit.
+      return transfer.headersTooLarge ? HttpClient::Error::HeadersTooLarge
+                                      : HttpClient::Error::Transfer;
+  }
+}
+
+// Parses the URL and checks its scheme before anything goes on the wire.
+HttpClient::Error parseUrl(const std::string& text, CurlPtr<CURLU>& url) {
+  url.reset(curl_url());
+  if (!url) {
+    return HttpClient::Error::Transfer;
+  }
+  const CURLUcode parsed = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0);
+  if (parsed == CURLUE_UNSUPPORTED_SCHEME) {
+    return HttpClient::Error::UnsupportedScheme;
+  }
+  if (parsed != CURLUE_OK) {
+    return HttpClient::Error::InvalidRequest;
+  }
+  char* rawScheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) {
+    return HttpClient::Error::InvalidRequest;
+  }
+  CurlPtr<char> scheme(rawScheme);
+  const std::string lower = toLowerAscii(scheme.get());
+  return lower == "http" || lower == "https" ? HttpClient::Error::None
+                                             : HttpClient::Error::UnsupportedScheme;
+}
+
+// Nothing when a header is unusable.
+std::optional<CurlPtr<curl_slist>> buildHeaders(const HttpClient::Headers& headers) {
+  CurlPtr<curl_slist> list;
+  bool hasExpect = false;
+  auto append = [&list](const std::string& line) {
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (next == nullptr) {
+      return false;
+    }
+    (void)list.release();
+    list.reset(next);
+    return true;
+  };
+  for (const auto& [name, value] : headers) {
+    if (!isValidHeader(name, value)) {
+      return std::nullopt;
+    }
+    if (equalsIgnoringCase(name, "Content-Length")) {
+      continue;
+    }
+    hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+    // "Name;" is libcurl's way to send a header with an empty value ("Name:" would remove it).
+    if (!append(value.empty() ? name + ";" : name + ": " + value)) {
+      return std::nullopt;
+    }
+  }
+  // libcurl would otherwise hold back larger bodies for a "100 Continue" that simple
+  // servers never send, adding a second of delay to each such request.
+  if (!hasExpect && !append("Expect:")) {
+    return std::nullopt;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpClient::Response::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (equalsIgnoringCase(key, name)) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+HttpClient::Response HttpClient::perform(const Request& request) {
+  ensureGlobalInit();
+  Transfer transfer;
+  transfer.maxBodyBytes = request.maxBodyBytes;
+  Response& response = transfer.response;
+
+  CurlPtr<CURLU> url;
+  if (Error error = parseUrl(request.url, url); error != Error::None) {
+    response.error = error;
+    return response;
+  }
+  auto headers = buildHeaders(request.headers);
+  if (!headers) {
+    response.error = Error::InvalidRequest;
+    return response;
+  }
+  CurlPtr<CURL> curl(curl_easy_init());
+  if (!curl) {
+    return response;
+  }
+  CURL* handle = curl.get();
+  char errorText[CURL_ERROR_SIZE] = {};
+  const std::shared_ptr<const std::string> bundle = currentCABundle();  // kept for the transfer
+
+  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (bundle) {
+    curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // signals would hit other threads
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+  if (request.method == Method::Post) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+
+  const CURLcode code = curl_easy_perform(handle);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  response.status = status;
+  response.error = errorOf(code, transfer);
+  if (response.error != Error::None) {
+    response.body.clear();
+    response.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  }
+  return response;
+}
+
+void HttpClient::performAsync(Request request, std::shared_ptr<DispatchQueue> queue,
+                              std::function<void(Response)> done) {
+  DispatchQueue::global()->async(
+      [request = std::move(request), queue = std::move(queue), done = std::move(done)]() mutable {
+        Response response = perform(request);
+        if (!done) {
+          return;
+        }
+        if (!queue) {
+          done(std::move(response));
+          return;
+        }
+        queue->async([response = std::move(response), done = std::move(done)]() mutable {
+          done(std::move(response));
+        });
+      });
+}
+
+bool HttpClient::setExtraCAFile(const std::string& path) {
+  if (path.empty()) {
+    std::lock_guard lock(caMutex);
+    caBundle.reset();
+    return true;
+  }
+  auto extra = FileUtil::readTextFile(path, kMaxCABytes);
+  if (!extra || extra->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return false;
+  }
+  // Without a readable system bundle the extra CAs are trusted alone: that only narrows trust.
+  std::string combined;
+  if (const std::string system = systemCAFilePath(); !system.empty()) {
+    combined = FileUtil::readTextFile(system, kMaxCABytes).value_or(std::string());
+  }
+  combined += "\n";
+  combined += *extra;
+  std::lock_guard lock(caMutex);
+  caBundle = std::make_shared<const std::string>(std::move(combined));
+  return true;
+}
+
+}  // namespace platform

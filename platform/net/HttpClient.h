@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace platform {
+
+class DispatchQueue;
+
+// The one HTTP(S) client every fetch of the system goes through (libcurl underneath).
+//
+// - Only http and https, also where a redirect leads.
+// - Certificates and host names are always checked. Trusted: the system's CA bundle, plus
+//   the CA file given to setExtraCAFile() (process-wide; tests trust the CA they made).
+//   A CA file given to libcurl replaces its default bundle, so the two are handed over
+//   together as one in-memory bundle.
+// - Proxy: taken from the environment as libcurl does it: "http_proxy" (lower case only)
+//   for http, "https_proxy"/"HTTPS_PROXY" for https, "all_proxy"/"ALL_PROXY" for either
+//   when those are unset, and "no_proxy"/"NO_PROXY" for hosts that go direct.
+// - Every outside length is capped: the body at Request::maxBodyBytes (the transfer is
+//   aborted, BodyTooLarge), all header lines of a response at kMaxHeaderBytes.
+// - A server's answer with any status (404, 500...) is a completed exchange: error None.
+//
+// perform() blocks the calling thread for at most the total time-out; it may be called from
+// any number of threads at once. performAsync() runs it on the global queue instead.
+class HttpClient {
+ public:
+  static constexpr size_t kDefaultMaxBodyBytes = 32 * 1024 * 1024;
+  static constexpr size_t kMaxHeaderBytes = 256 * 1024;
+  static constexpr long kMaxRedirects = 10;
+
+  enum class Method { Get, Post };
+
+  enum class Error {
+    None,               // the exchange completed; status holds the server's answer
+    InvalidRequest,     // the URL does not parse, or a header name or value is unusable
+    UnsupportedScheme,  // a scheme other than http or https, asked for or redirected to
+    Resolve,            // the host (or proxy) name was not found
+    Connect,            // no connection could be made (refused, unreachable)
+    Timeout,            // the connect or the total time-out passed
+    Tls,                // certificate or host-name check failed, or no TLS session
+    BodyTooLarge,       // the body exceeded maxBodyBytes; the transfer was aborted
+    HeadersTooLarge,    // the response's header lines exceeded kMaxHeaderBytes
+    TooManyRedirects,   // more than kMaxRedirects redirects
+    Transfer,           // any other failure while sending or receiving
+  };
+
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+
+  struct Request {
+    Method method = Method::Get;
+    std::string url;
+    // Sent in this order. Names must be tokens and values free of CR, LF and NUL, else the
+    // request is refused (InvalidRequest) rather than letting a value add header lines.
+    // A "Content-Length" given here is dropped: it is always the body's real length.
+    Headers headers;
+    Data body;  // sent with Post
+    std::chrono::milliseconds connectTimeout{10'000};  // 0: libcurl's default (300 s)
+    std::chrono::milliseconds totalTimeout{60'000};    // 0: no limit
+    bool followRedirects = false;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
+  };
+
+  struct Response {
+    Error error = Error::Transfer;
+    long status = 0;  // 0 when no answer's status line arrived
+    Headers headers;  // of the last answer (after redirects), in arrival order
+    Data body;        // empty unless error is None
+    std::string message;  // libcurl's text for a failure, for logs
+
+    bool ok() const { return error == Error::None; }
+    // First header of that name, compared without case.
+    std::optional<std::string> header(std::string_view name) const;
+  };
+
+  HttpClient() = delete;
+
+  static Response perform(const Request& request);
+  // Performs the request on the global queue, then runs done with the response on `queue`
+  // (on the global queue itself when `queue` is null).
+  static void performAsync(Request request, std::shared_ptr<DispatchQueue> queue,
+                           std::function<void(Response)> done);
+
+  // Trusts the certificates of this PEM file in addition to the system's from now on; an
+  // empty path goes back to the system's alone. False, with the setting unchanged, when
+  // the file cannot be read or holds no certificate.
+  static bool setExtraCAFile(const std::string& path);
+};
+
+}  // namespace platform

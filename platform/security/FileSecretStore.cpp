@@ -1,0 +1,144 @@
+#include "platform/security/FileSecretStore.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/PropertyList.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kServiceKey = "svce";
+constexpr const char* kAccountKey = "acct";
+constexpr const char* kValueKey = "v_Data";
+
+// One lock for every file store of the process: two stores on one folder must not
+// interleave their read-change-write cycles.
+std::mutex& storeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
+
+std::string textOf(const Data& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The folder and its missing parents are made 0700; the store's own folder is tightened to
+// 0700 when found looser, as nothing but the store belongs in it.
+bool makePrivateFolder(const std::string& folder) {
+  if (!FileUtil::createPrivateFolder(folder)) {
+    return false;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 &&
+         ((st.st_mode & 07777) == 0700 || ::chmod(folder.c_str(), 0700) == 0);
+}
+
+// Any item that is not three data entries makes the whole file corrupt: a file this store
+// wrote never looks like that, so the rest of it cannot be trusted either.
+std::optional<SecretItemTable> parseItems(const Data& bytes) {
+  auto root = PropertyList::arrayFromBytes(bytes);
+  if (!root) {
+    return std::nullopt;
+  }
+  SecretItemTable table;
+  for (const Value& entry : *root) {
+    const Dictionary* item = entry.asDictionary();
+    if (item == nullptr) {
+      return std::nullopt;
+    }
+    const Value* service = item->find(kServiceKey);
+    const Value* account = item->find(kAccountKey);
+    const Value* value = item->find(kValueKey);
+    if (service == nullptr || account == nullptr || value == nullptr || !service->isData() ||
+        !account->isData() || !value->isData()) {
+      return std::nullopt;
+    }
+    if (table.add(textOf(*service->asData()), textOf(*account->asData()), *value->asData()) !=
+        SecretStatus::Success) {
+      return std::nullopt;
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+FileSecretStore::FileSecretStore(std::string folder)
+    : folder_(std::move(folder)), file_(FileUtil::join(folder_, kFileName)) {}
+
+SecretStatus FileSecretStore::load(SecretItemTable& table) const {
+  table = SecretItemTable();
+  if (!FileUtil::exists(file_)) {
+    return SecretStatus::Success;
+  }
+  auto bytes = FileUtil::readFile(file_, kMaxFileBytes);
+  if (!bytes) {
+    // Too large to be ours reads as corrupt; anything else is a failure to read.
+    auto size = FileUtil::fileSize(file_);
+    return size && *size > kMaxFileBytes ? SecretStatus::Success : SecretStatus::IO;
+  }
+  if (auto parsed = parseItems(*bytes)) {
+    table = std::move(*parsed);
+  }
+  return SecretStatus::Success;
+}
+
+SecretStatus FileSecretStore::save(const SecretItemTable& table) const {
+  Array items;
+  for (const auto& [key, value] : table.items()) {
+    Dictionary item;
+    item.set(kServiceKey, Value(bytesOf(key.first)));
+    item.set(kAccountKey, Value(bytesOf(key.second)));
+    item.set(kValueKey, Value(value));
+    items.emplace_back(std::move(item));
+  }
+  auto encoded = PropertyList::toBinary(Value(std::move(items)));
+  if (!encoded || !makePrivateFolder(folder_) || !FileUtil::writeAtomically(file_, *encoded, 0600)) {
+    return SecretStatus::IO;
+  }
+  return SecretStatus::Success;
+}
+
+template <typename Change>
+SecretStatus FileSecretStore::change(Change&& apply) {
+  std::lock_guard lock(storeMutex());
+  SecretItemTable table;
+  if (SecretStatus status = load(table); status != SecretStatus::Success) {
+    return status;
+  }
+  if (SecretStatus status = apply(table); status != SecretStatus::Success) {
+    return status;
+  }
+  return save(table);
+}
+
+SecretStatus FileSecretStore::add(std::string_view service, std::string_view account,
+                                  const Data& value) {
+  return change([&](SecretItemTable& table) { return table.add(service, account, value); });
+}
+
+SecretStore::CopyResult FileSecretStore::copyMatching(std::string_view service,
+                                                      std::string_view account) {
+  std::lock_guard lock(storeMutex());
+  SecretItemTable table;
+  if (SecretStatus status = load(table); status != SecretStatus::Success) {
+    return {status, {}};
+  }
+  return table.copyMatching(service, account);
+}
+
+SecretStatus FileSecretStore::update(std::string_view service, std::string_view account,
+                                     const Data& value) {
+  return change([&](SecretItemTable& table) { return table.update(service, account, value); });
+}
+
+SecretStatus FileSecretStore::delete_(std::string_view service, std::string_view account) {
+  return change([&](SecretItemTable& table) { return table.delete_(service, account); });
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/security/SecretStore.h"
+
+namespace platform {
+
+// The items of a secret store in memory, with the store's status rules and caps; the file
+// and memory stores both keep theirs here. Not thread-safe: its owner locks.
+class SecretItemTable {
+ public:
+  using Key = std::pair<std::string, std::string>;  // service, account
+
+  SecretStatus add(std::string_view service, std::string_view account, const Data& value);
+  SecretStore::CopyResult copyMatching(std::string_view service, std::string_view account) const;
+  SecretStatus update(std::string_view service, std::string_view account, const Data& value);
+  SecretStatus delete_(std::string_view service, std::string_view account);
+
+  const std::map<Key, Data>& items() const { return items_; }
+
+ private:
+  static bool namesFit(std::string_view service, std::string_view account);
+  bool fitsTotal(size_t removed, size_t added) const;
+
+  std::map<Key, Data> items_;
+  size_t totalBytes_ = 0;  // names and values of every item, held against kMaxTotalBytes
+};
+
+}  // namespace platform

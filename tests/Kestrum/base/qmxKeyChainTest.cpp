@@ -1,0 +1,165 @@
+#include "Kestrum/base/qmxKeyChain.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/AppFolders.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/PropertyList.h"
+#include "platform/security/MemorySecretStore.h"
+#include "tests/support/TempAppBundle.h"
+
+namespace {
+
+using platform::MemorySecretStore;
+using platform::SecretStatus;
+using platform::Value;
+
+constexpr const char* kMobileKey = "com.qmx.logmobile";
+constexpr const char* kItemKey = "com.qmx.logmobile-com.example.broker";
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class qmxKeyChainTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A main bundle of its own: the test application's bundle has read its (missing)
+    // Info.plist already.
+    platform::PropertyList::writeXml(Value(platform::Dictionary{{"CFBundleIdentifier", "com.example.broker"}}),
+                                     mainBundle_.file("Info.plist"));
+    platform::AppFolders::setMainBundle(mainBundle_.path());
+    qmxKeyChain::setSecretStore(store_);
+    g_bUseChainData = true;
+  }
+  void TearDown() override {
+    qmxKeyChain::setSecretStore(nullptr);
+    g_bUseChainData = true;
+  }
+
+  platform::Dictionary mirror() const {
+    return platform::PropertyList::dictionaryFromFile(qmxKeyChain::mirrorFilePath()).value_or(platform::Dictionary{});
+  }
+
+  testsupport::TempAppBundle app_;
+  testsupport::TempFolder mainBundle_;
+  std::shared_ptr<MemorySecretStore> store_ = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(qmxKeyChainTest, QueryNamesAGenericPasswordItem) {
+  const platform::Dictionary query = qmxKeyChain::getKeychainQuery("k-id");
+  EXPECT_EQ(query["class"], Value("genp"));
+  EXPECT_EQ(query["svce"], Value("k-id"));
+  EXPECT_EQ(query["acct"], Value("k-id"));
+  EXPECT_EQ(query["pdmn"], Value("ck"));
+}
+
+TEST_F(qmxKeyChainTest, SaveWritesStoreAndPrivateMirror) {
+  qmxKeyChain::save(kMobileKey, Value("13800138000"));
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("13800138000"));
+  EXPECT_EQ(mirror()[kItemKey], Value("13800138000"));
+  EXPECT_TRUE(store_->copyMatching(kItemKey, kItemKey).status == SecretStatus::Success);
+
+  const std::string path = qmxKeyChain::mirrorFilePath();
+  EXPECT_EQ(path, platform::FileUtil::join(app_.documents(), "qmxKeyChainFile"));
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(app_.documents()), 0700u);
+}
+
+TEST_F(qmxKeyChainTest, ValuesOfEveryListKindComeBack) {
+  const Value values[] = {Value(int64_t{42}), Value(2.5), Value(true), Value(platform::Data{0, 1, 255}),
+                          Value(platform::Date{1.7e9}),
+                          Value(platform::Array{Value("a"), Value(platform::Dictionary{{"b", 1}})})};
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.description());
+    qmxKeyChain::save("kind", v);
+    EXPECT_EQ(qmxKeyChain::load("kind"), v);
+    EXPECT_EQ(qmxKeyChain::loadEx("kind", true), v);
+  }
+}
+
+TEST_F(qmxKeyChainTest, SavingNothingRemovesTheValue) {
+  qmxKeyChain::save(kMobileKey, Value("13800138000"));
+  qmxKeyChain::save(kMobileKey, Value());
+  EXPECT_FALSE(mirror().contains(kItemKey));
+  EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+  EXPECT_TRUE(qmxKeyChain::loadEx(kMobileKey, true).isNull());
+}
+
+TEST_F(qmxKeyChainTest, StoreWinsAndMirrorAnswersWhenStoreFails) {
+  qmxKeyChain::save(kMobileKey, Value("from-store"));
+  qmxKeyChain::saveEx(kMobileKey, Value("from-file"), true);
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("from-store"));
+  EXPECT_EQ(qmxKeyChain::loadEx(kMobileKey, true), Value("from-file"));
+
+  store_->scriptNext(MemorySecretStore::Operation::CopyMatching, SecretStatus::InteractionNotAllowed);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("from-file"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("SecItemCopyMatching errorNO:-25308"), std::string::npos);
+
+  // delete_ takes the item key as given: the item goes, the mirror stays.
+  qmxKeyChain::delete_(kItemKey);
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("from-file"));
+  EXPECT_TRUE(qmxKeyChain::load("never-saved").isNull());
+}
+
+TEST_F(qmxKeyChainTest, UnreadableItemGivesNothing) {
+  store_->add(kItemKey, kItemKey, platform::Data{'j', 'u', 'n', 'k'});
+  qmxKeyChain::saveEx(kMobileKey, Value("from-file"), true);
+  EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+}
+
+TEST_F(qmxKeyChainTest, StoreOffUsesOnlyTheMirror) {
+  qmxKeyChain::save("only-in-store", Value("secret"));
+  qmxKeyChain::saveEx("only-in-store", Value(), true);  // mirror forgets, store keeps
+
+  g_bUseChainData = false;
+  const size_t callsBefore = store_->calls().size();
+  EXPECT_TRUE(qmxKeyChain::load("only-in-store").isNull());
+  qmxKeyChain::save("file-only", Value("x"));
+  EXPECT_EQ(qmxKeyChain::load("file-only"), Value("x"));
+  EXPECT_EQ(store_->calls().size(), callsBefore);
+
+  g_bUseChainData = true;
+  EXPECT_EQ(qmxKeyChain::load("only-in-store"), Value("secret"));
+}
+
+TEST_F(qmxKeyChainTest, DamagedMirrorReadsAsEmpty) {
+  app_.writeDocumentsFile("qmxKeyChainFile", "not a property list");
+  qmxKeyChain::saveEx("a", Value("1"), true);
+  EXPECT_EQ(mirror(), (platform::Dictionary{{"a-com.example.broker", "1"}}));
+}
+
+TEST_F(qmxKeyChainTest, ConcurrentSavesKeepEveryValue) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int r = 0; r < kRounds; ++r) qmxKeyChain::save("key" + std::to_string(t * kRounds + r), Value(r));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const platform::Dictionary saved = mirror();
+  EXPECT_EQ(saved.size(), static_cast<size_t>(kThreads * kRounds));
+  for (int i = 0; i < kThreads * kRounds; ++i) {
+    EXPECT_EQ(saved["key" + std::to_string(i) + "-com.example.broker"], Value(i % kRounds)) << i;
+  }
+}
+
+TEST_F(qmxKeyChainTest, DefaultStoreLivesInAPrivateFolderOfTheHome) {
+  qmxKeyChain::setSecretStore(nullptr);
+  qmxKeyChain::save(kMobileKey, Value("13900000000"));
+  qmxKeyChain::saveEx(kMobileKey, Value(), true);
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("13900000000"));
+  const std::string folder = platform::FileUtil::join(app_.home(), "Library/Keychains");
+  EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+}  // namespace

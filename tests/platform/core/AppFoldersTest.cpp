@@ -1,0 +1,61 @@
+#include "platform/core/AppFolders.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/FileUtil.h"
+#include "tests/support/TempFolder.h"
+
+namespace platform {
+namespace {
+
+TEST(AppFoldersTest, StandardFoldersLiveUnderTheHome) {
+  testsupport::TempFolder dir;
+  std::string home = dir.file("home");
+  ASSERT_TRUE(AppFolders::setHome(home));
+  struct Case { std::string got; const char* sub; };
+  const Case kCases[] = {
+      {AppFolders::home(), ""},
+      {AppFolders::documents(), "/Documents"},
+      {AppFolders::library(), "/Library"},
+      {AppFolders::caches(), "/Library/Caches"},
+      {AppFolders::preferences(), "/Library/Preferences"},
+      {AppFolders::temporary(), "/tmp"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sub);
+    EXPECT_EQ(c.got, home + c.sub);
+    EXPECT_TRUE(FileUtil::isDirectory(c.got));  // created, as on the device
+    struct stat st {};
+    ASSERT_EQ(::stat(c.got.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  AppFolders::reset();
+}
+
+TEST(AppFoldersTest, DefaultsComeFromEnvironmentThenArguments) {
+  testsupport::TempFolder dir;
+  ::setenv("QMX_HOME", dir.file("envhome").c_str(), 1);
+  ::setenv("QMX_MAIN_BUNDLE", dir.file("envbundle").c_str(), 1);
+  AppFolders::reset();
+  EXPECT_EQ(AppFolders::home(), dir.file("envhome"));
+  EXPECT_TRUE(FileUtil::isDirectory(dir.file("envhome/Documents")));
+  EXPECT_EQ(AppFolders::mainBundle(), dir.file("envbundle"));
+
+  std::string homeArg = "--qmx-home=" + dir.file("arghome");
+  std::string bundleArg = "--qmx-bundle=" + dir.file("argbundle");
+  const char* argv[] = {"prog", "--other", homeArg.c_str(), bundleArg.c_str(), "--qmx-home="};
+  AppFolders::applyArguments(5, argv);
+  EXPECT_EQ(AppFolders::documents(), dir.file("arghome/Documents"));
+  EXPECT_EQ(AppFolders::mainBundle(), dir.file("argbundle"));
+
+  ::unsetenv("QMX_HOME");
+  ::unsetenv("QMX_MAIN_BUNDLE");
+  AppFolders::reset();
+  // Without settings the main bundle is the program's own folder.
+  EXPECT_TRUE(FileUtil::exists(FileUtil::join(AppFolders::mainBundle(), "platform_core_AppFoldersTest")));
+}
+
+}  // namespace
+}  // namespace platform

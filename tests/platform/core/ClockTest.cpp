@@ -1,0 +1,144 @@
+#include "platform/core/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/RunLoop.h"
+#include "tests/support/ManualClock.h"
+
+namespace platform {
+namespace {
+
+class ClockTest : public ::testing::Test {
+ protected:
+  Clock& clock = Clock::shared();
+  testsupport::ManualClock manual;
+
+  // Schedules a main-queue entry `seconds` from now that logs `name` and the time it saw.
+  void at(double seconds, std::string name) {
+    Clock::TimePoint deadline = clock.after(seconds);
+    clock.schedule(deadline, nullptr, [this, deadline, name] {
+      fired.push_back(name);
+      EXPECT_EQ(clock.now(), deadline) << name;
+    });
+  }
+
+  std::vector<std::string> fired;
+};
+
+TEST_F(ClockTest, AdvanceFiresDueEntriesInDeadlineOrderTiesInSchedulingOrder) {
+  at(3, "c");
+  at(1, "a1");
+  at(2, "b");
+  at(1, "a2");
+  at(5, "late");
+  clock.advance(3);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a1", "a2", "b", "c"}));
+  EXPECT_EQ(clock.pendingCount(), 1u);
+  EXPECT_DOUBLE_EQ(manual.elapsed(), 3.0);
+}
+
+TEST_F(ClockTest, EntryScheduledByAHandlerWithinTheSpanFiresInTheSameAdvance) {
+  clock.schedule(clock.after(1), nullptr, [this] {
+    fired.push_back("first");
+    at(0.5, "chained");  // due at 1.5
+    at(5, "beyond");     // due at 6
+  });
+  at(2, "second");
+  clock.advance(2);
+  EXPECT_EQ(fired, (std::vector<std::string>{"first", "chained", "second"}));
+  clock.advance(4);
+  EXPECT_EQ(fired.back(), "beyond");
+}
+
+TEST_F(ClockTest, NothingFiresBeforeItsDeadline) {
+  at(1, "a");
+  clock.advance(0.999);
+  EXPECT_TRUE(fired.empty());
+  clock.advance(0.001);
+  EXPECT_EQ(fired, std::vector<std::string>{"a"});
+}
+
+TEST_F(ClockTest, CancelledEntryNeverFires) {
+  Clock::TimerId id = clock.schedule(clock.after(1), nullptr, [this] { fired.push_back("x"); });
+  EXPECT_TRUE(clock.cancel(id));
+  EXPECT_FALSE(clock.cancel(id));
+  clock.advance(2);
+  EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(ClockTest, SerialQueueEntryRunsOnItsQueueAndAdvanceWaitsForIt) {
+  auto queue = DispatchQueue::serial("com.qmx.test.clock");
+  bool ranOnQueue = false;
+  bool mainSyncServed = false;
+  clock.schedule(clock.after(1), queue, [&] {
+    ranOnQueue = queue->isCurrent() && !RunLoop::isMainThread();
+    // A hand-over to the main queue during advance must not deadlock.
+    DispatchQueue::main()->sync([&] { mainSyncServed = RunLoop::isMainThread(); });
+  });
+  clock.advance(1);
+  EXPECT_TRUE(ranOnQueue);
+  EXPECT_TRUE(mainSyncServed);
+}
+
+TEST_F(ClockTest, WallTimeFollowsManualTimeAndCanBeSet) {
+  EXPECT_DOUBLE_EQ(clock.wallNow(), testsupport::ManualClock::kDefaultWallTime);
+  clock.advance(2.5);
+  EXPECT_DOUBLE_EQ(clock.wallNow(), testsupport::ManualClock::kDefaultWallTime + 2.5);
+  clock.setWallTime(100);
+  clock.advance(1);
+  EXPECT_DOUBLE_EQ(clock.wallNow(), 101);
+}
+
+TEST_F(ClockTest, DueEntryScheduledOutsideAdvanceIsHandedToItsQueueAtOnce) {
+  clock.schedule(clock.now(), nullptr, [this] { fired.push_back("now"); });
+  EXPECT_EQ(clock.pendingCount(), 0u);
+  RunLoop::main().runPending();
+  EXPECT_EQ(fired, std::vector<std::string>{"now"});
+}
+
+TEST_F(ClockTest, WaitUntilOnAnotherThreadEndsWhenTheClockPassesTheDeadline) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<bool> returned{false};
+  Clock::TimePoint deadline = clock.after(30);
+  std::thread waiter([&] {
+    std::unique_lock lock(m);
+    EXPECT_FALSE(clock.waitUntil(lock, cv, deadline, [] { return false; }));
+    returned = true;
+  });
+  // The waiter gives up only when the clock gets there; a modal wait on the main thread
+  // is what moves it.
+  RunLoop::main().runUntil(deadline);
+  waiter.join();
+  EXPECT_TRUE(returned);
+  EXPECT_GE(clock.now(), deadline);
+}
+
+TEST(ClockRealTimeTest, RealTimeEntriesFireWithoutAdvance) {
+  Clock& clock = Clock::shared();
+  ASSERT_FALSE(clock.isManual());
+  bool fired = false;
+  clock.schedule(clock.after(0.01), nullptr, [&] { fired = true; });
+  EXPECT_TRUE(RunLoop::main().runFor(10, [&] { return fired; }));
+}
+
+TEST(ClockRealTimeTest, SwitchingBackToRealTimeKeepsRemainingTime) {
+  Clock& clock = Clock::shared();
+  bool fired = false;
+  {
+    testsupport::ManualClock manual;
+    manual.advance(1000);  // manual time now lies far ahead of real time
+    clock.schedule(clock.after(0.02), nullptr, [&] { fired = true; });
+    clock.useRealTime();
+    // Had the deadline kept its manual value it would lie 1000 s in the future.
+    EXPECT_TRUE(RunLoop::main().runFor(10, [&] { return fired; }));
+  }
+}
+
+}  // namespace
+}  // namespace platform

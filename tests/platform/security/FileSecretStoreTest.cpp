@@ -1,0 +1,126 @@
+#include "platform/security/FileSecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace platform {
+namespace {
+
+class FileSecretStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/filesecretstore-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = root_ + "/private/keychain";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  static unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  static void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
+
+  std::string root_;
+  std::string folder_;
+};
+
+TEST_F(FileSecretStoreTest, KeepsItsFilePrivateAndCreatesNothingBeforeTheFirstChange) {
+  FileSecretStore store(folder_);
+  EXPECT_EQ(store.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
+  EXPECT_FALSE(std::filesystem::exists(folder_));
+
+  ASSERT_EQ(store.add("s", "a", bytes("secret")), SecretStatus::Success);
+  EXPECT_EQ(modeOf(folder_), 0700u);
+  EXPECT_EQ(modeOf(root_ + "/private"), 0700u);  // missing parents are private as well
+  EXPECT_EQ(modeOf(store.filePath()), 0600u);
+  // Only the store's file is left behind: the temporary file of the atomic write is gone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+TEST_F(FileSecretStoreTest, TightensALooseFolderAndFileOnTheNextChange) {
+  std::filesystem::create_directories(folder_);
+  ::chmod(folder_.c_str(), 0755);
+  FileSecretStore store(folder_);
+  ASSERT_EQ(store.add("s", "a", bytes("1")), SecretStatus::Success);
+  ::chmod(store.filePath().c_str(), 0644);
+  ASSERT_EQ(store.update("s", "a", bytes("2")), SecretStatus::Success);
+  EXPECT_EQ(modeOf(folder_), 0700u);
+  EXPECT_EQ(modeOf(store.filePath()), 0600u);
+}
+
+TEST_F(FileSecretStoreTest, ANewStoreOnTheSameFolderSeesEveryChange) {
+  {
+    FileSecretStore first(folder_);
+    ASSERT_EQ(first.add("s", "kept", bytes("one")), SecretStatus::Success);
+    ASSERT_EQ(first.add("s", "changed", bytes("old")), SecretStatus::Success);
+    ASSERT_EQ(first.add("s", "gone", bytes("x")), SecretStatus::Success);
+    ASSERT_EQ(first.update("s", "changed", bytes("new")), SecretStatus::Success);
+    ASSERT_EQ(first.delete_("s", "gone"), SecretStatus::Success);
+  }
+  FileSecretStore second(folder_);
+  EXPECT_EQ(second.copyMatching("s", "kept").value, bytes("one"));
+  EXPECT_EQ(second.copyMatching("s", "changed").value, bytes("new"));
+  EXPECT_EQ(second.copyMatching("s", "gone").status, SecretStatus::ItemNotFound);
+  EXPECT_EQ(second.add("s", "kept", bytes("dup")), SecretStatus::DuplicateItem);
+}
+
+TEST_F(FileSecretStoreTest, ACorruptFileReadsAsEmptyAndIsReplacedByTheNextChange) {
+  struct Case {
+    const char* why;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"not a property list", "garbage \x01\x02"},
+      {"empty", ""},
+      {"root of another kind", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
+      {"item without its value",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>svce</key><data>cw==</data>"
+       "<key>acct</key><data>YQ==</data></dict></array></plist>"},
+      {"names that are not data",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>svce</key><string>s</string>"
+       "<key>acct</key><string>a</string><key>v_Data</key><data>YQ==</data></dict></array></plist>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove_all(folder_);
+    FileSecretStore store(folder_);
+    ASSERT_EQ(store.add("s", "a", bytes("before")), SecretStatus::Success);
+    writeFile(store.filePath(), c.content);
+    EXPECT_EQ(store.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
+    EXPECT_EQ(store.add("s", "a", bytes("after")), SecretStatus::Success);
+    EXPECT_EQ(FileSecretStore(folder_).copyMatching("s", "a").value, bytes("after"));
+  }
+}
+
+TEST_F(FileSecretStoreTest, AnUnwritableFolderGivesAnIoStatusAndKeepsTheOldItems) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not bind the superuser";
+  }
+  FileSecretStore store(folder_);
+  ASSERT_EQ(store.add("s", "a", bytes("1")), SecretStatus::Success);
+  ::chmod(folder_.c_str(), 0500);
+  EXPECT_EQ(store.add("s", "b", bytes("2")), SecretStatus::IO);
+  ::chmod(folder_.c_str(), 0700);
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("1"));
+  EXPECT_EQ(store.copyMatching("s", "b").status, SecretStatus::ItemNotFound);
+}
+
+TEST_F(FileSecretStoreTest, AFolderPathThatIsAFileGivesAnIoStatus) {
+  writeFile(root_ + "/plainfile", "x");
+  FileSecretStore store(root_ + "/plainfile");
+  EXPECT_EQ(store.add("s", "a", bytes("1")), SecretStatus::IO);
+}
+
+}  // namespace
+}  // namespace platform
