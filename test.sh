@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (benchmarks are built, not run) and runs every test.
+# UndefinedBehaviorSanitizer (benchmarks are built, not run), builds the fuzz
+# targets with clang, and runs every test with ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
+ROOT=$(pwd)
 BUILD=build/test
+FUZZ=build/fuzz
 JOBS=$(nproc)
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON
+
+# The fuzz targets need clang's libFuzzer: a second, small build of those targets only.
+if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF >/dev/null
+  targets=()
+  for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  cmake --build "$FUZZ" -j"$JOBS" --target "${targets[@]}"
+  FUZZ_DIR="$ROOT/$FUZZ"
+else
+  FUZZ_DIR=""
+fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX_FUZZ_BUILD_DIR="$FUZZ_DIR" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$BUILD"
+# Tests that need the whole machine (fuzzing, browsers) are RUN_SERIAL: ctest runs them alone.
 ctest --output-on-failure -j"$JOBS" --timeout 300

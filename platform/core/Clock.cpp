@@ -112,6 +112,14 @@ Clock::Duration Clock::seconds(double s) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
 }
 
+Clock::TimePoint Clock::nextRepeat(TimePoint previous, double interval) const {
+  Duration step = seconds(std::max(interval, kMinRepeatInterval));
+  TimePoint next = previous + step;
+  TimePoint current = now();
+  if (next <= current) next += step * ((current - next) / step + 1);
+  return next;
+}
+
 double Clock::toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 double Clock::wallNow() const {

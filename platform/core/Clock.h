@@ -68,6 +68,13 @@ class Clock {
   static Duration seconds(double s);
   static double toSeconds(Duration d);
 
+  // Shortest interval of a repeating timer; a shorter one would keep advance() busy for ever.
+  static constexpr double kMinRepeatInterval = 0.0001;
+  // The deadline after `previous` of a timer repeating every `interval` seconds: one interval
+  // on, or, when that has already passed (real time falling behind), the first one still
+  // ahead, skipping the firings missed.
+  TimePoint nextRepeat(TimePoint previous, double interval) const;
+
   // Seconds since 1970-01-01 00:00 UTC.
   double wallNow() const;
   // Makes wallNow() read `secondsSince1970` now; it then moves on with the clock.

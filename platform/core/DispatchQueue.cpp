@@ -68,6 +68,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
   std::vector<std::thread> threads;
   std::vector<std::thread::id> threadIds;
   size_t idle = 0;
+  size_t running = 0;  // threads that have not ended yet
   bool stopping = false;
 
   void push(Job job) {
@@ -76,6 +77,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
     jobs.push_back(std::move(job));
     // Each idle thread takes one job; more jobs than that need another thread.
     if (jobs.size() > idle && threads.size() < maxThreads) {
+      ++running;
       threads.emplace_back([self = shared_from_this()] { self->threadMain(); });
       threadIds.push_back(threads.back().get_id());
     } else {
@@ -89,7 +91,12 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
     std::unique_lock lock(mutex);
     for (;;) {
       if (jobs.empty()) {
-        if (stopping) return;  // drained
+        if (stopping) {  // drained
+          --running;
+          lock.unlock();
+          RunLoop::main().wake();  // the main thread may be waiting for us in shutDown()
+          return;
+        }
         ++idle;
         cv.wait(lock, [&] { return !jobs.empty() || stopping; });
         --idle;
@@ -133,6 +140,13 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
     bool mustDetach = chainHolds(t_chain, this) ||
                       std::any_of(toEnd.begin(), toEnd.end(),
                                   [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+    if (!mustDetach && RunLoop::isMainThread()) {
+      // Draining work may still hand something to the main thread; serve it meanwhile.
+      RunLoop::main().waitServingHandOvers([this] {
+        std::lock_guard lock(mutex);
+        return running == 0;
+      });
+    }
     for (std::thread& t : toEnd) {
       if (mustDetach) {
         t.detach();

@@ -19,7 +19,9 @@
 //
 // Destruction of a serial queue drains it: work already queued runs, then the worker
 // thread ends and is joined (detached instead when the last reference goes on the worker
-// itself). Pending timers and async work hold their queue, so it lives until they are done.
+// itself or on a chain waiting for it). Destroyed on the main thread, it serves the main
+// queue's synchronous hand-overs while it waits for the drain. Pending timers and
+// asyncAfter() work hold their queue, so it lives until they are done.
 
 #include <functional>
 #include <memory>

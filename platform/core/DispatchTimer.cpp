@@ -5,11 +5,6 @@
 
 namespace platform {
 
-namespace {
-// Repeating intervals below this would keep a clock advance busy for ever.
-constexpr double kMinRepeatInterval = 0.0001;
-}  // namespace
-
 struct DispatchTimer::State : std::enable_shared_from_this<State> {
   std::mutex mutex;
   std::shared_ptr<DispatchQueue> queue;
@@ -39,11 +34,7 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
       std::lock_guard lock(mutex);
       if (cancelled || gen != generation) return;
       if (repeats) {
-        Clock::TimePoint now = Clock::shared().now();
-        Clock::Duration step = Clock::seconds(interval);
-        deadline += step;
-        // In real time a timer that fell behind skips the firings it missed.
-        if (deadline <= now) deadline += step * ((now - deadline) / step + 1);
+        deadline = Clock::shared().nextRepeat(deadline, interval);
         scheduleLocked();
       } else {
         timerId = 0;
@@ -88,7 +79,7 @@ void DispatchTimer::setTimer(double intervalSeconds, bool repeats) {
   if (s_->cancelled) return;
   Clock::shared().cancel(s_->timerId);
   ++s_->generation;
-  s_->interval = repeats ? std::max(intervalSeconds, kMinRepeatInterval) : std::max(intervalSeconds, 0.0);
+  s_->interval = repeats ? std::max(intervalSeconds, Clock::kMinRepeatInterval) : std::max(intervalSeconds, 0.0);
   s_->repeats = repeats;
   s_->missedWhileSuspended = false;
   s_->deadline = Clock::shared().after(s_->interval);

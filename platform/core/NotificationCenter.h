@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Value.h"
 
@@ -58,7 +59,7 @@ class NotificationCenter {
   // its handler runs, and removable by removeObserver(owner.get()).
   template <class T>
   Token addObserver(const std::shared_ptr<T>& owner, std::string name, const void* sender,
-                    std::function<void(T&, const Notification&)> handler) {
+                    std::type_identity_t<std::function<void(T&, const Notification&)>> handler) {
     std::weak_ptr<T> weak = owner;
     return addOwnedObserver(
         std::weak_ptr<void>(owner), static_cast<const void*>(owner.get()), std::move(name), sender,

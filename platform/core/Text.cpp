@@ -395,7 +395,7 @@ struct Spec {
   char conversion = 0;
 };
 
-// Renders one numeric conversion through snprintf, with a spec we built ourselves
+// Renders one numeric conversion through snprintf, with a format we built ourselves
 // from checked parts, so the C format string never comes from outside.
 template <typename T>
 std::string cFormat(const Spec& s, const char* length, char conv, T value) {

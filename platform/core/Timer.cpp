@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/DispatchQueue.h"
 
 namespace platform {
 
 namespace {
-
-constexpr double kMinRepeatInterval = 0.0001;
 
 // Delayed calls by the object they were made for, so cancelPerforms() can find them.
 struct PerformRegistry {
@@ -34,10 +33,9 @@ PerformRegistry& performs() {
 
 }  // namespace
 
-struct Timer::State : std::enable_shared_from_this<State> {
+struct Timer::State {
   std::mutex mutex;
   Timer* timer = nullptr;
-  std::shared_ptr<Timer> scheduledSelf;  // the run loop keeps a scheduled timer alive
   Handler handler;
   bool valid = true;
   double interval = 0;
@@ -46,38 +44,30 @@ struct Timer::State : std::enable_shared_from_this<State> {
   Clock::TimePoint fireDate{};
   Clock::TimerId timerId = 0;
 
-  // Caller holds `mutex`.
-  void scheduleLocked() {
-    std::weak_ptr<State> weak = shared_from_this();
-    timerId = Clock::shared().schedule(fireDate, DispatchQueue::main(), [weak] {
-      if (auto self = weak.lock()) self->fire();
-    });
+  // Caller holds `mutex`. The clock's entry holds the timer: the run loop keeps a
+  // scheduled timer alive, and a timer whose entry is dropped goes with it.
+  void scheduleLocked(std::shared_ptr<Timer> self) {
+    timerId = Clock::shared().schedule(fireDate, DispatchQueue::main(),
+                                       [self = std::move(self)] { self->s_->fire(self); });
   }
 
   // Runs on the main thread.
-  void fire() {
+  void fire(const std::shared_ptr<Timer>& self) {
     Handler run;
-    std::shared_ptr<Timer> keep;
     {
       std::lock_guard lock(mutex);
       if (!valid) return;
-      keep = scheduledSelf;
       run = handler;
       if (repeats) {
-        Clock::TimePoint now = Clock::shared().now();
-        Clock::Duration step = Clock::seconds(interval);
-        fireDate += step;
-        // In real time a timer that fell behind skips the firings it missed.
-        if (fireDate <= now) fireDate += step * ((now - fireDate) / step + 1);
-        scheduleLocked();
+        fireDate = Clock::shared().nextRepeat(fireDate, interval);
+        scheduleLocked(self);
       } else {
         valid = false;
         timerId = 0;
-        scheduledSelf.reset();  // `keep` holds it through the handler
       }
     }
     if (!repeats && target) performs().forget(target, timer);
-    if (run && keep) run(*keep);
+    if (run) run(*self);
   }
 
   static Handler wrap(std::function<void()> fn) {
@@ -97,15 +87,14 @@ struct Timer::State : std::enable_shared_from_this<State> {
     }
     std::lock_guard lock(s.mutex);
     s.handler = std::move(fn);
-    s.scheduledSelf = timer;
     s.fireDate = Clock::shared().after(timer->interval_);
-    s.scheduleLocked();
+    s.scheduleLocked(timer);
     return timer;
   }
 };
 
 Timer::Timer(double interval, bool repeats)
-    : interval_(repeats ? std::max(interval, kMinRepeatInterval) : std::max(interval, 0.0)),
+    : interval_(repeats ? std::max(interval, Clock::kMinRepeatInterval) : std::max(interval, 0.0)),
       repeats_(repeats),
       s_(std::make_shared<State>()) {
   s_->timer = this;
@@ -113,11 +102,8 @@ Timer::Timer(double interval, bool repeats)
   s_->repeats = repeats_;
 }
 
-Timer::~Timer() {
-  std::lock_guard lock(s_->mutex);
-  s_->valid = false;
-  Clock::shared().cancel(s_->timerId);
-}
+// Nothing to cancel: a pending clock entry holds the timer, so it is gone by now.
+Timer::~Timer() = default;
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Handler fn) {
   return State::start(interval, repeats, std::move(fn), nullptr);
@@ -146,18 +132,16 @@ void Timer::cancelPerforms(const void* target) {
 }
 
 void Timer::invalidate() {
-  std::shared_ptr<Timer> release;  // may be the last reference: dropped after the lock
-  const void* target = nullptr;
+  Clock::TimerId pending = 0;
   {
     std::lock_guard lock(s_->mutex);
     if (!s_->valid) return;
     s_->valid = false;
-    Clock::shared().cancel(s_->timerId);
-    s_->timerId = 0;
-    target = s_->target;
-    release = std::move(s_->scheduledSelf);
+    pending = std::exchange(s_->timerId, 0);
   }
-  if (target) performs().forget(target, this);
+  // Outside the lock: dropping the entry releases its reference to this timer.
+  Clock::shared().cancel(pending);
+  if (s_->target) performs().forget(s_->target, this);
 }
 
 bool Timer::isValid() const {

@@ -101,6 +101,27 @@ TEST_F(ClockTest, DueEntryScheduledOutsideAdvanceIsHandedToItsQueueAtOnce) {
   EXPECT_EQ(fired, std::vector<std::string>{"now"});
 }
 
+TEST_F(ClockTest, NextRepeatIsOneIntervalOnOrTheFirstDeadlineStillAhead) {
+  struct Case {
+    const char* why;
+    double previousAgo;  // seconds before now
+    double interval;
+    double expectedAhead;  // seconds after now
+  };
+  const Case kCases[] = {
+      {"on time: one interval on", 0, 2, 2},
+      {"behind: missed firings skipped", 5, 2, 1},
+      {"behind onto a deadline that is now: strictly ahead", 4, 2, 2},
+      {"tiny interval clamped", 0, 0, Clock::kMinRepeatInterval},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Clock::TimePoint now = clock.now();
+    Clock::TimePoint next = clock.nextRepeat(now - Clock::seconds(c.previousAgo), c.interval);
+    EXPECT_NEAR(Clock::toSeconds(next - now), c.expectedAhead, 1e-9);
+  }
+}
+
 TEST_F(ClockTest, WaitUntilOnAnotherThreadEndsWhenTheClockPassesTheDeadline) {
   std::mutex m;
   std::condition_variable cv;

@@ -214,6 +214,17 @@ TEST(DispatchQueueTest, DestructionDrainsQueuedWorkAndJoins) {
   EXPECT_EQ(ran, 50);
 }
 
+TEST(DispatchQueueTest, DestructionOnTheMainThreadServesHandOversFromDrainingWork) {
+  std::vector<int> delivered;
+  {
+    auto queue = DispatchQueue::serial("com.qmx.test.drain.main");
+    for (int i = 0; i < 5; ++i) {
+      queue->async([&delivered, i] { DispatchQueue::main()->sync([&delivered, i] { delivered.push_back(i); }); });
+    }
+  }  // joins on the main thread while the queue still hands events to it
+  EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST(DispatchQueueTest, LastReferenceDroppedOnTheQueueItselfDoesNotHang) {
   std::atomic<bool> ran{false};
   {

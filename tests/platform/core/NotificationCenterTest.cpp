@@ -69,7 +69,7 @@ TEST_F(NotificationCenterTest, CarriesSenderObjectAndUserInfo) {
 TEST_F(NotificationCenterTest, DestroyedOwnerIsNeverCalled) {
   auto alive = std::make_shared<Listener>(Listener{&log, "alive"});
   auto gone = std::make_shared<Listener>(Listener{&log, "gone"});
-  std::function<void(Listener&, const Notification&)> on = [](Listener& l, const Notification& n) { l.on(n); };
+  auto on = [](Listener& l, const Notification& n) { l.on(n); };
   center.addObserver(gone, "n", nullptr, on);
   center.addObserver(alive, "n", nullptr, on);
   gone.reset();
@@ -112,7 +112,7 @@ TEST_F(NotificationCenterTest, RemovalDuringAPostIsSafe) {
 
 TEST_F(NotificationCenterTest, OwnerRemovingItselfDuringItsCallIsSafe) {
   auto listener = std::make_shared<Listener>(Listener{&log, "l"});
-  center.addObserver<Listener>(listener, "n", nullptr, [this](Listener& l, const Notification& n) {
+  center.addObserver(listener, "n", nullptr, [this](Listener& l, const Notification& n) {
     center.removeObserver(&l);
     l.on(n);
   });

@@ -1,0 +1,556 @@
+#include "platform/net/AsyncSocket.h"
+
+// Boost 1.74's Asio needs <utility> before it under C++20.
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+
+namespace platform {
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+// After a write, how long the socket keeps a manual-time loop from jumping the clock while
+// it waits for the first bytes of the answer. Only a hint to the clock; nothing times out.
+constexpr auto kAnswerGrace = std::chrono::milliseconds(250);
+// Pause before accepting again when the system ran out of descriptors or memory.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+
+// The one io_context of every socket, served by its own thread for the life of the process.
+// Every Asio object of a socket is touched on that thread only, in the order the socket
+// asked for it, so Asio never sees two threads on one object.
+class IoService {
+ public:
+  static IoService& shared() {
+    // Never destroyed: sockets may still close during static destruction.
+    static IoService* service = new IoService;
+    return *service;
+  }
+
+  asio::io_context& context() { return io_; }
+  bool isCurrentThread() { return io_.get_executor().running_in_this_thread(); }
+
+ private:
+  IoService() : work_(asio::make_work_guard(io_)), thread_([this] { run(); }) {}
+
+  void run() {
+    for (;;) {
+      try {
+        io_.run();
+        return;
+      } catch (...) {
+        // A completion threw; the others must still be served.
+      }
+    }
+  }
+
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread thread_;
+};
+
+// Runs a library call whose only failure is an exception we have no use for.
+template <class F>
+void quietly(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+bool isTransientAcceptError(const error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+struct ReadRequest {
+  double timeout = -1;
+  int64_t tag = 0;
+};
+
+struct WriteRequest {
+  std::shared_ptr<const Data> data;  // shared with the Asio write in flight
+  double timeout = -1;
+  int64_t tag = 0;
+};
+
+}  // namespace
+
+struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
+  enum class State { Closed, Connecting, Connected, Listening };
+  using Event = std::function<void(AsyncSocketDelegate&, const std::shared_ptr<AsyncSocket>&)>;
+
+  explicit Impl(asio::io_context& io)
+      : resolver(io), socket(io), acceptor(io), answerTimer(io), acceptRetryTimer(io) {}
+
+  // ---- guarded by `mutex` ----
+  mutable std::mutex mutex;
+  std::weak_ptr<AsyncSocket> owner;
+  std::weak_ptr<AsyncSocketDelegate> delegate;
+  std::shared_ptr<DispatchQueue> delegateQueue;
+  uint64_t delegateEpoch = 0;  // setDelegate(): events queued for the earlier delegate are dropped
+  uint64_t ioEpoch = 0;        // disconnect(): reads and writes not yet delivered are dropped
+  uint64_t connection = 0;     // each connect, listen and close: late completions of an older one are ignored
+  State state = State::Closed;
+  std::string peerHost;
+  uint16_t peerPort = 0;
+  uint16_t ownPort = 0;
+  std::deque<ReadRequest> reads;
+  std::deque<WriteRequest> writes;
+  bool reading = false;        // the front read is in flight
+  bool writing = false;        // the front write is in flight
+  uint64_t opSeq = 0;          // numbers every read and write started, so a late timer finds its own
+  uint64_t currentRead = 0;
+  uint64_t currentWrite = 0;
+  uint64_t answerSeq = 0;
+  Clock::TimerId connectTimer = 0;
+  Clock::TimerId readTimer = 0;
+  Clock::TimerId writeTimer = 0;
+  std::optional<Clock::Activity> connectActivity;
+  std::optional<Clock::Activity> writeActivity;
+  std::optional<Clock::Activity> answerActivity;
+
+  // ---- touched on the I/O thread only ----
+  tcp::resolver resolver;
+  tcp::socket socket;
+  tcp::acceptor acceptor;
+  asio::steady_timer answerTimer;
+  asio::steady_timer acceptRetryTimer;
+  Data readBuffer;
+
+  // Queues `fn` on the I/O thread, after everything queued before it.
+  void io(std::function<void(Impl&)> fn) {
+    quietly([&] {
+      asio::post(IoService::shared().context(), [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
+    });
+  }
+
+  // Hands an event to the delegate's queue. It is delivered only if the delegate was not
+  // replaced meanwhile and, unless it is the disconnect report, the owner has not called
+  // disconnect() since.
+  void postLocked(Event event, bool isDisconnectReport) {
+    if (delegate.expired()) return;
+    std::shared_ptr<DispatchQueue> queue = delegateQueue ? delegateQueue : DispatchQueue::main();
+    queue->async([weak = weak_from_this(), delegateAt = delegateEpoch, ioAt = ioEpoch, isDisconnectReport,
+                  event = std::move(event)] {
+      auto self = weak.lock();
+      if (!self) return;
+      std::shared_ptr<AsyncSocketDelegate> target;
+      std::shared_ptr<AsyncSocket> socket;
+      {
+        std::lock_guard lock(self->mutex);
+        if (delegateAt != self->delegateEpoch) return;
+        if (!isDisconnectReport && ioAt != self->ioEpoch) return;
+        target = self->delegate.lock();
+        socket = self->owner.lock();
+      }
+      if (target && socket) event(*target, socket);
+    });
+  }
+
+  Clock::TimerId scheduleTimeoutLocked(double seconds, SocketError error, uint64_t op) {
+    if (!(seconds >= 0)) return 0;  // negative (or NaN): no time-out
+    Clock& clock = Clock::shared();
+    return clock.schedule(clock.after(seconds), DispatchQueue::global(),
+                          [weak = weak_from_this(), conn = connection, error, op] {
+                            if (auto self = weak.lock()) self->onTimeout(conn, error, op);
+                          });
+  }
+
+  static void cancelTimer(Clock::TimerId& id) {
+    if (id != 0) Clock::shared().cancel(id);
+    id = 0;
+  }
+
+  void onTimeout(uint64_t conn, SocketError error, uint64_t op) {
+    std::lock_guard lock(mutex);
+    if (conn != connection) return;
+    bool pending = false;
+    switch (error) {
+      case SocketError::ConnectTimeout: pending = state == State::Connecting; break;
+      case SocketError::ReadTimeout: pending = reading && currentRead == op; break;
+      case SocketError::WriteTimeout: pending = writing && currentWrite == op; break;
+      default: break;
+    }
+    if (pending) closeLocked(error, true);
+  }
+
+  // Ends the current connect, connection or listener; reports it when asked to.
+  void closeLocked(SocketError error, bool report) {
+    if (state == State::Closed) return;
+    state = State::Closed;
+    ++connection;
+    cancelTimer(connectTimer);
+    cancelTimer(readTimer);
+    cancelTimer(writeTimer);
+    reads.clear();
+    writes.clear();
+    reading = writing = false;
+    connectActivity.reset();
+    writeActivity.reset();
+    answerActivity.reset();
+    peerHost.clear();
+    peerPort = ownPort = 0;
+    io([](Impl& self) {
+      error_code ignored;
+      quietly([&] { self.resolver.cancel(); });
+      self.socket.close(ignored);
+      self.acceptor.close(ignored);
+      quietly([&] { self.answerTimer.cancel(); });
+      quietly([&] { self.acceptRetryTimer.cancel(); });
+    });
+    if (report) {
+      postLocked([error](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) { d.socketDidDisconnect(s, error); },
+                 true);
+    }
+  }
+
+  // ---- connecting ----
+
+  SocketError connectLocked(const std::string& host, uint16_t port, double timeout) {
+    if (state != State::Closed) return SocketError::AlreadyOpen;
+    if (host.empty() || port == 0) return SocketError::InvalidArgument;
+    state = State::Connecting;
+    uint64_t conn = ++connection;
+    connectActivity.emplace();
+    connectTimer = scheduleTimeoutLocked(timeout, SocketError::ConnectTimeout, 0);
+    io([conn, host, port](Impl& self) {
+      std::lock_guard lock(self.mutex);
+      if (conn != self.connection) return;
+      // No address_configured flag: on a host with loopback only it would hide 127.0.0.1.
+      self.resolver.async_resolve(
+          host, std::to_string(port), tcp::resolver::numeric_service,
+          [self = self.shared_from_this(), conn](const error_code& ec, const tcp::resolver::results_type& results) {
+            self->onResolved(conn, ec, results);
+          });
+    });
+    return SocketError::None;
+  }
+
+  void onResolved(uint64_t conn, const error_code& ec, const tcp::resolver::results_type& results) {
+    std::lock_guard lock(mutex);
+    if (conn != connection || state != State::Connecting) return;
+    if (ec || results.empty()) {
+      closeLocked(SocketError::ResolveFailed, true);
+      return;
+    }
+    // Tries every address in turn, e.g. ::1 and then 127.0.0.1 for "localhost".
+    asio::async_connect(socket, results,
+                        [self = shared_from_this(), conn](const error_code& ec, const tcp::endpoint& endpoint) {
+                          self->onConnected(conn, ec, endpoint);
+                        });
+  }
+
+  void onConnected(uint64_t conn, const error_code& ec, const tcp::endpoint& endpoint) {
+    std::lock_guard lock(mutex);
+    if (conn != connection || state != State::Connecting) return;
+    if (ec) {
+      closeLocked(SocketError::ConnectFailed, true);
+      return;
+    }
+    state = State::Connected;
+    cancelTimer(connectTimer);
+    connectActivity.reset();
+    rememberEndpointsLocked(endpoint);
+    postLocked([host = peerHost, port = peerPort](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
+      d.socketDidConnect(s, host, port);
+    }, false);
+    startReadLocked();
+    startWriteLocked();
+  }
+
+  // I/O thread, with the socket open.
+  void rememberEndpointsLocked(const tcp::endpoint& peer) {
+    quietly([&] { peerHost = peer.address().to_string(); });
+    peerPort = peer.port();
+    error_code ec;
+    tcp::endpoint local = socket.local_endpoint(ec);
+    ownPort = ec ? 0 : local.port();
+  }
+
+  // ---- reading ----
+
+  void startReadLocked() {
+    if (state != State::Connected || reading || reads.empty()) return;
+    reading = true;
+    currentRead = ++opSeq;
+    readTimer = scheduleTimeoutLocked(reads.front().timeout, SocketError::ReadTimeout, currentRead);
+    io([conn = connection](Impl& self) {
+      std::lock_guard lock(self.mutex);
+      if (conn != self.connection) return;
+      // One buffer per socket is enough: reads run one at a time, and a read cancelled by a
+      // close no longer touches it.
+      if (self.readBuffer.size() != kMaxReadBytes) self.readBuffer.resize(kMaxReadBytes);
+      self.socket.async_read_some(asio::buffer(self.readBuffer),
+                                  [self = self.shared_from_this(), conn](const error_code& ec, size_t n) {
+                                    self->onRead(conn, ec, n);
+                                  });
+    });
+  }
+
+  void onRead(uint64_t conn, const error_code& ec, size_t n) {
+    std::lock_guard lock(mutex);
+    if (conn != connection || !reading) return;
+    reading = false;
+    cancelTimer(readTimer);
+    answerActivity.reset();
+    ++answerSeq;
+    if (ec) {
+      closeLocked(ec == asio::error::eof ? SocketError::ClosedByPeer : SocketError::Io, true);
+      return;
+    }
+    int64_t tag = reads.front().tag;
+    reads.pop_front();
+    Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+    postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
+      d.socketDidReadData(s, data, tag);
+    }, false);
+    startReadLocked();
+  }
+
+  // ---- writing ----
+
+  void startWriteLocked() {
+    if (state != State::Connected || writing || writes.empty()) return;
+    writing = true;
+    currentWrite = ++opSeq;
+    writeTimer = scheduleTimeoutLocked(writes.front().timeout, SocketError::WriteTimeout, currentWrite);
+    io([conn = connection, data = writes.front().data](Impl& self) {
+      std::lock_guard lock(self.mutex);
+      if (conn != self.connection) return;
+      asio::async_write(self.socket, asio::buffer(*data),
+                        [self = self.shared_from_this(), conn, data](const error_code& ec, size_t n) {
+                          self->onWritten(conn, ec, n);
+                        });
+    });
+  }
+
+  void onWritten(uint64_t conn, const error_code& ec, size_t n) {
+    std::lock_guard lock(mutex);
+    if (conn != connection || !writing) return;
+    writing = false;
+    cancelTimer(writeTimer);
+    if (ec) {
+      closeLocked(SocketError::Io, true);
+      return;
+    }
+    int64_t tag = writes.front().tag;
+    writes.pop_front();
+    if (writes.empty()) writeActivity.reset();
+    awaitAnswerLocked();
+    postLocked([n, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) { d.socketDidWriteData(s, n, tag); },
+               false);
+    startWriteLocked();
+  }
+
+  // I/O thread: the peer's answer to what was just written is probably on its way.
+  void awaitAnswerLocked() {
+    if (!answerActivity) answerActivity.emplace();
+    uint64_t seq = ++answerSeq;
+    quietly([&] {
+      answerTimer.expires_after(kAnswerGrace);
+      answerTimer.async_wait([self = shared_from_this(), seq](const error_code& ec) {
+        if (ec) return;
+        std::lock_guard lock(self->mutex);
+        if (seq == self->answerSeq) self->answerActivity.reset();
+      });
+    });
+  }
+
+  // ---- listening ----
+
+  // I/O thread.
+  SocketError listenLocked(uint64_t conn, uint16_t port) {
+    if (conn != connection) return SocketError::ListenFailed;  // closed while we got here
+    tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    error_code ec;
+    acceptor.open(endpoint.protocol(), ec);
+    // Lets a restarted server take its fixed port while old connections linger in TIME_WAIT;
+    // a port another socket listens on stays refused.
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) {
+      tcp::endpoint local = acceptor.local_endpoint(ec);
+      if (!ec) ownPort = local.port();
+    }
+    if (ec) {
+      error_code ignored;
+      acceptor.close(ignored);
+      state = State::Closed;
+      ++connection;
+      return ec == asio::error::address_in_use ? SocketError::AddressInUse : SocketError::ListenFailed;
+    }
+    startAcceptLocked();
+    return SocketError::None;
+  }
+
+  // I/O thread.
+  void startAcceptLocked() {
+    acceptor.async_accept([self = shared_from_this(), conn = connection](const error_code& ec, tcp::socket peer) {
+      self->onAccepted(conn, ec, std::move(peer));
+    });
+  }
+
+  void onAccepted(uint64_t conn, const error_code& ec, tcp::socket peer) {
+    std::lock_guard lock(mutex);
+    if (conn != connection || state != State::Listening) return;
+    if (ec == asio::error::connection_aborted) {
+      startAcceptLocked();
+      return;
+    }
+    if (isTransientAcceptError(ec)) {
+      quietly([&] {
+        acceptRetryTimer.expires_after(kAcceptRetryPause);
+        acceptRetryTimer.async_wait([self = shared_from_this(), conn](const error_code& waitError) {
+          if (waitError) return;
+          std::lock_guard lock(self->mutex);
+          if (conn == self->connection && self->state == State::Listening) self->startAcceptLocked();
+        });
+      });
+      return;
+    }
+    if (ec) {
+      closeLocked(SocketError::Io, true);
+      return;
+    }
+    std::shared_ptr<AsyncSocket> accepted(new AsyncSocket());
+    {
+      Impl& other = *accepted->impl_;
+      std::lock_guard otherLock(other.mutex);
+      other.owner = accepted;
+      other.state = State::Connected;
+      ++other.connection;
+      error_code peerError;
+      tcp::endpoint endpoint = peer.remote_endpoint(peerError);
+      other.socket = std::move(peer);
+      if (!peerError) other.rememberEndpointsLocked(endpoint);
+    }
+    postLocked([accepted](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
+      d.socketDidAcceptNewSocket(s, accepted);
+    }, false);
+    startAcceptLocked();
+  }
+};
+
+AsyncSocket::AsyncSocket() : impl_(std::make_shared<Impl>(IoService::shared().context())) {}
+
+AsyncSocket::~AsyncSocket() {
+  std::shared_ptr<DispatchQueue> oldQueue;  // released after the lock: a queue's end drains it
+  std::lock_guard lock(impl_->mutex);
+  ++impl_->delegateEpoch;
+  impl_->delegate.reset();
+  oldQueue = std::move(impl_->delegateQueue);
+  impl_->closeLocked(SocketError::None, false);
+}
+
+std::shared_ptr<AsyncSocket> AsyncSocket::create(std::weak_ptr<AsyncSocketDelegate> delegate,
+                                                 std::shared_ptr<DispatchQueue> delegateQueue) {
+  std::shared_ptr<AsyncSocket> socket(new AsyncSocket());
+  std::lock_guard lock(socket->impl_->mutex);
+  socket->impl_->owner = socket;
+  socket->impl_->delegate = std::move(delegate);
+  socket->impl_->delegateQueue = std::move(delegateQueue);
+  return socket;
+}
+
+void AsyncSocket::setDelegate(std::weak_ptr<AsyncSocketDelegate> delegate, std::shared_ptr<DispatchQueue> delegateQueue) {
+  std::shared_ptr<DispatchQueue> oldQueue = std::move(delegateQueue);
+  std::lock_guard lock(impl_->mutex);
+  ++impl_->delegateEpoch;
+  impl_->delegate = std::move(delegate);
+  std::swap(impl_->delegateQueue, oldQueue);
+}
+
+SocketError AsyncSocket::connectToHost(const std::string& host, uint16_t port, double timeoutSeconds) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->connectLocked(host, port, timeoutSeconds);
+}
+
+SocketError AsyncSocket::acceptOnLoopback(uint16_t port) {
+  uint64_t conn = 0;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state != Impl::State::Closed) return SocketError::AlreadyOpen;
+    impl_->state = Impl::State::Listening;
+    conn = ++impl_->connection;
+  }
+  // The acceptor is opened on the I/O thread, after any close still queued there.
+  auto listen = [conn, port](Impl& impl) {
+    std::lock_guard lock(impl.mutex);
+    return impl.listenLocked(conn, port);
+  };
+  if (IoService::shared().isCurrentThread()) return listen(*impl_);
+  std::promise<SocketError> result;
+  std::future<SocketError> done = result.get_future();
+  impl_->io([&result, listen](Impl& impl) { result.set_value(listen(impl)); });
+  return done.get();
+}
+
+void AsyncSocket::readData(double timeoutSeconds, int64_t tag) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
+  impl_->reads.push_back({timeoutSeconds, tag});
+  impl_->startReadLocked();
+}
+
+void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
+  impl_->writes.push_back({std::make_shared<const Data>(std::move(data)), timeoutSeconds, tag});
+  if (!impl_->writeActivity) impl_->writeActivity.emplace();
+  impl_->startWriteLocked();
+}
+
+void AsyncSocket::disconnect() {
+  std::lock_guard lock(impl_->mutex);
+  ++impl_->ioEpoch;
+  impl_->closeLocked(SocketError::None, true);
+}
+
+bool AsyncSocket::isConnected() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state == Impl::State::Connected;
+}
+
+bool AsyncSocket::isDisconnected() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state == Impl::State::Closed;
+}
+
+std::string AsyncSocket::connectedHost() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state == Impl::State::Connected ? impl_->peerHost : std::string();
+}
+
+uint16_t AsyncSocket::connectedPort() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state == Impl::State::Connected ? impl_->peerPort : 0;
+}
+
+uint16_t AsyncSocket::localPort() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state == Impl::State::Connected || impl_->state == Impl::State::Listening ? impl_->ownPort : 0;
+}
+
+}  // namespace platform

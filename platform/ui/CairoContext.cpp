@@ -1,0 +1,174 @@
+#include "platform/ui/CairoContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/ui/CairoSupport.h"
+#include "platform/ui/PangoText.h"
+
+namespace platform {
+
+CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale : 1) {
+  const double w = std::ceil(size.width * scale_);
+  const double h = std::ceil(size.height * scale_);
+  valid_ = w >= 1 && h >= 1 && w * h <= static_cast<double>(Image::kMaxPixels);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, valid_ ? static_cast<int>(w) : 1,
+                                        valid_ ? static_cast<int>(h) : 1);
+  cr_ = cairo_create(surface_);
+  valid_ = valid_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  cairo_scale(cr_, scale_, scale_);
+}
+
+CairoContext::~CairoContext() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+template <typename Fn>
+void CairoContext::withAlpha(Fn draw) {
+  if (!valid_ || alpha_ <= 0) return;
+  if (alpha_ >= 1) {
+    draw();
+    return;
+  }
+  cairo_push_group(cr_);
+  draw();
+  cairo_pop_group_to_source(cr_);
+  cairo_paint_with_alpha(cr_, alpha_);
+}
+
+void CairoContext::save() {
+  cairo_save(cr_);
+  savedAlpha_.push_back(alpha_);
+}
+
+void CairoContext::restore() {
+  if (savedAlpha_.empty()) return;
+  cairo_restore(cr_);
+  alpha_ = savedAlpha_.back();
+  savedAlpha_.pop_back();
+}
+
+void CairoContext::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
+
+void CairoContext::setAlpha(double alpha) { alpha_ = alpha; }
+
+void CairoContext::pathRect(const Rect& rect, double cornerRadius) {
+  const Rect r = rect.standardized();
+  cairo_new_path(cr_);
+  const double radius = std::min({cornerRadius, r.width() / 2, r.height() / 2});
+  if (radius <= 0) {
+    cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    return;
+  }
+  constexpr double pi = std::numbers::pi;
+  cairo_arc(cr_, r.maxX() - radius, r.minY() + radius, radius, -pi / 2, 0);
+  cairo_arc(cr_, r.maxX() - radius, r.maxY() - radius, radius, 0, pi / 2);
+  cairo_arc(cr_, r.minX() + radius, r.maxY() - radius, radius, pi / 2, pi);
+  cairo_arc(cr_, r.minX() + radius, r.minY() + radius, radius, pi, 3 * pi / 2);
+  cairo_close_path(cr_);
+}
+
+void CairoContext::clip(const Rect& rect, double cornerRadius) {
+  if (rect.isNull()) {
+    cairo_reset_clip(cr_);
+    cairo_new_path(cr_);
+    cairo_clip(cr_);  // an empty path: nothing is drawn any more
+    return;
+  }
+  pathRect(rect, cornerRadius);
+  cairo_clip(cr_);
+}
+
+void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerRadius) {
+  if (rect.isEmpty()) return;
+  withAlpha([&] {
+    pathRect(rect, cornerRadius);
+    cairosupport::setSource(cr_, color);
+    cairo_fill(cr_);
+  });
+}
+
+void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {
+  if (rect.isNull() || lineWidth <= 0) return;
+  withAlpha([&] {
+    pathRect(rect, cornerRadius);
+    cairosupport::setSource(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+  });
+}
+
+void CairoContext::drawLine(Point from, Point to, const Color& color, double lineWidth) {
+  if (lineWidth <= 0) return;
+  withAlpha([&] {
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    cairosupport::setSource(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+  });
+}
+
+void CairoContext::drawImage(const Image& image, const Rect& rect) {
+  if (rect.isEmpty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
+  const Rect r = rect.standardized();
+  withAlpha([&] {
+    cairo_save(cr_);
+    cairo_translate(cr_, r.minX(), r.minY());
+    cairo_scale(cr_, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
+    cairo_surface_t* surface = cairosupport::surfaceOver(image);
+    cairo_set_source_surface(cr_, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    // Edges keep the edge pixels instead of fading into the transparent outside.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_fill(cr_);
+    cairo_restore(cr_);  // drops the source, and with it the last use of the pixels
+    cairo_surface_destroy(surface);
+  });
+}
+
+void CairoContext::drawText(std::string_view text, const Rect& rect, const TextStyle& style) {
+  if (text.empty() || rect.isEmpty()) return;
+  const Rect r = rect.standardized();
+  withAlpha([&] {
+    auto guard = pangotext::lock();
+    PangoContext* context = pangotext::newContext();
+    pango_cairo_update_context(cr_, context);
+    pangotext::applyFontOptions(context);
+    PangoLayout* layout = pango_layout_new(context);
+    pangotext::configure(layout, text, style, r.width(), r.height(), true);
+    double x = r.minX();
+    if (pango_layout_get_width(layout) < 0) {
+      // Unwrapped text is placed by the alignment here; Pango aligns only within a width.
+      const double w = pangotext::logicalSize(layout).width;
+      if (style.alignment == TextAlignment::Center) x += (r.width() - w) / 2;
+      if (style.alignment == TextAlignment::Right) x += r.width() - w;
+    }
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_clip(cr_);
+    cairosupport::setSource(cr_, style.color);
+    cairo_move_to(cr_, x, r.minY());
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+    g_object_unref(context);
+  });
+}
+
+std::shared_ptr<Image> CairoContext::image() const {
+  if (!valid_) return nullptr;
+  cairo_surface_flush(surface_);
+  return cairosupport::imageFromSurface(surface_, scale_);
+}
+
+bool CairoContext::writePNG(const std::string& path) const {
+  std::shared_ptr<Image> img = image();
+  return img && img->writePNG(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// CairoContext: a Context that paints into a bitmap with Cairo, text through Pango
+// exactly as the Pango measurer measures it. The bitmap starts transparent.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Context.h"
+#include "platform/ui/Image.h"
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace platform {
+
+class CairoContext : public Context {
+ public:
+  // A bitmap of size x scale pixels (rounded up), drawn in points. A size of no
+  // pixels or above Image::kMaxPixels gives an invalid context that draws nothing.
+  explicit CairoContext(Size size, double scale = 1);
+  ~CairoContext() override;
+
+  bool isValid() const { return valid_; }
+
+  void save() override;
+  void restore() override;
+  void translate(double dx, double dy) override;
+  void setAlpha(double alpha) override;
+  void clip(const Rect& rect, double cornerRadius = 0) override;
+  void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
+  void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
+  void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
+  void drawImage(const Image& image, const Rect& rect) override;
+  void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
+
+  // What has been drawn so far; nothing when invalid.
+  std::shared_ptr<Image> image() const;
+  bool writePNG(const std::string& path) const;
+
+ private:
+  void pathRect(const Rect& rect, double cornerRadius);
+  // Runs the drawing through a group when the alpha in force is below 1.
+  template <typename Fn>
+  void withAlpha(Fn draw);
+
+  _cairo_surface* surface_ = nullptr;
+  _cairo* cr_ = nullptr;
+  double scale_ = 1;
+  bool valid_ = false;
+  double alpha_ = 1;
+  std::vector<double> savedAlpha_;
+};
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// Context: where views draw. Coordinates are points in the current user space,
+// which translate() moves; save() and restore() bracket changes of translation,
+// clip and alpha. The Cairo context paints pixels; the recording context lists
+// the operations for tests.
+
+#include <string_view>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextStyle.h"
+
+namespace platform {
+
+class Image;
+
+class Context {
+ public:
+  Context() = default;
+  virtual ~Context() = default;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  virtual void save() = 0;
+  virtual void restore() = 0;
+  virtual void translate(double dx, double dy) = 0;
+  // The opacity of what is drawn next, until the matching restore (0..1, not
+  // multiplied with an earlier value).
+  virtual void setAlpha(double alpha) = 0;
+  // Narrows the clip to the rectangle (with rounded corners when radius > 0).
+  virtual void clip(const Rect& rect, double cornerRadius = 0) = 0;
+
+  // Rectangles with rounded corners when radius > 0. A stroke is centred on the outline.
+  virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
+  virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) = 0;
+  virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
+  // The image scaled to fill the rectangle.
+  virtual void drawImage(const Image& image, const Rect& rect) = 0;
+  // The text laid out in the rectangle from its top, wrapped to its width unless the
+  // style asks for one line; what falls outside the rectangle is not drawn.
+  virtual void drawText(std::string_view text, const Rect& rect, const TextStyle& style) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+
+#include "platform/ui/Context.h"
+#include "platform/ui/TextMeasurer.h"
+
+namespace platform {
+
+void Label::init(const Rect& frame) {
+  View::init(frame);
+  setUserInteractionEnabled(false);
+}
+
+template <typename T>
+void Label::change(T& member, T value) {
+  if (member == value) return;
+  member = std::move(value);
+  setNeedsDisplay();
+}
+
+void Label::setText(std::string text) { change(text_, std::move(text)); }
+void Label::setFont(const Font& font) { change(font_, font); }
+void Label::setTextColor(const Color& color) { change(textColor_, color); }
+void Label::setTextAlignment(TextAlignment alignment) { change(alignment_, alignment); }
+void Label::setNumberOfLines(int lines) { change(numberOfLines_, std::max(lines, 0)); }
+void Label::setLineBreakMode(LineBreakMode mode) { change(lineBreakMode_, mode); }
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) { change(adjustsFontSize_, adjusts); }
+void Label::setMinimumScaleFactor(double factor) { change(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0)); }
+
+Font Label::drawnFont() const {
+  if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
+  const double width = TextMeasurer::current()->sizeOfLine(text_, font_).width;
+  const double available = bounds().size.width;
+  if (width <= available || width <= 0) return font_;
+  const double scale = std::max(available / width, minimumScaleFactor_);
+  return font_.withSize(font_.pointSize() * scale);
+}
+
+TextStyle Label::textStyle() const {
+  TextStyle style;
+  style.font = drawnFont();
+  style.color = textColor_;
+  style.alignment = alignment_;
+  style.lineBreakMode = lineBreakMode_;
+  style.numberOfLines = numberOfLines_;
+  return style;
+}
+
+Size Label::sizeThatFits(Size size) const {
+  if (text_.empty()) return {};
+  const auto measurer = TextMeasurer::current();
+  if (numberOfLines_ == 1) return measurer->sizeOfLine(text_, font_);
+  const double maxHeight = numberOfLines_ > 0 ? numberOfLines_ * measurer->lineHeight(font_) : 0;
+  return measurer->sizeWrapped(text_, font_, size.width, lineBreakMode_, maxHeight);
+}
+
+Rect Label::textRectForBounds(const Rect& bounds) const {
+  if (text_.empty()) return Rect(bounds.origin.x, bounds.midY(), bounds.size.width, 0);
+  const auto measurer = TextMeasurer::current();
+  const Font font = drawnFont();
+  double height = 0;
+  if (numberOfLines_ == 1) {
+    height = measurer->sizeOfLine(text_, font).height;
+  } else {
+    double maxHeight = bounds.size.height;
+    if (numberOfLines_ > 0) maxHeight = std::min(maxHeight, numberOfLines_ * measurer->lineHeight(font));
+    height = measurer->sizeWrapped(text_, font, bounds.size.width, lineBreakMode_, maxHeight).height;
+  }
+  height = std::min(height, bounds.size.height);
+  return Rect(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
+}
+
+void Label::drawRect(Context& context, const Rect& rect) const {
+  (void)rect;
+  if (text_.empty()) return;
+  context.drawText(text_, textRectForBounds(bounds()), textStyle());
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// Layer: the drawing properties of a view's backing layer: rounded corners, a
+// border drawn inside the bounds above the content and subviews, clipping of the
+// subviews (masksToBounds) and a shadow. Owned by its view; every change asks the
+// view to redraw.
+
+#include <optional>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class View;
+
+class Layer {
+ public:
+  // `owner` holds the layer as a member and outlives it.
+  explicit Layer(View& owner) : owner_(owner) {}
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  const Color& borderColor() const { return borderColor_; }
+  void setBorderColor(const Color& color);
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks);
+
+  // The shadow is kept for those who ask; drawing leaves it out.
+  const std::optional<Color>& shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> color);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double opacity);
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double radius);
+
+ private:
+  template <typename T>
+  void change(T& member, T value);
+
+  View& owner_;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
+  bool masksToBounds_ = false;
+  std::optional<Color> shadowColor_ = Color::black();
+  Size shadowOffset_{0, -3};
+  double shadowOpacity_ = 0;
+  double shadowRadius_ = 3;
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "platform/ui/PangoText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig links its patterns through offset-encoded pointers that the leak
+// checker cannot follow, so the caches Pango keeps read as leaks at exit. Defined
+// here, beside the only user of fontconfig, so every program that draws text has it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace platform::pangotext {
+
+namespace {
+
+PangoFontMap* sharedFontMap() {
+  static PangoFontMap* map = pango_cairo_font_map_new();
+  return map;
+}
+
+cairo_font_options_t* sharedFontOptions() {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    return o;
+  }();
+  return options;
+}
+
+PangoFontDescription* newFontDescription(const Font& font) {
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, font.familyList().c_str());
+  pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  // Absolute size: one point of the font is one unit of user space.
+  pango_font_description_set_absolute_size(desc, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
+  return desc;
+}
+
+PangoAlignment pangoAlignment(TextAlignment alignment) {
+  switch (alignment) {
+    case TextAlignment::Center: return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
+    default: return PANGO_ALIGN_LEFT;
+  }
+}
+
+PangoEllipsizeMode pangoEllipsize(LineBreakMode mode) {
+  switch (mode) {
+    case LineBreakMode::TruncateHead: return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail: return PANGO_ELLIPSIZE_END;
+    default: return PANGO_ELLIPSIZE_NONE;
+  }
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> lock() {
+  static std::mutex m;
+  return std::unique_lock(m);
+}
+
+PangoContext* newContext() {
+  PangoContext* context = pango_font_map_create_context(sharedFontMap());
+  applyFontOptions(context);
+  return context;
+}
+
+void applyFontOptions(PangoContext* context) { pango_cairo_context_set_font_options(context, sharedFontOptions()); }
+
+void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, double width, double height,
+               bool forDrawing) {
+  // Pango refuses invalid UTF-8 with a warning; outside text may be anything.
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  pango_layout_set_text(layout, valid, -1);
+  g_free(valid);
+
+  PangoFontDescription* desc = newFontDescription(style.font);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+
+  pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
+  pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+  const bool singleLine = style.numberOfLines == 1;
+  pango_layout_set_single_paragraph_mode(layout, singleLine);
+  // Modes that do not truncate leave what does not fit to the clip of the drawing.
+  const PangoEllipsizeMode ellipsize = forDrawing ? pangoEllipsize(style.lineBreakMode) : PANGO_ELLIPSIZE_NONE;
+  if (width > 0 && (!singleLine || ellipsize != PANGO_ELLIPSIZE_NONE)) {
+    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+    pango_layout_set_wrap(layout,
+                          style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  }
+  if (ellipsize == PANGO_ELLIPSIZE_NONE) return;
+  pango_layout_set_ellipsize(layout, ellipsize);
+  if (style.numberOfLines > 1) {
+    pango_layout_set_height(layout, -style.numberOfLines);  // negative: a count of lines
+  } else if (style.numberOfLines == 0 && height > 0) {
+    pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+  }
+}
+
+Size logicalSize(PangoLayout* layout) {
+  PangoRectangle logical{};
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return {std::ceil(static_cast<double>(logical.width) / PANGO_SCALE),
+          std::ceil(static_cast<double>(logical.height) / PANGO_SCALE)};
+}
+
+}  // namespace platform::pangotext

@@ -1,0 +1,32 @@
+#pragma once
+// Pango set-up shared by the Pango measurer and the Cairo context, so that text
+// measures exactly as it is drawn: one font map, the same font options (metrics
+// not hinted, so sizes do not depend on the drawing scale), one layout recipe.
+// Pango objects are not thread-safe: every use holds lock().
+// Internal to the screen layer; only its .cpp files include this.
+
+#include <pango/pangocairo.h>
+
+#include <mutex>
+#include <string_view>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextStyle.h"
+
+namespace platform::pangotext {
+
+std::unique_lock<std::mutex> lock();
+// A context on the shared font map with our font options; the caller unrefs it.
+PangoContext* newContext();
+// Same font options on a context that draws through cairo.
+void applyFontOptions(PangoContext* context);
+
+// Puts the text into the layout in the style's font and alignment. A positive
+// width wraps (CharWrap by character, else by word). When `forDrawing`, the
+// truncating modes shorten the last line that fits numberOfLines or the height.
+void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, double width, double height,
+               bool forDrawing);
+// The layout's logical size in points, rounded up as the platform's measures are.
+Size logicalSize(PangoLayout* layout);
+
+}  // namespace platform::pangotext

@@ -1,0 +1,79 @@
+#include "platform/ui/PangoTextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/PangoText.h"
+
+namespace platform {
+
+namespace {
+
+// Runs `fn` on a fresh layout of the text; all Pango work happens under its lock.
+template <typename Fn>
+auto withLayout(std::string_view text, const Font& font, double width, LineBreakMode mode, int lines, Fn fn) {
+  auto guard = pangotext::lock();
+  PangoContext* context = pangotext::newContext();
+  PangoLayout* layout = pango_layout_new(context);
+  TextStyle style;
+  style.font = font;
+  style.lineBreakMode = mode;
+  style.numberOfLines = lines;
+  pangotext::configure(layout, text, style, width, 0, false);
+  auto result = fn(layout);
+  g_object_unref(layout);
+  g_object_unref(context);
+  return result;
+}
+
+}  // namespace
+
+double PangoTextMeasurer::lineHeight(const Font& font) const {
+  return withLayout("M", font, 0, LineBreakMode::Clip, 1,
+                    [](PangoLayout* layout) { return pangotext::logicalSize(layout).height; });
+}
+
+Size PangoTextMeasurer::sizeOfLine(std::string_view text, const Font& font) const {
+  if (text.empty()) return {};
+  return withLayout(text, font, 0, LineBreakMode::Clip, 1, pangotext::logicalSize);
+}
+
+std::vector<std::string> PangoTextMeasurer::wrapLines(std::string_view text, const Font& font, double width,
+                                                      LineBreakMode mode) const {
+  if (text.empty()) return {};
+  return withLayout(text, font, width, mode, 0, [](PangoLayout* layout) {
+    std::vector<std::string> lines;
+    const char* base = pango_layout_get_text(layout);
+    for (GSList* it = pango_layout_get_lines_readonly(layout); it; it = it->next) {
+      const auto* line = static_cast<PangoLayoutLine*>(it->data);
+      std::string piece(base + line->start_index, static_cast<size_t>(line->length));
+      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+      lines.push_back(std::move(piece));
+    }
+    return lines;
+  });
+}
+
+Size PangoTextMeasurer::sizeWrapped(std::string_view text, const Font& font, double width, LineBreakMode mode,
+                                    double maxHeight) const {
+  if (text.empty()) return {};
+  return withLayout(text, font, width, mode, 0, [maxHeight](PangoLayout* layout) {
+    if (maxHeight <= 0) return pangotext::logicalSize(layout);
+    // Whole lines that fit the height, at least the first.
+    double height = 0;
+    double widest = 0;
+    int count = 0;
+    for (GSList* it = pango_layout_get_lines_readonly(layout); it; it = it->next) {
+      PangoRectangle logical{};
+      pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(it->data), nullptr, &logical);
+      const double h = static_cast<double>(logical.height) / PANGO_SCALE;
+      if (count > 0 && height + h > maxHeight) break;
+      height += h;
+      widest = std::max(widest, static_cast<double>(logical.width) / PANGO_SCALE);
+      ++count;
+    }
+    return Size{std::ceil(widest), std::ceil(height)};
+  });
+}
+
+}  // namespace platform

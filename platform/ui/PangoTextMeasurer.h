@@ -1,0 +1,21 @@
+#pragma once
+// PangoTextMeasurer: measures text with Pango and the fonts of the machine, in the
+// same way the Cairo context lays it out for drawing. The default measurer.
+
+#include "platform/ui/TextMeasurer.h"
+
+namespace platform {
+
+class PangoTextMeasurer : public TextMeasurer {
+ public:
+  double lineHeight(const Font& font) const override;
+  Size sizeOfLine(std::string_view text, const Font& font) const override;
+  std::vector<std::string> wrapLines(std::string_view text, const Font& font, double width,
+                                     LineBreakMode mode) const override;
+  // Measured from the laid-out text, as drawn: lines holding Chinese may be higher
+  // than lineHeight of the Latin font.
+  Size sizeWrapped(std::string_view text, const Font& font, double width, LineBreakMode mode,
+                   double maxHeight = 0) const override;
+};
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// RecordingContext: a Context that lists what was drawn, for tests. Each operation
+// is kept with its rectangle in the coordinates of the context's origin (the
+// translations applied), the opacity in force and the clip in force.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Context.h"
+
+namespace platform {
+
+class RecordingContext : public Context {
+ public:
+  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text };
+
+  struct Operation {
+    Kind kind = Kind::FillRect;
+    Rect rect;                  // for a line: from origin, size = to - from
+    Color color;
+    double lineWidth = 0;
+    double cornerRadius = 0;
+    double alpha = 1;
+    Rect clip = Rect::null();   // the clip in force; null when nothing clips
+    std::string text;
+    TextStyle style;
+    const platform::Image* image = nullptr;  // identity only; not kept alive
+  };
+
+  void save() override;
+  void restore() override;
+  void translate(double dx, double dy) override;
+  void setAlpha(double alpha) override;
+  void clip(const Rect& rect, double cornerRadius = 0) override;
+  void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
+  void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
+  void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
+  void drawImage(const platform::Image& image, const Rect& rect) override;
+  void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
+
+  const std::vector<Operation>& operations() const { return operations_; }
+  // The operations of one kind, in order.
+  std::vector<Operation> operationsOf(Kind kind) const;
+  // The text operations' texts, in order.
+  std::vector<std::string> texts() const;
+  void clear() { operations_.clear(); }
+
+ private:
+  struct State {
+    Point offset;
+    double alpha = 1;
+    Rect clip = Rect::null();
+  };
+
+  Operation begin(Kind kind, const Rect& rect) const;
+
+  State state_;
+  std::vector<State> saved_;
+  std::vector<Operation> operations_;
+};
+
+}  // namespace platform

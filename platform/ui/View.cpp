@@ -1,0 +1,249 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+// Splits a change of the superview's length among the flexible parts of a
+// subview (leading margin, size, trailing margin) in proportion to their lengths,
+// evenly when they are all zero.
+void resizeAxis(double& origin, double& length, double superLength, double delta, bool flexLead, bool flexSize,
+                bool flexTrail) {
+  const double lead = origin;
+  const double trail = superLength - origin - length;
+  double parts[3] = {flexLead ? lead : 0, flexSize ? length : 0, flexTrail ? trail : 0};
+  const int flexible = int{flexLead} + int{flexSize} + int{flexTrail};
+  if (flexible == 0) return;
+  double total = parts[0] + parts[1] + parts[2];
+  if (total == 0) {
+    for (double& p : parts) p = 1;
+    if (!flexLead) parts[0] = 0;
+    if (!flexSize) parts[1] = 0;
+    if (!flexTrail) parts[2] = 0;
+    total = flexible;
+  }
+  origin += delta * parts[0] / total;
+  length += delta * parts[1] / total;
+}
+
+}  // namespace
+
+View::View() = default;
+
+View::~View() = default;
+
+void View::init(const Rect& frame) { setFrame(frame); }
+
+void View::setFrame(const Rect& frame) {
+  if (frame == frame_) return;
+  const Size oldSize = bounds_.size;
+  frame_ = frame;
+  bounds_.size = frame.size;
+  if (oldSize != frame.size) {
+    autoresizeSubviews(oldSize);
+    setNeedsLayout();
+    setNeedsDisplay();
+  }
+}
+
+void View::setBounds(const Rect& bounds) {
+  if (bounds == bounds_) return;
+  const Size oldSize = bounds_.size;
+  const Point c = center();
+  bounds_ = bounds;
+  frame_ = Rect(c.x - bounds.size.width / 2, c.y - bounds.size.height / 2, bounds.size.width, bounds.size.height);
+  if (oldSize != bounds.size) {
+    autoresizeSubviews(oldSize);
+    setNeedsLayout();
+  }
+  setNeedsDisplay();
+}
+
+void View::setCenter(Point c) {
+  setFrame(Rect(c.x - frame_.size.width / 2, c.y - frame_.size.height / 2, frame_.size.width, frame_.size.height));
+}
+
+void View::autoresizeSubviews(Size oldSize) {
+  if (!autoresizesSubviews_) return;
+  const double dw = bounds_.size.width - oldSize.width;
+  const double dh = bounds_.size.height - oldSize.height;
+  for (const auto& sub : std::vector(subviews_)) {
+    const unsigned m = sub->autoresizingMask_;
+    if (m == AutoresizingNone) continue;
+    Rect f = sub->frame_;
+    resizeAxis(f.origin.x, f.size.width, oldSize.width, dw, m & AutoresizingFlexibleLeftMargin,
+               m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin);
+    resizeAxis(f.origin.y, f.size.height, oldSize.height, dh, m & AutoresizingFlexibleTopMargin,
+               m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin);
+    sub->setFrame(f);
+  }
+}
+
+Point View::toRoot(Point p) const {
+  const View* v = this;
+  for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock()) {
+    p.x += v->frame_.origin.x - v->bounds_.origin.x;
+    p.y += v->frame_.origin.y - v->bounds_.origin.y;
+    v = parent.get();
+  }
+  return p;
+}
+
+Point View::fromRoot(Point p) const {
+  const Point zero = toRoot(Point{});
+  return {p.x - zero.x, p.y - zero.y};
+}
+
+Point View::convertPointTo(Point p, const View* to) const {
+  const Point root = toRoot(p);
+  return to ? to->fromRoot(root) : root;
+}
+
+Point View::convertPointFrom(Point p, const View* from) const {
+  const Point root = from ? from->toRoot(p) : p;
+  return fromRoot(root);
+}
+
+Rect View::convertRectTo(const Rect& r, const View* to) const {
+  return Rect(convertPointTo(r.origin, to), r.size);
+}
+
+std::shared_ptr<View> View::viewWithTag(int64_t tag) {
+  if (tag_ == tag) return sharedView();
+  for (const auto& sub : subviews_)
+    if (auto found = sub->viewWithTag(tag)) return found;
+  return nullptr;
+}
+
+std::shared_ptr<Window> View::window() const {
+  std::shared_ptr<const Object> top = shared_from_this();
+  for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock()) top = parent;
+  return std::dynamic_pointer_cast<Window>(std::const_pointer_cast<Object>(top));
+}
+
+bool View::isDescendantOf(const View* view) const {
+  if (!view) return false;
+  if (view == this) return true;
+  for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock())
+    if (parent.get() == view) return true;
+  return false;
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+  if (!view || isDescendantOf(view.get())) return;
+  std::shared_ptr<View> keep = view;  // the old superview may hold the last reference
+  if (view->superview_.lock().get() == this) {
+    subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+    subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(std::min(index, subviews_.size())), view);
+    setNeedsDisplay();
+    return;
+  }
+  view->willMoveToSuperview(this);
+  if (auto old = view->superview_.lock()) old->detachSubview(*view);
+  subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(std::min(index, subviews_.size())), view);
+  view->superview_ = sharedView();
+  view->didMoveToSuperview();
+  didAddSubview(*view);
+  view->setNeedsLayout();
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size()); }
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+  if (view && view->superview_.lock().get() == this) insertSubview(view, subviews_.size());
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+  if (view && view->superview_.lock().get() == this) insertSubview(view, 0);
+}
+
+void View::detachSubview(View& subview) {
+  willRemoveSubview(subview);
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == &subview; });
+  if (it != subviews_.end()) subviews_.erase(it);
+  subview.superview_.reset();
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void View::removeFromSuperview() {
+  auto parent = superview_.lock();
+  if (!parent) return;
+  std::shared_ptr<View> keep = sharedView();  // the superview may hold the last reference
+  willMoveToSuperview(nullptr);
+  parent->detachSubview(*this);
+  didMoveToSuperview();
+}
+
+void View::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  setNeedsDisplay();
+}
+
+void View::setAlpha(double alpha) {
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
+  setNeedsDisplay();
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+  if (color == backgroundColor_) return;
+  backgroundColor_ = std::move(color);
+  setNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode mode) {
+  if (mode == contentMode_) return;
+  contentMode_ = mode;
+  setNeedsDisplay();
+}
+
+void View::layoutIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layoutSubviews();
+  }
+  for (const auto& sub : std::vector(subviews_)) sub->layoutIfNeeded();
+}
+
+void View::drawRect(Context& context, const Rect& rect) const {
+  (void)context;
+  (void)rect;
+}
+
+Size View::sizeThatFits(Size size) const {
+  (void)size;
+  return bounds_.size;
+}
+
+void View::sizeToFit() {
+  const Size fit = sizeThatFits(bounds_.size);
+  setFrame(Rect(frame_.origin, fit));
+}
+
+bool View::pointInside(Point point) const { return bounds_.contains(point); }
+
+std::shared_ptr<View> View::hitTest(Point point) {
+  if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
+  if (!pointInside(point)) return nullptr;
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    const View& sub = **it;
+    const Point local{point.x - sub.frame_.origin.x + sub.bounds_.origin.x,
+                      point.y - sub.frame_.origin.y + sub.bounds_.origin.y};
+    if (auto hit = (*it)->hitTest(local)) return hit;
+  }
+  return sharedView();
+}
+
+void View::setAttachedValue(std::string key, Value value) { attached_.set(std::move(key), std::move(value)); }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// Drawing a view tree. For each visible view, back to front: the background
+// (rounded by the layer's corner radius), the view's own drawRect clipped to its
+// bounds, the subviews (clipped to the bounds, rounded, when the layer masks to
+// bounds), then the border inside the bounds. Hidden views and views with no
+// alpha are skipped with their subviews; alpha multiplies down the tree.
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Context;
+class Image;
+class View;
+
+// Lays the tree out, then draws it with the view's bounds origin at the context's
+// current origin.
+void drawViewTree(View& view, Context& context);
+// The view's bounds as an image of size x scale pixels; nothing for an empty view.
+std::shared_ptr<Image> renderToImage(View& view, double scale);
+bool renderToPNG(View& view, const std::string& path, double scale);
+
+}  // namespace platform

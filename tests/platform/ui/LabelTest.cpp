@@ -1,0 +1,77 @@
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/FixedTextMeasurer.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/ViewRenderer.h"
+
+namespace platform {
+namespace {
+
+// Fixed metrics: at 10 points a character is 5 wide and a line 12 high.
+class LabelTest : public ::testing::Test {
+ protected:
+  TextMeasurer::Scope fixed_{std::make_shared<FixedTextMeasurer>()};
+
+  std::shared_ptr<Label> label(Rect frame, std::string text, int lines) {
+    auto l = View::create<Label>(frame);
+    l->setFont(Font::systemFont(10));
+    l->setText(std::move(text));
+    l->setNumberOfLines(lines);
+    return l;
+  }
+};
+
+TEST_F(LabelTest, SizeThatFitsByLines) {
+  EXPECT_EQ(label({}, "hello world", 1)->sizeThatFits({30, 0}), (Size{55, 12})) << "one line never wraps";
+  EXPECT_EQ(label({}, "hello world", 0)->sizeThatFits({30, 0}), (Size{25, 24}));
+  EXPECT_EQ(label({}, "aa bb cc dd", 2)->sizeThatFits({10, 0}), (Size{10, 24})) << "at most two lines";
+  EXPECT_EQ(label({}, "", 0)->sizeThatFits({30, 0}), (Size{0, 0}));
+  auto l = label(Rect(5, 5, 1, 1), "abc", 1);
+  l->sizeToFit();
+  EXPECT_EQ(l->frame(), Rect(5, 5, 15, 12));
+}
+
+TEST_F(LabelTest, DrawsItsTextCentredVertically) {
+  auto l = label(Rect(0, 0, 100, 40), "系统提示", 1);
+  l->setTextColor(Color::red());
+  l->setTextAlignment(TextAlignment::Center);
+  RecordingContext context;
+  drawViewTree(*l, context);
+  const auto texts = context.operationsOf(RecordingContext::Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "系统提示");
+  EXPECT_EQ(texts[0].rect, Rect(0, 14, 100, 12));
+  EXPECT_EQ(texts[0].style.color, Color::red());
+  EXPECT_EQ(texts[0].style.alignment, TextAlignment::Center);
+  EXPECT_EQ(texts[0].style.numberOfLines, 1);
+
+  l->setNumberOfLines(0);
+  l->setText("hello world again");  // three lines at width 30
+  l->setFrame(Rect(0, 0, 30, 30));
+  EXPECT_EQ(l->textRectForBounds(l->bounds()), Rect(0, 3, 30, 24)) << "whole lines that fit the bounds";
+}
+
+TEST_F(LabelTest, ShrinksOneLineToFitWhenAsked) {
+  auto l = label(Rect(0, 0, 50, 20), "abcdefghijklmnopqrst", 1);  // 100 wide at 10 points
+  EXPECT_EQ(l->drawnFont().pointSize(), 10);
+  l->setAdjustsFontSizeToFitWidth(true);
+  EXPECT_EQ(l->drawnFont().pointSize(), 5);
+  l->setMinimumScaleFactor(0.8);
+  EXPECT_EQ(l->drawnFont().pointSize(), 8);
+  EXPECT_FALSE(l->isUserInteractionEnabled()) << "labels let touches pass";
+}
+
+TEST_F(LabelTest, SettersCompareBeforeRedrawing) {
+  auto l = label(Rect(0, 0, 50, 20), "abc", 1);
+  l->clearNeedsDisplay();
+  l->setText("abc");
+  l->setFont(Font::systemFont(10));
+  EXPECT_FALSE(l->needsDisplay());
+  l->setText("abd");
+  EXPECT_TRUE(l->needsDisplay());
+}
+
+}  // namespace
+}  // namespace platform
