@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsqlite3-dev
-  libboost-dev libcurl4-openssl-dev libplist-dev nlohmann-json3-dev nettle-dev
+  libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
   libcairo2-dev libpango1.0-dev libgif-dev
   fonts-dejavu-core fonts-wqy-microhei
   curl openssl ca-certificates

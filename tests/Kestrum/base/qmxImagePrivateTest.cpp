@@ -1,0 +1,220 @@
+#include "Kestrum/base/qmxImagePrivate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "platform/core/FileUtil.h"
+#include "platform/ui/Environment.h"
+#include "tests/support/TempAppBundle.h"
+
+using platform::Color;
+using platform::FileUtil;
+using platform::Image;
+
+namespace {
+
+enum class Where { Documents, Resources, Fallback, MainBundle };
+
+const char* whereName(Where w) {
+  switch (w) {
+    case Where::Documents: return "documents copy";
+    case Where::Resources: return "resource bundle";
+    case Where::Fallback: return "fallback bundle";
+    case Where::MainBundle: return "main bundle";
+  }
+  return "";
+}
+
+// A PNG whose pixel width tells the files apart.
+std::string pngOfWidth(int width) {
+  const platform::Data bytes = Image::withColor(Color::red(), {static_cast<double>(width), 1}, 1)->pngData();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+platform::Environment unitScaleScreen() {
+  platform::Environment env;
+  env.screenScale = 1;  // the named lookup would otherwise prefer "@2x" files on its own
+  return env;
+}
+
+struct Placed {
+  Where where;
+  std::string file;
+};
+
+class qmxImagePrivateTest : public testing::Test {
+ protected:
+  void SetUp() override { Image::clearNamedCache(); }
+  void TearDown() override {
+    g_nSkinType = 0;
+    Image::clearNamedCache();
+  }
+
+  std::string write(Where where, const std::string& file, const std::string& bytes) const {
+    switch (where) {
+      case Where::Documents: return app.writeDocumentsFile("qmx_iphone.bundle/image/" + file, bytes);
+      case Where::Resources: return app.writeBundleFile("image/" + file, bytes);
+      case Where::Fallback: return app.writeBundleFile("image/" + file, bytes, "qmx");
+      case Where::MainBundle: {
+        const std::string path = app.mainBundle() + "/" + file;
+        FileUtil::writeAtomically(path, bytes);
+        return path;
+      }
+    }
+    return "";
+  }
+
+  // Puts every file of `order` in place, each with its own width, then takes the winner
+  // away again and again: the lookup must find them exactly in this order, then nothing.
+  void expectSearchOrder(std::string_view name, std::string_view add, const std::vector<Placed>& order,
+                         const std::vector<Placed>& neverUsed = {}) const {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < order.size(); ++i)
+      paths.push_back(write(order[i].where, order[i].file, pngOfWidth(static_cast<int>(i) + 1)));
+    for (const Placed& p : neverUsed) write(p.where, p.file, pngOfWidth(999));
+    for (size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE(std::string(whereName(order[i].where)) + " " + order[i].file);
+      auto image = imageQmxNamed(name, add);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->pixelWidth(), static_cast<int>(i) + 1);
+      FileUtil::remove(paths[i]);
+      Image::clearNamedCache();
+    }
+    EXPECT_FALSE(imageQmxNamed(name, add)) << "only never-used files are left";
+  }
+
+  testsupport::TempAppBundle app;
+  platform::Environment::Scope screen{unitScaleScreen()};
+};
+
+std::vector<Placed> inEveryPlace(const std::vector<std::string>& repoFiles, const std::vector<std::string>& mainFiles) {
+  std::vector<Placed> all;
+  for (Where w : {Where::Documents, Where::Resources, Where::Fallback})
+    for (const std::string& f : repoFiles) all.push_back({w, f});
+  for (const std::string& f : mainFiles) all.push_back({Where::MainBundle, f});
+  return all;
+}
+
+TEST_F(qmxImagePrivateTest, WithASkinTheSkinVariantsComeFirstInEachFolderThenThePlainOnes) {
+  g_nSkinType = 1;
+  const std::vector<std::string> files = {
+      "QMXTabBarBG_1.png",  "QMXTabBarBG_1@2x.png", "QMXTabBarBG_1.9.png", "QMXTabBarBG_1.9@2x.png",
+      "QMXTabBarBG.png",    "QMXTabBarBG@2x.png",   "QMXTabBarBG.9.png",   "QMXTabBarBG.9@2x.png",
+  };
+  expectSearchOrder("QMXTabBarBG.png", "", inEveryPlace(files, files));
+}
+
+TEST_F(qmxImagePrivateTest, WithoutASkinOnlyThePlainVariantsAreTried) {
+  g_nSkinType = 0;
+  const std::vector<std::string> files = {"icon.png", "icon@2x.png", "icon.9.png", "icon.9@2x.png"};
+  const std::vector<Placed> never = {{Where::Documents, "icon_0.png"}, {Where::MainBundle, "icon_0.png"}};
+  expectSearchOrder("icon.png", "", inEveryPlace(files, files), never);
+}
+
+TEST_F(qmxImagePrivateTest, NamesSplitAtTheLastDotAndTakeTheAddition) {
+  struct Case {
+    const char* why;
+    int skin;
+    const char* name;
+    const char* add;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"no extension means png", 0, "arrow", "", {"arrow.png", "arrow@2x.png", "arrow.9.png", "arrow.9@2x.png"}},
+      {"two dots: the base keeps the first", 0, "bg.9.png", "", {"bg.9.png", "bg.9@2x.png", "bg.9.9.png"}},
+      {"another extension", 0, "pic.jpg", "", {"pic.jpg", "pic@2x.jpg"}},
+      {"the addition goes before the skin suffix", 1, "star.png", "_sel",
+       {"star_sel_1.png", "star_sel_1@2x.png", "star_sel.png", "star_sel.9@2x.png"}},
+      {"a skin of 2", 2, "tab.png", "", {"tab_2.png", "tab_2.9.png", "tab.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_nSkinType = c.skin;
+    std::vector<Placed> order;
+    for (const std::string& f : c.files) order.push_back({Where::Resources, f});
+    expectSearchOrder(c.name, c.add, order);
+  }
+}
+
+TEST_F(qmxImagePrivateTest, TheFirstFolderHoldingAnyCandidateWins) {
+  g_nSkinType = 2;
+  write(Where::Fallback, "icon_2.png", pngOfWidth(7));
+  write(Where::Documents, "icon.png", pngOfWidth(3));
+  auto image = imageQmxNamed("icon.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 3);
+}
+
+TEST_F(qmxImagePrivateTest, AFileThatDoesNotDecodeEndsTheFolderSearchAndFallsToTheNamedLookup) {
+  write(Where::Documents, "icon.png", "not a png");
+  write(Where::Resources, "icon.png", pngOfWidth(5));
+  EXPECT_FALSE(imageQmxNamed("icon.png")) << "the resource bundle is not asked after a found file";
+  write(Where::MainBundle, "icon.png", pngOfWidth(6));
+  auto image = imageQmxNamed("icon.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 6);
+}
+
+TEST_F(qmxImagePrivateTest, TheDownloadedCopyFollowsTheBundleName) {
+  g_nsBundlename = "other";
+  write(Where::Documents, "icon.png", pngOfWidth(4));  // under qmx_iphone.bundle: not looked at
+  app.writeDocumentsFile("other.bundle/image/icon.png", pngOfWidth(8));
+  auto image = imageQmxNamed("icon.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 8);
+  g_nsBundlename = "qmx_iphone";
+}
+
+TEST_F(qmxImagePrivateTest, NamesThatLeaveTheirFolderGiveNoImage) {
+  write(Where::Resources, "../secret.png", pngOfWidth(2));
+  write(Where::MainBundle, "secret.png", pngOfWidth(2));
+  const std::string outside = app.home() + "/outside.png";
+  FileUtil::writeAtomically(outside, pngOfWidth(2));
+  ASSERT_TRUE(imageQmxNamed("secret.png")) << "the file itself is there";
+
+  struct Case {
+    const char* name;
+    const char* add;
+  };
+  const Case cases[] = {
+      {"../secret.png", ""},  {"image/../../secret.png", ""}, {"x.png", "/../../secret"},
+      {"a\\b.png", ""},       {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "+" + c.add);
+    EXPECT_FALSE(imageQmxNamed(c.name, c.add));
+  }
+  EXPECT_FALSE(imageQmxNamed(outside));
+  EXPECT_FALSE(imageQmxNamed(std::string_view("secret\0.png", 11)));
+}
+
+TEST_F(qmxImagePrivateTest, ImagePathLooksInOneGivenBundle) {
+  const std::string bundle = app.bundlePath("qmx");
+  g_nSkinType = 1;
+  EXPECT_EQ(qmxImagePath(bundle, "btn", "png"), std::nullopt) << "the bundle does not exist yet";
+  const std::string plain2x = write(Where::Fallback, "btn@2x.png", pngOfWidth(1));
+  EXPECT_EQ(qmxImagePath(bundle, "btn", "png"), plain2x);
+  const std::string skin9 = write(Where::Fallback, "btn_1.9.png", pngOfWidth(1));
+  EXPECT_EQ(qmxImagePath(bundle, "btn", "png"), skin9);
+  EXPECT_EQ(qmxImagePath(bundle, "btn", "jpg"), std::nullopt);
+  EXPECT_EQ(qmxImagePath(bundle, "../image/btn", "png"), std::nullopt);
+  g_nSkinType = 0;
+  EXPECT_EQ(qmxImagePath(bundle, "btn", "png"), plain2x);
+  EXPECT_EQ(qmxImagePath(app.home() + "/missing", "btn", "png"), std::nullopt);
+  EXPECT_EQ(qmxImagePath(plain2x, "btn", "png"), std::nullopt) << "a file is no bundle";
+}
+
+TEST_F(qmxImagePrivateTest, ColourImagesAreOnePixel) {
+  auto image = qmxCreateImageWithColor(Color(0, 0, 1, 1));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 1);
+  EXPECT_EQ(image->pixelHeight(), 1);
+  EXPECT_EQ(image->scale(), 1);
+  EXPECT_EQ(image->pixelAt(0, 0), (Image::Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(qmxCreateImageWithColor(Color::clear())->pixelAt(0, 0).a, 0);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// How one simulated server behaves: its kind and protocol, the script of answers per action,
+// the pass-through blocks it hands out and the faults it commits. Every part can also be
+// changed while it runs (BrokerServer's setters).
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/broker-sim/BrokerKeys.h"
+#include "tools/broker-sim/ReceivedRequest.h"
+
+namespace brokersim {
+
+// Longest scripted delay and pause between split writes; longer values are cut to these so a
+// script cannot hold a test for long.
+inline constexpr std::chrono::milliseconds kMaxDelay{30'000};
+inline constexpr std::chrono::milliseconds kMaxWriteGap{1'000};
+
+// A frame nobody asked for.
+struct UnsolicitedFrame {
+  uint16_t action = 0;
+  std::string requestKey;  // empty: R = 0
+  Fields fields;
+  bool compress = false;
+};
+
+// The answer to one action.
+struct ScriptedAnswer {
+  Fields fields;                              // in this order, after "ErrorNo" and "ErrorMessage"
+  std::optional<int64_t> errorNo;             // written first as "ErrorNo"
+  std::string errorMessage;                   // written after it as "ErrorMessage" when not empty
+  std::optional<uint16_t> action;             // the answer's action; the request's when not set
+  bool compress = false;                      // deflate the field block and announce its plain length
+  std::chrono::milliseconds delay{0};         // on a real-time timer, at most kMaxDelay
+  bool wrongRequestKey = false;               // echo the key with another request number
+  bool silent = false;                        // record the request, write nothing
+  std::vector<UnsolicitedFrame> unsolicited;  // written just before the answer
+
+  // An answer of these fields and nothing else.
+  static ScriptedAnswer withFields(Fields fields) {
+    ScriptedAnswer answer;
+    answer.fields = std::move(fields);
+    return answer;
+  }
+};
+
+// The pass-through block put in every answer of an action other than the heartbeat.
+struct PassThrough {
+  std::vector<uint8_t> block;  // empty: answers carry none (L = 0)
+  bool rotate = false;         // each answer hands out block + a running decimal number
+};
+
+// Misbehaviour on the wire. It applies to answers of actions other than the heartbeat and to
+// unsolicited frames; heartbeat answers are always written cleanly, so the first heartbeat
+// of a connection does not use up `times`.
+struct Faults {
+  bool oneBytePerWrite = false;
+  std::vector<size_t> splitAt;               // end a write at these offsets of an answer's bytes
+  std::vector<uint8_t> garbageBefore;        // written before every frame
+  std::optional<unsigned> corruptCheckByte;  // 0..2: K0..K2, 3..5: R0..R2; that byte is inverted
+  std::optional<size_t> closeMidFrame;       // close after this many bytes of the answer's frames
+  bool neverAnswer = false;                  // read and record, never write
+  std::chrono::milliseconds writeGap{2};     // pause between the pieces of a split write
+  unsigned times = 0;                        // answers the faults apply to; 0: every answer
+
+  bool any() const {
+    return oneBytePerWrite || !splitAt.empty() || !garbageBefore.empty() || corruptCheckByte || closeMidFrame ||
+           neverAnswer;
+  }
+};
+
+enum class Refusal {
+  None,          // accept and serve
+  NotListening,  // the listener is closed: connecting is refused
+  CloseAtOnce,   // accept, then close without reading a byte
+};
+
+enum class CipherMode { Framed, Plain };
+
+struct BrokerConfig {
+  int kind = 2;       // the server kind; 0 marks a non-exchange link
+  uint16_t port = 0;  // on 127.0.0.1; 0: a free port
+  uint16_t protocol = 2013;
+  std::optional<CipherMode> cipher;  // not set: framed under 2013, plain under 2011
+  std::optional<BrokerKeys> keys;    // not set: the client's key settings, read at start
+  bool answerHeartbeats = true;      // answer action 46 with action 46
+  PassThrough passThrough;
+  std::map<uint16_t, ScriptedAnswer> answers;
+  // The answer to an action the script does not name; nothing: such requests go unanswered.
+  std::optional<ScriptedAnswer> defaultAnswer = ScriptedAnswer::withFields({{"ErrorNo", "0"}});
+  Faults faults;
+  Refusal refusal = Refusal::None;
+  // The server stops by itself after this long, or after this long without any traffic.
+  std::chrono::milliseconds lifetime{std::chrono::minutes(10)};
+  std::chrono::milliseconds idleLimit{std::chrono::minutes(2)};
+};
+
+}  // namespace brokersim

@@ -1,0 +1,238 @@
+#include "tools/broker-sim/BrokerState.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Numbers.h"
+#include "platform/core/Text.h"
+#include "tools/broker-sim/BrokerFormat.h"
+
+namespace brokersim {
+namespace {
+
+CipherMode resolvedCipher(const BrokerConfig& config) {
+  if (config.cipher) return *config.cipher;
+  return config.protocol == kProtocol2013 ? CipherMode::Framed : CipherMode::Plain;
+}
+
+std::chrono::milliseconds bounded(std::chrono::milliseconds value, std::chrono::milliseconds max) {
+  return std::clamp(value, std::chrono::milliseconds(0), max);
+}
+
+// The same key with another request number, so the requester does not recognise it.
+std::string otherRequestKey(const std::string& key) {
+  std::vector<std::string> pieces = platform::split(key, "=");
+  if (key.empty()) return "0=1";
+  if (pieces.size() < 2) return key + "=1";
+  pieces[1] = std::to_string(static_cast<int64_t>(platform::intValue(pieces[1])) + 1);
+  return platform::join(pieces, "=");
+}
+
+}  // namespace
+
+BrokerState::BrokerState(const BrokerConfig& config, const BrokerKeys& keys)
+    : kind_(config.kind),
+      protocol_(config.protocol),
+      cipher_(resolvedCipher(config)),
+      keys_(keys),
+      writer_(config.kind, config.protocol, resolvedCipher(config), keys),
+      answers_(config.answers),
+      defaultAnswer_(config.defaultAnswer),
+      answerHeartbeats_(config.answerHeartbeats),
+      passThrough_(config.passThrough) {
+  setFaults(config.faults);
+  noteTraffic();
+}
+
+RequestReader BrokerState::makeReader() const { return RequestReader(protocol_, cipher_, keys_); }
+
+void BrokerState::setAnswer(uint16_t action, ScriptedAnswer answer) {
+  std::lock_guard lock(mutex_);
+  answers_[action] = std::move(answer);
+}
+
+void BrokerState::removeAnswer(uint16_t action) {
+  std::lock_guard lock(mutex_);
+  answers_.erase(action);
+}
+
+void BrokerState::setDefaultAnswer(std::optional<ScriptedAnswer> answer) {
+  std::lock_guard lock(mutex_);
+  defaultAnswer_ = std::move(answer);
+}
+
+void BrokerState::setAnswerHeartbeats(bool answer) {
+  std::lock_guard lock(mutex_);
+  answerHeartbeats_ = answer;
+}
+
+void BrokerState::setPassThrough(PassThrough passThrough) {
+  std::lock_guard lock(mutex_);
+  passThrough_ = std::move(passThrough);
+}
+
+void BrokerState::setFaults(Faults faults) {
+  std::lock_guard lock(mutex_);
+  faultsLeft_ = faults.times;
+  faults_ = std::move(faults);
+}
+
+std::optional<std::vector<uint8_t>> BrokerState::nextBlock() {
+  // Clients keep the blocks of 2013 answers only.
+  if (passThrough_.block.empty() || protocol_ != kProtocol2013) return std::nullopt;
+  std::vector<uint8_t> block = passThrough_.block;
+  if (passThrough_.rotate) appendBytes(block, std::to_string(++rotation_));
+  return block;
+}
+
+void BrokerState::useFaults() {
+  if (faults_.times > 0 && --faultsLeft_ == 0) faults_ = Faults{};
+}
+
+AnswerFrame BrokerState::unsolicitedFrame(const UnsolicitedFrame& frame) {
+  AnswerFrame out{frame.action, frame.requestKey, {}, frame.fields, frame.compress};
+  if (frame.action != kHeartbeatAction) out.passThrough = nextBlock().value_or(std::vector<uint8_t>{});
+  return out;
+}
+
+std::array<uint8_t, 4> BrokerState::randomHead() {
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::array<uint8_t, 4> head{};
+  for (uint8_t& h : head) h = static_cast<uint8_t>(byte(random_));
+  return head;
+}
+
+AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono::milliseconds delay,
+                             bool faultsApply) {
+  AnswerPlan out;
+  out.kind = AnswerPlan::Kind::Write;
+  out.delay = bounded(delay, kMaxDelay);
+  for (const AnswerFrame& frame : frames) {
+    if (faultsApply) out.bytes.insert(out.bytes.end(), faults_.garbageBefore.begin(), faults_.garbageBefore.end());
+    const std::vector<uint8_t> bytes =
+        writer_.write(frame, randomHead(), faultsApply ? faults_.corruptCheckByte : std::nullopt);
+    out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+    // An answer without a block leaves the client's last one in place.
+    if (!frame.passThrough.empty()) out.handsOut = frame.passThrough;
+  }
+  if (faultsApply) {
+    out.oneBytePerWrite = faults_.oneBytePerWrite;
+    out.splitAt = faults_.splitAt;
+    out.closeAfter = faults_.closeMidFrame;
+    out.writeGap = bounded(faults_.writeGap, kMaxWriteGap);
+    useFaults();
+  }
+  return out;
+}
+
+AnswerPlan BrokerState::take(ReceivedRequest request) {
+  std::lock_guard lock(mutex_);
+  request.sequence = ++sequence_;
+  request.expectedPassThrough = lastHandedOut_;
+  const uint16_t action = request.action;
+  const std::string key = request.requestKey;
+  // A request whose fields cannot be read is not answered, as a real server would refuse it;
+  // answering from the clear header alone would let a sealing fault in the client pass.
+  const bool readable = request.body == BodyStatus::Opened || request.body == BodyStatus::Absent;
+  if (records_.size() < kMaxRecords)
+    records_.push_back(std::move(request));
+  else
+    ++dropped_;
+  changed_.notify_all();
+  if (!readable) return {};
+
+  const bool heartbeat = action == kHeartbeatAction;
+  const bool faultsApply = !heartbeat && faults_.any();
+  if (faultsApply && faults_.neverAnswer) {
+    useFaults();
+    AnswerPlan hold;
+    hold.kind = AnswerPlan::Kind::Hold;
+    return hold;
+  }
+
+  std::optional<ScriptedAnswer> script;
+  if (auto it = answers_.find(action); it != answers_.end())
+    script = it->second;
+  else if (heartbeat)
+    script = answerHeartbeats_ ? std::optional(ScriptedAnswer::withFields({{"ErrorNo", "0"}})) : std::nullopt;
+  else
+    script = defaultAnswer_;
+  if (!script || script->silent) return {};
+
+  std::vector<AnswerFrame> frames;
+  for (const UnsolicitedFrame& extra : script->unsolicited) frames.push_back(unsolicitedFrame(extra));
+  AnswerFrame answer;
+  answer.action = script->action.value_or(action);
+  answer.requestKey = script->wrongRequestKey ? otherRequestKey(key) : key;
+  // A heartbeat answer's block is ignored by the client, so none is handed out with it.
+  if (answer.action != kHeartbeatAction) answer.passThrough = nextBlock().value_or(std::vector<uint8_t>{});
+  if (script->errorNo) answer.fields.push_back({"ErrorNo", std::to_string(*script->errorNo)});
+  if (!script->errorMessage.empty()) answer.fields.push_back({"ErrorMessage", script->errorMessage});
+  answer.fields.insert(answer.fields.end(), script->fields.begin(), script->fields.end());
+  answer.compress = script->compress;
+  frames.push_back(std::move(answer));
+  return plan(frames, script->delay, faultsApply);
+}
+
+AnswerPlan BrokerState::planUnsolicited(const UnsolicitedFrame& frame) {
+  std::lock_guard lock(mutex_);
+  return plan({unsolicitedFrame(frame)}, std::chrono::milliseconds(0), faults_.any() && !faults_.neverAnswer);
+}
+
+void BrokerState::handedOut(const std::vector<uint8_t>& block) {
+  std::lock_guard lock(mutex_);
+  lastHandedOut_ = block;
+}
+
+std::vector<ReceivedRequest> BrokerState::requests() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+void BrokerState::clearRequests() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
+  dropped_ = 0;
+}
+
+size_t BrokerState::droppedRecords() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+std::vector<uint8_t> BrokerState::lastHandedOut() const {
+  std::lock_guard lock(mutex_);
+  return lastHandedOut_;
+}
+
+bool BrokerState::waitUntil(const Predicate& predicate, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return stopped_ || predicate(records_); });
+  return predicate(records_);
+}
+
+void BrokerState::wakeAll() const {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool BrokerState::waitStopped(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return stopped_; });
+}
+
+void BrokerState::noteTraffic() { lastTraffic_ = std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+std::chrono::steady_clock::time_point BrokerState::lastTraffic() const {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastTraffic_.load()));
+}
+
+void BrokerState::noteConnection(bool served) {
+  ++(served ? served_ : refused_);
+  noteTraffic();
+}
+
+}  // namespace brokersim
