@@ -3,8 +3,8 @@
 // reads. Real (monotonic) time by default; tests switch it to manual time and move it
 // with advance(), so no test sleeps for a timer.
 //
-// Timers. Every timer of the platform (DispatchTimer, Timer, DispatchQueue::asyncAfter,
-// RunLoop waits) is an entry here: a deadline, a target queue and a function.
+// Timers. Every timer of the platform (DispatchTimer, Timer, DispatchQueue::asyncAfter)
+// is an entry here: a deadline, a target queue and a function.
 // - Real time: one clock thread waits for the earliest deadline and hands the function
 //   to its queue asynchronously (the main queue's functions run in the main run loop).
 // - Manual time: nothing fires by itself. advance()/advanceTo() fire every entry that
@@ -21,7 +21,8 @@
 //     * global queue: inline on the advancing thread, marked as running on the global
 //       queue (as a synchronous hand-over to the global queue does).
 //   advance() is meant to be called from one thread at a time (normally the main thread);
-//   it may nest (a handler that runs a modal wait), and time never goes back.
+//   it may nest (a handler that runs a modal wait), and time never goes back. An entry
+//   that is already due when scheduled outside advance() goes to its queue at once.
 //
 // Wall time (seconds since 1970: timestamps, request keys, the envelope window) follows
 // the system clock in real time and manual time in manual time; tests may set it.

@@ -34,6 +34,12 @@ class Object : public std::enable_shared_from_this<Object> {
   // Is this object of class `name` or a subclass of it?
   bool isKindOf(std::string_view name) const;
 
+  // shared_from_this() as the subclass; empty when not held by a shared_ptr or not a T.
+  template <class T>
+  std::shared_ptr<T> sharedAs() {
+    return std::dynamic_pointer_cast<T>(weak_from_this().lock());
+  }
+
   uint64_t objectId() const { return objectId_; }
   // "%@" text of the object: "<ClassName: 0x...>" unless a subclass says otherwise.
   virtual std::string description() const;

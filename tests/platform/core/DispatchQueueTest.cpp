@@ -1,6 +1,8 @@
 #include "platform/core/DispatchQueue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -20,6 +22,28 @@ constexpr double kWatchdog = 10;
 
 // Runs the main loop until `done` holds; false when it did not within the watchdog.
 bool runMainUntil(const std::function<bool()>& done) { return RunLoop::main().runFor(kWatchdog, done); }
+
+// Confines the calling thread, and the threads it starts meanwhile (queue workers, helper
+// threads), to two processors, as on a 2-core phone.
+class TwoCores {
+ public:
+  TwoCores() {
+    pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &two);
+        ++picked;
+      }
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof two, &two);
+  }
+  ~TwoCores() { pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_); }
+
+ private:
+  cpu_set_t saved_{};
+};
 
 TEST(DispatchQueueTest, SerialQueueRunsAsyncWorkInOrderOnOneThread) {
   auto queue = DispatchQueue::serial("com.qmx.mobnet.2");
@@ -88,6 +112,7 @@ TEST(DispatchQueueTest, NestedSyncOntoTheSameQueueRunsInline) {
 // Chains of synchronous hand-overs that would deadlock if each waited for its target's
 // thread: the target is already waiting further up the chain.
 TEST(DispatchQueueTest, CrossQueueSyncChainsNeverDeadlock) {
+  TwoCores cores;
   auto a = DispatchQueue::serial("com.qmx.test.chain.a");
   auto b = DispatchQueue::serial("com.qmx.test.chain.b");
   auto mainQ = DispatchQueue::main();
@@ -126,6 +151,7 @@ TEST(DispatchQueueTest, CrossQueueSyncChainsNeverDeadlock) {
 // reads b's state synchronously, as sockets delivering events to the main thread while the
 // main thread asks a socket's queue do; nothing may hang however the threads interleave.
 TEST(DispatchQueueTest, HandOversToTheMainThreadWhileItWaitsForAQueueFinish) {
+  TwoCores cores;
   auto a = DispatchQueue::serial("com.qmx.test.mix.a");
   auto b = DispatchQueue::serial("com.qmx.test.mix.b");
   std::atomic<int> finished{0};

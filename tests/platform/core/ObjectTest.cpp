@@ -35,6 +35,15 @@ TEST(ObjectTest, IdsAreUniqueAndNeverReused) {
   }
 }
 
+TEST(ObjectTest, SharedAsGivesTheSubclassOrNothing) {
+  auto d = std::make_shared<Derived>();
+  Object& plain = *d;
+  EXPECT_EQ(plain.sharedAs<Base>(), d);
+  EXPECT_EQ(std::make_shared<Base>()->sharedAs<Derived>(), nullptr);
+  Derived onStack;
+  EXPECT_EQ(onStack.sharedAs<Derived>(), nullptr);
+}
+
 TEST(ObjectTest, DescriptionNamesTheClass) {
   auto d = std::make_shared<Derived>();
   EXPECT_EQ(d->description().rfind("<Derived: 0x", 0), 0u) << d->description();
