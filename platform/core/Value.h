@@ -35,8 +35,8 @@ class Dictionary {
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  size_t size() const;
+  bool empty() const;
 
   bool contains(std::string_view key) const;
   // Exact lookup; nullptr when absent.
@@ -52,8 +52,8 @@ class Dictionary {
   // Keys in insertion order.
   std::vector<std::string> keys() const;
   const std::vector<Entry>& entries() const { return entries_; }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
 
   friend bool operator==(const Dictionary& a, const Dictionary& b);
 
@@ -134,6 +134,12 @@ class Value {
                platform::Array, platform::Dictionary>
       v_;
 };
+
+// Defined here, where Value is complete (clang needs it for the vector of entries).
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 // A shared null value for lookups that find nothing.
 const Value& nullValue();

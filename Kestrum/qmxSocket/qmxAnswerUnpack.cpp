@@ -1,0 +1,126 @@
+#include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
+
+#include <string_view>
+
+#include "Kestrum/base/qmxCipher.h"
+#include "Kestrum/base/qmxCompress.h"
+#include "Kestrum/base/qmxLog.h"
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxSocket/qmxPassThroughTable.h"
+#include "platform/core/Text.h"
+
+namespace {
+
+bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
+
+// Heartbeat answers are counted in the trace only.
+qmxAnswerError traceAction(int kind, uint16_t action, size_t length) {
+  if (action == kqmxActionHeartbeat) {
+    if (logBit(0x04)) qmxConsoleLog(platform::format("%0X=收到接入心跳包46=%ld", kind, length));
+    return qmxAnswerError::Heartbeat;
+  }
+  if (logBit(0x04)) qmxConsoleLog(platform::format("%0X=接收功能号:%d=%ld", kind, static_cast<int>(action), length));
+  return qmxAnswerError::None;
+}
+
+qmxAnswerError inflateFailed(platform::Data& record) {
+  record.clear();
+  if (logBit(0x02)) qmxConsoleLog("数据解压失败");
+  return qmxAnswerError::InflateFailed;
+}
+
+// Inflates `stream` into exactly `plainLength` bytes appended to `record`.
+bool inflateInto(std::span<const uint8_t> stream, uint32_t plainLength, platform::Data& record) {
+  const size_t at = record.size();
+  record.resize(at + plainLength);
+  return qmxUncompress(stream.data(), stream.size(), record.data() + at, plainLength);
+}
+
+}  // namespace
+
+qmxAnswerUnpack::qmxAnswerUnpack(int kind, qmxPassThroughTable* table, uint32_t maxPlainBytes)
+    : kind_(kind), table_(table ? table : &qmxPassThroughTable::shared()), maxPlainBytes_(maxPlainBytes) {}
+
+qmxAnswerError qmxAnswerUnpack::unpack(std::span<const uint8_t> body, platform::Data& record) {
+  if (g_nqmxProtocol.load() == kqmxVersion2013) return unpackJY2013(body, record);
+  return unpackJY2011(body, record);
+}
+
+qmxAnswerError qmxAnswerUnpack::refusePlain(uint32_t length) const {
+  if (logBit(0x02)) qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u,断开连接", kind_, length, maxPlainBytes_));
+  return qmxAnswerError::PlainTooLarge;
+}
+
+qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, platform::Data& record) {
+  record.clear();
+  if (body.empty()) return qmxAnswerError::EmptyFrame;
+  if (body.size() < kqmxActionBytes) return qmxAnswerError::HeaderTruncated;
+  const uint16_t action = qmxGetLE16(body.data() + kqmx2013ActionOffset);
+  if (const qmxAnswerError e = traceAction(kind_, action, body.size()); e != qmxAnswerError::None) return e;
+
+  if (body.size() < kqmx2013FixedClearBytes) return qmxAnswerError::HeaderTruncated;
+  const size_t keyBytes = qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
+  const size_t blockLengthAt = kqmx2013KeyOffset + keyBytes;
+  const size_t clearBytes = kqmx2013FixedClearBytes + keyBytes;  // so far without the block
+  if (body.size() < clearBytes) return qmxAnswerError::HeaderTruncated;
+  const size_t blockBytes = qmxGetLE16(body.data() + blockLengthAt);
+  if (body.size() < clearBytes + blockBytes) return qmxAnswerError::HeaderTruncated;
+  const std::span<const uint8_t> block = body.subspan(blockLengthAt + kqmxShortLengthBytes, blockBytes);
+  const size_t plainAt = blockLengthAt + kqmxShortLengthBytes + blockBytes;
+  const uint32_t plainLength = qmxGetLE32(body.data() + plainAt);
+  if (plainLength > maxPlainBytes_) return refusePlain(plainLength);
+
+  const std::span<const uint8_t> clear = body.first(plainAt + kqmxLengthBytes);
+  const std::span<const uint8_t> cipher = body.subspan(clear.size());
+  const std::optional<platform::Data> plain = qmxdecodeddata(cipher.data(), cipher.size());
+  if (!plain || plain->empty()) {
+    if (logBit(0x02)) qmxConsoleLog("数据解密失败");
+    return qmxAnswerError::DecipherFailed;
+  }
+  // Only a body that deciphered proves the header came from the server; a false marker in
+  // garbage must not replace the block every later request carries.
+  table_->replace(kind_, block);
+
+  record.reserve(clear.size() + (plainLength > 0 ? plainLength : plain->size()));
+  record.assign(clear.begin(), clear.end());
+  if (plainLength == 0) {
+    record.insert(record.end(), plain->begin(), plain->end());
+    return qmxAnswerError::None;
+  }
+  if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record);
+  return qmxAnswerError::None;
+}
+
+qmxAnswerError qmxAnswerUnpack::unpackJY2011(std::span<const uint8_t> body, platform::Data& record) {
+  record.clear();
+  if (body.empty()) return qmxAnswerError::EmptyFrame;
+  if (logBit(0x04)) qmxConsoleLog(platform::format("%0X=接收数据长:%ld", kind_, body.size()));
+  std::optional<platform::Data> plain = qmxdecodeddata(body.data(), body.size());
+  if (!plain || plain->empty()) {
+    qmxWriteLogEntry(__FILE__, __func__, __LINE__, "数据解析失败!");
+    return qmxAnswerError::DecipherFailed;
+  }
+
+  // The tag is looked for as in a zero-terminated text: only before the first zero byte.
+  const std::string_view text(reinterpret_cast<const char*>(plain->data()), plain->size());
+  const std::string_view searched = text.substr(0, text.find('\0'));
+  const size_t q = searched.find(kqmxZlibTag);
+  if (q == std::string_view::npos) {
+    record = std::move(*plain);
+  } else {
+    const size_t lengthAt = q + kqmxZlibTag.size();
+    if (plain->size() < lengthAt + kqmxLengthBytes) return inflateFailed(record);
+    const uint32_t plainLength = qmxGetLE32(plain->data() + lengthAt);
+    if (plainLength > maxPlainBytes_) return refusePlain(plainLength);
+    const std::span<const uint8_t> stream = std::span<const uint8_t>(*plain).subspan(lengthAt + kqmxLengthBytes);
+    if (!inflateInto(stream, plainLength, record)) return inflateFailed(record);
+  }
+
+  if (record.size() < kqmxActionBytes) {
+    record.clear();
+    return qmxAnswerError::HeaderTruncated;
+  }
+  const qmxAnswerError e = traceAction(kind_, qmxGetLE16(record.data()), record.size());
+  if (e != qmxAnswerError::None) record.clear();
+  return e;
+}

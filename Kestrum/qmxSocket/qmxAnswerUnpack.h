@@ -1,0 +1,61 @@
+#pragma once
+// Answer unpacking: turns one frame body (qmxAnswerFraming) into the answer record the
+// channel parses, keeping the answer's pass-through block for the next requests of the
+// kind. Knows nothing of sockets; the data socket sends the record as event 32.
+//
+// 2013 frame body (R = key bytes, L = pass-through bytes). Little-endian.
+// offset    size  field    meaning
+//      0       2  action   46 is a heartbeat answer: never delivered
+//      2       2  -        not read
+//      4       2  R
+//      6       R  key      the request key of the request answered
+//    6+R       2  L
+//    8+R       L  block    pass-through block; replaces the kind's block (L > 0) once the
+//                          body has deciphered
+//  8+R+L       4  P        body length before compression, 0 when not compressed; <= cap
+// 12+R+L       -  body     ciphered field pairs (as in requests), zlib-compressed when P > 0
+// Record: bytes 0 .. 12+R+L-1 as they are, then the deciphered (and inflated) body.
+// Example: 02 00 00 00 01 00 6B 00 00 00 00 00 00 | cipher(01 00 61 01 00 00 00 31)
+//   -> record 02 00 00 00 01 00 6B 00 00 00 00 00 00 01 00 61 01 00 00 00 31.
+//
+// 2011 frame body: wholly ciphered. Deciphered, it is the answer (action (2) | fields), or,
+// when "ZLIB!" appears before its first zero byte at offset q:
+//      q       5  tag      "ZLIB!"
+//    q+5       4  A        answer length before compression; <= cap
+//    q+9       -  stream   zlib stream of the answer
+// Record: the (inflated) answer.
+//
+// An answer that fails to decipher or to inflate is dropped whole: a record holding only
+// a clear part would read as a successful answer with no fields and no error.
+
+#include <cstdint>
+#include <span>
+
+#include "Kestrum/qmxSocket/qmxAnswerError.h"
+#include "Kestrum/qmxSocket/qmxPacketFormat.h"
+#include "platform/core/Value.h"
+
+class qmxPassThroughTable;
+
+class qmxAnswerUnpack {
+ public:
+  // `kind`: the socket's server kind (pass-through entry, traces). `table` must outlive
+  // this object; null means the process-wide table. `maxPlainBytes`: the cap on P and A.
+  explicit qmxAnswerUnpack(int kind, qmxPassThroughTable* table = nullptr,
+                           uint32_t maxPlainBytes = qmxMaxAnswerBytes());
+  qmxAnswerUnpack(const qmxAnswerUnpack&) = delete;
+  qmxAnswerUnpack& operator=(const qmxAnswerUnpack&) = delete;
+
+  // By g_nqmxProtocol: the 2013 layout, or 2011 for any other. None with `record` filled,
+  // or why nothing is delivered; PlainTooLarge asks the socket to drop the connection.
+  qmxAnswerError unpack(std::span<const uint8_t> body, platform::Data& record);
+  qmxAnswerError unpackJY2013(std::span<const uint8_t> body, platform::Data& record);
+  qmxAnswerError unpackJY2011(std::span<const uint8_t> body, platform::Data& record);
+
+ private:
+  qmxAnswerError refusePlain(uint32_t length) const;
+
+  int kind_ = 0;
+  qmxPassThroughTable* table_ = nullptr;
+  uint32_t maxPlainBytes_ = kqmxDefaultMaxAnswerBytes;
+};

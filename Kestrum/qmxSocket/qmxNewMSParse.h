@@ -1,0 +1,115 @@
+#pragma once
+// One server answer as a table of named fields. The channel makes one per answer record,
+// fills it with setActionAns2013, lets the host's statistics hook see it, and hands it to
+// every observer on the main thread; an instance has no lock and is not shared between
+// threads.
+//
+// Answer record (the unpacked answer; little-endian, R and L as read):
+// offset     size  field    meaning
+//      0        2  action   stored as its decimal text under "ACTION"
+//      2        2  -        not read
+//      4        2  R        length of the request key
+//      6        R  key      stored under "REQNO" when R > 0
+//    6+R        2  L        length of the pass-through block
+//    8+R        L  block    not read here
+//  8+R+L        4  P        not read (the body's plain length)
+// 12+R+L        -  body     field pairs: N (2) | name (N) | V (4) | value (V)
+// Example: 31 4F 00 00 03 00 61 62 63 00 00 00 00 00 00 | 02 00 4F 4B 01 00 00 00 31
+//   -> ACTION "20273", REQNO "abc", OK "1".
+//
+// Field names are stored in ASCII upper case; values are the field's bytes. The field
+// "HsString" is a text of "name=value" lines (CR or LF between them) whose lines become
+// fields of their own; the field itself is removed.
+//
+// Hooks the host may add to the class by name (platform MethodRegistry, class
+// "qmxNewMSParse"), each without argument and with its result ignored:
+// "qmxDealWithStatisticsObj" (the channel calls it right after filling) and
+// "SetCommToken" (IsIphoneKey calls it after storing a token).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
+
+class qmxNewMSParse : public platform::Object {
+ public:
+  QMX_OBJECT(qmxNewMSParse, platform::Object)
+
+  static constexpr std::string_view kStatisticsHook = "qmxDealWithStatisticsObj";
+  static constexpr std::string_view kCommTokenHook = "SetCommToken";
+  // Action of the log upload request.
+  static constexpr std::string_view kLogUploadAction = "41040";
+
+  qmxNewMSParse() = default;
+
+  // Replaces every field by those of the answer record. A record shorter than 6 bytes
+  // leaves the table empty; a body cut off inside a pair keeps the pairs before it.
+  void setActionAns2013(std::span<const uint8_t> record);
+
+  // The field table itself (the load-balancing answer reads it directly).
+  const platform::Dictionary& dictvalue() const { return dictvalue_; }
+  void setDictvalue(platform::Dictionary dictvalue) { dictvalue_ = std::move(dictvalue); }
+
+  // Writes the table as an XML property list (private file 0600), creating the missing
+  // folders on the way (0700); false when it could not be written.
+  bool WriteParse(const std::string& path) const;
+  // Empties the table and fills it from the property list at the path; a missing or
+  // unreadable file leaves it empty.
+  void ReadParse(const std::string& path);
+
+  // Getters look the name up in upper case. See each for its default.
+  // The field's bytes; nothing when absent.
+  std::optional<platform::Data> GetNSData(std::string_view name) const;
+  // The field's text: "" when absent, nothing when the bytes are not valid UTF-8.
+  std::optional<std::string> GetByName(std::string_view name) const;
+  std::optional<std::string> GetByNameGBK(std::string_view name) const;
+  std::optional<std::string> GetByNameUnicode(std::string_view name) const;
+  // The field's bytes as ASCII text; nothing when absent, empty or not ASCII.
+  std::optional<std::string> GetValueData(std::string_view name) const;
+  // The bytes Base64-decoded from the field's text; nothing when absent, empty or not Base64.
+  std::optional<platform::Data> GetNSDataBase64(std::string_view name) const;
+  // The integer of the field's text; -1 when absent, empty or not valid UTF-8.
+  int GetIntByName(std::string_view name) const;
+  // Rows split at CR LF (empty rows skipped), cells at "|" (a row's trailing "|" adds no
+  // cell); empty when absent.
+  std::vector<std::vector<std::string>> GetArrayByName(std::string_view name) const;
+
+  // Request number of the key in "Reqno"; -1 when absent.
+  int GetReqno() const;
+  std::string GetToken() const;         // "" when absent
+  int GetErrorNo() const;               // 0 when absent
+  std::string GetErrorMessage() const;  // "" when absent
+  int GetAction() const;                // 0 when absent
+  bool IsAction(std::string_view action) const;
+  // Action 100 or 104.
+  bool IsAllJyLogin() const;
+
+  // True when the answer's request key names this requester and request number. A token
+  // in the answer is then stored as "QMXTOKEN_<token kind>" in the token sink, and the
+  // host's "SetCommToken" hook runs.
+  bool IsIphoneKey(int64_t iphonekey, int32_t reqno);
+
+  // The answer as a JSON-ready dictionary: every non-grid field as text under its name,
+  // and the grids "GRID0".."GRID9" as lists of row texts; nothing when there are no fields.
+  std::optional<platform::Dictionary> GetJsonData() const;
+  // GetJsonData as compact JSON text (UTF-8 kept as it is); nothing when there are no fields.
+  std::optional<std::string> GetJsonText() const;
+
+  // Sends the host's log text to the trading server (action 41040) through the trading
+  // channel's request sink; the send tag, 0 when nothing was sent.
+  static int64_t UpLoadLogInfo(std::string_view text);
+
+ private:
+  // The raw bytes of the field named (in upper case); nothing when absent.
+  std::optional<std::string_view> fieldBytes(std::string_view name) const;
+  void readBody(std::span<const uint8_t> body);
+  void readHsString();
+
+  platform::Dictionary dictvalue_;
+};

@@ -1,0 +1,85 @@
+// Answer framing throughput: many small frames in one large read, a one-byte dribble, and
+// multi-MiB frames arriving in socket-sized reads, each next to a memcpy of the same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Kestrum/qmxSocket/qmxAnswerFraming.h"
+#include "Kestrum/qmxSocket/qmxPacketFormat.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// `count` frames of `bodyBytes` each, back to back.
+Bytes frames(size_t count, size_t bodyBytes) {
+  Bytes out;
+  out.reserve(count * (bodyBytes + 6));
+  for (size_t i = 0; i < count; ++i) {
+    out.insert(out.end(), kqmxJYData2013.begin(), kqmxJYData2013.end());
+    uint8_t n[4];
+    qmxPutLE32(n, static_cast<uint32_t>(bodyBytes));
+    out.insert(out.end(), n, n + 4);
+    for (size_t b = 0; b < bodyBytes; ++b) out.push_back(static_cast<uint8_t>(i + b));
+  }
+  return out;
+}
+
+// Appends `stream` in reads of `readBytes` and takes every frame; returns the frames seen.
+size_t frameAll(qmxAnswerFraming& framing, const Bytes& stream, size_t readBytes) {
+  size_t seen = 0;
+  std::span<const uint8_t> body;
+  for (size_t at = 0; at < stream.size(); at += readBytes) {
+    framing.append(std::span<const uint8_t>(stream).subspan(at, std::min(readBytes, stream.size() - at)));
+    while (framing.next(body) == qmxAnswerError::None) {
+      benchmark::DoNotOptimize(body.data());
+      ++seen;
+    }
+  }
+  return seen;
+}
+
+void runFraming(benchmark::State& state, size_t count, size_t bodyBytes, size_t readBytes) {
+  const Bytes stream = frames(count, bodyBytes);
+  qmxAnswerFraming framing(kqmxJYData2013);
+  for (auto _ : state) {
+    if (frameAll(framing, stream, readBytes) != count) state.SkipWithError("frames lost");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+void runMemcpy(benchmark::State& state, size_t count, size_t bodyBytes) {
+  const Bytes stream = frames(count, bodyBytes);
+  Bytes copy(stream.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), stream.data(), stream.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+// 16384 frames of 64 bytes (about 1.1 MiB) in one read.
+void BM_SmallFramesOneRead(benchmark::State& state) { runFraming(state, 16384, 64, SIZE_MAX); }
+void BM_SmallFramesMemcpy(benchmark::State& state) { runMemcpy(state, 16384, 64); }
+
+// 256 frames of 250 bytes (64 KiB) arriving one byte per read.
+void BM_OneByteDribble(benchmark::State& state) { runFraming(state, 256, 250, 1); }
+void BM_OneByteDribbleMemcpy(benchmark::State& state) { runMemcpy(state, 256, 250); }
+
+// Frames of state.range(0) MiB arriving in 64 KiB reads.
+void BM_LargeFrames(benchmark::State& state) {
+  runFraming(state, 2, static_cast<size_t>(state.range(0)) << 20, 64 * 1024);
+}
+void BM_LargeFramesMemcpy(benchmark::State& state) { runMemcpy(state, 2, static_cast<size_t>(state.range(0)) << 20); }
+
+}  // namespace
+
+BENCHMARK(BM_SmallFramesOneRead);
+BENCHMARK(BM_SmallFramesMemcpy);
+BENCHMARK(BM_OneByteDribble);
+BENCHMARK(BM_OneByteDribbleMemcpy);
+BENCHMARK(BM_LargeFrames)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeFramesMemcpy)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

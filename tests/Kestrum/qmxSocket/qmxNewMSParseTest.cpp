@@ -1,0 +1,454 @@
+#include "Kestrum/qmxSocket/qmxNewMSParse.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kestrum/base/qmxKeyChain.h"
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxSocket/qmxNewReqno.h"
+#include "Kestrum/qmxSocket/qmxPacketFormat.h"
+#include "Kestrum/qmxSocket/qmxRequestSink.h"
+#include "Kestrum/qmxSocket/qmxTokenSink.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/MethodRegistry.h"
+#include "platform/core/PropertyList.h"
+#include "platform/security/MemorySecretStore.h"
+#include "platform/ui/Environment.h"
+#include "tests/support/FileMode.h"
+#include "tests/support/TempAppBundle.h"
+#include "tests/support/TempFolder.h"
+
+using platform::Data;
+using platform::Dictionary;
+using platform::Value;
+using testing::ElementsAre;
+
+namespace {
+
+struct Pair {
+  std::string name;
+  std::string value;
+};
+
+Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
+
+void putShort(Data& out, size_t v) {
+  out.resize(out.size() + 2);
+  qmxPutLE16(out.data() + out.size() - 2, static_cast<uint16_t>(v));
+}
+
+void putLong(Data& out, size_t v) {
+  out.resize(out.size() + 4);
+  qmxPutLE32(out.data() + out.size() - 4, static_cast<uint32_t>(v));
+}
+
+Data pairBytes(const std::vector<Pair>& pairs) {
+  Data out;
+  for (const Pair& p : pairs) {
+    putShort(out, p.name.size());
+    out.insert(out.end(), p.name.begin(), p.name.end());
+    putLong(out, p.value.size());
+    out.insert(out.end(), p.value.begin(), p.value.end());
+  }
+  return out;
+}
+
+// An answer record: action, 2 unread bytes, key, pass-through block, plain length, body.
+Data record(uint16_t action, std::string_view key, const std::vector<Pair>& pairs, std::string_view block = "") {
+  Data out;
+  putShort(out, action);
+  putShort(out, 0);
+  putShort(out, key.size());
+  out.insert(out.end(), key.begin(), key.end());
+  putShort(out, block.size());
+  out.insert(out.end(), block.begin(), block.end());
+  putLong(out, 0);
+  const Data body = pairBytes(pairs);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::shared_ptr<qmxNewMSParse> parsed(const Data& bytes) {
+  auto parse = std::make_shared<qmxNewMSParse>();
+  parse->setActionAns2013(bytes);
+  return parse;
+}
+
+// Field names and texts in table order.
+std::vector<std::pair<std::string, std::string>> fields(const qmxNewMSParse& parse) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [key, value] : parse.dictvalue()) {
+    const Data* data = value.asData();
+    out.emplace_back(key, data ? std::string(data->begin(), data->end()) : value.description());
+  }
+  return out;
+}
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+TEST(qmxNewMSParseTest, ReadsTheHeaderExampleOfTheRecordFormat) {
+  const Data example{0x31, 0x4F, 0x00, 0x00, 0x03, 0x00, 0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00,
+                     0x00, 0x00, 0x02, 0x00, 0x4F, 0x4B, 0x01, 0x00, 0x00, 0x00, 0x31};
+  EXPECT_EQ(fields(*parsed(example)), (Fields{{"ACTION", "20273"}, {"REQNO", "abc"}, {"OK", "1"}}));
+  EXPECT_EQ(record(20273, "abc", {{"OK", "1"}}), example);
+}
+
+TEST(qmxNewMSParseTest, HeaderFieldsAndTheirLimits) {
+  struct Case {
+    const char* why;
+    Data in;
+    Fields want;
+  };
+  Data keyBeyondEnd = record(7, "abc", {});
+  keyBeyondEnd.resize(7);  // R says 3 but one key byte is there
+  Data blockBeyondEnd = record(7, "k", {{"A", "1"}});
+  qmxPutLE16(blockBeyondEnd.data() + 7, 0xFFFF);
+  const Case cases[] = {
+      {"five bytes are no answer", Data(5, 0), {}},
+      {"nothing at all", Data(), {}},
+      {"six bytes give the action alone", Data{0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, {{"ACTION", "2"}}},
+      {"action and key without a body", record(20401, "k=1", {}), {{"ACTION", "20401"}, {"REQNO", "k=1"}}},
+      {"the pass-through block is skipped", record(5, "", {{"A", "1"}}, "blk"), {{"ACTION", "5"}, {"A", "1"}}},
+      {"an action above 32767 stays unsigned", record(0xFFFF, "", {}), {{"ACTION", "65535"}}},
+      {"a key reaching past the end is not read", keyBeyondEnd, {{"ACTION", "7"}}},
+      {"a block reaching past the end hides the body", blockBeyondEnd, {{"ACTION", "7"}, {"REQNO", "k"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(fields(*parsed(c.in)), c.want);
+  }
+}
+
+TEST(qmxNewMSParseTest, BodyPairsAreUpperCasedAndCannotReplaceTheHeader) {
+  auto parse = parsed(record(20401, "key",
+                             {{"ErrorNo", "-1"},
+                              {"action", "99"},
+                              {"Reqno", "other"},
+                              {"errorNO", "0"},
+                              {"", "nameless"},
+                              {"\xff\xfe", "not UTF-8"},
+                              {"msg", ""}}));
+  EXPECT_EQ(fields(*parse), (Fields{{"ACTION", "20401"}, {"REQNO", "key"}, {"ERRORNO", "0"}, {"MSG", ""}}));
+}
+
+TEST(qmxNewMSParseTest, ABodyCutInsideAPairKeepsThePairsBeforeIt) {
+  const Data whole = record(1, "", {{"AA", "one"}, {"BB", "two"}});
+  const size_t header = 12;
+  const size_t firstPairEnd = header + 2 + 2 + 4 + 3;
+  for (size_t size = header; size <= whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    Data cut(whole.begin(), whole.begin() + static_cast<long>(size));
+    Fields want{{"ACTION", "1"}};
+    if (size >= firstPairEnd) want.emplace_back("AA", "one");
+    if (size == whole.size()) want.emplace_back("BB", "two");
+    EXPECT_EQ(fields(*parsed(cut)), want);
+  }
+}
+
+TEST(qmxNewMSParseTest, HsStringLinesBecomeFieldsWhateverTheLineBreaks) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "A=1\nB=2"s,
+      "A=1\r\nB=2\r\n"s,
+      "\n\nA=1\r\r\n\nB=2\n\n"s,
+      "A=1\rnoequals\r=skipped\rB=2"s,
+      "A=1\nB=2\0C=after the zero byte"s,
+      "A=1\n\xff=bad name\nB=2"s,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    auto parse = parsed(record(3, "", {{"hsString", text}}));
+    EXPECT_EQ(fields(*parse), (Fields{{"ACTION", "3"}, {"A", "1"}, {"B", "2"}}));
+  }
+}
+
+TEST(qmxNewMSParseTest, HsStringLinesReplaceBodyFieldsAndKeepEqualsInValues) {
+  auto parse = parsed(record(3, "", {{"Msg", "first"}, {"MSG", "second"}, {"HSSTRING", "msg=third\nurl=a=b&c=d"}}));
+  EXPECT_EQ(fields(*parse), (Fields{{"ACTION", "3"}, {"MSG", "third"}, {"URL", "a=b&c=d"}}));
+  EXPECT_EQ(parse->GetByName("hsstring"), "");
+}
+
+TEST(qmxNewMSParseTest, GettersGiveTheirDefaultsForMissingFields) {
+  struct Situation {
+    const char* why;
+    std::shared_ptr<qmxNewMSParse> parse;
+    const char* name;
+  };
+  const Situation situations[] = {
+      {"an answer without fields", std::make_shared<qmxNewMSParse>(), "ErrorNo"},
+      {"an empty name", parsed(record(2, "", {{"X", "1"}})), ""},
+      {"an absent field", parsed(record(2, "", {{"X", "1"}})), "ErrorNo"},
+  };
+  for (const Situation& s : situations) {
+    SCOPED_TRACE(s.why);
+    const qmxNewMSParse& p = *s.parse;
+    EXPECT_EQ(p.GetNSData(s.name), std::nullopt);
+    EXPECT_EQ(p.GetByName(s.name), "");
+    EXPECT_EQ(p.GetByNameGBK(s.name), "");
+    EXPECT_EQ(p.GetByNameUnicode(s.name), "");
+    EXPECT_EQ(p.GetValueData(s.name), std::nullopt);
+    EXPECT_EQ(p.GetNSDataBase64(s.name), std::nullopt);
+    EXPECT_EQ(p.GetIntByName(s.name), -1);
+    EXPECT_TRUE(p.GetArrayByName(s.name).empty());
+  }
+  const qmxNewMSParse empty;
+  EXPECT_EQ(empty.GetReqno(), -1);
+  EXPECT_EQ(empty.GetToken(), "");
+  EXPECT_EQ(empty.GetErrorNo(), 0);
+  EXPECT_EQ(empty.GetErrorMessage(), "");
+  EXPECT_EQ(empty.GetAction(), 0);
+  EXPECT_EQ(empty.GetJsonData(), std::nullopt);
+  EXPECT_EQ(empty.GetJsonText(), std::nullopt);
+}
+
+TEST(qmxNewMSParseTest, GettersReadFieldsInAnyLetterCase) {
+  const std::string key = qmxNewReqno::key(4096, 7);
+  auto parse = parsed(record(100, key,
+                             {{"ErrorNo", " -202008x"},
+                              {"ErrorMessage", "密码错误"},
+                              {"Token", "t0k"},
+                              {"Empty", ""},
+                              {"Bad", "\xc3\x28"},
+                              {"Latin", "caf\xe9"},
+                              {"B64", "aGVsbG8="},
+                              {"Num", "12abc"}}));
+  EXPECT_EQ(parse->GetByName("errorno"), " -202008x");
+  EXPECT_EQ(parse->GetErrorNo(), -202008);
+  EXPECT_EQ(parse->GetIntByName("NUM"), 12);
+  EXPECT_EQ(parse->GetErrorMessage(), "密码错误");
+  EXPECT_EQ(parse->GetToken(), "t0k");
+  EXPECT_EQ(parse->GetReqno(), 7);
+  EXPECT_EQ(parse->GetAction(), 100);
+  EXPECT_TRUE(parse->IsAction("0100"));
+  EXPECT_FALSE(parse->IsAction("101"));
+  EXPECT_TRUE(parse->IsAllJyLogin());
+  EXPECT_EQ(parse->GetNSDataBase64("b64"), bytes("hello"));
+  EXPECT_EQ(parse->GetValueData("b64"), "aGVsbG8=");
+
+  // A field of zero length is present as bytes but has no text worth reading.
+  EXPECT_EQ(parse->GetNSData("empty"), Data());
+  EXPECT_EQ(parse->GetByName("empty"), "");
+  EXPECT_EQ(parse->GetValueData("empty"), std::nullopt);
+  EXPECT_EQ(parse->GetIntByName("empty"), -1);
+
+  // Bytes that are not UTF-8 have no text (and so no number); non-ASCII has no ASCII text.
+  EXPECT_EQ(parse->GetByName("bad"), std::nullopt);
+  EXPECT_EQ(parse->GetIntByName("bad"), -1);
+  EXPECT_EQ(parse->GetValueData("latin"), std::nullopt);
+  EXPECT_EQ(parse->GetNSData("bad"), bytes("\xc3\x28"));
+
+  EXPECT_FALSE(parsed(record(101, "", {}))->IsAllJyLogin());
+  EXPECT_TRUE(parsed(record(104, "", {}))->IsAllJyLogin());
+}
+
+TEST(qmxNewMSParseTest, ArraysSplitRowsAtCrLfAndCellsAtBars) {
+  struct Case {
+    const char* why;
+    std::string text;
+    std::vector<std::vector<std::string>> want;
+  };
+  const Case cases[] = {
+      {"a trailing bar adds no cell", "a|b|\r\nc", {{"a", "b"}, {"c"}}},
+      {"inner empty cells stay", "a||b", {{"a", "", "b"}}},
+      {"empty rows are skipped", "\r\n\r\nx|\r\n\r\n", {{"x"}}},
+      {"a lone LF does not split rows", "a\nb|c", {{"a\nb", "c"}}},
+      {"a bar alone is one empty cell", "|", {{""}}},
+      {"an empty text gives no rows", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(parsed(record(1, "", {{"Grid1", c.text}}))->GetArrayByName("grid1"), c.want);
+  }
+}
+
+TEST(qmxNewMSParseTest, JsonTextOfASmallAnswer) {
+  auto parse = parsed(record(2, "k",
+                             {{"ErrorNo", "0"},
+                              {"Title", "a\x01"
+                                        "b\tc"},
+                              {"Name", "x\x01y"},
+                              {"GRID", "x|y\x02z\r\n\r\nq\r\n"},
+                              {"GridX", "ignored"},
+                              {"Grid3", " \r\n "},
+                              {"GRID5", "\"quoted\""},
+                              {"Raw", "\xff"}}));
+  EXPECT_EQ(parse->GetJsonText(),
+            R"({"ACTION":"2","REQNO":"k","ERRORNO":"0","TITLE":"abc","NAME":"x\u0001y",)"
+            R"("GRID0":["x|y\r\nz","","q"],"GRID5":["\"quoted\""]})");
+}
+
+TEST(qmxNewMSParseTest, JsonGridZeroWinsOverGridAndEveryGridIsTrimmed) {
+  auto both = parsed(record(2, "", {{"GRID", "old"}, {"GRID0", "new"}}));
+  EXPECT_EQ(both->GetJsonData(), (Dictionary{{"ACTION", "2"}, {"GRID0", platform::Array{"new"}}}));
+
+  auto emptyZero = parsed(record(2, "", {{"GRID0", ""}, {"GRID", "\r\nfallback\r\n"}}));
+  EXPECT_EQ(emptyZero->GetJsonText(), R"({"ACTION":"2","GRID0":["fallback"]})");
+  // Only an empty "GRID0" gives way to "GRID"; one of blanks is trimmed to nothing and skipped.
+  auto blankZero = parsed(record(2, "", {{"GRID0", "  "}, {"GRID", "fallback"}}));
+  EXPECT_EQ(blankZero->GetJsonText(), R"({"ACTION":"2"})");
+
+  auto nine = parsed(record(2, "", {{"GRID9", "r1|\x03|\r\nr2"}, {"GRID10", "ignored"}}));
+  EXPECT_EQ(nine->GetJsonText(), R"({"ACTION":"2","GRID9":["r1|\r\n|","r2"]})");
+}
+
+// Collects what the answer stores.
+class FakeTokenSink : public qmxTokenSink {
+ public:
+  void setlocalValue(std::string_view key, std::string_view value) override {
+    stored[std::string(key)] = std::string(value);
+  }
+  std::map<std::string, std::string> stored;
+};
+
+class qmxNewMSParseTokenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qmxTokenSink::setShareProvider([sink = sink_] { return sink; });
+    platform::MethodRegistry::shared().addMethod(qmxNewMSParse::staticClassName(), std::string(qmxNewMSParse::kCommTokenHook),
+                                                 [this](platform::Object& self, const std::any&, const std::any&) {
+                                                   hookedTokens_.push_back(
+                                                       static_cast<qmxNewMSParse&>(self).GetToken());
+                                                   return std::any();
+                                                 });
+  }
+  void TearDown() override {
+    qmxTokenSink::setShareProvider(nullptr);
+    platform::MethodRegistry::shared().removeMethod(qmxNewMSParse::staticClassName(), qmxNewMSParse::kCommTokenHook);
+  }
+
+  std::shared_ptr<FakeTokenSink> sink_ = std::make_shared<FakeTokenSink>();
+  std::vector<std::string> hookedTokens_;
+};
+
+TEST_F(qmxNewMSParseTokenTest, MatchesTheRequesterAndRequestAndStoresTheToken) {
+  const std::string key = qmxNewReqno::key(4096, 7, 3, 1);
+  struct Case {
+    const char* why;
+    std::vector<Pair> fields;
+    std::string reqnoKey;
+    int64_t requester;
+    int32_t reqno;
+    bool want;
+    std::map<std::string, std::string> stored;
+  };
+  const Case cases[] = {
+      {"its own answer with a token", {{"Token", "abc"}}, key, 4096, 7, true, {{"QMXTOKEN_3", "abc"}}},
+      {"its own answer without a token", {}, key, 4096, 7, true, {}},
+      {"the right request of another requester", {{"Token", "abc"}}, key, 4097, 7, false, {}},
+      {"another request of the requester", {{"Token", "abc"}}, key, 4096, 8, false, {}},
+      {"an answer without a request key", {{"Token", "abc"}}, "", 0, 0, false, {}},
+      {"a key without a token kind stores kind 0", {{"Token", "t"}}, "4096=7", 4096, 7, true, {{"QMXTOKEN_0", "t"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    sink_->stored.clear();
+    hookedTokens_.clear();
+    auto parse = parsed(record(1, c.reqnoKey, c.fields));
+    EXPECT_EQ(parse->IsIphoneKey(c.requester, c.reqno), c.want);
+    EXPECT_EQ(sink_->stored, c.stored);
+    // The host hears of a token only once it is stored.
+    EXPECT_EQ(hookedTokens_.size(), c.stored.size());
+  }
+}
+
+TEST_F(qmxNewMSParseTokenTest, WithoutATokenStoreTheAnswerStillMatches) {
+  qmxTokenSink::setShareProvider(nullptr);
+  auto parse = parsed(record(1, qmxNewReqno::key(1, 2), {{"Token", "abc"}}));
+  EXPECT_TRUE(parse->IsIphoneKey(1, 2));
+  EXPECT_TRUE(sink_->stored.empty());
+}
+
+TEST(qmxNewMSParseFileTest, PlistDumpReadsBackIntoAFreshAnswer) {
+  testsupport::TempFolder folder;
+  const std::string path = folder.file("deep/er/answer.plist");
+  auto parse = parsed(record(20401, "key", {{"Msg", "中文"}, {"Bin", std::string("\0\xff", 2)}}));
+  ASSERT_TRUE(parse->WriteParse(path));
+  EXPECT_EQ(testsupport::fileMode(path), 0600u);
+  EXPECT_EQ(testsupport::fileMode(folder.file("deep/er")), 0700u);
+
+  auto back = parsed(record(9, "", {{"Stale", "x"}}));
+  back->ReadParse(path);
+  EXPECT_EQ(back->dictvalue(), parse->dictvalue());
+  EXPECT_EQ(back->GetByName("msg"), "中文");
+  EXPECT_EQ(back->GetAction(), 20401);
+
+  back->ReadParse(folder.file("missing.plist"));
+  EXPECT_TRUE(back->dictvalue().empty());
+  folder.write("garbage.plist", "<plist");
+  back->ReadParse(folder.file("garbage.plist"));
+  EXPECT_TRUE(back->dictvalue().empty());
+  EXPECT_FALSE(parse->WriteParse(""));
+}
+
+TEST(qmxNewMSParseFileTest, TextValuesFromTheHostReadLikeBytes) {
+  qmxNewMSParse parse;
+  parse.setDictvalue(Dictionary{{"ERRORNO", "-3"}, {"GRID", "a|b"}});
+  EXPECT_EQ(parse.GetErrorNo(), -3);
+  EXPECT_EQ(parse.GetJsonText(), R"({"ERRORNO":"-3","GRID0":["a|b"]})");
+}
+
+// A channel stand-in that records what it is asked to send.
+class FakeTradeChannel : public platform::Object, public qmxRequestSink {
+ public:
+  const platform::Object* requesterObject() const override { return this; }
+  int64_t sendRequest(std::string_view action, Dictionary& request) override {
+    actions.emplace_back(action);
+    requests.push_back(request);
+    return 42;
+  }
+  std::vector<std::string> actions;
+  std::vector<Dictionary> requests;
+};
+
+TEST(qmxNewMSParseLogTest, UploadSendsTheLogTextOnTheTradingChannel) {
+  testsupport::TempAppBundle app;
+  // A main bundle of its own: the application's bundle has read its Info.plist already.
+  testsupport::TempFolder mainBundle;
+  platform::PropertyList::writeXml(Value(Dictionary{{"CFBundleVersion", "3.2.1"}}), mainBundle.file("Info.plist"));
+  platform::AppFolders::setMainBundle(mainBundle.path());
+  qmxKeyChain::setSecretStore(std::make_shared<platform::MemorySecretStore>());
+  qmxKeyChain::save("com.qmx.logmobile", Value("13800000000"));
+  platform::Environment device;
+  device.deviceModel = "iPad";
+  device.systemVersion = "12.1";
+  platform::Environment::Scope scope(device);
+
+  EXPECT_EQ(qmxNewMSParse::UpLoadLogInfo("no channel yet"), 0);
+
+  auto channel = std::make_shared<FakeTradeChannel>();
+  std::vector<int> kindsAsked;
+  qmxRequestSink::setShareProvider([&](int kind) {
+    kindsAsked.push_back(kind);
+    return std::static_pointer_cast<qmxRequestSink>(channel);
+  });
+  EXPECT_EQ(qmxNewMSParse::UpLoadLogInfo("崩溃日志"), 42);
+  qmxRequestSink::setShareProvider(nullptr);
+  qmxKeyChain::setSecretStore(nullptr);
+
+  EXPECT_THAT(kindsAsked, ElementsAre(2));
+  ASSERT_THAT(channel->actions, ElementsAre("41040"));
+  const Dictionary& request = channel->requests.front();
+  EXPECT_THAT(request.keys(), ElementsAre("Action", "ImageUrl", "Grid", "date", "Reqno"));
+  EXPECT_EQ(request["Action"].stringOrEmpty(), "41040");
+  EXPECT_EQ(request["ImageUrl"].stringOrEmpty(), "13800000000");
+  EXPECT_EQ(request["Grid"].stringOrEmpty(), "设备版本:iPad12.1\r\n软件版本号:3.2.1\r\n崩溃日志");
+  // "yyyy-MM-dd HH:mm:sss": the seconds take three digits.
+  const std::string date = request["date"].stringOrEmpty();
+  ASSERT_EQ(date.size(), 20u);
+  for (size_t i = 0; i < date.size(); ++i) {
+    SCOPED_TRACE(i);
+    const char shape = std::string_view("dddd-dd-dd dd:dd:ddd")[i];
+    EXPECT_TRUE(shape == 'd' ? std::isdigit(static_cast<unsigned char>(date[i])) != 0 : date[i] == shape);
+  }
+  const qmxNewReqno key = qmxNewReqno::reqnoWithString(request["Reqno"].stringOrEmpty());
+  EXPECT_EQ(key.getIphoneKey(), static_cast<int64_t>(channel->objectId()));
+  EXPECT_EQ(key.getReqno(), 1);
+}
+
+}  // namespace

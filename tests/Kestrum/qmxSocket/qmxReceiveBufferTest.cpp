@@ -1,0 +1,56 @@
+#include "Kestrum/qmxSocket/qmxReceiveBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes contents(const qmxReceiveBuffer& buffer) { return Bytes(buffer.bytes().begin(), buffer.bytes().end()); }
+
+TEST(qmxReceiveBufferTest, CutsFromTheFrontAndAppendsAtTheBack) {
+  qmxReceiveBuffer buffer;
+  EXPECT_TRUE(buffer.empty());
+  buffer.append(Bytes{1, 2, 3, 4});
+  buffer.consume(1);
+  EXPECT_EQ(contents(buffer), (Bytes{2, 3, 4}));
+  buffer.append(Bytes{5});
+  buffer.consume(2);
+  EXPECT_EQ(contents(buffer), (Bytes{4, 5}));
+  buffer.consume(10);  // more than held: everything
+  EXPECT_TRUE(buffer.empty());
+  buffer.append(Bytes{6});
+  EXPECT_EQ(contents(buffer), Bytes{6});
+  buffer.clear();
+  EXPECT_EQ(buffer.size(), 0u);
+}
+
+// Reads and cuts of every size against a plain queue: the offset and the compaction never
+// lose, repeat or reorder a byte.
+TEST(qmxReceiveBufferTest, AgreesWithAQueueOverMixedSizes) {
+  qmxReceiveBuffer buffer;
+  std::deque<uint8_t> model;
+  uint32_t x = 7;
+  uint8_t next = 0;
+  for (int step = 0; step < 5000; ++step) {
+    x = x * 1103515245u + 12345u;
+    const size_t n = (x >> 16) % 300;
+    if ((x >> 8) % 7 == 0) {
+      buffer.reserveFor(buffer.size() + n);
+    } else if ((x >> 8) & 1) {
+      Bytes in(n);
+      for (auto& b : in) model.push_back(b = next++);
+      buffer.append(in);
+    } else {
+      buffer.consume(n);
+      model.erase(model.begin(), model.begin() + static_cast<ptrdiff_t>(std::min(n, model.size())));
+    }
+    ASSERT_EQ(buffer.size(), model.size());
+  }
+  EXPECT_EQ(contents(buffer), Bytes(model.begin(), model.end()));
+}
+
+}  // namespace
