@@ -1,0 +1,41 @@
+#pragma once
+// The record a data socket hands to its channel with every event (qmxSocketDataDelegate::
+// OnCommNotify, event code and the record's address). It lives only for the duration of
+// that call: a receiver that needs the answer bytes later copies them. Observers that get
+// the address from the channel only pass it on.
+//
+// Two forms, told apart by `form`:
+//   short form  connected (4), failed (8): status 0, no data
+//   data form   answer (32): status 4, total = transmitted = answer record length, data = its bytes
+//               written (64): status 4, total = bytes written, transmitted = send tag, no data
+
+#include <cstdint>
+#include <span>
+
+class qmxGCDDataSocket;
+
+struct qmxSocketEventRecord {
+  enum class Form { Short, Data };
+
+  static constexpr int64_t kEventConnected = 4;
+  static constexpr int64_t kEventFailed = 8;
+  static constexpr int64_t kEventAnswer = 32;
+  static constexpr int64_t kEventWritten = 64;
+  // The status of a data-form record whose fields are valid.
+  static constexpr int64_t kStatusDataValid = 4;
+
+  Form form = Form::Short;
+  const qmxGCDDataSocket* sender = nullptr;
+  int64_t event = 0;
+  int64_t status = 0;
+  uint64_t total = 0;             // data form only
+  uint64_t transmitted = 0;       // data form only
+  std::span<const uint8_t> data;  // the answer record of event 32; empty otherwise
+
+  // The machine word passed as the second argument of OnCommNotify and OnNotify.
+  uintptr_t address() const { return reinterpret_cast<uintptr_t>(this); }
+  // The record behind such a word; null for 0.
+  static const qmxSocketEventRecord* fromAddress(uintptr_t address) {
+    return reinterpret_cast<const qmxSocketEventRecord*>(address);
+  }
+};
