@@ -198,6 +198,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   // Ends the current connect, connection or listener; reports it when asked to.
   void closeLocked(SocketError error, bool report) {
     if (state == State::Closed) return;
+    // Bridges the gap between dropping the activities and posting the report, so a
+    // manual-time run loop never sees the socket idle with the report not yet queued.
+    Clock::Activity untilReported;
     state = State::Closed;
     ++connection;
     cancelTimer(connectTimer);
@@ -270,11 +273,12 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     }
     state = State::Connected;
     cancelTimer(connectTimer);
-    connectActivity.reset();
     rememberEndpointsLocked(endpoint);
     postLocked([host = peerHost, port = peerPort](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidConnect(s, host, port);
     }, false);
+    // Only now: the report is queued, so the run loop has work to wait for.
+    connectActivity.reset();
     startReadLocked();
     startWriteLocked();
   }
@@ -311,6 +315,8 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   void onRead(uint64_t conn, const error_code& ec, size_t n) {
     std::lock_guard lock(mutex);
     if (conn != connection || !reading) return;
+    // Held until the data (or the close) is posted; see closeLocked.
+    Clock::Activity untilPosted;
     reading = false;
     cancelTimer(readTimer);
     answerActivity.reset();
