@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/core/FileUtil.h"
 #include "tests/support/TempFolder.h"
 
@@ -54,7 +56,10 @@ TEST(AppFoldersTest, DefaultsComeFromEnvironmentThenArguments) {
   ::unsetenv("QMX_MAIN_BUNDLE");
   AppFolders::reset();
   // Without settings the main bundle is the program's own folder.
-  EXPECT_TRUE(FileUtil::exists(FileUtil::join(AppFolders::mainBundle(), "platform_core_AppFoldersTest")));
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  ASSERT_FALSE(ec);
+  EXPECT_EQ(AppFolders::mainBundle(), self.parent_path().string());
 }
 
 }  // namespace
