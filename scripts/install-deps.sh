@@ -11,7 +11,7 @@ PACKAGES=(
   libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
   libcairo2-dev libpango1.0-dev libgif-dev
   fonts-dejavu-core fonts-wqy-microhei
-  curl openssl ca-certificates
+  curl openssl ca-certificates chromium
 )
 
 missing=()

@@ -1,0 +1,21 @@
+#include "tests/support/HeadlessBrowser.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace testsupport {
+
+bool HeadlessBrowser::available() { return programExists("chromium"); }
+
+std::optional<std::string> HeadlessBrowser::dumpDom(const std::string& url, int budgetMs) {
+  TempFolder profile;
+  const ProcessResult run = runProcess(
+      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+       "--user-data-dir=" + profile.path(), "--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom", url},
+      120);
+  if (run.exitCode != 0 || run.out.empty()) return std::nullopt;
+  return run.out;
+}
+
+}  // namespace testsupport
