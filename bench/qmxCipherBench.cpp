@@ -1,7 +1,8 @@
 // Packet cipher and zlib paths at typical body sizes, each beside a memcpy of the same size
 // in the same run: compare the bytes/second figures as ratios, not as absolute numbers.
-// The cipher reads its keys from the settings at every call, as deployed: a resource bundle
-// with a "qmxappsys" table (empty here, so the shipped defaults apply).
+// The cipher takes its keys from the settings, as deployed: a resource bundle with a
+// "qmxappsys" table (empty here, so the shipped defaults apply). They are parsed at the first
+// call and kept while the tables stay as they are, so the small sizes show the cipher itself.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -1,5 +1,6 @@
 #include "Kestrum/base/qmxAppStrings.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,11 @@ using TableCache = std::map<std::string, std::shared_ptr<Bundle>, std::less<>>;
 // Every access holds g_cacheMutex.
 std::mutex g_cacheMutex;
 std::optional<TableCache> g_qmxappstrings;
+// Moved after every change of the cache, still under g_cacheMutex: whoever reads the new
+// number also sees the change, so a value kept under an older number is never taken as current.
+std::atomic<uint64_t> g_generation{1};
+
+void cacheChangedLocked() { g_generation.fetch_add(1, std::memory_order_release); }
 
 std::optional<std::string> lookInBundle(const std::string& bundleName, std::string_view name,
                                         std::string_view type, std::string_view folder) {
@@ -48,12 +54,17 @@ std::shared_ptr<Bundle> cachedTableLocked(std::string_view table) {
   auto path = GetQmxBundlePath(table, "strings");
   if (!path) return nullptr;
   auto bundle = Bundle::atPath(platform::FileUtil::parentFolder(*path));
-  if (bundle) g_qmxappstrings->insert_or_assign(std::string(table), bundle);
+  if (!bundle) return nullptr;
+  g_qmxappstrings->insert_or_assign(std::string(table), bundle);
+  cacheChangedLocked();
   return bundle;
 }
 
 void initStringsLocked(bool reset) {
-  if (reset) g_qmxappstrings.reset();
+  if (reset) {
+    g_qmxappstrings.reset();
+    cacheChangedLocked();
+  }
   if (!g_qmxappstrings) g_qmxappstrings.emplace();
   auto sys = cachedTableLocked("qmxappsys");
   const std::string list = sys ? valueInTable(*sys, "qmxappsys", "qmxapp_strings", "") : std::string();
@@ -85,6 +96,8 @@ void qmxAppInitStrings(bool reset) {
   std::lock_guard lock(g_cacheMutex);
   initStringsLocked(reset);
 }
+
+uint64_t qmxAppStringsGeneration() { return g_generation.load(std::memory_order_acquire); }
 
 std::shared_ptr<Bundle> qmxAppStringBundle(std::string_view table) {
   std::lock_guard lock(g_cacheMutex);

@@ -2,6 +2,7 @@
 // Strings tables of the resource bundle and resource lookup.
 // A lookup whose result equals its key counts as absent: the caller's default is used.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,13 @@ std::optional<std::string> GetQmxBundlePath(std::string_view name, std::string_v
 std::optional<std::string> GetQmxBundlePlistPath(std::string_view listName);
 
 void qmxAppInitStrings(bool reset);
+// A number that moves whenever the table cache changes: a table loaded into it (also one
+// found late, or under a changed bundle name), a reset or reload (also by qmxUpdateBundle).
+// While it stays put, every lookup in a cached table gives what it gave before, so a value
+// parsed from such a table may be kept together with the number and parsed again only when
+// it moves. Read the number before the lookups it covers. A table that is not found is looked
+// for again at each lookup: values from it are not covered.
+uint64_t qmxAppStringsGeneration();
 // The cached bundle of a table (loaded on first use); null when not found or the name is empty.
 std::shared_ptr<platform::Bundle> qmxAppStringBundle(std::string_view table);
 

@@ -28,8 +28,6 @@ uint8_t nibbleSwap(uint8_t b) { return static_cast<uint8_t>((b << 4) | (b >> 4))
 
 bool framedMode() { return g_bqmxEncode.load() || g_nqmxProtocol.load() == 2013; }
 
-std::optional<uint32_t> kernelRandom() { return platform::SecureRandom::uint32(); }
-
 std::optional<platform::DES::Key> desKeyFrom(std::string_view key) {
   // Taking a longer key's first bytes would silently weaken it; refusing shows the mistake.
   if (key.size() > kMaxDesKeyBytes) return std::nullopt;
@@ -86,8 +84,11 @@ platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPac
   platform::Data out(n + kqmxPacketOverhead);
   // Explicit length: the header bytes go into the key and must never end it early.
   std::array<uint8_t, qmxFramedPacketKey::kKeyBytes> working = key.digits;
+  // One kernel call for all header bytes: per-byte calls dominated small packets.
+  std::array<uint32_t, kqmxPacketHeaderBytes> draws{};
+  if (!random && !platform::SecureRandom::fill({reinterpret_cast<uint8_t*>(draws.data()), sizeof draws})) return {};
   for (size_t h = 0; h < kqmxPacketHeaderBytes; ++h) {
-    const std::optional<uint32_t> r = random ? random() : kernelRandom();
+    const std::optional<uint32_t> r = random ? random() : std::optional<uint32_t>(draws[h]);
     if (!r) return {};
     const auto b = static_cast<uint8_t>(*r % 255 + 1);
     out[h] = b;

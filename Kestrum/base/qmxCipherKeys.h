@@ -1,8 +1,9 @@
 #pragma once
 // Every key of the ciphers is a setting of the strings table "qmxappsys", so a deployment
 // (and the trading servers it talks to) can configure its own; the defaults below are the
-// shipped values and no other place holds them. Each lookup reads the table afresh, so a
-// reload of the tables takes effect at the next call.
+// shipped values and no other place holds them. The keys are parsed once per state of the
+// tables (see qmxAppStringsGeneration) and kept; any load or reload of the tables takes
+// effect at the next call, from any thread.
 //
 // The packet settings are shared with the trading servers: a server deciphers request
 // bodies with the sending key and positions and enciphers answers with the receiving key

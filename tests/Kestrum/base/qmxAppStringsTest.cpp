@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -159,6 +160,53 @@ TEST_F(qmxAppStringsTest, LookupsFromManyThreadsSurviveResets) {
   EXPECT_FALSE(wrong);
 }
 
+TEST_F(qmxAppStringsTest, TheGenerationMovesWithEveryChangeOfTheCacheAndOnlyThen) {
+  app.writeStringsTable("qmxappsys", {{"qmxapp_strings", "qmxapphttp"}, {"qmxapp_skintype", "2"}});
+  app.writeStringsTable("qmxapphttp", {{"qmxapp_http_maxage", "60"}});
+  app.writeStringsTable("qmxappother", {{"k", "other"}}, "qmx_other");
+  struct Step {
+    const char* why;
+    std::function<void()> action;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"lookups in cached tables",
+       [] {
+         EXPECT_EQ(qmxAppSysIntValue("qmxapp_skintype"), 2);
+         EXPECT_EQ(qmxAppStringInt("qmxapphttp", "qmxapp_http_maxage", 0), 60);
+       },
+       false},
+      {"lookup in a missing table", [] { qmxAppStringValue("qmxappnone", "k", "d"); }, false},
+      {"init without reset when all is loaded", [] { qmxAppInitStrings(false); }, false},
+      {"the file of a cached table changes",
+       [&] { app.writeBundleFile("qmxappsys.strings", TempAppBundle::stringsText({{"qmxapp_skintype", "3"}})); },
+       false},
+      {"a missing table turns up and is looked up",
+       [&] {
+         app.writeBundleFile("qmxapplate.strings", TempAppBundle::stringsText({{"k", "late"}}));
+         EXPECT_EQ(qmxAppStringValue("qmxapplate", "k", ""), "late");
+       },
+       true},
+      {"the bundle name changes: cached tables stay",
+       [] {
+         g_nsBundlename = "qmx_other";
+         EXPECT_EQ(qmxAppSysIntValue("qmxapp_skintype"), 2);
+       },
+       false},
+      {"a table only the newly named bundle holds",
+       [] { EXPECT_EQ(qmxAppStringValue("qmxappother", "k", ""), "other"); }, true},
+      {"reset and reload", [] { qmxAppInitStrings(true); }, true},
+  };
+  qmxAppInitStrings(true);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    const uint64_t before = qmxAppStringsGeneration();
+    step.action();
+    EXPECT_EQ(qmxAppStringsGeneration() != before, step.moves);
+  }
+  g_nsBundlename = "qmx_iphone";
+}
+
 class qmxUpdateBundleTest : public qmxAppStringsTest {
  protected:
   using Progress = std::vector<std::pair<int, int>>;
@@ -188,7 +236,9 @@ TEST_F(qmxUpdateBundleTest, FetchesTheVersionedTableAndReportsProgressOverTheFil
                                          {"qmxupdate_files", "a.zip||b.zip|c.zip|"}});
   ASSERT_TRUE(FileUtil::createPrivateFolder(app.documents() + "/qmx_iphone.bundle"));
 
+  const uint64_t before = qmxAppStringsGeneration();
   EXPECT_EQ(update(), (Progress{{3, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}));
+  EXPECT_NE(qmxAppStringsGeneration(), before) << "the fetched table reloads the tables";
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "GET");
   EXPECT_EQ(server.requests()[0].target, "/upd/qmxappupdate_3.strings");
@@ -212,7 +262,9 @@ TEST_F(qmxUpdateBundleTest, WritesNothingWithoutTheDocumentsBundleFolderOrOnAnEr
 
   ASSERT_TRUE(FileUtil::createPrivateFolder(app.documents() + "/qmx_iphone.bundle"));
   status = 404;
+  const uint64_t before = qmxAppStringsGeneration();
   EXPECT_EQ(update().size(), 3u);
+  EXPECT_EQ(qmxAppStringsGeneration(), before) << "an error answer reloads nothing";
   EXPECT_FALSE(FileUtil::exists(target()));
   EXPECT_EQ(server.requests().size(), 2u);
 }
