@@ -192,8 +192,9 @@ std::recursive_mutex& shareMutex() {
   return mutex;
 }
 
-// Guarded by shareMutex().
-std::shared_ptr<QMXServerListDeal> g_pServerInfo;
+// Guarded by shareMutex(). Never destroyed: a store still held at exit would save its file
+// after the strings tables and folders it reads are gone; freeShareClass releases it.
+std::shared_ptr<QMXServerListDeal>& g_pServerInfo = *new std::shared_ptr<QMXServerListDeal>();
 
 }  // namespace
 
@@ -208,6 +209,8 @@ QMXServerListDeal::QMXServerListDeal()
 
 QMXServerListDeal::~QMXServerListDeal() {
   if (observer_) platform::NotificationCenter::defaultCenter().removeObserver(observer_);
+  if (initFinishObserver_) platform::NotificationCenter::defaultCenter().removeObserver(initFinishObserver_);
+  endsendTimer();
   Lock lock(mutex_);
   saveList();
 }
@@ -240,6 +243,9 @@ void QMXServerListDeal::freeShareClass() {
     std::lock_guard lock(shareMutex());
     released.swap(g_pServerInfo);
   }
+  // The load-balancing channel keeps its observer alive: a released store still running an
+  // exchange would go on retrying for nobody.
+  if (released && released->bJHLoop()) released->OnJHFinish();
   // Dropped outside the lock: the store saves its file as it goes.
 }
 
@@ -648,11 +654,11 @@ int QMXServerListDeal::GetPortCount() {
 }
 
 void QMXServerListDeal::SetJHSysDate(int date) {
-  platform::UserDefaults::standard()->set("qmxJHSysDate", Value(date));
+  platform::UserDefaults::standard()->set(kJHSysDateKey, Value(date));
 }
 
 int QMXServerListDeal::GetJHSysDate() {
-  return static_cast<int>(platform::UserDefaults::standard()->integerForKey("qmxJHSysDate"));
+  return static_cast<int>(platform::UserDefaults::standard()->integerForKey(kJHSysDateKey));
 }
 
 // ---- the list file ----

@@ -21,13 +21,25 @@
 // "JHADD_LIST" and "qmxver"; a saved file of another version gives way to the shipped list
 // "<qmxfilename>_<qmxver>".
 //
+// Load-balancing bootstrap (nJHActive, "qmxserver_3"): the store observes the load-balancing
+// channel (kind 8), which sends the balancing request when it connects, and takes the server
+// lists, the next load-balancing list, "BeginDate" (user default "qmxJHSysDate") and the
+// update fields from the answer of action 2; 25026 or a negative "ErrorNo" ends the exchange
+// with nothing taken. Without an answer it tries the next load-balancing address every 6 s,
+// and after a failed connection. Every attempt runs on the main queue: the retry timer and
+// the reaction to a failure only schedule one there, never inside a channel callback (the
+// channel an attempt replaces may be the one calling), and a failure-triggered attempt comes
+// no earlier than 1 s after the one before, so balancers that all refuse are not retried in
+// a tight loop. The answer posts "qmxUpdate_notification" when it offers an update.
+//
 // Threads: the main thread, the data sockets' queues (failover through the notification
-// "QMXNotifi_OnGetServerAddPort", delivered on the posting thread) and the load-balancing
-// timer use the store at once. One mutex guards all of it; it is recursive because the
-// operations build on each other (an address set may ask for the next one, which sets one).
-// Host hooks run and notifications are posted with the mutex released.
+// "QMXNotifi_OnGetServerAddPort", delivered on the posting thread) and the host use the
+// store at once. One mutex guards all of it; it is recursive because the operations build
+// on each other (an address set may ask for the next one, which sets one). Host hooks run,
+// notifications are posted and channels are called with the mutex released.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,11 +48,18 @@
 #include <utility>
 #include <vector>
 
+#include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
+#include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
-class QMXServerListDeal : public platform::Object {
+class qmxNewMSParse;
+namespace platform {
+class DispatchTimer;
+}
+
+class QMXServerListDeal : public platform::Object, public qmxSocketDataDelegate {
  public:
   QMX_OBJECT(QMXServerListDeal, platform::Object)
 
@@ -52,6 +71,17 @@ class QMXServerListDeal : public platform::Object {
   static constexpr int kJHKind = 8;
   static constexpr int kJYKind = 2;
   static constexpr int kDefaultPort = 7778;
+  // Posted when a load-balancing answer offers an update; object: "UpDateURL", "UpDateSign",
+  // "UpDateTips".
+  static constexpr std::string_view kUpdateNotification = "qmxUpdate_notification";
+  static constexpr std::string_view kJHSysDateKey = "qmxJHSysDate";
+  static constexpr int kJHAnswerAction = 2;
+  static constexpr int kJHRefusedAction = 25026;
+  static constexpr double kJHRetryInterval = 6;
+  // Least time from one attempt to the next when a failed connection triggers it.
+  static constexpr double kJHFailureSpacing = 1;
+  // The waiting form turns the main run loop in steps of this many seconds.
+  static constexpr double kJHWaitStep = 0.01;
 
   ~QMXServerListDeal() override;
 
@@ -157,6 +187,36 @@ class QMXServerListDeal : public platform::Object {
   bool SetServerOK(int kind);
   bool SetServerOK() { return SetServerOK(kAllChannels); }
 
+  // ---- load-balancing bootstrap ----
+  // Waiting form: with load balancing off calls `completion` at once; otherwise runs the
+  // exchange, keeping the main run loop turning, until an answer ends it or every address
+  // was tried twice, then calls `completion`. Called elsewhere than on the main thread, it
+  // runs there and blocks its caller meanwhile.
+  void onSendJHAction(const std::function<void()>& completion);
+  // Starts the exchange (load balancing on) and returns; it goes on until an answer ends it.
+  void onSendJHActionNotWait();
+  // Stops the retry timer; while the exchange runs and `seconds` is not negative: one attempt
+  // now and the timer, which makes one every `seconds` (at least kJHFailureSpacing), first
+  // after one interval.
+  void SendJHActionWithTime(double seconds);
+  // One attempt: the next load-balancing address (from the second on) and a new channel to it.
+  // Runs on the main queue: called elsewhere, or from inside a channel callback, it is
+  // scheduled there.
+  void SendJHAction();
+  // Reaction to "QMX_OnInitFinish": a failed load-balancing connection leads to the next
+  // attempt, at least kJHFailureSpacing after the last one.
+  void OnFinishAction(const platform::Notification& notification);
+  // Ends the exchange: no timer, no registration, the load-balancing channel freed (on a later
+  // main-queue turn when called from inside its callback).
+  void OnJHFinish();
+  void endsendTimer();
+  bool bJHLoop() const { return read(bJHLoop_); }
+  int nJHCount() const { return read(nJHCount_); }
+  int nJHMax() const { return read(nJHMax_); }
+  // The load-balancing channel's answers (wParam: qmxNewMSParse*); 1, or 0 when the exchange
+  // ended on an error or there is no answer.
+  uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam) override;
+
   // ---- properties ----
   int nqmxPort() const { return read(nqmxPort_); }
   void setNqmxPort(int port);
@@ -252,8 +312,31 @@ class QMXServerListDeal : public platform::Object {
   void saveList() const;
   void invokeHook(std::string_view hook);
 
+  // Load-balancing bootstrap (QMXServerListDealJH.cpp).
+  void startJH();
+  // The attempt itself; main thread, outside the channel's callbacks.
+  void attemptJH();
+  // Runs `step` on the main queue `seconds` from now (a later turn even for 0), unless the
+  // exchange of `generation` is over by then.
+  void deferJH(uint64_t generation, double seconds, std::function<void(QMXServerListDeal&)> step);
+  void attemptAfterFailure();
+  void releaseJHChannel();
+  void takeJHAnswer(const qmxNewMSParse& answer);
+  bool inJHCallback() const;
+
   mutable std::recursive_mutex mutex_;
   platform::NotificationCenter::Token observer_ = 0;
+
+  // Load-balancing exchange; guarded by mutex_.
+  std::shared_ptr<platform::DispatchTimer> sendTimer_;
+  bool bJHLoop_ = false;
+  int nJHCount_ = 0;
+  int nJHMax_ = 0;
+  uint64_t jhGeneration_ = 0;  // counts exchanges; a deferred step of an earlier one is dropped
+  std::optional<platform::Clock::TimePoint> jhAttemptAt_;  // start of the last attempt
+  bool jhFailurePending_ = false;                          // a failure-triggered attempt is scheduled
+  platform::NotificationCenter::Token initFinishObserver_ = 0;
+  int jhCallbackDepth_ = 0;  // main thread only: inside a load-balancing channel callback
 
   int nSessionMaxIndex_ = 6;
   int nJHActive_ = 0;

@@ -1,5 +1,6 @@
 #include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -34,6 +35,23 @@ Clock::Duration::rep monotonicNow() { return Clock::shared().now().time_since_ep
 std::string currentQueueLabel() {
   const auto queue = platform::DispatchQueue::current();
   return queue ? queue->label() : std::string();
+}
+
+// The request key in a 2013 frame body or answer record (both begin with the clear part);
+// "" when there is none.
+std::string requestKeyOf(std::span<const uint8_t> body) {
+  if (body.size() < kqmx2013KeyOffset) return {};
+  const size_t length = qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
+  if (body.size() - kqmx2013KeyOffset < length) return {};
+  return std::string(body.begin() + kqmx2013KeyOffset, body.begin() + kqmx2013KeyOffset + length);
+}
+
+// The request key of a 2013 request packet (marker and length before the body).
+std::string requestKeyOfPacket(const Data& packet) {
+  const std::span<const uint8_t> marker = qmxRequestMarker(kqmxVersion2013);
+  const size_t head = marker.size() + kqmxLengthBytes;
+  if (packet.size() < head || !std::equal(marker.begin(), marker.end(), packet.begin())) return {};
+  return requestKeyOf(std::span<const uint8_t>(packet).subspan(head));
 }
 
 }  // namespace
@@ -253,8 +271,26 @@ void qmxGCDDataSocket::freeDataSocket() {
 }
 
 int64_t qmxGCDDataSocket::onCancelSendData() {
+  std::lock_guard lock(mutex_);
   sendpack_.drop();
+  keptKey_.clear();
   return 0;
+}
+
+bool qmxGCDDataSocket::unreadableAnswerToKept(qmxAnswerError unpacked, std::span<const uint8_t> body) const {
+  if (unpacked != qmxAnswerError::DecipherFailed && unpacked != qmxAnswerError::InflateFailed) return false;
+  // The clear part still names the request: the kept one was answered, but unreadably (check
+  // bytes, inflation), so it was not served. Dropping the link sends it again on the next
+  // one instead of leaving it unanswered on a link that stays up.
+  std::lock_guard lock(mutex_);
+  return !keptKey_.empty() && requestKeyOf(body) == keptKey_;
+}
+
+void qmxGCDDataSocket::answerArrived(std::span<const uint8_t> record) {
+  std::lock_guard lock(mutex_);
+  if (keptKey_.empty() || requestKeyOf(record) != keptKey_) return;
+  sendpack_.drop();
+  keptKey_.clear();
 }
 
 // ---- connected ----
@@ -286,8 +322,10 @@ void qmxGCDDataSocket::SessionConnected() {
     std::lock_guard lock(mutex_);
     pack = sendpack_.current();
     // A kept packet that was queued on this very connection goes out with it; writing it
-    // again would deliver a marked request (an order) twice.
-    if (!pack || recount_.load() == 0 || keptOnConnection_ == connection_) pack.reset();
+    // again would deliver a marked request (an order) twice. On any other new link it goes
+    // out again, also after a retry or a server switch (which leave the retry count at 0):
+    // skipping it there would lose the request.
+    if (!pack || keptOnConnection_ == connection_) pack.reset();
   }
   if (pack) pack->ReSendData(*this);
   SendMessageEvent(qmxSocketEventRecord::kEventConnected);
@@ -445,6 +483,7 @@ int64_t qmxGCDDataSocket::SendDataToSocket(const Data& packet, bool reSend) {
     std::lock_guard lock(mutex_);
     if (reSend) {
       sendpack_.keep(packet, tag);
+      keptKey_ = requestKeyOfPacket(packet);
       keptOnConnection_ = 0;
     }
     written = writeLocked(packet, tag);
@@ -482,7 +521,15 @@ void qmxGCDDataSocket::socketDidWriteData(const std::shared_ptr<platform::AsyncS
 }
 
 void qmxGCDDataSocket::SendDataSucess(int64_t tag, size_t length) {
-  sendpack_.written(tag);
+  bool awaitsAnswer = false;
+  {
+    std::lock_guard lock(mutex_);
+    awaitsAnswer = !keptKey_.empty();
+  }
+  // A written request is not yet a served one: a kept packet with a request key waits for
+  // the answer that echoes it (a link that dies first takes it to the next one). Without a
+  // key nothing can tell its answer, so the write has to do.
+  if (!awaitsAnswer) sendpack_.written(tag);
   SendMessageEvent(qmxSocketEventRecord::kEventWritten, qmxSocketEventRecord::kStatusDataValid, length,
                    static_cast<uint64_t>(tag), {});
 }
@@ -522,13 +569,15 @@ void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
                                                        currentQueueLabel()));
       Data record;
       const qmxAnswerError unpacked = unpack_->unpack(body, record);
-      if (qmxAnswerErrorDropsConnection(unpacked)) {
+      if (qmxAnswerErrorDropsConnection(unpacked) || unreadableAnswerToKept(unpacked, body)) {
         dropConnection();
         return;
       }
-      if (unpacked == qmxAnswerError::None)
+      if (unpacked == qmxAnswerError::None) {
+        answerArrived(record);
         SendMessageEvent(qmxSocketEventRecord::kEventAnswer, qmxSocketEventRecord::kStatusDataValid, record.size(),
                          record.size(), record);
+      }
       if (logBit(0x08)) qmxConsoleLog(platform::format("%ld ReceiveData end %@", static_cast<int64_t>(record.size()),
                                                        currentQueueLabel()));
       // The receiver of the event may have dropped the connection and its receive buffer.

@@ -16,7 +16,10 @@
 // one, more than 120 s without received data (or since the link came up) reconnects.
 // Reconnecting: an attempt that follows a failed one starts no earlier than 1 s after it,
 // so servers that all refuse at once are not retried in a tight loop. A marked packet is
-// written again on a new link only when it was not already queued on that link.
+// written again on every new link it was not already queued on, and is kept until the
+// answer echoing its request key arrives (until its write completes when it has no key), so
+// a link that dies before answering costs no marked request. An answer to the kept packet
+// that fails its checks (cipher, inflation) drops the link, so the packet goes out again.
 //
 // Ownership: the channel owns the socket; the socket holds the delegate weakly. The TCP
 // socket, the queue "com.qmx.mobnet.<kind>" and the heartbeat timer belong to this object;
@@ -37,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrum/qmxSocket/qmxAnswerError.h"
 #include "Kestrum/qmxSocket/qmxKeptPackage.h"
 #include "Kestrum/qmxSocket/qmxSendPackageWriter.h"
 #include "Kestrum/qmxSocket/qmxSendTag.h"
@@ -173,6 +177,10 @@ class qmxGCDDataSocket : public platform::Object,
   void SendOnline();
   void checkOnline();
   void SendDataSucess(int64_t tag, size_t length);
+  // An answer record arrived: the kept packet whose request key it echoes is served.
+  void answerArrived(std::span<const uint8_t> record);
+  // The frame body failed to unpack and echoes the kept packet's request key.
+  bool unreadableAnswerToKept(qmxAnswerError unpacked, std::span<const uint8_t> body) const;
   void setState(uint32_t state);
   // State 8 for a received frame, unless the owner closed the link meanwhile.
   void markDataReceived();
@@ -215,6 +223,7 @@ class qmxGCDDataSocket : public platform::Object,
   std::shared_ptr<platform::DispatchTimer> onlineTimer_;   // guarded by mutex_
   uint64_t connection_ = 0;        // connection attempts started; guarded by mutex_
   uint64_t keptOnConnection_ = 0;  // the attempt the kept packet was queued on; guarded by mutex_
+  std::string keptKey_;            // request key of the kept packet ("": none); guarded by mutex_
   platform::Clock::TimePoint lastAttemptAt_{};             // guarded by mutex_
   bool attemptPending_ = false;  // a spaced attempt waits to start; guarded by mutex_
 

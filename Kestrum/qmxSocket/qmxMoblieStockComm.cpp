@@ -472,5 +472,6 @@ std::optional<uintptr_t> qmxMoblieStockComm::OnRequestOnline() {
 // ---- application state ----
 
 bool qmxMoblieStockComm::networkActivityIndicatorVisible() { return g_activityIndicator; }
+void qmxMoblieStockComm::setNetworkActivityIndicatorVisible(bool visible) { g_activityIndicator = visible; }
 int qmxMoblieStockComm::applicationIconBadgeNumber() { return g_badgeNumber; }
 void qmxMoblieStockComm::setApplicationIconBadgeNumber(int number) { g_badgeNumber = number; }

@@ -149,6 +149,7 @@ class qmxMoblieStockComm : public platform::Object, public qmxSocketDataDelegate
   // The system's network activity indicator as the channels set it (on after a sent
   // request, off at an answer or a failure) and the application icon badge number.
   static bool networkActivityIndicatorVisible();
+  static void setNetworkActivityIndicatorVisible(bool visible);
   static int applicationIconBadgeNumber();
   static void setApplicationIconBadgeNumber(int number);
 

@@ -2,6 +2,13 @@
 // How one simulated server behaves: its kind and protocol, the script of answers per action,
 // the pass-through blocks it hands out and the faults it commits. Every part can also be
 // changed while it runs (BrokerServer's setters).
+//
+// A load balancer is a server of kind 8 with `balancer` set: it answers the balancing request
+// (action 2) with server lists pointing at other instances, for example
+//   auto trading = BrokerServer::start({.kind = 2});
+//   BrokerConfig balancer{.kind = 8};
+//   balancer.balancer = BalancerAnswer{.serverJY = loopbackAddresses({trading->port()})};
+//   auto lb = BrokerServer::start(balancer);   // client: "qmxserver_3" = 1, list_3 = its address
 
 #include <chrono>
 #include <cstdint>
@@ -82,6 +89,35 @@ enum class Refusal {
 
 enum class CipherMode { Framed, Plain };
 
+inline constexpr uint16_t kBalanceAction = 2;             // the client's balancing request
+inline constexpr uint16_t kBalanceRefusedAction = 25026;  // "no lists for you": the client takes nothing
+
+// The balancer's answer to action 2: "ErrorNo" always (a client reads no answer without any
+// field), then each text, when it is not empty, as the field named in quotes: "ErrorMessage"
+// first, then the others in this order.
+// Server lists are groups separated by "|" of addresses ("host:port") separated by "&".
+struct BalancerAnswer {
+  std::string server;        // "Server": the lists of every kind but load balancing
+  std::string serverHQ;      // "ServerHQ": quotes (kind 1)
+  std::string serverJY;      // "ServerJY": trading (kind 2)
+  std::string serverZX;      // "ServerZX": news (kind 4)
+  std::string serverKH;      // "ServerKH": account opening (kind 32)
+  std::string serverMr;      // "ServerMr": the next load-balancing list ("&" between addresses)
+  std::string beginDate;     // "BeginDate", a decimal number such as "20240102"
+  std::string updateSign;    // "UpdateSign"
+  std::string updateAddr;    // "UpdateAddr": the client announces an update when not empty
+  std::string errorMessage;  // "ErrorMessage": the update's tips
+  int64_t errorNo = 0;             // "ErrorNo"; below 0 the client takes nothing
+  bool refuse = false;             // answer action 25026 (ErrorNo and ErrorMessage only) instead
+};
+
+// "127.0.0.1:<port>" for each port, joined by "&": one group of a server list.
+inline std::string loopbackAddresses(const std::vector<uint16_t>& ports) {
+  std::string out;
+  for (uint16_t port : ports) out += (out.empty() ? "" : "&") + std::string("127.0.0.1:") + std::to_string(port);
+  return out;
+}
+
 struct BrokerConfig {
   int kind = 2;       // the server kind; 0 marks a non-exchange link
   uint16_t port = 0;  // on 127.0.0.1; 0: a free port
@@ -95,6 +131,8 @@ struct BrokerConfig {
   std::optional<ScriptedAnswer> defaultAnswer = ScriptedAnswer::withFields({{"ErrorNo", "0"}});
   Faults faults;
   Refusal refusal = Refusal::None;
+  // Set: load-balancing mode; action 2 is answered from it instead of the script.
+  std::optional<BalancerAnswer> balancer;
   // The server stops by itself after this long, or after this long without any traffic.
   std::chrono::milliseconds lifetime{std::chrono::minutes(10)};
   std::chrono::milliseconds idleLimit{std::chrono::minutes(2)};

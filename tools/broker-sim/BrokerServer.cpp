@@ -198,6 +198,9 @@ void BrokerServer::setDefaultAnswer(std::optional<ScriptedAnswer> answer) {
 void BrokerServer::setAnswerHeartbeats(bool answer) { impl_->state->setAnswerHeartbeats(answer); }
 void BrokerServer::setPassThrough(PassThrough passThrough) { impl_->state->setPassThrough(std::move(passThrough)); }
 void BrokerServer::setFaults(Faults faults) { impl_->state->setFaults(std::move(faults)); }
+void BrokerServer::setBalancer(std::optional<BalancerAnswer> balancer) {
+  impl_->state->setBalancer(std::move(balancer));
+}
 
 void BrokerServer::setRefusal(Refusal refusal) {
   Impl* raw = impl_.get();

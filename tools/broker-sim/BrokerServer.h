@@ -61,6 +61,8 @@ class BrokerServer {
   void setAnswerHeartbeats(bool answer);
   void setPassThrough(PassThrough passThrough);
   void setFaults(Faults faults);
+  // Load-balancing mode on (an answer) or off (nothing); see BrokerConfig::balancer.
+  void setBalancer(std::optional<BalancerAnswer> balancer);
   // Takes effect before it returns (on a running server): a connect made afterwards sees it.
   void setRefusal(Refusal refusal);
 

@@ -28,6 +28,26 @@ std::string otherRequestKey(const std::string& key) {
   return platform::join(pieces, "=");
 }
 
+// The balancer's answer as a script: lists and update fields, or the refusal.
+ScriptedAnswer balancingScript(const BalancerAnswer& balancer) {
+  ScriptedAnswer out;
+  out.errorNo = balancer.errorNo;
+  out.errorMessage = balancer.errorMessage;
+  if (balancer.refuse) {
+    out.action = kBalanceRefusedAction;
+    return out;
+  }
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"Server", &balancer.server},         {"ServerHQ", &balancer.serverHQ},     {"ServerJY", &balancer.serverJY},
+      {"ServerZX", &balancer.serverZX},     {"ServerKH", &balancer.serverKH},     {"ServerMr", &balancer.serverMr},
+      {"BeginDate", &balancer.beginDate},   {"UpdateSign", &balancer.updateSign}, {"UpdateAddr", &balancer.updateAddr},
+  };
+  for (const auto& [name, value] : fields) {
+    if (!value->empty()) out.fields.push_back({name, *value});
+  }
+  return out;
+}
+
 }  // namespace
 
 BrokerState::BrokerState(const BrokerConfig& config, const BrokerKeys& keys)
@@ -38,6 +58,7 @@ BrokerState::BrokerState(const BrokerConfig& config, const BrokerKeys& keys)
       writer_(config.kind, config.protocol, resolvedCipher(config), keys),
       answers_(config.answers),
       defaultAnswer_(config.defaultAnswer),
+      balancer_(config.balancer),
       answerHeartbeats_(config.answerHeartbeats),
       passThrough_(config.passThrough) {
   setFaults(config.faults);
@@ -59,6 +80,11 @@ void BrokerState::removeAnswer(uint16_t action) {
 void BrokerState::setDefaultAnswer(std::optional<ScriptedAnswer> answer) {
   std::lock_guard lock(mutex_);
   defaultAnswer_ = std::move(answer);
+}
+
+void BrokerState::setBalancer(std::optional<BalancerAnswer> balancer) {
+  std::lock_guard lock(mutex_);
+  balancer_ = std::move(balancer);
 }
 
 void BrokerState::setAnswerHeartbeats(bool answer) {
@@ -151,7 +177,9 @@ AnswerPlan BrokerState::take(ReceivedRequest request) {
   }
 
   std::optional<ScriptedAnswer> script;
-  if (auto it = answers_.find(action); it != answers_.end())
+  if (balancer_ && action == kBalanceAction)
+    script = balancingScript(*balancer_);
+  else if (auto it = answers_.find(action); it != answers_.end())
     script = it->second;
   else if (heartbeat)
     script = answerHeartbeats_ ? std::optional(ScriptedAnswer::withFields({{"ErrorNo", "0"}})) : std::nullopt;

@@ -45,6 +45,7 @@ class BrokerState {
   void setAnswerHeartbeats(bool answer);
   void setPassThrough(PassThrough passThrough);
   void setFaults(Faults faults);
+  void setBalancer(std::optional<BalancerAnswer> balancer);
 
   // Network thread: records the request (its sequence number and expected block filled in
   // here) and decides its answer.
@@ -94,6 +95,7 @@ class BrokerState {
   mutable std::condition_variable changed_;
   std::map<uint16_t, ScriptedAnswer> answers_;
   std::optional<ScriptedAnswer> defaultAnswer_;
+  std::optional<BalancerAnswer> balancer_;
   bool answerHeartbeats_ = true;
   PassThrough passThrough_;
   uint64_t rotation_ = 0;  // the running number of rotating blocks

@@ -156,6 +156,27 @@ class Reader {
     return out;
   }
 
+  BalancerAnswer balancer(const Json& j) {
+    BalancerAnswer out;
+    if (!object(j, "balancer",
+                {"Server", "ServerHQ", "ServerJY", "ServerZX", "ServerKH", "ServerMr", "BeginDate", "UpdateSign",
+                 "UpdateAddr", "ErrorMessage", "errorNo", "refuse"}))
+      return out;
+    text(j, "Server", out.server);
+    text(j, "ServerHQ", out.serverHQ);
+    text(j, "ServerJY", out.serverJY);
+    text(j, "ServerZX", out.serverZX);
+    text(j, "ServerKH", out.serverKH);
+    text(j, "ServerMr", out.serverMr);
+    text(j, "BeginDate", out.beginDate);
+    text(j, "UpdateSign", out.updateSign);
+    text(j, "UpdateAddr", out.updateAddr);
+    text(j, "ErrorMessage", out.errorMessage);
+    integer(j, "errorNo", out.errorNo, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    boolean(j, "refuse", out.refuse);
+    return out;
+  }
+
   Faults faults(const Json& j) {
     Faults out;
     if (!object(j, "faults",
@@ -205,7 +226,7 @@ std::optional<BrokerConfig> ScriptFile::parse(std::string_view json, std::string
   BrokerConfig config;
   if (!r.object(root, "script",
                 {"kind", "port", "protocol", "cipher", "answerHeartbeats", "passThrough", "passThroughRotate",
-                 "lifetimeSeconds", "idleSeconds", "refusal", "defaultAnswer", "answers", "faults"}))
+                 "lifetimeSeconds", "idleSeconds", "refusal", "defaultAnswer", "answers", "faults", "balancer"}))
     return std::nullopt;
   r.integer(root, "kind", config.kind, 0, 0x7FFFFFFF);
   r.integer(root, "port", config.port, 0, 0xFFFF);
@@ -247,6 +268,7 @@ std::optional<BrokerConfig> ScriptFile::parse(std::string_view json, std::string
     }
   }
   if (root.contains("faults")) config.faults = r.faults(root.at("faults"));
+  if (root.contains("balancer")) config.balancer = r.balancer(root.at("balancer"));
   if (!r.ok()) return std::nullopt;
   return config;
 }

@@ -11,7 +11,11 @@
 //   "answers": { "100": <answer>, ... },
 //   "faults": { "oneBytePerWrite": false, "splitAt": [3, 9], "garbageBefore": "xyz",
 //               "corruptCheckByte": 0, "closeMidFrame": 12, "neverAnswer": false,
-//               "writeGapMs": 2, "times": 0 }
+//               "writeGapMs": 2, "times": 0 },
+//   "balancer": { "Server": "", "ServerHQ": "127.0.0.1:7001", "ServerJY": "127.0.0.1:7002&127.0.0.1:7003",
+//                 "ServerZX": "", "ServerKH": "", "ServerMr": "127.0.0.1:7000", "BeginDate": "20240102",
+//                 "UpdateSign": "1", "UpdateAddr": "http://...", "ErrorMessage": "...",
+//                 "errorNo": -1, "refuse": false }   (load-balancing mode, see BrokerConfig.h)
 // }
 // <answer>: { "fields": [["ErrorNo", "0"], ["Token", "T"]] or {"ErrorNo": "0", ...} (in order),
 //             "errorNo": -1, "errorMessage": "...", "action": 100, "compress": false,

@@ -1,18 +1,25 @@
 // qmx-broker-sim: runs simulated broker servers on 127.0.0.1 until a time limit or SIGINT.
 //
-//   qmx-broker-sim [--seconds N] SERVER...
+//   qmx-broker-sim [--seconds N] [--balancer PORT] SERVER...
 //   SERVER: KIND[:PORT[:SCRIPT]]   a kind (2 trading, 1 quotes, ...), a port (0: any) and a
 //                                  JSON script (see ScriptFile.h)
 //           SCRIPT                 kind and port taken from the script
+//   --balancer PORT                also runs a load balancer (kind 8) on PORT (0: any), started
+//                                  last, whose answer lists the other servers of kinds 1, 2, 4
+//                                  and 32 ("ServerHQ", "ServerJY", "ServerZX", "ServerKH") and
+//                                  itself ("ServerMr"). A balancer of its own making is a
+//                                  SCRIPT with "kind": 8 and a "balancer" entry.
 //
 // Prints one line "kind=K port=P" per server once all listen, and at the end one line
 // "kind=K port=P requests=N" per server.
 
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +43,22 @@ std::optional<T> number(std::string_view text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: qmx-broker-sim [--seconds N] KIND[:PORT[:SCRIPT]] | SCRIPT ...\n");
+  std::fprintf(stderr, "usage: qmx-broker-sim [--seconds N] [--balancer PORT] KIND[:PORT[:SCRIPT]] | SCRIPT ...\n");
   return 2;
+}
+
+// The balancer's answer: every server started so far, by kind, and the balancer itself.
+brokersim::BalancerAnswer balancingAnswer(const std::vector<std::unique_ptr<brokersim::BrokerServer>>& servers,
+                                          uint16_t ownPort) {
+  std::map<int, std::vector<uint16_t>> ports;
+  for (const auto& server : servers) ports[server->kind()].push_back(server->port());
+  brokersim::BalancerAnswer answer;
+  answer.serverHQ = brokersim::loopbackAddresses(ports[1]);
+  answer.serverJY = brokersim::loopbackAddresses(ports[2]);
+  answer.serverZX = brokersim::loopbackAddresses(ports[4]);
+  answer.serverKH = brokersim::loopbackAddresses(ports[32]);
+  answer.serverMr = brokersim::loopbackAddresses({ownPort});
+  return answer;
 }
 
 // The configuration of one SERVER argument; nothing (with a message printed) when it is bad.
@@ -80,6 +101,7 @@ std::optional<brokersim::BrokerConfig> configFor(const std::string& arg) {
 
 int main(int argc, char** argv) {
   long seconds = kDefaultSeconds;
+  std::optional<uint16_t> balancerPort;
   std::vector<brokersim::BrokerConfig> configs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -89,11 +111,16 @@ int main(int argc, char** argv) {
       seconds = *value;
       continue;
     }
+    if (arg == "--balancer") {
+      balancerPort = i + 1 < argc ? number<uint16_t>(argv[++i]) : std::nullopt;
+      if (!balancerPort) return usage();
+      continue;
+    }
     auto config = configFor(arg);
     if (!config) return 2;
     configs.push_back(std::move(*config));
   }
-  if (configs.empty()) return usage();
+  if (configs.empty() && !balancerPort) return usage();
 
   // Signals are taken by sigtimedwait below; blocking them first keeps them away from the
   // servers' threads, which inherit the mask.
@@ -116,6 +143,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     servers.push_back(std::move(server));
+  }
+  if (balancerPort) {
+    brokersim::BrokerConfig config;
+    config.kind = 8;
+    config.port = *balancerPort;
+    config.lifetime = std::min<std::chrono::milliseconds>(config.lifetime, limit);
+    config.idleLimit = std::min<std::chrono::milliseconds>(config.idleLimit, limit);
+    config.balancer = balancingAnswer(servers, *balancerPort);
+    auto balancer = brokersim::BrokerServer::start(config);
+    if (!balancer) {
+      std::fprintf(stderr, "qmx-broker-sim: cannot start the balancer on port %u\n",
+                   static_cast<unsigned>(*balancerPort));
+      return 1;
+    }
+    // Its own port is known only now when it was given as 0.
+    balancer->setBalancer(balancingAnswer(servers, balancer->port()));
+    servers.push_back(std::move(balancer));
   }
   for (const auto& server : servers)
     std::printf("kind=%d port=%u\n", server->kind(), static_cast<unsigned>(server->port()));

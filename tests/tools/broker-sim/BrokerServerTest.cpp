@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "platform/core/Text.h"
+#include "tests/support/BrokerRoad.h"
+#include "tests/support/TempAppBundle.h"
 #include "tests/tools/broker-sim/BrokerTestWire.h"
 
 namespace brokersim {
@@ -158,6 +160,9 @@ class BrokerServerTest : public ::testing::Test {
     return brokertest::readAnswer(*frame, keys_.answers);
   }
 
+  // Declared first: the keys below are read from its default settings, whatever an earlier
+  // test of the program left in the strings-table cache.
+  testsupport::TempAppBundle app_;
   BrokerKeys keys_;
   BrokerConfig config_;
 };
@@ -322,24 +327,19 @@ TEST_F(BrokerServerTest, CommitsEachFault) {
     const char* why;
     Faults faults;
   };
-  auto faults = [](auto change) {
-    Faults f;
-    change(f);
-    return f;
-  };
   const Case cases[] = {
-      {"one byte per write", faults([](Faults& f) {
+      {"one byte per write", testsupport::faultsWith([](Faults& f) {
          f.oneBytePerWrite = true;
          f.writeGap = 5ms;
        })},
-      {"split", faults([](Faults& f) {
+      {"split", testsupport::faultsWith([](Faults& f) {
          f.splitAt = {3, 9};
          f.writeGap = 30ms;
        })},
-      {"garbage", faults([](Faults& f) { f.garbageBefore = bytes("JUNK"); })},
-      {"corrupt check byte", faults([](Faults& f) { f.corruptCheckByte = 1; })},
-      {"close mid-frame", faults([](Faults& f) { f.closeMidFrame = 10; })},
-      {"never answer", faults([](Faults& f) {
+      {"garbage", testsupport::faultsWith([](Faults& f) { f.garbageBefore = bytes("JUNK"); })},
+      {"corrupt check byte", testsupport::faultsWith([](Faults& f) { f.corruptCheckByte = 1; })},
+      {"close mid-frame", testsupport::faultsWith([](Faults& f) { f.closeMidFrame = 10; })},
+      {"never answer", testsupport::faultsWith([](Faults& f) {
          f.neverAnswer = true;
          f.times = 1;
        })},
@@ -387,6 +387,71 @@ TEST_F(BrokerServerTest, CommitsEachFault) {
       EXPECT_GE(client.reads() - readsBefore, 2u);
     }
   }
+}
+
+TEST_F(BrokerServerTest, ABalancerAnswersTheBalancingRequestFromItsLists) {
+  BalancerAnswer lists;
+  lists.serverHQ = loopbackAddresses({7001});
+  lists.serverJY = loopbackAddresses({7002, 7003});
+  lists.serverMr = "lb:1&lb:2";
+  lists.beginDate = "20240102";
+  lists.updateAddr = "http://update";
+  lists.errorMessage = "tips";
+  BalancerAnswer refused;
+  refused.refuse = true;
+  refused.errorNo = -5;
+  refused.serverJY = "ignored:1";
+  BalancerAnswer failed = lists;
+  failed.errorNo = -1;
+  // "ErrorNo" first, then only the texts configured, in their order.
+  const auto listFields = [](const char* errorNo) {
+    return Fields{{"ErrorNo", errorNo},
+                  {"ErrorMessage", "tips"},
+                  {"ServerHQ", "127.0.0.1:7001"},
+                  {"ServerJY", "127.0.0.1:7002&127.0.0.1:7003"},
+                  {"ServerMr", "lb:1&lb:2"},
+                  {"BeginDate", "20240102"},
+                  {"UpdateAddr", "http://update"}};
+  };
+  struct Case {
+    const char* why;
+    BalancerAnswer balancer;
+    uint16_t wantAction;
+    Fields wantFields;
+  };
+  const Case cases[] = {
+      {"lists", lists, kBalanceAction, listFields("0")},
+      {"refused", refused, kBalanceRefusedAction, {{"ErrorNo", "-5"}}},
+      {"negative error number", failed, kBalanceAction, listFields("-1")},
+  };
+  config_.kind = 8;
+  config_.answers[kBalanceAction] = ScriptedAnswer::withFields({{"Scripted", "1"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    config_.balancer = c.balancer;
+    auto server = start();
+    RawClient client(server->port());
+    client.send(request(kBalanceAction, "", "", {{"type", "1"}, {"Version", "1.0"}}));
+    auto answer = answerOn(client);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->action, c.wantAction);
+    EXPECT_EQ(answer->fields, c.wantFields);
+    // Other actions are served from the script as usual.
+    client.send(request(100, "k=1"));
+    auto other = answerOn(client);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->action, 100);
+    EXPECT_EQ(server->requests(kBalanceAction).size(), 1u);
+  }
+
+  // Switched off while running, the script answers action 2 again.
+  auto server = start();
+  server->setBalancer(std::nullopt);
+  RawClient client(server->port());
+  client.send(request(kBalanceAction, ""));
+  auto scripted = answerOn(client);
+  ASSERT_TRUE(scripted);
+  EXPECT_EQ(scripted->fields, Fields({{"Scripted", "1"}}));
 }
 
 TEST_F(BrokerServerTest, FaultsApplyAsOftenAsAsked) {

@@ -65,6 +65,31 @@ TEST(ScriptFileTest, ReadsAFullScript) {
   EXPECT_EQ(f.times, 2u);
 }
 
+TEST(ScriptFileTest, ReadsABalancer) {
+  const char* json = R"({
+    "kind": 8,
+    "balancer": { "Server": "a:1|b:2", "ServerHQ": "h:1", "ServerJY": "j:1&j:2", "ServerZX": "z:1",
+                  "ServerKH": "k:1", "ServerMr": "m:1&m:2", "BeginDate": "20240102", "UpdateSign": "1",
+                  "UpdateAddr": "http://u", "ErrorMessage": "new", "errorNo": -3, "refuse": true }
+  })";
+  std::string error;
+  auto config = ScriptFile::parse(json, error);
+  ASSERT_TRUE(config) << error;
+  ASSERT_TRUE(config->balancer);
+  const BalancerAnswer& b = *config->balancer;
+  const std::pair<std::string, std::string> texts[] = {
+      {b.server, "a:1|b:2"},   {b.serverHQ, "h:1"},     {b.serverJY, "j:1&j:2"},    {b.serverZX, "z:1"},
+      {b.serverKH, "k:1"},     {b.serverMr, "m:1&m:2"}, {b.beginDate, "20240102"},  {b.updateSign, "1"},
+      {b.updateAddr, "http://u"}, {b.errorMessage, "new"},
+  };
+  for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+  EXPECT_EQ(b.errorNo, -3);
+  EXPECT_TRUE(b.refuse);
+
+  ASSERT_TRUE(ScriptFile::parse(R"({"balancer": {}})", error)) << error;
+  EXPECT_FALSE(ScriptFile::parse("{}", error)->balancer) << "no balancer unless asked for";
+}
+
 TEST(ScriptFileTest, EmptyScriptKeepsTheDefaults) {
   std::string error;
   auto config = ScriptFile::parse("{}", error);
@@ -91,6 +116,8 @@ TEST(ScriptFileTest, RefusesMistakes) {
       {"check byte out of range", R"({"faults": {"corruptCheckByte": 6}})"},
       {"delay too long", R"({"answers": {"1": {"delayMs": 999999}}})"},
       {"unknown refusal", R"({"refusal": "sometimes"})"},
+      {"unknown balancer key", R"({"balancer": {"ServerJy": "a:1"}})"},
+      {"balancer list not a text", R"({"balancer": {"ServerJY": ["a:1"]}})"},
   };
   for (const auto& [why, json] : cases) {
     SCOPED_TRACE(why);
