@@ -1,0 +1,169 @@
+// routing interface ready
+#pragma once
+// qmxHTTPConnection: serves one client socket accepted by a local HTTP server. It gathers
+// requests (keep-alive, one at a time), checks version, method, Host and the page access
+// rules, answers conditional requests for cached web files with 304, and hands every other
+// request to the routing operation dataFormethod (qmxHTTPConnectionRouting.cpp). Every
+// reply goes through responseBlock.
+//
+// Every request gets exactly one reply. The rules for the routing operation:
+// - It returns what it did (qmxRouteResult). kReplied: a reply was written, or a pending
+//   answer, time-out or download will write one. kNothing: nothing was and nothing will be
+//   written; the connection then writes the error object with ERRORNO "-1". kNoWebFile: a
+//   web file that cannot be produced (no server address); the connection writes the 404
+//   page.
+// - doReplyDataToServer never leaves a request unanswered: an object the JSON writer does
+//   not take (null, a plain string or number) is replaced by the error object -1, and the
+//   call returns false.
+// - responseBlock with status 200 and no body writes the 404 page.
+// - Replies beyond the first for one request are dropped (a late answer after a time-out).
+//
+// Threads: socket events, the routing operation and the local commands run on the server's
+// connection queue; answers arrive on the main thread, time-outs on a global queue,
+// downloads on their own queue. The reply operations may be called from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kestrum/qmxServer/qmxHTTPSendDataDelegate.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
+#include "platform/net/AsyncSocketDelegate.h"
+
+namespace platform {
+class AsyncSocket;
+class DispatchQueue;
+class HttpRequestGatherer;
+struct HttpGatheredRequest;
+}  // namespace platform
+class qmxHTTPConfig;
+
+class qmxHTTPConnection : public platform::Object,
+                          public platform::AsyncSocketDelegate,
+                          public qmxHTTPSendDataDelegate {
+ public:
+  QMX_OBJECT(qmxHTTPConnection, platform::Object)
+
+  // Reply flags handed to responseBlock and through the download and back. The low three
+  // bits carry the kind of a file download.
+  static constexpr int kReplyCachedFile = 0x01;   // read the cached web file, fetch it when missing
+  static constexpr int kReplyLocalLoad = 0x02;    // a stored file handed back as it lies
+  static constexpr int kReplyFullUrl = 0x04;      // the path is a full URL to fetch
+  static constexpr int kReplyCacheHeaders = 0x08; // file reply: Content-Type, cache headers with a date
+  static constexpr int kReplyDynamic = 0x10;      // command reply: Content-Type, "no-cache"
+  static constexpr int kReplyGzip = 0x20;         // file reply whose body is gzip data
+  static constexpr int kReplySkinFile = 0x40;     // cache lifetime 0
+
+  // Socket tags: reads of request bytes, writes of replies.
+  static constexpr int64_t kReadTag = 15;
+  static constexpr int64_t kWriteTag = 30;
+  // Time-out of a reply write, and of a client that sends nothing (idle keep-alive, or a
+  // request that stalls half-way).
+  static constexpr double kWriteTimeoutSeconds = 30;
+  static constexpr double kIdleTimeoutSeconds = 60;
+
+  // What the routing operation did with a request (see the rules above).
+  enum class qmxRouteResult {
+    kReplied = 0,  // written, or will be written by a pending answer, time-out or download
+    kNothing,      // nothing written: the connection writes the error object -1
+    kNoWebFile,    // a web file that cannot be produced: the connection writes the 404 page
+  };
+
+  // A connection for an accepted socket (owned from now on) and its server's record (kept
+  // for the connection's life). The socket's events run on the record's queue, or on a
+  // queue of the connection's own when the record has none.
+  static std::shared_ptr<qmxHTTPConnection> create(std::shared_ptr<platform::AsyncSocket> socket,
+                                                   std::shared_ptr<qmxHTTPConfig> config);
+  ~qmxHTTPConnection() override;
+
+  // Issues the first read (once). Asynchronous on the connection queue.
+  void start();
+  // Closes the socket; the disconnect posts "HTTPConnectionDidDie". Asynchronous.
+  void stop();
+
+  // ---- Routing (qmxHTTPConnectionRouting.cpp) ----
+  // `path` is URL-decoded, `query` still encoded (text after the first "?"), `body` the
+  // POST body or nothing, `urlEncoded` from the Content-Type, `flags` the reply flags.
+  qmxRouteResult dataFormethod(std::string_view method, std::string_view path, std::string_view query,
+                               const std::optional<platform::Data>& body, bool urlEncoded, int flags);
+  qmxRouteResult dataFormethod(std::string_view method, std::string_view path, std::string_view query,
+                               bool urlEncoded, int flags);
+  qmxRouteResult dataFormethod(std::string_view method, std::string_view path, bool urlEncoded, int flags);
+  // True for the lower paths whose body is opened and whose token type is read.
+  bool bDealParamValue(std::string_view lowerPath) const;
+  // The default link type (a session index) of a session kind.
+  int getReqLinkType(int session) const;
+  // Fills the send dictionary of a forwarded request from the query and body dictionaries.
+  void OnDealRequestData(platform::Dictionary& sendValue, const platform::Dictionary& param,
+                         const platform::Dictionary* post, int tokenType);
+  // "/reqreadfile" and "/reqsavefile" on the decoded query ("name=<file>").
+  std::optional<platform::Data> reqReadFile(std::string_view decodedQuery);
+  bool reqSaveFile(std::string_view decodedQuery, const std::optional<platform::Data>& data);
+  // qmxHTTPSendDataDelegate: a server answer (parsed answer address, event record address)
+  // for this connection's forwarded request; 1 when it was handled.
+  uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam) override;
+  uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam, const platform::Dictionary& sendData) override;
+
+  // ---- Replies (qmxHTTPConnection.cpp) ----
+  // Writes `object` (a dictionary or array) as the JSON reply: status 200, "POST", the
+  // current date, flags 0x10, "application/json;charset=utf-8". Anything else is replaced
+  // by the error object -1 and false comes back.
+  bool doReplyDataToServer(const platform::Value& object);
+  // The error object {"ERRORNO": "<errorNo>"[, "ERRORMESSAGE": message]} as the JSON reply.
+  void doReplyErrToServer(int errorNo, std::optional<std::string_view> message = std::nullopt);
+  // qmxHTTPSendDataDelegate: type 0 (time-out) or 1 (channel failure, refused send) writes the
+  // error object -100 with an empty message; other types write nothing.
+  void onSenddataError(const platform::Dictionary* sendData, int type) override;
+  // Writes one reply to the current request. Status 200 without a body becomes the 404
+  // page; "HEAD" writes the header alone.
+  void responseBlock(int status, std::string_view method, std::optional<platform::Date> date,
+                     std::optional<platform::Data> body, int flags, std::string_view contentType);
+
+  const std::shared_ptr<qmxHTTPConfig>& config() const { return config_; }
+  // The session kind of the connection's server.
+  int getReqSession() const;
+
+  // Number of the latest forwarded request, 1..65534 (the router counts it up on the
+  // connection queue; answers compare it on the main thread).
+  std::atomic<int> _nqmxReq{0};
+
+  // AsyncSocketDelegate (connection queue).
+  void socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& socket, const platform::Data& data,
+                         int64_t tag) override;
+  void socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& socket, size_t length,
+                          int64_t tag) override;
+  void socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& socket,
+                           platform::SocketError error) override;
+
+ protected:
+  qmxHTTPConnection(std::shared_ptr<platform::AsyncSocket> socket, std::shared_ptr<qmxHTTPConfig> config);
+  // Attaches the socket's delegate; called by create() once the object is shared.
+  virtual void init();
+
+ private:
+  // Dispatches the gathered requests one at a time; called on the connection queue.
+  void serveNext();
+  void replyToHTTPRequest(const platform::HttpGatheredRequest& request);
+  // A reply that needs no routing (status, empty body) for a request refused early.
+  void replyStatus(int status, int version, bool closeAfter);
+  // Writes serialised reply bytes for the current request, once.
+  void writeReply(platform::Data bytes, bool closeAfter);
+
+  std::shared_ptr<platform::AsyncSocket> asyncSocket_;
+  std::shared_ptr<qmxHTTPConfig> config_;
+  std::shared_ptr<platform::DispatchQueue> connectionQueue_;
+  std::unique_ptr<platform::HttpRequestGatherer> request_;  // bytes of requests not yet served
+
+  std::mutex replyMutex_;           // guards the reply state below (replies come from any thread)
+  bool started_ = false;            // connection queue only
+  bool busy_ = false;               // a request is dispatched and its reply not yet written
+  bool replied_ = false;            // the current request has its reply
+  bool setCookie_ = false;          // the current request was a correctly signed page load
+  bool closed_ = false;             // the socket disconnected, or closes after this reply
+};

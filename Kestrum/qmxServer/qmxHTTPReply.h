@@ -1,0 +1,56 @@
+#pragma once
+// qmxHTTPReply: the replies of the local HTTP servers as bytes, apart from any socket.
+//
+// Every reply: status line "HTTP/1.0 <status> <phrase>", then
+//   Content-Length   body bytes (decimal), "0" without a body
+//   Connection       "Keep-Alive"
+// and for status 200 only:
+//   file reply (flag 0x08 or 0x20):  [Content-Encoding: gzip (0x20)], Content-Type,
+//                                    and with a date: Cache-Control "max-age=<g_Http_MAX_AGE,
+//                                    0 with flag 0x40>", ETag "<seconds since 1970, %f>"
+//   any other 200:                   Content-Type, Cache-Control "no-cache"
+// Extra fields the connection adds (Set-Cookie) follow in the order given. A reply to
+// "HEAD" is the header alone.
+//
+// Status 200 without a body (absent, not empty) is the 404 page: the bundle's
+// "plist/qmx404.html" (else the built-in page) with "##qmxtitle##" replaced by the app
+// string "qmxapp_title" of "qmxappsys".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+class qmxHTTPReply {
+ public:
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+
+  qmxHTTPReply() = delete;
+
+  // The bytes of one reply (see above).
+  static platform::Data build(int status, std::string_view method, std::optional<platform::Date> date,
+                              std::optional<platform::Data> body, int flags, std::string_view contentType,
+                              const Fields& extraFields = {});
+  // The bytes of a reply that carries only the two common fields and no body, with `version`
+  // (major * 10 + minor) in the status line: 505 names the client's own version.
+  static platform::Data buildBare(int status, int version = 10, const Fields& extraFields = {});
+
+  // {"ERRORNO": "<errorNo>"} and, when a message is given, "ERRORMESSAGE".
+  static platform::Dictionary errorObject(int errorNo, std::optional<std::string_view> message);
+  // Compact JSON of a dictionary or array of JSON-ready values (texts, numbers, booleans,
+  // null, nested dictionaries and arrays). Nothing for anything else: a top-level text or
+  // number, data, a date, a number that is not finite.
+  static std::optional<std::string> jsonText(const platform::Value& object);
+  // The 404 page's bytes.
+  static platform::Data notFoundPage();
+
+  // The ETag of a file date: its seconds since 1970 as "%f".
+  static std::string eTagOf(platform::Date date);
+  // Does an If-None-Match value name this file date? Quotes and a "W/" prefix are dropped
+  // and each listed tag is read as a number and compared at the "%f" precision it was
+  // written with.
+  static bool eTagMatches(std::string_view ifNoneMatch, platform::Date date);
+};

@@ -1,0 +1,226 @@
+#include "Kestrum/qmxServer/qmxHTTPSendData.h"
+
+#include <cstdio>
+
+#include "Kestrum/base/qmxDictionaryPrivate.h"
+#include "Kestrum/base/qmxLog.h"
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxSocket/qmxKeyReqno.h"
+#include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
+#include "Kestrum/qmxSocket/qmxNewMSParse.h"
+#include "Kestrum/qmxSocket/qmxSocketEventRecord.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/DispatchTimer.h"
+#include "platform/core/NotificationCenter.h"
+
+namespace {
+
+// The text of a request field: strings as they are, numbers in decimal, else "".
+std::string fieldText(const platform::Value* value) {
+  if (!value) return {};
+  if (value->isString()) return *value->asString();
+  if (value->isNumber()) return value->description();
+  return {};
+}
+
+void postFinishLoad(const void* sender, bool show) {
+  platform::NotificationCenter::defaultCenter().post(
+      std::string(qmxHTTPSendData::kOnFinishLoad), sender,
+      show ? platform::Value(std::string(qmxHTTPSendData::kShowIndicator)) : platform::Value());
+}
+
+}  // namespace
+
+std::shared_ptr<qmxHTTPSendData> qmxHTTPSendData::create(platform::Dictionary sendData) {
+  return std::shared_ptr<qmxHTTPSendData>(new qmxHTTPSendData(std::move(sendData)));
+}
+
+qmxHTTPSendData::qmxHTTPSendData(platform::Dictionary sendData) : sendData_(std::move(sendData)) {}
+
+qmxHTTPSendData::~qmxHTTPSendData() = default;
+
+void qmxHTTPSendData::setQmxdelegate(std::weak_ptr<qmxHTTPSendDataDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  qmxdelegate_ = std::move(delegate);
+}
+
+platform::Dictionary qmxHTTPSendData::sendData() const {
+  std::lock_guard lock(mutex_);
+  return sendData_;
+}
+
+int qmxHTTPSendData::nSendRecv() const {
+  std::lock_guard lock(mutex_);
+  return nSendRecv_;
+}
+
+uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel) {
+  return socketSendData(channel, kDefaultTimeout);
+}
+
+uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds) {
+  auto self = sharedAs<qmxHTTPSendData>();
+  if (!channel || !self) return 0;
+  const double timeout = seconds <= 1 ? kDefaultTimeout : seconds;
+  platform::Dictionary request;
+  std::string action;
+  {
+    std::lock_guard lock(mutex_);
+    if (nSendRecv_ != kCreated || sendData_.empty()) return 0;
+    action = fieldText(qmxObjectForKey(sendData_, "Action"));
+    if (action.empty()) return 0;
+    // Looked up as the packet writer looks it up, so the key compared is the key sent.
+    if (fieldText(qmxObjectForKey(sendData_, "ReqNo")).empty()) {
+      sendData_.set("Reqno", platform::Value(qmxKeyReqno(this, 1)));
+    }
+    reqno_ = fieldText(qmxObjectForKey(sendData_, "ReqNo"));
+    // Waiting before the request goes out: an answer may come back before the send returns.
+    mobilestock_ = channel;
+    heldDelegate_ = qmxdelegate_.lock();
+    nSendRecv_ = kWaiting;
+    sending_ = true;
+    request = sendData_;
+  }
+  if (g_qmxLogLevel.load() & 8) {
+    char line[64];
+    std::snprintf(line, sizeof line, "setupsendTimerWithTime %f", timeout);
+    qmxConsoleLog(line);
+  }
+  auto timer = makeTimer(timeout);
+  bool kept = false;
+  {
+    std::lock_guard lock(mutex_);
+    // A request already ended here keeps no timer.
+    kept = nSendRecv_ == kWaiting;
+    if (kept) sendTimer_ = timer;
+  }
+  if (!kept) timer->cancel();
+  channel->addObj(self);
+
+  int64_t result = channel->onSendDataAction(action, request);
+  // Posted while still sending: an end that comes now leaves its notification to the
+  // sender, so the indicator is never shown after it was hidden.
+  if (result != 0) postFinishLoad(this, true);
+
+  Ending ending;
+  std::optional<int> errorType;
+  bool answered = false;
+  {
+    std::lock_guard lock(mutex_);
+    sending_ = false;
+    sendData_ = request;
+    if (nSendRecv_ == kWaiting && result == 0) {
+      nSendRecv_ = kEnded;
+      ending.timer = std::move(sendTimer_);
+      ending.delegate = std::move(heldDelegate_);
+    } else if (nSendRecv_ == kEnded) {
+      answered = answered_;
+      errorType = errorDuringSend_;
+      ending.delegate = std::move(heldDelegate_);
+      ending.sendData = sendData_;
+    }
+  }
+  if (result == 0 && !answered) {
+    // Refused: nothing is reported here, the caller answers the page. A time-out or failure
+    // met during the call is dropped with it.
+    if (ending.timer) ending.timer->cancel();
+    channel->removeObj(this);
+    return 0;
+  }
+  if (result == 0) {
+    // An answer proves the request went out, whatever the channel said.
+    result = 1;
+    postFinishLoad(this, true);
+  }
+  if (answered || errorType) {
+    postFinishLoad(this, false);
+    if (errorType && ending.delegate) ending.delegate->onSenddataError(&ending.sendData, *errorType);
+    channel->removeObj(this);
+  }
+  return static_cast<uintptr_t>(result);
+}
+
+uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel,
+                                          std::string_view action, platform::Dictionary sendData,
+                                          std::weak_ptr<qmxHTTPSendDataDelegate> delegate) {
+  return socketSendData(channel, 0, action, std::move(sendData), std::move(delegate));
+}
+
+uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds,
+                                          std::string_view action, platform::Dictionary sendData,
+                                          std::weak_ptr<qmxHTTPSendDataDelegate> delegate) {
+  if (!action.empty()) setQmxValue(sendData, platform::Value(std::string(action)), "Action");
+  auto request = create(std::move(sendData));
+  request->setQmxdelegate(std::move(delegate));
+  return request->socketSendData(channel, seconds);
+}
+
+std::shared_ptr<platform::DispatchTimer> qmxHTTPSendData::makeTimer(double seconds) {
+  auto timer = platform::DispatchTimer::create(platform::DispatchQueue::global());
+  // The handler keeps the request alive; cancelling the timer drops the handler.
+  timer->setEventHandler([self = sharedAs<qmxHTTPSendData>()] { self->endsendTimer(0); });
+  timer->setTimer(seconds, false);
+  timer->resume();
+  return timer;
+}
+
+qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional<int> errorType) {
+  Ending ending;
+  std::lock_guard lock(mutex_);
+  if (nSendRecv_ != kWaiting) return ending;
+  nSendRecv_ = kEnded;
+  ending.won = true;
+  ending.duringSend = sending_;
+  ending.timer = std::move(sendTimer_);
+  ending.channel = mobilestock_.lock();
+  ending.sendData = sendData_;
+  answered_ = answered;
+  if (ending.duringSend) {
+    // The sender hands the outcome out once its send call returns; it keeps the delegate.
+    errorDuringSend_ = errorType;
+    if (answered) ending.delegate = heldDelegate_;
+  } else {
+    ending.delegate = std::move(heldDelegate_);
+  }
+  return ending;
+}
+
+void qmxHTTPSendData::finishEnding(Ending& ending, std::optional<int> errorType) {
+  if (ending.timer) ending.timer->cancel();
+  // A request that ends unanswered must not leave the indicator spinning.
+  if (errorType) qmxMoblieStockComm::setNetworkActivityIndicatorVisible(false);
+  if (ending.duringSend) return;
+  postFinishLoad(this, false);
+  if (errorType && ending.delegate) ending.delegate->onSenddataError(&ending.sendData, *errorType);
+}
+
+void qmxHTTPSendData::endsendTimer(int type) {
+  auto self = sharedAs<qmxHTTPSendData>();
+  Ending ending = endWaiting(false, type);
+  if (!ending.won) return;
+  finishEnding(ending, type);
+  if (!ending.duringSend && ending.channel) ending.channel->removeObj(this);
+}
+
+uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
+  auto* answer = reinterpret_cast<qmxNewMSParse*>(wParam);
+  if (!answer) return 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (nSendRecv_ != kWaiting) return 0;
+  }
+  const auto reqno = answer->GetByName("Reqno");
+  if (!reqno || reqno->empty() || *reqno != reqno_) return 0;
+  auto self = sharedAs<qmxHTTPSendData>();
+  Ending ending = endWaiting(true, std::nullopt);
+  if (!ending.won) return 0;
+  finishEnding(ending, std::nullopt);
+  if (ending.delegate) ending.delegate->OnCommNotify(wParam, lParam, ending.sendData);
+  if (ending.channel) ending.channel->removeObj(this);
+  return 1;
+}
+
+uintptr_t qmxHTTPSendData::OnNotify(uintptr_t wParam, uintptr_t /*lParam*/) {
+  if (static_cast<int64_t>(wParam) == qmxSocketEventRecord::kEventFailed) endsendTimer(1);
+  return 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// qmxHTTPSendData: carries one request of a web page to a server channel and waits for its
+// answer. It registers as an observer of the channel, sends the request dictionary under its
+// "Action", picks its own answer out of every answer of the channel by the request key in
+// "Reqno", and reports exactly one outcome to its delegate: the answer, the time-out, or a
+// connection failure of the channel. A refused send reports nothing; its caller answers.
+//
+// States (nSendRecv): 0 created, 1 waiting, 2 ended. The request is waiting (registered, its
+// time-out armed) before the request goes out, so an answer that comes back while the send
+// call is still returning is recognised. Whichever of answer, time-out and failure comes
+// first ends the request in one step under the object's lock; the others then find it ended
+// and do nothing. A time-out or failure met while the send call is still running is handed
+// out by the sender once the call returns, and dropped when the channel refused the request
+// (the caller then reports the refusal), so even then there is one outcome.
+//
+// Ownership: the creator keeps no reference. While waiting, the channel's observer list and
+// the time-out's handler keep the object alive, and the object keeps its delegate alive (a
+// page's connection stays until its request has ended); all of these go at the end.
+//
+// Threads: sending on the caller's thread (a connection queue for page requests); answers
+// and failure events on the main thread; the time-out on the global queue, where its
+// notification and onSenddataError then run.
+//
+// Notification "QMXNotifi_OnFinishLoad" (default centre, sender this object): object
+// "ShowIndicator=1" once the request went out, no object when it ended after that.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Kestrum/qmxServer/qmxHTTPSendDataDelegate.h"
+#include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
+
+class qmxMoblieStockComm;
+namespace platform {
+class DispatchTimer;
+}
+
+class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
+ public:
+  QMX_OBJECT(qmxHTTPSendData, platform::Object)
+
+  static constexpr std::string_view kOnFinishLoad = "QMXNotifi_OnFinishLoad";
+  static constexpr std::string_view kShowIndicator = "ShowIndicator=1";
+  static constexpr double kDefaultTimeout = 30;
+
+  enum State { kCreated = 0, kWaiting = 1, kEnded = 2 };
+
+  // initWithSendData: keeps the dictionary; no channel, no delegate, state 0.
+  static std::shared_ptr<qmxHTTPSendData> create(platform::Dictionary sendData);
+  ~qmxHTTPSendData() override;
+
+  // The delegate, kept alive from the send until the request ends.
+  void setQmxdelegate(std::weak_ptr<qmxHTTPSendDataDelegate> delegate);
+  // The request as sent (with "Action", "Reqno" and the channel's header fields).
+  platform::Dictionary sendData() const;
+  int nSendRecv() const;
+
+  // socketSendData:withtimeout: with 30 seconds.
+  uintptr_t socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel);
+  // The channel's send tag, 0 when nothing was sent (empty dictionary, no channel, no
+  // "Action", already sent once, or the channel refused). A time-out of 1 second or less
+  // counts as 30 seconds.
+  uintptr_t socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds);
+
+  // Class operations: store the action as "Action" (empty ignored), make an object with the
+  // dictionary and the delegate, and send it (a time-out of 0 gives 30 seconds).
+  static uintptr_t socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, std::string_view action,
+                                  platform::Dictionary sendData, std::weak_ptr<qmxHTTPSendDataDelegate> delegate);
+  static uintptr_t socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds,
+                                  std::string_view action, platform::Dictionary sendData,
+                                  std::weak_ptr<qmxHTTPSendDataDelegate> delegate);
+
+  // Ends a waiting request without answer: type 0 time-out, 1 connection failure.
+  void endsendTimer(int type);
+
+  // ---- qmxSocketDataDelegate ----
+  // 1 when the answer (a qmxNewMSParse address) was this request's, else 0.
+  uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam) override;
+  // Event 8 (connection failed) ends the request with type 1; returns 0.
+  uintptr_t OnNotify(uintptr_t wParam, uintptr_t lParam) override;
+
+ private:
+  // What the one caller that ends a request takes over from it.
+  struct Ending {
+    bool won = false;       // this caller ended the request
+    bool duringSend = false;  // the send call is still running: the sender finishes the end
+    std::shared_ptr<platform::DispatchTimer> timer;
+    std::shared_ptr<qmxHTTPSendDataDelegate> delegate;
+    std::shared_ptr<qmxMoblieStockComm> channel;
+    platform::Dictionary sendData;
+  };
+
+  explicit qmxHTTPSendData(platform::Dictionary sendData);
+
+  // Moves a waiting request to state 2, atomically; `answered` records an answer.
+  Ending endWaiting(bool answered, std::optional<int> errorType);
+  // The part of an end that follows the state change: timer, notification, delegate call,
+  // unregistering. `errorType` nothing: the answer (delivered by the caller).
+  void finishEnding(Ending& ending, std::optional<int> errorType);
+  // Arms the time-out; the timer's handler keeps this object alive until it is cancelled.
+  std::shared_ptr<platform::DispatchTimer> makeTimer(double seconds);
+
+  mutable std::mutex mutex_;
+  platform::Dictionary sendData_;                          // guarded by mutex_
+  std::string reqno_;                                      // fixed before the send
+  std::weak_ptr<qmxHTTPSendDataDelegate> qmxdelegate_;     // guarded by mutex_
+  std::shared_ptr<qmxHTTPSendDataDelegate> heldDelegate_;  // while waiting; guarded by mutex_
+  std::weak_ptr<qmxMoblieStockComm> mobilestock_;          // guarded by mutex_
+  std::shared_ptr<platform::DispatchTimer> sendTimer_;     // guarded by mutex_
+  int nSendRecv_ = kCreated;                               // guarded by mutex_
+  bool sending_ = false;                   // the send call is running; guarded by mutex_
+  bool answered_ = false;                  // guarded by mutex_
+  std::optional<int> errorDuringSend_;     // guarded by mutex_
+};

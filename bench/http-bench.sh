@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Load test of the local HTTP server, from a second process (wrk), next to nginx with one
+# worker serving a file of the same size, in the same run:
+#   - "/reqlocal" (a command answered from the shared value store) and a cached web page,
+#     20 keep-alive connections each: requests per second and p99 latency;
+#   - "/reqxml" round trips (page -> local server -> simulated broker -> page) on one
+#     connection, next to the plain channel round trip (qmxDataSocketBench).
+# The demo host provides the running server (`qmxdemo --serve`). Installs wrk and
+# nginx-light itself; they are not needed by the build or the tests.
+#
+# Usage: bench/http-bench.sh [seconds per run, default 10]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_PER_RUN="${1:-10}"
+BUILD="$ROOT/build/release"
+
+need=()
+for p in wrk nginx-light curl; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  # The package's own service is not wanted: policy-rc.d keeps it from starting.
+  $SUDO sh -c 'printf "#!/bin/sh\nexit 101\n" > /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d'
+  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" || true
+  $SUDO rm -f /usr/sbin/policy-rc.d
+fi
+"$ROOT/scripts/install-deps.sh"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target qmxdemo qmxDataSocketBench >/dev/null
+
+WORK="$(mktemp -d)"
+DEMO_PID=""
+NGINX_PID=""
+cleanup() {
+  [ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null || true
+  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The demo host, serving until stopped; it prints the signed page address when ready.
+"$BUILD/demo/qmxdemo" --serve --home "$WORK/home" >"$WORK/demo.txt" 2>&1 &
+DEMO_PID=$!
+for _ in $(seq 1 300); do
+  grep -q "serving" "$WORK/demo.txt" && break
+  kill -0 "$DEMO_PID" 2>/dev/null || { cat "$WORK/demo.txt"; echo "the demo host stopped" >&2; exit 1; }
+  sleep 0.1
+done
+PAGE_URL="$(grep "serving" "$WORK/demo.txt" | grep -o 'http://127\.0\.0\.1:[0-9]*/[^ ]*' | tail -1)"
+[ -n "$PAGE_URL" ] || { cat "$WORK/demo.txt"; echo "no page address" >&2; exit 1; }
+BASE="${PAGE_URL%%/web/*}"
+PAGE_PATH="${PAGE_URL#"$BASE"}"
+PAGE_PATH="${PAGE_PATH%%\?*}"
+
+# The signed page load hands out the cookie every command needs.
+curl -s -D "$WORK/headers" -o "$WORK/page.body" "$PAGE_URL"
+COOKIE="$(grep -i '^set-cookie:' "$WORK/headers" | head -1 | sed -e 's/^[Ss]et-[Cc]ookie: *//' -e 's/;.*//' | tr -d '\r')"
+[ -n "$COOKIE" ] || { echo "the page set no cookie" >&2; exit 1; }
+PAGE_BYTES="$(stat -c %s "$WORK/page.body")"
+
+# nginx, one worker, the same number of body bytes, on a port nobody uses.
+NGINX_PORT=""
+for p in $(seq 28080 28180); do
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then NGINX_PORT=$p; break; fi
+done
+mkdir -p "$WORK/www" "$WORK/nginx"
+head -c "$PAGE_BYTES" /dev/urandom >"$WORK/www/page.bin"
+# nginx's worker drops root for an unprivileged user, which must reach the file.
+chmod 0755 "$WORK" "$WORK/www"
+chmod 0644 "$WORK/www/page.bin"
+cat >"$WORK/nginx/nginx.conf" <<EOF
+worker_processes 1;
+daemon off;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/nginx;
+  proxy_temp_path $WORK/nginx;
+  fastcgi_temp_path $WORK/nginx;
+  uwsgi_temp_path $WORK/nginx;
+  scgi_temp_path $WORK/nginx;
+  server { listen 127.0.0.1:$NGINX_PORT; root $WORK/www; }
+}
+EOF
+nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
+NGINX_PID=$!
+sleep 0.5
+
+cat >"$WORK/post.lua" <<'EOF'
+wrk.method = "POST"
+wrk.body = "Action=1001&StockCode=800001&ReqLinkType=0"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+EOF
+
+# "name: requests/s  p99" from one wrk run.
+run_wrk() {
+  local name="$1"; shift
+  local out
+  out="$(wrk --latency -d "${SECONDS_PER_RUN}s" "$@")"
+  local rps p99 errors
+  rps="$(echo "$out" | awk '/Requests\/sec/ {print $2}')"
+  p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
+  errors="$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr -s ' ' | paste -sd ';' - || true)"
+  printf '%-44s %12s req/s   p99 %8s   %s\n' "$name" "$rps" "$p99" "$errors"
+}
+
+echo "local server $BASE, page $PAGE_PATH ($PAGE_BYTES bytes), nginx 127.0.0.1:$NGINX_PORT"
+echo "--- 20 keep-alive connections, ${SECONDS_PER_RUN}s each"
+run_wrk "local /reqlocal" -t2 -c20 -H "Cookie: $COOKIE" "$BASE/reqlocal?mobilecode="
+run_wrk "local cached page ($PAGE_BYTES bytes)" -t2 -c20 "$BASE$PAGE_PATH"
+run_wrk "nginx 1 worker, same size file" -t2 -c20 "http://127.0.0.1:$NGINX_PORT/page.bin"
+echo "--- round trips on one connection"
+run_wrk "local /reqxml -> broker -> page" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
+"$BUILD/bench/qmxDataSocketBench" --benchmark_filter=RoundTrip --benchmark_min_time=1

@@ -1,0 +1,340 @@
+#include "Kestrum/qmxServer/qmxHTTPConnection.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
+#include "Kestrum/qmxServer/qmxRequestSigner.h"
+#include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
+#include "platform/core/Text.h"
+#include "tests/support/LocalHttpClient.h"
+#include "tests/support/LocalServerEnvironment.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempAppBundle.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WebSiteFiles.h"
+#include "tests/support/WireGlobals.h"
+
+namespace {
+
+using testsupport::LocalHttpClient;
+
+// A cached web file's ETag, as the file reply writes it.
+std::string eTagOfFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return qmxHTTPReply::eTagOf(
+      platform::Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9});
+}
+
+// The local server of session 2 on a free port. The routing answers web files with the
+// 404 page here: no trading server address is configured, so none can be fetched.
+class qmxHTTPConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = qmxlocalHTTPServer::getShareInstance(2);
+    ASSERT_TRUE(server_->isRunning());
+    port_ = server_->port();
+    host_ = "127.0.0.1:" + std::to_string(port_);
+  }
+  void TearDown() override { g_nSkinType = 0; }
+
+  std::string get(std::string_view target, std::string_view extraFields = "") const {
+    return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + std::string(extraFields) + "\r\n";
+  }
+  std::string url(std::string_view target) const { return "http://" + host_ + std::string(target); }
+
+  // The page cookie, as a correctly signed page load hands it out.
+  std::string pageCookie() {
+    const std::string stored = testsupport::writeWebSiteFile("web/index.htm.d", "page1234");
+    LocalHttpClient client(port_);
+    const std::string signedTarget = qmxRequestSigner::signLocalUrl("/web/index.htm");
+    client.send(get(signedTarget, "If-None-Match: " + eTagOfFile(stored) + "\r\n"));
+    auto reply = client.readReply();
+    if (!reply) return {};
+    const std::string setCookie = reply->field("Set-Cookie");
+    return setCookie.substr(0, setCookie.find(';'));
+  }
+
+  testsupport::TempAppBundle app_;
+  testsupport::WireGlobals wire_;
+  testsupport::ManualClock clock_;
+  testsupport::LocalServerEnvironment servers_{app_};
+  std::shared_ptr<qmxlocalHTTPServer> server_;
+  uint16_t port_ = 0;
+  std::string host_;
+};
+
+TEST_F(qmxHTTPConnectionTest, RefusedRequestsAreAnsweredAndTheNextRequestIsRead) {
+  struct Case {
+    const char* why;
+    std::string request;
+    std::string statusLine;
+  };
+  const std::string host = "Host: " + host_ + "\r\n";
+  const Case kCases[] = {
+      {"HTTP/2.0", "GET / HTTP/2.0\r\n" + host + "\r\n", "HTTP/2.0 505 HTTP Version Not Supported"},
+      {"version the parser refuses", "GET / HTTP/12\r\n" + host + "\r\n", "HTTP/1.0 505 HTTP Version Not Supported"},
+      {"no method", " / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.0 400 Bad Request"},
+      {"other method", "PUT /a.htm HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\nab",
+       "HTTP/1.0 405 Method Not Allowed"},
+      {"methods are case-sensitive", "get /a.htm HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.0 405 Method Not Allowed"},
+      {"path that does not decode", "GET /%ZZ.htm HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.0 400 Bad Request"},
+      {"path that leaves the root", "GET /web/../../etc/passwd HTTP/1.1\r\n" + host + "\r\n",
+       "HTTP/1.0 400 Bad Request"},
+      {"escaped way out", "GET /web/%2e%2e/%2E%2E/x HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.0 400 Bad Request"},
+      {"absolute target naming another server", "GET http://evil.example/a.htm HTTP/1.1\r\n" + host + "\r\n",
+       "HTTP/1.0 403 Forbidden"},
+      {"absolute target without a path", "GET http://" + host_ + "?a=1 HTTP/1.1\r\n" + host + "\r\n",
+       "HTTP/1.0 400 Bad Request"},
+      {"Content-Length not a number", "POST /a.htm HTTP/1.1\r\n" + host + "Content-Length: x\r\n\r\n",
+       "HTTP/1.0 400 Bad Request"},
+      {"foreign Host", "GET /a.htm HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n",
+       "HTTP/1.0 403 Forbidden"},
+      {"Host with another port", "GET /a.htm HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", "HTTP/1.0 403 Forbidden"},
+      {"no Host", "GET /a.htm HTTP/1.0\r\n\r\n", "HTTP/1.0 403 Forbidden"},
+  };
+  LocalHttpClient client(port_);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(client.send(c.request));
+    auto refused = client.readReply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->statusLine, c.statusLine);
+    EXPECT_EQ(refused->field("Content-Length"), "0");
+    EXPECT_EQ(refused->body, "");
+    ASSERT_TRUE(client.send(get("/next.htm")));
+    auto next = client.readReply();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status(), 404);
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, AbsoluteTargetNamingThisServerIsServedByItsPath) {
+  LocalHttpClient client(port_);
+  for (const std::string scheme : {"http://", "HTTPS://"}) {
+    SCOPED_TRACE(scheme);
+    ASSERT_TRUE(client.send("GET " + scheme + host_ + "/Missing.htm HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    // Routed as "/missing.htm": a web file nobody has, so the not-found page.
+    EXPECT_EQ(reply->status(), 404);
+    EXPECT_NE(reply->body, "");
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, LocalhostIsOurNameToo) {
+  LocalHttpClient client(port_);
+  client.send("GET /a.htm HTTP/1.1\r\nHost: LocalHost:" + std::to_string(port_) + "\r\n\r\n");
+  auto reply = client.readReply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status(), 404);
+}
+
+TEST_F(qmxHTTPConnectionTest, PipelinedRequestsAreServedInOrder) {
+  LocalHttpClient client(port_);
+  client.send("POST /one.htm HTTP/1.1\r\nHost: " + host_ + "\r\nContent-Length: 3\r\n\r\nabc" + get("/two.htm") +
+              "HEAD /three.htm HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n" + get("/four.htm"));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto reply = client.readReply(/*headOnly=*/i == 2);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->statusLine, "HTTP/1.0 404 Not Found");
+    EXPECT_NE(reply->field("Content-Length"), "0");
+    EXPECT_EQ(reply->field("Connection"), "Keep-Alive");
+    if (i != 2) {
+      EXPECT_EQ(reply->body.size(), std::stoul(reply->field("Content-Length")));
+    }
+  }
+  EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100))) << "and nothing more was written";
+}
+
+TEST_F(qmxHTTPConnectionTest, ConditionalRequestOfACachedFileGets304) {
+  const std::string stored = testsupport::writeWebSiteFile("web/page.htm.d", "page1234");
+  g_nSkinType = 2;
+  const std::string skinStored = testsupport::writeWebSiteFile("skin02/a.css.d", "css01234");
+  const std::string tag = eTagOfFile(stored);
+  struct Case {
+    const char* why;
+    std::string target;
+    std::string ifNoneMatch;
+    int status;
+  };
+  const Case kCases[] = {
+      {"as written", "/web/page.htm", tag, 304},
+      {"quoted", "/web/page.htm", "\"" + tag + "\"", 304},
+      {"weak", "/web/page.htm", "W/\"" + tag + "\"", 304},
+      {"path in other case, stored lower-cased", "/Web/PAGE.htm", tag, 304},
+      {"skin file of the current skin", "/skin/a.css", eTagOfFile(skinStored), 304},
+      // Served from the cache although no server address is known.
+      {"changed file", "/web/page.htm", "1" + tag, 200},
+      {"another file", "/web/other.htm", tag, 404},
+  };
+  LocalHttpClient client(port_);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    client.send(get(c.target, "If-None-Match: " + c.ifNoneMatch + "\r\n"));
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), c.status);
+    if (c.status == 304) {
+      EXPECT_EQ(reply->fields, (decltype(reply->fields){{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}));
+    }
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, ASignedPageLoadSetsThePageCookie) {
+  const std::string stored = testsupport::writeWebSiteFile("web/index.htm.d", "page1234");
+  const std::string ifNoneMatch = "If-None-Match: " + eTagOfFile(stored) + "\r\n";
+  LocalHttpClient client(port_);
+
+  client.send(get("/web/index.htm", ifNoneMatch));
+  auto plain = client.readReply();
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status(), 304);
+  EXPECT_EQ(plain->field("Set-Cookie"), "") << "unsigned";
+
+  client.send(get(platform::replaceAll(qmxRequestSigner::signLocalUrl("/web/index.htm"), "index", "other"), ifNoneMatch));
+  auto tampered = client.readReply();
+  ASSERT_TRUE(tampered);
+  EXPECT_EQ(tampered->field("Set-Cookie"), "");
+
+  client.send(get(qmxRequestSigner::signLocalUrl("/web/index.htm"), ifNoneMatch));
+  auto signedLoad = client.readReply();
+  ASSERT_TRUE(signedLoad);
+  EXPECT_EQ(signedLoad->status(), 304);
+  EXPECT_EQ(signedLoad->field("Set-Cookie"), qmxRequestSigner::setCookieValue());
+
+  client.send(get("/web/index.htm", ifNoneMatch));
+  auto after = client.readReply();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->field("Set-Cookie"), "") << "only the signed request's reply carries it";
+}
+
+TEST_F(qmxHTTPConnectionTest, CommandsNeedThePageCookieAndOurOwnOrigin) {
+  const std::string cookie = "Cookie: " + pageCookie() + "\r\n";
+  ASSERT_NE(cookie, "Cookie: \r\n");
+  const std::string own = "http://" + host_;
+  struct Case {
+    const char* why;
+    std::string fields;
+    bool allowed;
+  };
+  const Case kCases[] = {
+      {"no cookie", "", false},
+      {"another cookie", "Cookie: QMXPAGETOKEN=0000\r\n", false},
+      {"cookie", cookie, true},
+      {"cookie, own origin, same-origin fetch", cookie + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\n",
+       true},
+      {"cookie, typed in", cookie + "Sec-Fetch-Site: none\r\n", true},
+      {"cookie, origin by the other name", cookie + "Origin: http://localhost:" + std::to_string(port_) + "\r\n",
+       true},
+      {"foreign origin", cookie + "Origin: http://evil.example\r\n", false},
+      {"opaque origin", cookie + "Origin: null\r\n", false},
+      {"own origin over https", cookie + "Origin: https://" + host_ + "\r\n", false},
+      {"cross-site fetch", cookie + "Sec-Fetch-Site: cross-site\r\n", false},
+      {"same-site fetch from another port", cookie + "Sec-Fetch-Site: same-site\r\n", false},
+  };
+  LocalHttpClient client(port_);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    client.send(get("/reqreadmap", c.fields));
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    if (c.allowed) {
+      EXPECT_NE(reply->status(), 403);
+    } else {
+      EXPECT_EQ(reply->statusLine, "HTTP/1.0 403 Forbidden");
+      EXPECT_EQ(reply->body, "");
+    }
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, OversizedRequestsAreRefusedAndTheConnectionClosed) {
+  struct Case {
+    const char* why;
+    std::string request;
+    int status;
+  };
+  const Case kCases[] = {
+      {"header above the cap", get("/a.htm", "X-Big: " + std::string(70 * 1024, 'x') + "\r\n"), 431},
+      {"body above the cap, refused before it is sent",
+       "POST /reqxml HTTP/1.1\r\nHost: " + host_ + "\r\nContent-Length: 1000000000\r\n\r\n", 413},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    LocalHttpClient client(port_);
+    client.send(c.request);
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), c.status);
+    EXPECT_TRUE(client.closedByPeer());
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, AnIdleClientIsClosedAfterTheTimeOut) {
+  LocalHttpClient client(port_);
+  client.send(get("/a.htm"));
+  ASSERT_TRUE(client.readReply());
+  // The connection asks for the next request once its reply is written; give its queue
+  // that moment before the clock moves.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  clock_.advance(qmxHTTPConnection::kIdleTimeoutSeconds - 1);
+  EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100)));
+  clock_.advance(2);
+  EXPECT_TRUE(client.closedByPeer());
+}
+
+// ---- the same with curl, a real HTTP client ----
+
+TEST_F(qmxHTTPConnectionTest, CurlReusesTheConnectionForTwoRequests) {
+  const auto result = testsupport::runCurl("-sv " + url("/a.htm") + " " + url("/b.htm"));
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(platform::contains(result.output, "Re-using existing connection")) << result.output;
+  EXPECT_EQ(platform::split(result.output, "< HTTP/1.0 404 Not Found").size(), 3u) << result.output;
+  EXPECT_TRUE(platform::contains(result.output, "< Connection: Keep-Alive"));
+  EXPECT_TRUE(platform::contains(result.output, "没有找到您要的页面!"));
+}
+
+TEST_F(qmxHTTPConnectionTest, CurlSeesTheStatusOfEachKindOfRequest) {
+  const std::string stored = testsupport::writeWebSiteFile("web/page.htm.d", "page1234");
+  struct Case {
+    const char* why;
+    std::string arguments;
+    std::string status;
+  };
+  const Case kCases[] = {
+      {"304 with If-None-Match", "-H 'If-None-Match: \"" + eTagOfFile(stored) + "\"' " + url("/web/page.htm"), "304"},
+      {"404 page", url("/web/missing.htm"), "404"},
+      {"HEAD of a missing page", "-I " + url("/web/missing.htm"), "404"},
+      {"traversal", "--path-as-is " + url("/web/../../etc/passwd"), "400"},
+      {"foreign Host", "-H 'Host: evil.example:" + std::to_string(port_) + "' " + url("/web/page.htm"), "403"},
+      {"command without cookie", url("/reqreadmap"), "403"},
+      {"command from a foreign page", "-H 'Origin: http://evil.example' -d a=1 " + url("/reqxml"), "403"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto result = testsupport::runCurl("-s -o /dev/null -w '%{http_code}' " + c.arguments);
+    EXPECT_EQ(result.output, c.status);
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, CurlWithThePageCookieMayUseCommands) {
+  const std::string stored = testsupport::writeWebSiteFile("web/index.htm.d", "page1234");
+  testsupport::TempFolder jar;
+  const std::string cookies = jar.file("cookies.txt");
+  const auto load = testsupport::runCurl("-sv -c " + cookies + " -H 'If-None-Match: " + eTagOfFile(stored) + "' '" +
+                                         url(qmxRequestSigner::signLocalUrl("/web/index.htm")) + "'");
+  EXPECT_TRUE(platform::contains(load.output, "< Set-Cookie: " + qmxRequestSigner::setCookieValue())) << load.output;
+  const auto command = testsupport::runCurl("-s -o /dev/null -w '%{http_code}' -b " + cookies + " " + url("/reqreadmap"));
+  EXPECT_NE(command.output, "403");
+  EXPECT_NE(command.output, "000");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "platform/core/Text.h"
+#include "tests/support/TempAppBundle.h"
+
+namespace {
+
+using platform::Data;
+using platform::Date;
+using platform::Value;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct Parsed {
+  std::string statusLine;
+  Fields fields;
+  std::string body;
+};
+
+Parsed parse(const Data& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t end = text.find("\r\n\r\n");
+  Parsed p;
+  if (end == std::string::npos) return p;
+  auto lines = platform::split(text.substr(0, end), "\r\n");
+  p.statusLine = lines.front();
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t colon = lines[i].find(": ");
+    p.fields.emplace_back(lines[i].substr(0, colon), lines[i].substr(colon + 2));
+  }
+  p.body = text.substr(end + 4);
+  return p;
+}
+
+Data bytes(std::string_view s) { return Data(s.begin(), s.end()); }
+
+class qmxHTTPReplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_Http_MAX_AGE = 1800; }
+  void TearDown() override { g_Http_MAX_AGE = 1800; }
+
+  testsupport::TempAppBundle app_;
+};
+
+TEST_F(qmxHTTPReplyTest, EachReplyKindCarriesExactlyItsHeaders) {
+  const Date date{1700000000.25};
+  struct Case {
+    const char* why;
+    int status;
+    std::optional<Date> date;
+    std::optional<Data> body;
+    int flags;
+    std::string contentType;
+    std::string statusLine;
+    Fields fields;
+  };
+  const Case kCases[] = {
+      {"JSON command reply", 200, date, bytes("{}"), 0x10, "application/json;charset=utf-8", "HTTP/1.0 200 OK",
+       {{"Content-Length", "2"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "application/json;charset=utf-8"},
+        {"Cache-Control", "no-cache"}}},
+      {"file reply with a date", 200, date, bytes("abc"), 0x08, "text/html", "HTTP/1.0 200 OK",
+       {{"Content-Length", "3"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/html"},
+        {"Cache-Control", "max-age=1800"},
+        {"ETag", "1700000000.250000"}}},
+      {"file reply without a date has no cache headers", 200, std::nullopt, bytes("abc"), 0x08, "text/css",
+       "HTTP/1.0 200 OK",
+       {{"Content-Length", "3"}, {"Connection", "Keep-Alive"}, {"Content-Type", "text/css"}}},
+      {"gzip file reply", 200, date, bytes("zz"), 0x20, "text/html", "HTTP/1.0 200 OK",
+       {{"Content-Length", "2"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Encoding", "gzip"},
+        {"Content-Type", "text/html"},
+        {"Cache-Control", "max-age=1800"},
+        {"ETag", "1700000000.250000"}}},
+      {"skin file is cached for no time", 200, date, bytes("a"), 0x48, "text/css", "HTTP/1.0 200 OK",
+       {{"Content-Length", "1"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/css"},
+        {"Cache-Control", "max-age=0"},
+        {"ETag", "1700000000.250000"}}},
+      {"empty body is still a body", 200, std::nullopt, Data{}, 0x10, "*/*;charset=utf-8", "HTTP/1.0 200 OK",
+       {{"Content-Length", "0"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "*/*;charset=utf-8"},
+        {"Cache-Control", "no-cache"}}},
+      {"304", 304, std::nullopt, std::nullopt, 0x08, "", "HTTP/1.0 304 Not Modified",
+       {{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}},
+      {"405", 405, std::nullopt, std::nullopt, 0x08, "", "HTTP/1.0 405 Method Not Allowed",
+       {{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Parsed p = parse(qmxHTTPReply::build(c.status, "GET", c.date, c.body, c.flags, c.contentType));
+    EXPECT_EQ(p.statusLine, c.statusLine);
+    EXPECT_EQ(p.fields, c.fields);
+    EXPECT_EQ(p.body, c.body ? std::string(c.body->begin(), c.body->end()) : "");
+  }
+}
+
+TEST_F(qmxHTTPReplyTest, MissingBodyBecomesTheNotFoundPageAndHeadGetsItsHeaderOnly) {
+  app_.writeStringsTable("qmxappsys", {{"qmxapp_title", "Kestrum Pages"}});
+  const Parsed get = parse(qmxHTTPReply::build(200, "GET", Date{1}, std::nullopt, 0x09, "text/html"));
+  EXPECT_EQ(get.statusLine, "HTTP/1.0 404 Not Found");
+  ASSERT_EQ(get.fields.size(), 2u);
+  EXPECT_EQ(get.fields[0], (std::pair<std::string, std::string>("Content-Length", std::to_string(get.body.size()))));
+  EXPECT_EQ(get.fields[1], (std::pair<std::string, std::string>("Connection", "Keep-Alive")));
+  EXPECT_TRUE(platform::hasPrefix(get.body, "            <!DOCTYPE html>            <html>"));
+  EXPECT_TRUE(platform::contains(get.body, "<title>Kestrum Pages</title>"));
+  EXPECT_TRUE(platform::contains(get.body, "没有找到您要的页面!"));
+  EXPECT_TRUE(platform::hasSuffix(get.body, "</html>            "));
+
+  const Parsed head = parse(qmxHTTPReply::build(200, "HEAD", Date{1}, std::nullopt, 0x09, "text/html"));
+  EXPECT_EQ(head.statusLine, "HTTP/1.0 404 Not Found");
+  EXPECT_EQ(head.fields, get.fields);
+  EXPECT_EQ(head.body, "");
+}
+
+TEST_F(qmxHTTPReplyTest, TheBundlesOwnNotFoundPageWins) {
+  app_.writeStringsTable("qmxappsys", {{"qmxapp_title", "T"}});
+  app_.writeBundleFile("plist/qmx404.html", "<p>##qmxtitle## is gone, ##qmxtitle##</p>");
+  EXPECT_EQ(parse(qmxHTTPReply::build(200, "GET", {}, std::nullopt, 0, "")).body, "<p>T is gone, T</p>");
+}
+
+TEST_F(qmxHTTPReplyTest, BareReplyNamesTheClientsVersion) {
+  const Parsed p = parse(qmxHTTPReply::buildBare(505, 20));
+  EXPECT_EQ(p.statusLine, "HTTP/2.0 505 HTTP Version Not Supported");
+  EXPECT_EQ(p.fields, (Fields{{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}));
+}
+
+TEST_F(qmxHTTPReplyTest, ErrorObjectAndJsonText) {
+  EXPECT_EQ(qmxHTTPReply::jsonText(Value(qmxHTTPReply::errorObject(-100, ""))),
+            R"({"ERRORNO":"-100","ERRORMESSAGE":""})");
+  EXPECT_EQ(qmxHTTPReply::jsonText(Value(qmxHTTPReply::errorObject(1, std::nullopt))), R"({"ERRORNO":"1"})");
+  EXPECT_EQ(qmxHTTPReply::jsonText(Value(qmxHTTPReply::errorObject(-100, "Action功能号不能为空!!"))),
+            R"({"ERRORNO":"-100","ERRORMESSAGE":"Action功能号不能为空!!"})");
+
+  platform::Dictionary nested{{"B", Value(platform::Array{Value("x"), Value(2), Value(true), Value()})}, {"A", Value(1.5)}};
+  EXPECT_EQ(qmxHTTPReply::jsonText(Value(nested)), R"({"B":["x",2,true,null],"A":1.5})");
+
+  struct Refused {
+    const char* why;
+    Value value;
+  };
+  const Refused kRefused[] = {
+      {"nothing", Value()},
+      {"a plain text", Value("text")},
+      {"a number", Value(3)},
+      {"data inside", Value(platform::Dictionary{{"D", Value(Data{1, 2})}})},
+      {"a date inside", Value(platform::Array{Value(Date{1})})},
+      {"not a finite number", Value(platform::Array{Value(std::numeric_limits<double>::infinity())})},
+  };
+  for (const Refused& r : kRefused) {
+    SCOPED_TRACE(r.why);
+    EXPECT_FALSE(qmxHTTPReply::jsonText(r.value));
+  }
+}
+
+TEST_F(qmxHTTPReplyTest, ETagIsComparedAtThePrecisionItWasWritten) {
+  const Date file{1700000000.1234567};
+  ASSERT_EQ(qmxHTTPReply::eTagOf(file), "1700000000.123457");
+  struct Case {
+    const char* header;
+    bool match;
+  };
+  const Case kCases[] = {
+      {"1700000000.123457", true},
+      {"\"1700000000.123457\"", true},
+      {"W/\"1700000000.123457\"", true},
+      {"\"abc\", 1700000000.123457", true},
+      {"1700000000.1234568", true},  // the same at six decimals
+      {"1700000000.123458", false},
+      {"1700000000", false},
+      {"abc", false},
+      {"\"\"", false},
+      {"1700000000.123457x", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(qmxHTTPReply::eTagMatches(c.header, file), c.match);
+  }
+}
+
+}  // namespace

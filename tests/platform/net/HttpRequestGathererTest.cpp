@@ -1,0 +1,165 @@
+#include "platform/net/HttpRequestGatherer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// What the gatherer handed out, in order, as comparable text: "GET /a 11 [Host=x] body"
+// for a request, "!<status>" for an error.
+std::string describe(HttpGatherError error, const HttpGatheredRequest& r) {
+  if (error != HttpGatherError::None) {
+    return "!" + std::to_string(HttpGatherErrorStatus(error)) + " v" + std::to_string(r.version);
+  }
+  std::string text = r.method + " " + r.target + " " + std::to_string(r.version) + " [";
+  for (size_t i = 0; i < r.fields.size(); ++i) {
+    if (i) text += ",";
+    text += r.fields[i].first + "=" + r.fields[i].second;
+  }
+  return text + "] " + std::string(r.body.begin(), r.body.end());
+}
+
+// Drains every outcome available now.
+void drain(HttpRequestGatherer& g, std::vector<std::string>& out) {
+  if (g.isBroken()) return;  // its one error was taken already
+  for (int guard = 0; guard < 100; ++guard) {
+    HttpGatheredRequest r;
+    const HttpGatherError e = g.next(r);
+    if (e == HttpGatherError::NeedMore) return;
+    out.push_back(describe(e, r));
+    if (g.isBroken()) return;
+  }
+  FAIL() << "gatherer never asked for more";
+}
+
+void feedText(HttpRequestGatherer& g, std::string_view text) {
+  g.feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+struct Case {
+  const char* why;
+  std::string wire;
+  std::vector<std::string> want;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases = {
+      {"plain GET", "GET /a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", {"GET /a?x=1 11 [Host=h] "}},
+      {"HTTP/1.0 without fields", "GET / HTTP/1.0\r\n\r\n", {"GET / 10 [] "}},
+      {"body by Content-Length",
+       "POST /reqxml HTTP/1.1\r\nContent-Length: 5\r\n\r\na=1&b",
+       {"POST /reqxml 11 [Content-Length=5] a=1&b"}},
+      {"bytes after the body start the next request",
+       "POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /q HTTP/1.1\r\n\r\n",
+       {"POST /p 11 [Content-Length=3] abc", "GET /q 11 [] "}},
+      {"Content-Length 0 ends at the header", "GET /z HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+       {"GET /z 11 [Content-Length=0] "}},
+      {"chunked body",
+       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+       {"POST /c 11 [Transfer-Encoding=chunked] abcde"}},
+      {"HTTP/2.0: 505 in its own version, next request read",
+       "GET / HTTP/2.0\r\nHost: h\r\n\r\nGET /n HTTP/1.1\r\n\r\n", {"!505 v20", "GET /n 11 [] "}},
+      {"version text not d.d: 505, next request read", "GET / HTTP/12\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!505 v10", "GET /n 11 [] "}},
+      {"missing method: 400, next request read", " / HTTP/1.1\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!400 v11", "GET /n 11 [] "}},
+      {"unknown method is handed on (the connection answers 405)", "BREW /pot HTTP/1.1\r\n\r\n",
+       {"BREW /pot 11 [] "}},
+      {"Content-Length not a number: 400, next request read",
+       "POST /p HTTP/1.1\r\nContent-Length: abc\r\n\r\nGET /n HTTP/1.1\r\n\r\n", {"!400 v11", "GET /n 11 [] "}},
+      {"two different Content-Lengths: 400",
+       "POST /p HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!400 v11", "GET /n 11 [] "}},
+      {"broken chunk size: 400, stream given up",
+       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /n HTTP/1.1\r\n\r\n", {"!400 v11"}},
+      {"fields keep order and case",
+       "GET / HTTP/1.1\r\nX-B: 2\r\nx-a: 1\r\nHost: h\r\n\r\n", {"GET / 11 [X-B=2,x-a=1,Host=h] "}},
+  };
+  return kCases;
+}
+
+TEST(HttpRequestGathererTest, SameRequestsWhereverTheBytesAreSplit) {
+  for (const Case& c : cases()) {
+    for (size_t split = 0; split <= c.wire.size(); ++split) {
+      SCOPED_TRACE(std::string(c.why) + ", split at " + std::to_string(split));
+      HttpRequestGatherer g;
+      std::vector<std::string> got;
+      feedText(g, std::string_view(c.wire).substr(0, split));
+      drain(g, got);
+      feedText(g, std::string_view(c.wire).substr(split));
+      drain(g, got);
+      EXPECT_EQ(got, c.want);
+    }
+  }
+}
+
+TEST(HttpRequestGathererTest, SameRequestsFedOneByteAtATime) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.why);
+    HttpRequestGatherer g;
+    std::vector<std::string> got;
+    for (char ch : c.wire) {
+      feedText(g, std::string_view(&ch, 1));
+      drain(g, got);
+    }
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(HttpRequestGathererTest, IncompleteRequestWaitsAndKeepsItsBytes) {
+  HttpRequestGatherer g;
+  feedText(g, "POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+  HttpGatheredRequest r;
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  feedText(g, "defghij");
+  ASSERT_EQ(g.next(r), HttpGatherError::None);
+  EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "abcdefghij");
+  EXPECT_EQ(g.bufferedBytes(), 0u);
+}
+
+struct CapCase {
+  const char* why;
+  std::string wire;
+  HttpGatherError want;
+};
+
+TEST(HttpRequestGathererTest, CapsRefuseAndBreakTheStream) {
+  const CapCase kCaps[] = {
+      {"header block above the cap", "GET /" + std::string(200, 'a') + " HTTP/1.1\r\n\r\n",
+       HttpGatherError::HeaderTooLarge},
+      {"header that never ends", "GET / HTTP/1.1\r\nX: " + std::string(300, 'b'), HttpGatherError::HeaderTooLarge},
+      {"declared body above the cap, refused before it arrives",
+       "POST / HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n", HttpGatherError::BodyTooLarge},
+      {"chunked body growing above the cap",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + std::string(64, 'c') + "\r\n40\r\n" +
+           std::string(64, 'c') + "\r\n",
+       HttpGatherError::BodyTooLarge},
+  };
+  for (const CapCase& c : kCaps) {
+    SCOPED_TRACE(c.why);
+    HttpRequestGatherer g(/*headerLimit=*/128, /*bodyLimit=*/100);
+    feedText(g, c.wire);
+    HttpGatheredRequest r;
+    EXPECT_EQ(g.next(r), c.want);
+    EXPECT_TRUE(g.isBroken());
+    feedText(g, "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(g.next(r), c.want) << "a broken stream stays broken";
+  }
+  EXPECT_EQ(HttpGatherErrorStatus(HttpGatherError::HeaderTooLarge), 431);
+  EXPECT_EQ(HttpGatherErrorStatus(HttpGatherError::BodyTooLarge), 413);
+}
+
+TEST(HttpRequestGathererTest, FieldLookupIgnoresCaseAndTakesTheFirst) {
+  HttpGatheredRequest r;
+  r.fields = {{"Cookie", "a=1"}, {"cookie", "b=2"}, {"Host", "h"}};
+  EXPECT_EQ(r.field("COOKIE").value_or(""), "a=1");
+  EXPECT_EQ(r.field("host").value_or(""), "h");
+  EXPECT_FALSE(r.field("Origin"));
+}
+
+}  // namespace
+}  // namespace platform
