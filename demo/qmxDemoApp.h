@@ -1,0 +1,75 @@
+#pragma once
+// The demo host application: the start-up sequence an application built on the libraries
+// runs on its main thread, then one quote request through a server channel and one page
+// request through the local HTTP server, each reported in the transcript.
+//
+// Start-up, in order: home folder and bundle copy; g_nsBundlename and KestrumInit; the
+// simulated broker (unless --bundle) and the bundle copy's server lists; the demo page
+// installed into the web-file cache; [system configuration: not built yet];
+// CheckNetStatus and the reachability monitor; the server lists; the load-balancing
+// bootstrap; httpServerInit. With the simulated broker, the page's style sheet is then
+// downloaded from the file service. Every wait is bounded on the real clock.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "demo/qmxDemoOptions.h"
+
+class qmxDemoBrokers;
+class qmxDemoNotifications;
+class qmxDemoQuote;
+namespace platform {
+class Reachability;
+}
+
+class qmxDemoApp {
+ public:
+  // Process exit codes.
+  static constexpr int kExitOk = 0;
+  static constexpr int kExitFailed = 1;
+  static constexpr int kExitUsage = 2;
+  static constexpr int kExitInterrupted = 130;
+
+  explicit qmxDemoApp(qmxDemoOptions options);
+  ~qmxDemoApp();
+  qmxDemoApp(const qmxDemoApp&) = delete;
+  qmxDemoApp& operator=(const qmxDemoApp&) = delete;
+
+  // Runs the whole demo on the calling (main) thread; the process exit code.
+  int run();
+
+ private:
+  // Each step reports itself; false stops the run (exitCode_ says why).
+  bool prepareFolders();
+  bool startLibraries();
+  bool startSimulatedBroker();
+  bool installDemoPage();
+  void systemConfiguration();
+  void checkNetwork();
+  void showServerLists();
+  bool loadBalancing();
+  bool startLocalServers();
+  bool downloadWebFiles();
+  bool requestQuote();
+  bool loadDemoPage();
+  void showWhere();
+  void serveUntilInterrupted();
+  void shutDown();
+
+  bool fail(const std::string& step, const std::string& text, int code = kExitFailed);
+  bool simulated() const { return options_.mainBundle.empty(); }
+
+  qmxDemoOptions options_;
+  int exitCode_ = kExitOk;
+  bool served_ = false;  // --serve ran until its signal
+  std::string home_;
+  std::string sourceMainBundle_;
+  std::string mainBundle_;
+  std::string resourceBundle_;
+  std::string pageUrl_;  // the signed address of the demo page, once served
+  std::unique_ptr<qmxDemoNotifications> notifications_;
+  std::unique_ptr<qmxDemoBrokers> brokers_;
+  std::shared_ptr<qmxDemoQuote> quote_;
+  std::shared_ptr<platform::Reachability> reachability_;
+};

@@ -1,0 +1,78 @@
+#include "demo/qmxDemoHome.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> makeFreshFolder(const std::string& parent) {
+  std::string pattern = platform::FileUtil::join(parent, "qmxdemo-XXXXXX");
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) return std::nullopt;  // mkdtemp makes it 0700
+  return std::string(buffer.data());
+}
+
+}  // namespace
+
+std::optional<std::string> qmxDemoHome::prepare(const std::string& given, std::string& error) {
+  if (!given.empty()) {
+    std::error_code ec;
+    const fs::path path = fs::absolute(given, ec);
+    if (ec) {
+      error = "cannot use the home folder " + given + ": " + ec.message();
+      return std::nullopt;
+    }
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) {
+      error = "the home folder " + path.string() + " is not a folder";
+      return std::nullopt;
+    }
+    if (!platform::FileUtil::createPrivateFolder(path.string())) {
+      error = "cannot create the home folder " + path.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    return path.lexically_normal().string();
+  }
+  std::vector<std::string> parents;
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) parents.emplace_back(tmp);
+  parents.emplace_back("/tmp");
+  for (const std::string& parent : parents) {
+    if (auto folder = makeFreshFolder(parent)) return folder;
+  }
+  error = "cannot create a home folder under $TMPDIR or /tmp: " + std::string(std::strerror(errno)) +
+          " (name one with --home DIR)";
+  return std::nullopt;
+}
+
+std::optional<std::string> qmxDemoHome::copyMainBundle(const std::string& sourceMainBundle, const std::string& home,
+                                                       const std::string& bundleName, std::string& error) {
+  const std::string name = bundleName + ".bundle";
+  const fs::path source = fs::path(sourceMainBundle) / name;
+  std::error_code ec;
+  if (!fs::is_directory(source, ec)) {
+    error = "no " + name + " in " + sourceMainBundle;
+    return std::nullopt;
+  }
+  const fs::path mainBundle = fs::path(home) / kWorkingBundleFolder;
+  fs::remove_all(mainBundle, ec);
+  if (ec) {
+    error = "cannot replace the bundle copy " + mainBundle.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  fs::create_directories(mainBundle, ec);
+  if (!ec) fs::copy(source, mainBundle / name, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + source.string() + " to " + mainBundle.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  return mainBundle.string();
+}

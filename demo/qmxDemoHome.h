@@ -1,0 +1,28 @@
+#pragma once
+// The demo's home folder and the working copy of its main bundle.
+//
+// The libraries read the resource bundle "<main bundle>/qmx_iphone.bundle". The demo never
+// runs on the bundle it was given: it copies that resource bundle to
+// "<home>/qmxdemo.app/qmx_iphone.bundle" (afresh on every run) and makes the copy the main
+// bundle, so it can point the copy's server lists at the simulated broker and add its demo
+// page, while the given folder is only read.
+
+#include <optional>
+#include <string>
+
+class qmxDemoHome {
+ public:
+  static constexpr const char* kWorkingBundleFolder = "qmxdemo.app";
+
+  qmxDemoHome() = delete;
+
+  // The home folder to use: `given` when set (created when missing), else a new folder
+  // "qmxdemo-XXXXXX" under $TMPDIR, or /tmp when that is unset or unusable. Nothing, with a
+  // reason in `error`, when it cannot be made.
+  static std::optional<std::string> prepare(const std::string& given, std::string& error);
+
+  // Copies "<sourceMainBundle>/<bundleName>.bundle" into "<home>/qmxdemo.app/" (replacing an
+  // earlier copy) and returns the new main bundle folder; nothing, with a reason, on failure.
+  static std::optional<std::string> copyMainBundle(const std::string& sourceMainBundle, const std::string& home,
+                                                   const std::string& bundleName, std::string& error);
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The demo's command line:
+//
+//   qmxdemo [--home DIR] [--bundle DIR] [--serve] [--help]
+//
+// Both "--home DIR" and "--home=DIR" are taken. An empty value, a repeated option or any
+// other argument is an error (the caller prints the usage and exits with 2).
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+class qmxDemoOptions {
+ public:
+  std::string home;        // empty: a fresh folder (qmxDemoHome chooses it)
+  std::string mainBundle;  // empty: the demo's own bundle, run against the simulated broker
+  bool serve = false;      // keep serving until SIGINT or SIGTERM
+  bool help = false;
+
+  // The options, or nothing with a one-line reason in `error`.
+  static std::optional<qmxDemoOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+  static void printUsage(std::FILE* out);
+};

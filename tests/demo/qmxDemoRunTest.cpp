@@ -1,0 +1,274 @@
+// The demo host application as a user runs it: the built qmxdemo program, started as a
+// child process. The program is named by the environment variable QMX_DEMO_BINARY, else by
+// the compile definition of the same name; without either the tests are skipped.
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Text.h"
+#include "platform/net/HttpClient.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every run ends by itself well inside this; a run that does not is a fault (a wait that is
+// not bounded), and the child is killed.
+constexpr std::chrono::seconds kRunLimit{90};
+
+std::string demoBinary() {
+  if (const char* path = std::getenv("QMX_DEMO_BINARY"); path && *path) return path;
+#ifdef QMX_DEMO_BINARY
+  return QMX_DEMO_BINARY;
+#else
+  return {};
+#endif
+}
+
+// A child process with its standard output and error read through pipes.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& arguments) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> raw;
+    for (auto& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      ::execv(program.c_str(), raw.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    fds_[0] = out[0];
+    fds_[1] = err[0];
+  }
+
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Reads output until `done` holds for the standard output so far or both pipes closed;
+  // false at the deadline.
+  bool readUntil(const std::function<bool(const std::string&)>& done, Clock::time_point deadline) {
+    while (!done(out_)) {
+      if (fds_[0] < 0 && fds_[1] < 0) return done(out_);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd polls[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+      if (::poll(polls, 2, static_cast<int>(left)) < 0) return false;
+      for (int i = 0; i < 2; ++i) {
+        if (fds_[i] < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
+        if (n <= 0) {
+          ::close(fds_[i]);
+          fds_[i] = -1;
+        } else {
+          (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+        }
+      }
+    }
+    return true;
+  }
+
+  // Reads to the end and reaps the child; its exit status, or nothing when it did not end
+  // before the deadline (it is killed then) or ended by a signal.
+  std::optional<int> finish(Clock::time_point deadline) {
+    readUntil([](const std::string&) { return false; }, deadline);
+    while (Clock::now() < deadline) {
+      int status = 0;
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        status_ = status;
+        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+      }
+      ::usleep(10'000);
+    }
+    return std::nullopt;
+  }
+
+  void signal(int number) { ::kill(pid_, number); }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fds_[2] = {-1, -1};
+  std::string out_;
+  std::string err_;
+  std::optional<int> status_;
+};
+
+// A loopback port nobody listens on: bound, then closed again.
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+class qmxDemoRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = demoBinary();
+    if (binary_.empty()) GTEST_SKIP() << "set QMX_DEMO_BINARY to the built qmxdemo program";
+    ASSERT_TRUE(platform::FileUtil::isRegularFile(binary_)) << binary_;
+  }
+
+  struct Run {
+    std::optional<int> exitCode;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+  };
+
+  Run run(const std::vector<std::string>& arguments) const {
+    const auto start = Clock::now();
+    Child child(binary_, arguments);
+    EXPECT_TRUE(child.started());
+    Run result;
+    result.exitCode = child.finish(start + kRunLimit);
+    result.out = child.out();
+    result.err = child.err();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+  }
+
+  std::string binary_;
+  testsupport::TempFolder home_;
+};
+
+TEST_F(qmxDemoRunTest, DefaultRunShowsTheQuoteAndThePageAnswer) {
+  const Run result = run({"--home", home_.path()});
+  SCOPED_TRACE(result.out + result.err);
+  ASSERT_EQ(result.exitCode, 0);
+  // The quote answer, parsed from the quotes channel.
+  EXPECT_TRUE(platform::contains(result.out, "quote answer"));
+  EXPECT_TRUE(platform::contains(result.out, "800001 演示科技"));
+  // The page's "/reqxml" request, answered with the same quote as JSON.
+  EXPECT_TRUE(platform::contains(result.out, "/reqxml answer"));
+  EXPECT_TRUE(platform::contains(result.out, "\"STOCKNAME\":\"演示科技\""));
+  EXPECT_TRUE(platform::contains(result.out, "every step worked"));
+  // The run stayed inside its home folder.
+  EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("qmxdemo.app/qmx_iphone.bundle/qmxappserver.strings")));
+  EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("Documents/ipDkDataEx.plist")));
+}
+
+TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
+  // The user's own bundle: the demo's tables with every server on a closed port.
+  testsupport::TempFolder bundle;
+  const std::string resources = bundle.file("qmx_iphone.bundle");
+  std::filesystem::copy(std::string(QMX_SOURCE_DIR) + "/demo/bundle/qmx_iphone.bundle", resources,
+                        std::filesystem::copy_options::recursive);
+  const std::string table = resources + "/qmxappserver.strings";
+  const int port = closedPort();
+  ASSERT_GT(port, 0);
+  std::string text = platform::FileUtil::readTextFile(table, 1 << 20).value_or("");
+  for (int kindPort : {17001, 17002, 17004, 17008, 17016, 17032})
+    text = platform::replaceAll(text, std::to_string(kindPort), std::to_string(port));
+  ASSERT_TRUE(platform::FileUtil::writeAtomically(table, text));
+
+  const Run result = run({"--bundle", bundle.path(), "--home", home_.path()});
+  SCOPED_TRACE(result.out + result.err);
+  ASSERT_TRUE(result.exitCode.has_value()) << "did not end by itself within " << kRunLimit.count() << " s";
+  EXPECT_EQ(*result.exitCode, 1);
+  EXPECT_TRUE(platform::contains(result.err, "quotes server cannot be reached"));
+  EXPECT_TRUE(platform::contains(result.err, "127.0.0.1:" + std::to_string(port)));
+  // Failover is reported as it happens.
+  EXPECT_TRUE(platform::contains(result.out, "failover"));
+  EXPECT_LT(result.seconds, 30);
+}
+
+TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message;  // on standard error
+  };
+  const Case cases[] = {
+      {"unknown option", {"--frobnicate"}, 2, "unknown option: --frobnicate"},
+      {"folder missing", {"--home"}, 2, "--home needs a folder"},
+      {"empty folder", {"--bundle="}, 2, "--bundle needs a folder"},
+      {"given twice", {"--home", "/tmp/a", "--home", "/tmp/b"}, 2, "--home given twice"},
+      {"stray argument", {"serve"}, 2, "unknown option: serve"},
+      {"bundle without resources", {"--bundle", "/nonexistent-qmxdemo-bundle"}, 1, "no qmx_iphone.bundle in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> arguments = c.arguments;
+    if (c.exitCode == 1) arguments.insert(arguments.end(), {"--home", home_.path()});
+    const Run result = run(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(platform::contains(result.err, c.message)) << result.err;
+    if (c.exitCode == 2) {
+      EXPECT_TRUE(platform::contains(result.err, "usage: qmxdemo")) << result.err;
+    }
+  }
+  const Run help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(platform::contains(help.out, "--serve"));
+}
+
+TEST_F(qmxDemoRunTest, ServeKeepsThePageOpenUntilSigterm) {
+  Child child(binary_, {"--serve", "--home", home_.path()});
+  ASSERT_TRUE(child.started());
+  const auto deadline = Clock::now() + kRunLimit;
+  const bool serving =
+      child.readUntil([](const std::string& out) { return platform::contains(out, "in a browser\n"); }, deadline);
+  ASSERT_TRUE(serving) << child.out() << child.err();
+
+  // The printed address works from another program on this machine.
+  const std::string& out = child.out();
+  const size_t from = out.find("open http://") + 5;
+  const std::string url = out.substr(from, out.find(' ', from) - from);
+  platform::HttpClient::Request request;
+  request.url = url;
+  const auto page = platform::HttpClient::perform(request);
+  EXPECT_EQ(page.error, platform::HttpClient::Error::None) << page.message;
+  EXPECT_EQ(page.status, 200) << url;
+
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.finish(Clock::now() + std::chrono::seconds(20)), 0) << child.out() << child.err();
+}
+
+}  // namespace
