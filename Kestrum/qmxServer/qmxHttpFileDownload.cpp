@@ -128,8 +128,16 @@ std::optional<std::string> qmxHttpFileDownloadUrl(std::string_view host, int por
 
 void qmxhttpfiledownloadEx(std::string_view path, std::string_view host, int port, int64_t type, int session,
                            bool bSSL, qmxHttpFileCompletion complete) {
-  auto queue = platform::DispatchQueue::serial(platform::format("downloadfile%u", queueNumber()));
-  // The work holds its queue, so the queue ends on its own thread once the work is done.
+  // A file already in the cache is only read: the shared pool serves it without the cost
+  // of a thread. A fetch may wait on the network for long, so it gets a queue of its own
+  // and never holds up the pool (request time-outs run there).
+  const bool cached = !(type & kqmxReplyFullUrl) && [&] {
+    const std::string fileOnDisk = qmxHttpfilepath(filePathOf(path));
+    return !fileOnDisk.empty() && FileExists(fileOnDisk + ".d");
+  }();
+  auto queue = cached ? platform::DispatchQueue::global()
+                      : platform::DispatchQueue::serial(platform::format("downloadfile%u", queueNumber()));
+  // The work holds its queue, so a queue of its own ends on its thread once the work is done.
   queue->async([queue, listPath = std::string(path), host = std::string(host), port, type, session, bSSL,
                 complete = std::move(complete)] {
     download(listPath, host, port, type, session, bSSL, complete);

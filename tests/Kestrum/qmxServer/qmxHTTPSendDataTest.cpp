@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
+#include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNetStatus.h"
@@ -364,26 +365,30 @@ TEST_F(qmxHTTPSendDataTest, AnOutcomeDuringTheSendIsReportedOnce) {
   };
   brokersim::BrokerConfig config;
   config.defaultAnswer = std::nullopt;
-  auto channel = channelToBroker(config);
-  ASSERT_NE(channel, nullptr);
   std::shared_ptr<qmxHTTPSendData> current;
   During during = During::Answer;
-  platform::MethodRegistry::shared().addMethod(
-      *channel, std::string(qmxMoblieStockComm::kAddCommHeadHook),
-      [&](platform::Object&, const std::any&, const std::any&) {
-        if (during == During::Answer) {
-          auto answer = answerWithKey(key);
-          current->OnCommNotify(reinterpret_cast<uintptr_t>(answer.get()), 0);
-        } else if (during == During::Failure) {
-          current->OnNotify(8, 0);
-        } else {
-          clock_.advance(30);
-        }
-        return std::any();
-      });
+  const auto hook = [&](platform::Object&, const std::any&, const std::any&) {
+    if (during == During::Answer) {
+      auto answer = answerWithKey(key);
+      current->OnCommNotify(reinterpret_cast<uintptr_t>(answer.get()), 0);
+    } else if (during == During::Failure) {
+      current->OnNotify(8, 0);
+    } else {
+      clock_.advance(30);
+    }
+    return std::any();
+  };
   const intptr_t connectType = g_nConnectType.load();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    // A fresh link per case: the clock jumps far ahead of the loopback network's heartbeats.
+    qmxMoblieStockComm::freeShareInstance(2);
+    auto channel = channelToBroker(config);
+    ASSERT_NE(channel, nullptr);
+    // Connected first: a time-out inside the send moves the clock past a connect still pending.
+    channel->onInitGCDDataSocket();
+    ASSERT_TRUE(serveUntil([&] { return channel->dataSocket() && channel->dataSocket()->isConnected(); }));
+    platform::MethodRegistry::shared().addMethod(*channel, std::string(qmxMoblieStockComm::kAddCommHeadHook), hook);
     testsupport::NotificationLog posts(qmxHTTPSendData::kOnFinishLoad);
     auto delegate = std::make_shared<FullDelegate>();
     current = qmxHTTPSendData::create(request("1004", 6));
@@ -400,8 +405,8 @@ TEST_F(qmxHTTPSendDataTest, AnOutcomeDuringTheSendIsReportedOnce) {
     // The time-out was cancelled with the end.
     clock_.advance(60);
     EXPECT_EQ(delegate->outcomes(), c.wantOutcomes);
+    platform::MethodRegistry::shared().removeMethod(*channel, qmxMoblieStockComm::kAddCommHeadHook);
   }
-  platform::MethodRegistry::shared().removeMethod(*channel, qmxMoblieStockComm::kAddCommHeadHook);
   current.reset();
 }
 
