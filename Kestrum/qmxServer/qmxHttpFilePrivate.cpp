@@ -1,6 +1,9 @@
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -56,7 +59,7 @@ bool isConfinedName(std::string_view name) {
 }
 
 // True when `path`, with links resolved, is `root` itself or lies below it.
-bool resolvesInside(const std::string& root, const std::string& path) {
+bool resolvesInsideCanonical(const std::string& root, const std::string& path) {
   std::error_code ec;
   const fs::path resolvedRoot = fs::weakly_canonical(root, ec);
   if (ec) return false;
@@ -65,6 +68,27 @@ bool resolvesInside(const std::string& root, const std::string& path) {
   const std::string rootText = resolvedRoot.string();
   const std::string text = resolved.string();
   return text == rootText || platform::hasPrefix(text, rootText + "/");
+}
+
+// The same, for the common case cheaply: a path below `root` whose parts below it are no
+// links (a part that does not exist yet cannot be one) stays inside whatever `root`
+// resolves to. Resolving every part of the whole path on each request cost more than the
+// reply itself.
+bool resolvesInside(const std::string& root, const std::string& path) {
+  if (path == root) return true;
+  if (!platform::hasPrefix(path, root + "/")) return resolvesInsideCanonical(root, path);
+  std::string current = root;
+  for (const std::string& part : platform::split(std::string_view(path).substr(root.size() + 1), "/")) {
+    if (part.empty() || part == "." || part == "..") return resolvesInsideCanonical(root, path);
+    current += "/" + part;
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return true;
+      return resolvesInsideCanonical(root, path);
+    }
+    if (S_ISLNK(st.st_mode)) return resolvesInsideCanonical(root, path);
+  }
+  return true;
 }
 
 // The full path of a confined name below `root`, or "".
