@@ -7,23 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <span>
-#include <vector>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
 #include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
 #include "Kestrum/qmxSocket/qmxPacketFormat.h"
 #include "Kestrum/qmxSocket/qmxPassThroughTable.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "fuzz/FuzzPieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -35,21 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_bqmxEncode = (mode & 4) != 0;
   const uint32_t cap = 1u << (8 + (mode >> 4));
 
-  const size_t pieceCount = data[1] & 0x0F;
-  if (size < 2 + pieceCount) return 0;
-  const std::vector<size_t> pieceSizes(data + 2, data + 2 + pieceCount);
-  std::span<const uint8_t> stream(data + 2 + pieceCount, size - 2 - pieceCount);
+  std::optional<FuzzPieces> pieces = FuzzPieces::parse(data + 1, size - 1);
+  if (!pieces) return 0;
 
   qmxPassThroughTable table;
   qmxAnswerFraming framing(qmxAnswerMarker(kind, protocol), cap);
   qmxAnswerUnpack unpacker(kind, &table, cap);
   platform::Data record;
-  size_t piece = 0;
-  while (!stream.empty()) {
-    size_t n = pieceSizes.empty() ? stream.size() : pieceSizes[piece++ % pieceSizes.size()];
-    if (n == 0 || n > stream.size()) n = stream.size();
-    framing.append(stream.first(n));
-    stream = stream.subspan(n);
+  for (std::span<const uint8_t> piece = pieces->next(); !piece.empty(); piece = pieces->next()) {
+    framing.append(piece);
 
     std::span<const uint8_t> body;
     for (qmxAnswerError e; (e = framing.next(body)) != qmxAnswerError::NeedMore;) {

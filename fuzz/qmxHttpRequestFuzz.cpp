@@ -7,36 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <span>
-#include <vector>
 
+#include "fuzz/FuzzPieces.h"
 #include "platform/net/HttpRequestGatherer.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t headerLimit = size_t{64} << (data[0] & 0x0F);
   const uint64_t bodyLimit = uint64_t{16} << (data[0] >> 4);
-  const size_t pieceCount = data[1] & 0x0F;
-  if (size < 2 + pieceCount) return 0;
-  const std::vector<size_t> pieceSizes(data + 2, data + 2 + pieceCount);
-  std::span<const uint8_t> stream(data + 2 + pieceCount, size - 2 - pieceCount);
+  std::optional<FuzzPieces> pieces = FuzzPieces::parse(data + 1, size - 1);
+  if (!pieces) return 0;
 
   platform::HttpRequestGatherer gatherer(headerLimit, bodyLimit);
-  size_t piece = 0;
-  while (!stream.empty()) {
-    size_t n = pieceSizes.empty() ? stream.size() : pieceSizes[piece++ % pieceSizes.size()];
-    if (n == 0 || n > stream.size()) n = stream.size();
-    gatherer.feed(stream.data(), n);
-    stream = stream.subspan(n);
+  for (std::span<const uint8_t> piece = pieces->next(); !piece.empty(); piece = pieces->next()) {
+    gatherer.feed(piece.data(), piece.size());
 
     for (int guard = 0;; ++guard) {
       check(guard < 100000);  // every call either hands something out or waits
