@@ -13,7 +13,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_PER_RUN="${1:-10}"
-BUILD="$ROOT/build/release"
+BUILD="$ROOT/build/bench"
 
 need=()
 for p in wrk nginx-light curl; do
@@ -31,7 +31,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 "$ROOT/scripts/install-deps.sh"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target qmxdemo qmxDataSocketBench >/dev/null
 
 WORK="$(mktemp -d)"

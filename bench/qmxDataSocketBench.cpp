@@ -10,11 +10,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "tools/broker-sim/BrokerServer.h"
@@ -36,11 +41,32 @@ class AnswerCounter : public qmxSocketDataDelegate {
   size_t bytes = 0;
 };
 
+// The demo's resource bundle, as an application ships its strings tables: without them
+// every packet would search the bundle again for the cipher settings it lacks.
+class ShippedTables {
+ public:
+  ShippedTables() {
+    std::string home = (std::filesystem::temp_directory_path() / "qmxbench-XXXXXX").string();
+    if (::mkdtemp(home.data())) home_ = home;
+    platform::AppFolders::setHome(home_);
+    platform::AppFolders::setMainBundle(QMX_DEMO_BUNDLE_DIR);
+    g_nsBundlename = "qmx_iphone";
+  }
+  ~ShippedTables() {
+    std::error_code ec;
+    if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+  }
+
+ private:
+  std::string home_;
+};
+
 bool runMainUntil(const std::function<bool()>& done) {
   return platform::RunLoop::main().runUntil(platform::Clock::shared().after(5), done);
 }
 
 void BM_DataSocketRoundTrip(benchmark::State& state) {
+  static ShippedTables tables;
   brokersim::BrokerConfig config;
   config.answers[100] = brokersim::ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Token", "T-100"}});
   auto server = brokersim::BrokerServer::start(config);
