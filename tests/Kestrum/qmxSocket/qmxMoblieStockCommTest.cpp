@@ -7,9 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kestrum/base/qmxKeyChain.h"
@@ -21,9 +19,7 @@
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
-#include "tests/support/ManualClock.h"
-#include "tests/support/TempAppBundle.h"
-#include "tests/support/WireGlobals.h"
+#include "tests/support/BrokerRoad.h"
 #include "tools/broker-sim/BrokerServer.h"
 
 namespace {
@@ -73,52 +69,15 @@ class Observer : public platform::Object, public qmxSocketDataDelegate {
   std::function<void(Observer&)> onAnswer;
 };
 
-// Counts the posts of one notification and keeps their objects.
-class PostLog {
- public:
-  explicit PostLog(std::string_view name) {
-    token_ = NotificationCenter::defaultCenter().addObserver(std::string(name), nullptr,
-                                                             [this](const platform::Notification& n) {
-                                                               std::lock_guard lock(mutex_);
-                                                               objects_.push_back(n.object.description());
-                                                             });
-  }
-  ~PostLog() { NotificationCenter::defaultCenter().removeObserver(token_); }
-  std::vector<std::string> objects() const {
-    std::lock_guard lock(mutex_);
-    return objects_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> objects_;
-  NotificationCenter::Token token_ = 0;
-};
-
-class qmxMoblieStockCommTest : public ::testing::Test {
+// The road fixture's clock, tables and globals; channels and the store are freed after each test.
+class qmxMoblieStockCommTest : public testsupport::BrokerRoad {
  protected:
-  void SetUp() override {
-    g_nTime = 5;
-    g_nsOnLineAction = "46";
-    qmxTechSetting::getInstance()->setNRequestTimer(5);
-  }
-
-  void TearDown() override {
-    qmxMoblieStockComm::freeAllCommInstance();
-    QMXServerListDeal::freeShareClass();
-    qmxTechSetting::getInstance()->setNRequestTimer(5);
-  }
-
   static std::unique_ptr<brokersim::BrokerServer> startBroker(int kind,
                                                               brokersim::Refusal refusal = brokersim::Refusal::None) {
     brokersim::BrokerConfig config;
     config.kind = kind;
     config.refusal = refusal;
     return brokersim::BrokerServer::start(config);
-  }
-
-  static std::string address(const brokersim::BrokerServer& server) {
-    return "127.0.0.1:" + std::to_string(server.port());
   }
 
   // The kind's current server is the broker.
@@ -134,25 +93,6 @@ class qmxMoblieStockCommTest : public ::testing::Test {
     channel->addObj(observer);
     return channel;
   }
-
-  // Serves the main queue until `done` holds, for at most five seconds of real time: the
-  // network on loopback runs in real time. The clock stands still unless `clockStep` is
-  // given, which moves it that far every five milliseconds (over the spacing between
-  // connection attempts, while staying far inside the connect time-out).
-  bool runUntil(const std::function<bool()>& done, double clockStep = 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      platform::RunLoop::main().runPending();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (clockStep > 0) clock_.advance(clockStep);
-    }
-    return false;
-  }
-
-  testsupport::TempAppBundle app_;
-  testsupport::WireGlobals wire_;
-  testsupport::ManualClock clock_;
 };
 
 TEST_F(qmxMoblieStockCommTest, TheRegistryKeepsOneChannelPerKind) {
@@ -197,7 +137,7 @@ TEST_F(qmxMoblieStockCommTest, TwoObserversEachRecogniseTheirOwnAnswer) {
 
   EXPECT_GT(first->send(*channel, 7), 0);
   EXPECT_GT(second->send(*channel, 7), 0);
-  ASSERT_TRUE(runUntil([&] { return !first->own.empty() && !second->own.empty(); }));
+  ASSERT_TRUE(serveUntil([&] { return !first->own.empty() && !second->own.empty(); }));
 
   EXPECT_EQ(first->own, std::vector<int>{7});
   EXPECT_EQ(second->own, std::vector<int>{7});
@@ -211,7 +151,7 @@ TEST_F(qmxMoblieStockCommTest, AfterTheSocketsAreFreedTheNextSendMakesANewOne) {
   auto observer = std::make_shared<Observer>();
   auto channel = channelTo(2, *server, observer);
   observer->send(*channel, 1);
-  ASSERT_TRUE(runUntil([&] { return observer->own.size() == 1; }));
+  ASSERT_TRUE(serveUntil([&] { return observer->own.size() == 1; }));
   const auto firstSocket = channel->dataSocket();
 
   qmxMoblieStockComm::freeAllInstanceSocket();
@@ -223,7 +163,7 @@ TEST_F(qmxMoblieStockCommTest, AfterTheSocketsAreFreedTheNextSendMakesANewOne) {
   observer->send(*channel, 2);
   EXPECT_TRUE(channel->bCanSend());
   EXPECT_NE(channel->dataSocket(), firstSocket);
-  ASSERT_TRUE(runUntil([&] { return observer->own.size() == 2; }));
+  ASSERT_TRUE(serveUntil([&] { return observer->own.size() == 2; }));
   EXPECT_EQ(observer->own, (std::vector<int>{1, 2}));
 }
 
@@ -286,7 +226,7 @@ TEST_F(qmxMoblieStockCommTest, ObserversGetARefreshTickEveryInterval) {
   auto channel = channelTo(1, *server, observer);
   // Its answer comes after the connected event, which starts the refresh timer.
   EXPECT_GT(observer->send(*channel, 1), 0);
-  ASSERT_TRUE(runUntil([&] { return !observer->own.empty(); }));
+  ASSERT_TRUE(serveUntil([&] { return !observer->own.empty(); }));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     // A change of the interval restarts the timer from now.
@@ -306,22 +246,22 @@ TEST_F(qmxMoblieStockCommTest, ARefusedFirstServerMovesTheChannelToTheNext) {
   app_.writeStringsTable("qmxappserver", {{"qmxserver_list_1", address(*refusing) + "&" + address(*good)}});
   auto store = QMXServerListDeal::initShareClass();
   store->SetAddressInfo(2, address(*refusing));
-  PostLog asked(QMXServerListDeal::kGetServerAddPort);
-  PostLog answered(QMXServerListDeal::kSetServerAddPort);
+  testsupport::NotificationLog asked(QMXServerListDeal::kGetServerAddPort);
+  testsupport::NotificationLog answered(QMXServerListDeal::kSetServerAddPort);
   auto channel = qmxMoblieStockComm::getShareInstance(2);
   auto observer = std::make_shared<Observer>();
   channel->addObj(observer);
 
   channel->onInitGCDDataSocket();
   // The heartbeat on the next server; the loop moves the clock over the retry spacing.
-  ASSERT_TRUE(runUntil([&] { return !good->requests().empty(); }, 0.05));
+  ASSERT_TRUE(serveUntil([&] { return !good->requests().empty(); }, 0.05));
   EXPECT_EQ(asked.objects(), std::vector<std::string>{"2"});
   EXPECT_EQ(answered.objects(), std::vector<std::string>{"2"});
   EXPECT_EQ(store->GetAddressInfo(2), address(*good));
   EXPECT_EQ(observer->failures.load(), 0);
 
   EXPECT_GT(observer->send(*channel, 3), 0);
-  ASSERT_TRUE(runUntil([&] { return !observer->own.empty(); }));
+  ASSERT_TRUE(serveUntil([&] { return !observer->own.empty(); }));
   EXPECT_EQ(observer->own, std::vector<int>{3});
 }
 
@@ -333,15 +273,15 @@ TEST_F(qmxMoblieStockCommTest, AServerSwitchMovesTheChannelToTheNewAddress) {
   auto observer = std::make_shared<Observer>();
   auto channel = channelTo(2, *before, observer);
   EXPECT_GT(observer->send(*channel, 1), 0);
-  ASSERT_TRUE(runUntil([&] { return observer->own.size() >= 1; }));
+  ASSERT_TRUE(serveUntil([&] { return observer->own.size() >= 1; }));
 
   auto store = QMXServerListDeal::initShareClass();
   store->SetAddressInfo(2, address(*after));
   store->SetServerOK(QMXServerListDeal::kAllChannels);
-  ASSERT_TRUE(runUntil([&] { return !after->requests().empty(); }, 0.05));
+  ASSERT_TRUE(serveUntil([&] { return !after->requests().empty(); }, 0.05));
 
   EXPECT_GT(observer->send(*channel, 2), 0);
-  ASSERT_TRUE(runUntil([&] { return observer->own.size() >= 2; }));
+  ASSERT_TRUE(serveUntil([&] { return observer->own.size() >= 2; }));
   EXPECT_EQ(observer->own, (std::vector<int>{1, 2}));
   EXPECT_EQ(before->requests(1004).size(), 1u);
   EXPECT_EQ(after->requests(1004).size(), 1u);
@@ -359,13 +299,13 @@ TEST_F(qmxMoblieStockCommTest, AnObserverRemovingItselfDuringDeliveryDoesNotMake
   };
 
   EXPECT_GT(staying->send(*channel, 1), 0);
-  ASSERT_TRUE(runUntil([&] { return staying->own.size() >= 1; }));
+  ASSERT_TRUE(serveUntil([&] { return staying->own.size() >= 1; }));
   EXPECT_EQ(leaving->answers, 1);
   EXPECT_EQ(staying->own, std::vector<int>{1});
   const int leavingSaw = leaving->answers;
 
   EXPECT_GT(staying->send(*channel, 2), 0);
-  ASSERT_TRUE(runUntil([&] { return staying->own.size() >= 2; }));
+  ASSERT_TRUE(serveUntil([&] { return staying->own.size() >= 2; }));
   EXPECT_EQ(leaving->answers, leavingSaw);
 }
 
@@ -393,7 +333,7 @@ TEST_F(qmxMoblieStockCommTest, AServerSwitchReconnectsTheChannelsOfTheKindsNamed
       channel->addObj(observer);
       EXPECT_GT(observer->send(*channel, ++reqno), 0);
     }
-    ASSERT_TRUE(runUntil([&] { return observer->own.size() == 3; }));
+    ASSERT_TRUE(serveUntil([&] { return observer->own.size() == 3; }));
 
     NotificationCenter::defaultCenter().post(std::string(QMXServerListDeal::kSetServerAddPort), nullptr,
                                              Value(c.kinds));
@@ -404,7 +344,7 @@ TEST_F(qmxMoblieStockCommTest, AServerSwitchReconnectsTheChannelsOfTheKindsNamed
       }
       return false;
     };
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(serveUntil(
         [&] { return std::all_of(c.wantReconnected.begin(), c.wantReconnected.end(), reconnected); }, 0.05));
     for (int kind : kinds) {
       const bool want = std::find(c.wantReconnected.begin(), c.wantReconnected.end(), kind) != c.wantReconnected.end();
@@ -424,7 +364,7 @@ TEST_F(qmxMoblieStockCommTest, TheAnswerTraceMasksSecrets) {
   g_qmxLogLevel = 8;
   testing::internal::CaptureStderr();
   EXPECT_GT(observer->send(*channel, 1), 0);
-  const bool answered = runUntil([&] { return !observer->own.empty(); });
+  const bool answered = serveUntil([&] { return !observer->own.empty(); });
   const std::string console = testing::internal::GetCapturedStderr();
   g_qmxLogLevel = 0;
   ASSERT_TRUE(answered);
@@ -444,12 +384,12 @@ TEST_F(qmxMoblieStockCommTest, ALoginRefreshHeartbeatThatFailsReportsTheLoginFai
   ASSERT_NE(server, nullptr);
   g_nsOnLineAction = "20401";
   g_nLogVolume = 7;
-  PostLog loginFail(qmxMoblieStockComm::kCheckUserLoginFail);
+  testsupport::NotificationLog loginFail(qmxMoblieStockComm::kCheckUserLoginFail);
   auto observer = std::make_shared<Observer>();
   auto channel = channelTo(2, *server, observer);
 
   channel->onInitGCDDataSocket();
-  ASSERT_TRUE(runUntil([&] { return !loginFail.objects().empty(); }));
+  ASSERT_TRUE(serveUntil([&] { return !loginFail.objects().empty(); }));
   EXPECT_EQ(loginFail.objects(), std::vector<std::string>{"login expired"});
   EXPECT_EQ(g_nLogVolume.load(), -1);
   EXPECT_EQ(qmxKeyChain::load("com.qmx.logmobile"), Value(""));
@@ -483,9 +423,9 @@ TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     qmxMoblieStockComm::setApplicationIconBadgeNumber(5);
-    PostLog pushes(qmxMoblieStockComm::kGetPushMessage);
+    testsupport::NotificationLog pushes(qmxMoblieStockComm::kGetPushMessage);
     EXPECT_GT(observer->send(*channel, ++reqno, c.action), 0);
-    ASSERT_TRUE(runUntil([&] { return observer->own.size() >= static_cast<size_t>(reqno); }));
+    ASSERT_TRUE(serveUntil([&] { return observer->own.size() >= static_cast<size_t>(reqno); }));
     EXPECT_EQ(static_cast<int>(pushes.objects().size()), c.wantPosts);
     EXPECT_EQ(qmxMoblieStockComm::applicationIconBadgeNumber(), c.wantBadge);
   }
@@ -499,7 +439,7 @@ TEST_F(qmxMoblieStockCommTest, TheLoadBalancingChannelAsksForTheBalanceWhenConne
   auto observer = std::make_shared<Observer>();
   auto channel = channelTo(8, *server, observer);
   channel->onInitGCDDataSocket();
-  ASSERT_TRUE(runUntil([&] { return !server->requests(2).empty(); }));
+  ASSERT_TRUE(serveUntil([&] { return !server->requests(2).empty(); }));
   const brokersim::Fields want = {{"type", "1"}, {"Version", "1.2.3"}};
   EXPECT_EQ(server->requests(2)[0].fields, want);
   EXPECT_TRUE(server->requests(46).empty());  // no heartbeat on this kind
@@ -526,11 +466,11 @@ TEST_F(qmxMoblieStockCommTest, TheLoadBalancingChannelReportsWhatStopsIt) {
     auto server = startBroker(8, c.refusal);
     ASSERT_NE(server, nullptr);
     g_nsJhAction = c.jhAction;
-    PostLog initFinish(qmxMoblieStockComm::kInitFinish);
+    testsupport::NotificationLog initFinish(qmxMoblieStockComm::kInitFinish);
     auto observer = std::make_shared<Observer>();
     auto channel = channelTo(8, *server, observer);
     channel->onInitGCDDataSocket();
-    ASSERT_TRUE(runUntil([&] { return !initFinish.objects().empty(); }));
+    ASSERT_TRUE(serveUntil([&] { return !initFinish.objects().empty(); }));
     EXPECT_EQ(initFinish.objects(), std::vector<std::string>{c.wantInitFinish});
     EXPECT_EQ(observer->failures.load(), c.wantFailures);
     qmxMoblieStockComm::freeSharejhInstance();
