@@ -4,17 +4,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "tests/support/ChildProcess.h"
 
 namespace testsupport {
 
@@ -113,14 +112,9 @@ CurlResult runCurl(const std::string& arguments) {
   CurlResult result;
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    const std::string command = "curl " + arguments + " 2>&1";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char chunk[4096];
-      size_t n;
-      while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
-      const int status = ::pclose(pipe);
-      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    const ProcessResult run = runProcess({"sh", "-c", "curl " + arguments + " 2>&1"});
+    result.exitCode = run.exitCode;
+    result.output = run.out;
     done = true;
   });
   // The main queue keeps running: a reply may need it while curl waits.
