@@ -70,13 +70,18 @@ unsigned queueNumber() {
   return static_cast<unsigned>(generator() % 1000000);
 }
 
-void download(const std::string& listPath, const std::string& host, int port, int64_t type, int session, bool bSSL,
-              const qmxHttpFileCompletion& complete) {
+// The stored file of a web path ("<file>.d" below the web root); "" when the path is refused.
+std::string storedFileOf(std::string_view path) {
+  const std::string fileOnDisk = qmxHttpfilepath(filePathOf(path));
+  return fileOnDisk.empty() ? std::string() : fileOnDisk + ".d";
+}
+
+// `stored` is storedFileOf(listPath), or "" for a full URL.
+void download(const std::string& listPath, const std::string& stored, const std::string& host, int port,
+              int64_t type, int session, bool bSSL, const qmxHttpFileCompletion& complete) {
   const std::string filePath = filePathOf(listPath);
   const bool ciphered = (type & kqmxReplyCachedFile) && qmxhttpfileIsEnc(filePath);
   std::string mimeType = qmxhttpfileExptype(filePath);
-  const std::string fileOnDisk = qmxHttpfilepath(filePath);
-  const std::string stored = fileOnDisk.empty() ? std::string() : fileOnDisk + ".d";
 
   std::optional<platform::Data> data;
   bool fetched = false;
@@ -131,16 +136,14 @@ void qmxhttpfiledownloadEx(std::string_view path, std::string_view host, int por
   // A file already in the cache is only read: the shared pool serves it without the cost
   // of a thread. A fetch may wait on the network for long, so it gets a queue of its own
   // and never holds up the pool (request time-outs run there).
-  const bool cached = !(type & kqmxReplyFullUrl) && [&] {
-    const std::string fileOnDisk = qmxHttpfilepath(filePathOf(path));
-    return !fileOnDisk.empty() && FileExists(fileOnDisk + ".d");
-  }();
-  auto queue = cached ? platform::DispatchQueue::global()
-                      : platform::DispatchQueue::serial(platform::format("downloadfile%u", queueNumber()));
+  std::string stored = (type & kqmxReplyFullUrl) ? std::string() : storedFileOf(path);
+  auto queue = FileExists(stored)
+                   ? platform::DispatchQueue::global()
+                   : platform::DispatchQueue::serial(platform::format("downloadfile%u", queueNumber()));
   // The work holds its queue, so a queue of its own ends on its thread once the work is done.
-  queue->async([queue, listPath = std::string(path), host = std::string(host), port, type, session, bSSL,
-                complete = std::move(complete)] {
-    download(listPath, host, port, type, session, bSSL, complete);
+  queue->async([queue, listPath = std::string(path), stored = std::move(stored), host = std::string(host), port, type,
+                session, bSSL, complete = std::move(complete)] {
+    download(listPath, stored, host, port, type, session, bSSL, complete);
   });
 }
 
@@ -154,8 +157,7 @@ void qmxhttpfilecomplete(std::string_view path, qmxHttpFileCompletion complete) 
   const int flags = static_cast<int>(qmxhttpfileIsEnc(filePath) ? kqmxReplyGzip : kqmxReplyCacheHeaders);
   auto queue = platform::DispatchQueue::serial("downloadfile");
   queue->async([queue, filePath, flags, complete = std::move(complete)] {
-    const std::string fileOnDisk = qmxHttpfilepath(filePath);
-    const std::string stored = fileOnDisk.empty() ? std::string() : fileOnDisk + ".d";
+    const std::string stored = storedFileOf(filePath);
     // The type of the web file itself: the stored name's ".d" would always give "application/binary".
     std::string mimeType = qmxhttpfileExptype(filePath);
     std::optional<platform::Data> data;
