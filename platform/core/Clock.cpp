@@ -25,6 +25,7 @@ double systemWallNow() {
 struct Entry {
   std::shared_ptr<DispatchQueue> queue;  // null: the main queue
   std::function<void()> fn;
+  std::function<void()> onDiscard;
 };
 
 // Where an entry runs when it fires.
@@ -204,20 +205,21 @@ void Clock::advanceTo(TimePoint target) {
   --s_->advancing;
 }
 
-Clock::TimerId Clock::schedule(TimePoint deadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> fn) {
+Clock::TimerId Clock::schedule(TimePoint deadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> fn,
+                               std::function<void()> onDiscard) {
   if (!fn) return 0;
   std::unique_lock lock(s_->mutex);
   // In manual time an entry already due is handed to its queue at once, as the clock
   // thread would; inside advance() it waits for advance's loop, which keeps deadline order.
   if (s_->manual && s_->advancing == 0 && deadline <= s_->manualNow) {
     lock.unlock();
-    Entry entry{std::move(queue), std::move(fn)};
+    Entry entry{std::move(queue), std::move(fn), nullptr};
     targetOf(entry)->async(std::move(entry.fn));
     return 0;
   }
   TimerId id = s_->nextId++;
   bool first = s_->entries.empty() || deadline < s_->entries.begin()->first.first;
-  s_->entries.emplace(std::make_pair(deadline, id), Entry{std::move(queue), std::move(fn)});
+  s_->entries.emplace(std::make_pair(deadline, id), Entry{std::move(queue), std::move(fn), std::move(onDiscard)});
   s_->deadlines.emplace(id, deadline);
   if (!s_->threadStarted) {
     s_->threadStarted = true;
@@ -256,9 +258,15 @@ size_t Clock::pendingCount() const {
 
 void Clock::discardAll() {
   std::map<std::pair<TimePoint, TimerId>, Entry> dropped;
-  std::lock_guard lock(s_->mutex);
-  dropped.swap(s_->entries);
-  s_->deadlines.clear();
+  {
+    std::lock_guard lock(s_->mutex);
+    dropped.swap(s_->entries);
+    s_->deadlines.clear();
+  }
+  // Outside the lock: an owner ending may cancel or schedule other entries.
+  for (auto& [key, entry] : dropped) {
+    if (entry.onDiscard) entry.onDiscard();
+  }
 }
 
 bool Clock::isBusy() const { return s_->busy.load() > 0; }

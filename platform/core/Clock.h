@@ -96,15 +96,19 @@ class Clock {
   void advance(double seconds) { advance(Clock::seconds(seconds)); }
   void advanceTo(TimePoint t);
 
-  // Schedules `fn` to run on `queue` (null = the main queue) at `deadline`.
-  TimerId schedule(TimePoint deadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> fn);
+  // Schedules `fn` to run on `queue` (null = the main queue) at `deadline`. `onDiscard`
+  // runs instead when discardAll() drops the entry, so its owner can end for good (a
+  // timer whose handler holds its owner would otherwise keep both alive).
+  TimerId schedule(TimePoint deadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> fn,
+                   std::function<void()> onDiscard = nullptr);
   // Removes a pending entry; false when it already fired or never existed. An entry that
   // was already handed to its queue is not recalled: its owner checks its own state.
   bool cancel(TimerId id);
   // Earliest pending deadline.
   std::optional<TimePoint> nextDeadline() const;
   size_t pendingCount() const;
-  // Drops every pending entry (tests, between cases).
+  // Drops every pending entry, running each one's onDiscard on the calling thread (tests,
+  // between cases: the timers a test leaves behind count as cancelled).
   void discardAll();
 
   // Internal, for DispatchQueue: marks the calling thread as running queue work that is

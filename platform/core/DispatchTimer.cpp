@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -22,9 +23,31 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
   // Caller holds `mutex`.
   void scheduleLocked() {
     std::weak_ptr<State> weak = shared_from_this();
-    timerId = Clock::shared().schedule(deadline, queue, [weak, gen = generation] {
-      if (auto self = weak.lock()) self->fire(gen);
-    });
+    timerId = Clock::shared().schedule(
+        deadline, queue,
+        [weak, gen = generation] {
+          if (auto self = weak.lock()) self->fire(gen);
+        },
+        [weak] {
+          if (auto self = weak.lock()) self->cancel();
+        });
+  }
+
+  // The timer stops for good: what the event handler captured goes now, the cancel handler
+  // runs on the queue.
+  void cancel() {
+    std::function<void()> onCancel;
+    std::function<void()> dropped;  // destroyed without the lock: it may own this timer
+    {
+      std::lock_guard lock(mutex);
+      if (cancelled) return;
+      cancelled = true;
+      Clock::shared().cancel(std::exchange(timerId, 0));
+      onCancel = std::move(cancelHandler);
+      dropped = std::move(handler);
+      handler = nullptr;
+    }
+    if (onCancel) queue->async(std::move(onCancel));
   }
 
   // Runs on the timer's queue.
@@ -112,19 +135,7 @@ void DispatchTimer::suspend() {
   if (!s_->cancelled) ++s_->suspendCount;
 }
 
-void DispatchTimer::cancel() {
-  std::function<void()> onCancel;
-  {
-    std::lock_guard lock(s_->mutex);
-    if (s_->cancelled) return;
-    s_->cancelled = true;
-    Clock::shared().cancel(s_->timerId);
-    s_->timerId = 0;
-    onCancel = std::move(s_->cancelHandler);
-    s_->handler = nullptr;  // what it captured goes now, as the timer is done
-  }
-  if (onCancel) queue_->async(std::move(onCancel));
-}
+void DispatchTimer::cancel() { s_->cancel(); }
 
 bool DispatchTimer::isCancelled() const {
   std::lock_guard lock(s_->mutex);

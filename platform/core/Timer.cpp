@@ -47,8 +47,12 @@ struct Timer::State {
   // Caller holds `mutex`. The clock's entry holds the timer: the run loop keeps a
   // scheduled timer alive, and a timer whose entry is dropped goes with it.
   void scheduleLocked(std::shared_ptr<Timer> self) {
-    timerId = Clock::shared().schedule(fireDate, DispatchQueue::main(),
-                                       [self = std::move(self)] { self->s_->fire(self); });
+    std::weak_ptr<Timer> weak = self;
+    timerId = Clock::shared().schedule(
+        fireDate, DispatchQueue::main(), [self = std::move(self)] { self->s_->fire(self); },
+        [weak] {
+          if (auto timer = weak.lock()) timer->invalidate();
+        });
   }
 
   // Runs on the main thread.
@@ -133,11 +137,14 @@ void Timer::cancelPerforms(const void* target) {
 
 void Timer::invalidate() {
   Clock::TimerId pending = 0;
+  Handler dropped;  // what the handler captured goes now, without the lock
   {
     std::lock_guard lock(s_->mutex);
     if (!s_->valid) return;
     s_->valid = false;
     pending = std::exchange(s_->timerId, 0);
+    dropped = std::move(s_->handler);
+    s_->handler = nullptr;
   }
   // Outside the lock: dropping the entry releases its reference to this timer.
   Clock::shared().cancel(pending);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -374,12 +376,17 @@ TEST_F(qmxHTTPConnectionRoutingDetachedTest, RequestNumbersRunFromOneTo65534) {
     connection_->_nqmxReq = before;
     connection_->dataFormethod("POST", "/reqxml", "Action=1004", std::nullopt, false, 0);
     EXPECT_EQ(connection_->_nqmxReq.load(), want);
-    ASSERT_TRUE(trading_->waitUntil([](const auto& r) { return !r.empty() && r.back().action == 1004; },
-                                    std::chrono::seconds(5)));
-    EXPECT_EQ(qmxGetReqno(trading_->requests(1004)[0].requestKey), want);
-    EXPECT_EQ(qmxGetIphoneKey(trading_->requests(1004)[0].requestKey), static_cast<int64_t>(connection_->objectId()));
+    // A new link sends its heartbeat right after the queued request, so the request need
+    // not be the last record.
+    ASSERT_TRUE(trading_->waitUntil(
+        [](const auto& r) { return std::any_of(r.begin(), r.end(), [](const auto& q) { return q.action == 1004; }); },
+        std::chrono::seconds(5)));
     // The answer ends the forwarded request (its reply goes nowhere).
     EXPECT_TRUE(serveUntil([] { return qmxMoblieStockComm::getShareInstance(2)->ayObjList().empty(); }));
+    const auto sent = trading_->requests(1004);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(qmxGetReqno(sent[0].requestKey), want);
+    EXPECT_EQ(qmxGetIphoneKey(sent[0].requestKey), static_cast<int64_t>(connection_->objectId()));
   }
 }
 

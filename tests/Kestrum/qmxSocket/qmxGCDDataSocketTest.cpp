@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -420,14 +421,15 @@ TEST_F(qmxGCDDataSocketTest, HeartbeatEverySixtySecondsAndReconnectsAfterTwoMinu
     }
     return false;
   }));
+  const auto onSecondLink = [](const auto& record) { return record.connection == 2; };
   ASSERT_TRUE(pumpUntil([&] {
     const auto records = server_->requests();
-    return !records.empty() && records.back().connection == 2;
+    return std::any_of(records.begin(), records.end(), onSecondLink);
   }));
   // Same server, heartbeat first again. (The heartbeat that found the link dead may be
   // dropped with it, unsent.)
   const auto records = server_->requests();
-  EXPECT_EQ(records.back().action, kqmxActionHeartbeat);
+  EXPECT_EQ(std::find_if(records.begin(), records.end(), onSecondLink)->action, kqmxActionHeartbeat);
   EXPECT_GE(records.size(), 4u);
   EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventFailed), 0u);  // the channel hears nothing
 

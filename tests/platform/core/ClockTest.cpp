@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/DispatchTimer.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
 #include "tests/support/ManualClock.h"
 
 namespace platform {
@@ -138,6 +141,35 @@ TEST_F(ClockTest, WaitUntilOnAnotherThreadEndsWhenTheClockPassesTheDeadline) {
   waiter.join();
   EXPECT_TRUE(returned);
   EXPECT_GE(clock.now(), deadline);
+}
+
+// An owner that keeps its time-out timer while the timer's handler keeps the owner, as a
+// request waiting for its answer does: only the timer ending breaks the pair.
+struct TimedOwner {
+  std::shared_ptr<DispatchTimer> dispatchTimer;
+  std::shared_ptr<Timer> loopTimer;
+};
+
+TEST_F(ClockTest, DiscardingEntriesEndsTheTimersThatOwnedThem) {
+  auto queue = DispatchQueue::serial("com.qmx.test.discard");
+  std::weak_ptr<TimedOwner> weakOwner;
+  std::atomic<int> cancels{0};
+  {
+    auto owner = std::make_shared<TimedOwner>();
+    owner->dispatchTimer = DispatchTimer::create(queue);
+    owner->dispatchTimer->setEventHandler([owner] {});
+    owner->dispatchTimer->setCancelHandler([&cancels] { ++cancels; });
+    owner->dispatchTimer->setTimer(30, false);
+    owner->dispatchTimer->resume();
+    owner->loopTimer = Timer::scheduled(30, true, [owner] {});
+    weakOwner = owner;
+  }
+  ASSERT_FALSE(weakOwner.expired());
+  clock.discardAll();
+  queue->sync([] {});
+  EXPECT_TRUE(weakOwner.expired());
+  EXPECT_EQ(cancels.load(), 1);
+  EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST(ClockRealTimeTest, RealTimeEntriesFireWithoutAdvance) {
