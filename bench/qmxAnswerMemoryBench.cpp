@@ -4,7 +4,8 @@
 // beyond what was held before it, and that peak as a multiple of the answer's inflated size.
 //
 // The bomb: 61 KB on the wire, inflating to 60 MiB of zero bytes in one field (whose JSON
-// text would be six times as long); beside it ordinary answers of 1 MiB and 16 MiB.
+// text would be six times as long); beside it ordinary answers of 1 MiB and 8 MiB. The
+// shipped cap on page replies (16 MiB) applies.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -48,7 +49,7 @@ void operator delete[](void* p, size_t) noexcept { uncounted(p); }
 namespace {
 
 answerpath::Answer bombOf(size_t zeroBytes) {
-  answerpath::useShippedSettings();
+  answerpath::useShippedSettings(false);  // the shipped cap on page replies
   const auto keys = brokersim::BrokerKeys::fromSettings();
   answerpath::Answer out;
   if (!keys) return out;
@@ -89,6 +90,7 @@ void BM_AnswerPeakMemoryBomb(benchmark::State& state) {
 }
 
 void BM_AnswerPeakMemoryGrid(benchmark::State& state) {
+  answerpath::useShippedSettings(false);
   const answerpath::Answer answer = answerpath::answerOf(static_cast<size_t>(state.range(0)), true);
   measure(state, answer);
 }
@@ -96,4 +98,4 @@ void BM_AnswerPeakMemoryGrid(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AnswerPeakMemoryBomb)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnswerPeakMemoryGrid)->Arg(1 << 20)->Arg(16 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerPeakMemoryGrid)->Arg(1 << 20)->Arg(8 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);

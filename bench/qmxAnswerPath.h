@@ -33,17 +33,20 @@ namespace answerpath {
 
 using Bytes = std::vector<uint8_t>;
 
-// A throw-away main bundle with an empty "qmxappsys" table (the shipped key defaults apply),
-// removed at exit; made at first use, after the library's globals exist.
-inline void useShippedSettings() {
+// A throw-away main bundle whose "qmxappsys" table leaves the shipped key defaults in place,
+// removed at exit; made at first use (after the library's globals exist), and the first
+// call decides its settings. `wideReplyCap`: page replies up to 64 MiB, so that the largest
+// answers measured go the whole way instead of ending in the error object at 16 MiB.
+inline void useShippedSettings(bool wideReplyCap = true) {
   struct Bundle {
-    Bundle() {
+    explicit Bundle(bool wide) {
       char pattern[] = "/tmp/qmxAnswerPath.XXXXXX";
       if (!mkdtemp(pattern)) return;
       folder = pattern;
       const std::string bundle = platform::FileUtil::join(folder, "qmx_iphone.bundle");
       platform::FileUtil::createPrivateFolder(bundle);
-      platform::FileUtil::writeAtomically(platform::FileUtil::join(bundle, "qmxappsys.strings"), "/* defaults */\n");
+      platform::FileUtil::writeAtomically(platform::FileUtil::join(bundle, "qmxappsys.strings"),
+                                          wide ? "\"qmxapp_maxpagereplybytes\" = \"67108864\";\n" : "/* defaults */\n");
       platform::AppFolders::setMainBundle(folder);
       qmxAppInitStrings(true);
       g_nqmxProtocol = kqmxVersion2013;
@@ -54,7 +57,7 @@ inline void useShippedSettings() {
     }
     std::string folder;
   };
-  static const Bundle bundle;
+  static const Bundle bundle(wideReplyCap);
 }
 
 // Quote rows much like a list answer: cells split by "|", rows by CR LF, some Chinese text.
@@ -131,7 +134,7 @@ inline void inflateOnce(const Answer& answer, Bytes& out) {
 // 1 KB to 16 MiB.
 inline void sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {1 << 10, 64 << 10, 1 << 20, 16 << 20}) b->Arg(n);
-  b->Unit(benchmark::kMicrosecond);
+  b->MinWarmUpTime(0.3)->Unit(benchmark::kMicrosecond);
 }
 
 inline void answerPath(benchmark::State& state, bool compress) {

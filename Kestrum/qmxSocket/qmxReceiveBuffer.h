@@ -21,6 +21,8 @@ class qmxReceiveBuffer {
   // Capacity kept whatever the frames: nothing is given back below it.
   static constexpr size_t kKeepCapacity = 1024 * 1024;
   static constexpr unsigned kSmallFramesBeforeShrink = 16;
+  // Room kept beyond a reserved frame for the bytes of one more read.
+  static constexpr size_t kReadRoom = 64 * 1024;
 
   qmxReceiveBuffer() = default;
   qmxReceiveBuffer(const qmxReceiveBuffer&) = delete;
