@@ -549,9 +549,10 @@ void qmxGCDDataSocket::socketDidReadData(const std::shared_ptr<platform::AsyncSo
     qmxConsoleLog(platform::format("%0X=%ld:%@:%ld", getnTranstype(), objectId(), "接收数据",
                                    static_cast<int64_t>(data.size())));
   theOnlineDate_ = monotonicNow();
-  receivedBytes_ += data.size();
   ReceiveData(data);
   watchFrameProgress(data.size());
+  // Counted once taken in: a reader of the count sees the framing state that follows.
+  receivedBytes_ += data.size();
   socket->readData(-1, 0);
 }
 

@@ -124,7 +124,8 @@ class qmxGCDDataSocket : public platform::Object,
   void setHostport(int32_t port);
   uint32_t sessionflag() const { return sessionflag_.load(); }
   int32_t recount() const { return recount_.load(); }
-  // Bytes read on the current link (socket mode); any thread.
+  // Bytes read and taken in (framed, answers handed on) on the current link, socket mode;
+  // any thread.
   uint64_t receivedBytes() const { return receivedBytes_.load(); }
   // The configured floor (kMinFrameRateKey) in bytes per second; the default when it is
   // missing or not a number.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -313,14 +314,18 @@ constexpr std::array<uint8_t, 256> kByteClass = [] {
   return table;
 }();
 
-// True when none of the 8 bytes needs anything: no byte below 0x20, '"', '\' or above 0x7F.
-inline bool plainWord(uint64_t x) {
+// The first of 8 bytes (in memory order) that needs anything: below 0x20, '"', '\' or above
+// 0x7F; 8 when none does. (Each test flags its first hit exactly; later flags may be false,
+// which the lowest one never is.)
+inline size_t firstSpecial(uint64_t x) {
+  static_assert(std::endian::native == std::endian::little, "the lowest flag must be the first byte");
   constexpr uint64_t ones = 0x0101010101010101ULL;
   constexpr uint64_t highs = 0x8080808080808080ULL;
-  const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
-  if (x & highs) return false;
-  if (((x - 0x2020202020202020ULL) & ~x & highs) != 0) return false;  // a byte below 0x20
-  return !hasZero(x ^ (ones * '"')) && !hasZero(x ^ (ones * '\\'));
+  const uint64_t quote = x ^ (ones * '"');
+  const uint64_t slash = x ^ (ones * '\\');
+  const uint64_t flags = (x & highs) | ((x - ones * 0x20) & ~x & highs) | ((quote - ones) & ~quote & highs) |
+                         ((slash - ones) & ~slash & highs);
+  return flags ? static_cast<size_t>(__builtin_ctzll(flags)) / 8 : 8;
 }
 
 // Length of the strict UTF-8 sequence at text[i] (as platform::isValidUtf8 reads it), 0 when
@@ -387,8 +392,9 @@ std::string_view trimmedView(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-// How the servers' in-cell separators (codes 1 to 9) are written.
-enum class CellControls { Escape, Drop, LineBreak };
+// How the servers' in-cell separators (codes 1 to 9) are written. Grid: as line breaks, and
+// every CR LF ends a row (the text is the inside of a list of row texts).
+enum class CellControls { Escape, Drop, Grid };
 
 template <class Buffer>
 class JsonWriter {
@@ -418,10 +424,9 @@ class JsonWriter {
       if (n - i >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (plainWord(word)) {
-          i += 8;
-          continue;
-        }
+        const size_t plain = firstSpecial(word);
+        i += plain;
+        if (plain == 8) continue;
       }
       const auto c = static_cast<unsigned char>(p[i]);
       switch (kByteClass[c]) {
@@ -436,7 +441,12 @@ class JsonWriter {
         }
         default:
           raw(text.substr(run, i - run));
-          escape(c, cells);
+          if (c == '\r' && cells == CellControls::Grid && i + 1 < n && p[i + 1] == '\n') {
+            raw("\",\"");
+            ++i;
+          } else {
+            escape(c, cells);
+          }
           run = ++i;
           if (overflowed_) return false;
           break;
@@ -454,7 +464,7 @@ class JsonWriter {
 
   void escape(unsigned char c, CellControls cells) {
     if (c >= 1 && c <= 9 && cells != CellControls::Escape) {
-      if (cells == CellControls::LineBreak) raw("\\r\\n");
+      if (cells == CellControls::Grid) raw("\\r\\n");
       return;
     }
     switch (c) {
@@ -491,6 +501,7 @@ void writeKey(JsonWriter<Buffer>& json, bool& first, std::string_view name) {
 enum class GridText { Written, Blank, Unusable };
 
 // A grid as the list of its rows (CR LF between rows, in-cell separators as line breaks),
+// written in one run over its text,
 // white space trimmed from both ends first. Blank: nothing but white space, so nothing is
 // written. Unusable: missing, empty or not UTF-8, so nothing is written either.
 template <class Buffer>
@@ -502,18 +513,9 @@ GridText writeGrid(JsonWriter<Buffer>& json, bool& first, std::string_view name,
   const size_t mark = json.mark();
   const bool wasFirst = first;
   writeKey(json, first, name);
-  json.raw('[');
-  bool valid = true;
-  for (size_t at = 0; valid;) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
-    if (at > 0) json.raw(',');
-    json.raw('"');
-    valid = json.escaped(text.substr(at, end - at), CellControls::LineBreak);
-    json.raw('"');
-    if (end == text.size()) break;
-    at = end + 2;
-  }
+  json.raw("[\"");
+  const bool valid = json.escaped(text, CellControls::Grid);
+  json.raw("\"");
   if (!valid) {
     json.rollBack(mark);
     first = wasFirst;

@@ -617,7 +617,8 @@ TEST_F(qmxGCDDataSocketTest, AFrameThatStopsOrDribblesLosesTheLinkAtItsFirstChec
     startServer();
     auto socket = makeSocket(server_->port());
     connectAndSettle(*socket);
-    ASSERT_GT(socket->onSendData("", "", request("100", "4096=1=0=0=0=1.5")), 0);
+    Dictionary answered = request("100", "4096=1=0=0=0=1.5");
+    ASSERT_GT(socket->onSendData("", "", answered), 0);
     if (c.dribble) server_->allowPieces(1);
     ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > 0; }));  // the frame is open
 
@@ -650,7 +651,8 @@ TEST_F(qmxGCDDataSocketTest, AnAnswerArrivingAtOneHundredKiBPerSecondArrivesWhol
   startServer();
   auto socket = makeSocket(server_->port());
   connectAndSettle(*socket);
-  ASSERT_GT(socket->onSendData("", "", request("102", "4096=2=0=0=0=1.5")), 0);
+  Dictionary large = request("102", "4096=2=0=0=0=1.5");
+  ASSERT_GT(socket->onSendData("", "", large), 0);
 
   // One piece per second of clock time, each read before the clock moves on.
   int seconds = 0;
