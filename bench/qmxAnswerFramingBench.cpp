@@ -1,5 +1,7 @@
-// Answer framing throughput: many small frames in one large read, a one-byte dribble, and
-// multi-MiB frames arriving in socket-sized reads, each next to a memcpy of the same bytes.
+// Answer framing throughput: many small frames in one large read, a one-byte dribble (at two
+// lengths, to show it stays linear), and multi-MiB frames arriving in socket-sized reads, each
+// next to a memcpy of the same bytes; then the whole answer path (framing, deciphering,
+// inflating, parsing, the page's JSON text) at 1 KB to 16 MiB next to zlib and memcpy.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
 #include "Kestrum/qmxSocket/qmxPacketFormat.h"
+#include "bench/qmxAnswerPath.h"
 
 namespace {
 
@@ -44,6 +47,9 @@ size_t frameAll(qmxAnswerFraming& framing, const Bytes& stream, size_t readBytes
 void runFraming(benchmark::State& state, size_t count, size_t bodyBytes, size_t readBytes) {
   const Bytes stream = frames(count, bodyBytes);
   qmxAnswerFraming framing(kqmxJYData2013);
+  // A link that receives such frames: its buffer has grown to them once already (as the
+  // memcpy's target is allocated before its loop).
+  frameAll(framing, stream, readBytes);
   for (auto _ : state) {
     if (frameAll(framing, stream, readBytes) != count) state.SkipWithError("frames lost");
   }
@@ -65,9 +71,13 @@ void runMemcpy(benchmark::State& state, size_t count, size_t bodyBytes) {
 void BM_SmallFramesOneRead(benchmark::State& state) { runFraming(state, 16384, 64, SIZE_MAX); }
 void BM_SmallFramesMemcpy(benchmark::State& state) { runMemcpy(state, 16384, 64); }
 
-// 256 frames of 250 bytes (64 KiB) arriving one byte per read.
+// 256 frames of 250 bytes (64 KiB) arriving one byte per read, and ten times as many: ten
+// times the input must cost at most eleven times the time.
 void BM_OneByteDribble(benchmark::State& state) { runFraming(state, 256, 250, 1); }
 void BM_OneByteDribbleMemcpy(benchmark::State& state) { runMemcpy(state, 256, 250); }
+void BM_OneByteDribbleFrames(benchmark::State& state) {
+  runFraming(state, static_cast<size_t>(state.range(0)), 250, 1);
+}
 
 // Frames of state.range(0) MiB arriving in 64 KiB reads.
 void BM_LargeFrames(benchmark::State& state) {
@@ -75,11 +85,21 @@ void BM_LargeFrames(benchmark::State& state) {
 }
 void BM_LargeFramesMemcpy(benchmark::State& state) { runMemcpy(state, 2, static_cast<size_t>(state.range(0)) << 20); }
 
+void BM_AnswerPathPlain(benchmark::State& state) { answerpath::answerPath(state, false); }
+void BM_AnswerPathCompressed(benchmark::State& state) { answerpath::answerPath(state, true); }
+void BM_AnswerPathZlibInflate(benchmark::State& state) { answerpath::inflateAnchor(state); }
+void BM_AnswerPathMemcpy(benchmark::State& state) { answerpath::memcpyAnchor(state); }
+
 }  // namespace
 
 BENCHMARK(BM_SmallFramesOneRead);
 BENCHMARK(BM_SmallFramesMemcpy);
 BENCHMARK(BM_OneByteDribble);
 BENCHMARK(BM_OneByteDribbleMemcpy);
+BENCHMARK(BM_OneByteDribbleFrames)->Arg(256)->Arg(2560)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFrames)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFramesMemcpy)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerPathPlain)->Apply(answerpath::sizes);
+BENCHMARK(BM_AnswerPathCompressed)->Apply(answerpath::sizes);
+BENCHMARK(BM_AnswerPathZlibInflate)->Apply(answerpath::sizes);
+BENCHMARK(BM_AnswerPathMemcpy)->Apply(answerpath::sizes);

@@ -1,5 +1,7 @@
-// Packet cipher and zlib paths at typical body sizes, each beside a memcpy of the same size
-// in the same run: compare the bytes/second figures as ratios, not as absolute numbers.
+// Packet cipher and zlib paths at body sizes from 100 bytes to 16 MiB, each beside a memcpy
+// of the same size in the same run, and the whole answer path (bench/qmxAnswerPath.h) beside
+// zlib's inflate of the same answer: compare the bytes/second figures as ratios, not as
+// absolute numbers.
 // The cipher takes its keys from the settings, as deployed: a resource bundle with a
 // "qmxappsys" table (empty here, so the shipped defaults apply). They are parsed at the first
 // call and kept while the tables stay as they are, so the small sizes show the cipher itself.
@@ -19,6 +21,7 @@
 #include "Kestrum/base/qmxCompress.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/FileUtil.h"
+#include "bench/qmxAnswerPath.h"
 
 namespace {
 
@@ -127,8 +130,13 @@ void BM_Inflate(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {100, 4 << 10, 64 << 10, 1 << 20}) b->Arg(n);
+  for (int64_t n : {100, 4 << 10, 64 << 10, 1 << 20, 16 << 20}) b->Arg(n);
 }
+
+// Deciphering and inflating are two of the answer path's steps; the whole path at the same
+// sizes shows what the rest (framing, parsing, JSON text) adds to them.
+void BM_AnswerPathCompressed(benchmark::State& state) { answerpath::answerPath(state, true); }
+void BM_AnswerPathZlibInflate(benchmark::State& state) { answerpath::inflateAnchor(state); }
 
 }  // namespace
 
@@ -138,3 +146,5 @@ BENCHMARK(BM_FramedDecode)->Apply(sizes);
 BENCHMARK(BM_Compress2)->Apply(sizes);
 BENCHMARK(BM_Uncompress)->Apply(sizes);
 BENCHMARK(BM_Inflate)->Apply(sizes);
+BENCHMARK(BM_AnswerPathCompressed)->Apply(answerpath::sizes);
+BENCHMARK(BM_AnswerPathZlibInflate)->Apply(answerpath::sizes);

@@ -78,8 +78,8 @@ const qmxStreamCipherRoutine dataEncoded =
 
 platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPacketKey& key,
                                const qmxRandomSource& random) {
-  // An empty body is sent as no body at all (the receiver refuses 10-byte frames).
-  if (body.empty()) return {};
+  // An empty body gives the 10-byte frame of its header and checks (a 2013 request without
+  // fields carries it); qmxencodeddata keeps giving nothing for no bytes.
   const size_t n = body.size();
   platform::Data out(n + kqmxPacketOverhead);
   // Explicit length: the header bytes go into the key and must never end it early.

@@ -67,7 +67,7 @@ platform::Data qmxencodeddata(std::span<const uint8_t> data, const qmxRandomSour
 std::optional<platform::Data> qmxdecodeddata(const uint8_t* bytes, size_t length);
 
 // The framed mode with explicit key material (the simulated broker uses it with the keys of
-// the opposite direction). Empty input gives empty data.
+// the opposite direction). Empty input gives the 10-byte frame of an empty body.
 platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPacketKey& key,
                                const qmxRandomSource& random = {});
 std::optional<platform::Data> qmxFramedDecode(std::span<const uint8_t> frame, const qmxFramedPacketKey& key);

@@ -347,7 +347,7 @@ bool qmxHTTPConnection::doReplyDataToServer(const Value& object) {
     doReplyErrToServer(-1);
     return false;
   }
-  if (logBit(0x04)) qmxConsoleLog(platform::format("ajax应答JSON:%@", *json));
+  if (logBit(0x04)) qmxConsoleLog(platform::format("ajax应答JSON:%@", qmxMaskedJsonText(object)));
   // "POST" whatever the request's method: a HEAD to a command still gets the body.
   responseBlock(200, "POST", platform::Date{platform::Clock::shared().wallNow()}, Data(json->begin(), json->end()),
                 kReplyDynamic, kJsonContentType);

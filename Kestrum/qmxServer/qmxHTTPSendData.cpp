@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
@@ -9,9 +10,12 @@
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "Kestrum/qmxSocket/qmxSocketEventRecord.h"
+#include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/DispatchTimer.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Text.h"
 
 namespace {
 
@@ -29,7 +33,28 @@ void postFinishLoad(const void* sender, bool show) {
       show ? platform::Value(std::string(qmxHTTPSendData::kShowIndicator)) : platform::Value());
 }
 
+// The error object {"ERRORNO":"-1"} as the JSON library writes it.
+constexpr std::string_view kErrorObjectText = R"({"ERRORNO":"-1"})";
+
 }  // namespace
+
+size_t qmxHTTPSendData::maxPageReplyBytes() {
+  const int64_t value = platform::longLongValue(qmxAppSysValueWithDefault(kMaxPageReplyBytesKey, ""));
+  return value > 0 ? static_cast<size_t>(value) : kDefaultMaxPageReplyBytes;
+}
+
+platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer) {
+  const size_t cap = maxPageReplyBytes();
+  std::optional<platform::Data> json = answer.GetJsonBytes(cap);
+  if (g_qmxLogLevel.load() & 0x04) {
+    if (json)
+      qmxConsoleLog("ajax应答JSON:" + qmxMaskedAnswerText(answer.dictvalue()));
+    else if (!answer.dictvalue().empty())
+      qmxConsoleLog(platform::format("ajax应答JSON超过%ld字节,返回-1", static_cast<int64_t>(cap)));
+  }
+  if (!json) return platform::Data(kErrorObjectText.begin(), kErrorObjectText.end());
+  return std::move(*json);
+}
 
 std::shared_ptr<qmxHTTPSendData> qmxHTTPSendData::create(platform::Dictionary sendData) {
   return std::shared_ptr<qmxHTTPSendData>(new qmxHTTPSendData(std::move(sendData)));

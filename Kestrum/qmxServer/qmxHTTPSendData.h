@@ -23,6 +23,12 @@
 //
 // Notification "QMXNotifi_OnFinishLoad" (default centre, sender this object): object
 // "ShowIndicator=1" once the request went out, no object when it ended after that.
+//
+// The page's reply to an answer (pageReplyBody) is the answer's JSON text, written in one
+// pass from its fields and capped by the setting "qmxapp_maxpagereplybytes" (table
+// "qmxappsys", bytes, default 16 MiB): a page never gets, and the client never builds, a
+// larger reply. Above the cap, and for an answer without fields, the page gets the error
+// object with ERRORNO "-1" (not "-100", on which pages retry).
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +43,7 @@
 #include "platform/core/Value.h"
 
 class qmxMoblieStockComm;
+class qmxNewMSParse;
 namespace platform {
 class DispatchTimer;
 }
@@ -48,6 +55,10 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   static constexpr std::string_view kOnFinishLoad = "QMXNotifi_OnFinishLoad";
   static constexpr std::string_view kShowIndicator = "ShowIndicator=1";
   static constexpr double kDefaultTimeout = 30;
+  static constexpr std::string_view kMaxPageReplyBytesKey = "qmxapp_maxpagereplybytes";
+  static constexpr size_t kDefaultMaxPageReplyBytes = 16u * 1024 * 1024;
+  // The content type of a page's JSON reply.
+  static constexpr std::string_view kJsonContentType = "application/json;charset=utf-8";
 
   enum State { kCreated = 0, kWaiting = 1, kEnded = 2 };
 
@@ -75,6 +86,13 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   static uintptr_t socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds,
                                   std::string_view action, platform::Dictionary sendData,
                                   std::weak_ptr<qmxHTTPSendDataDelegate> delegate);
+
+  // The configured cap on a page's reply (kMaxPageReplyBytesKey), or the default when it is
+  // missing or not a positive number.
+  static size_t maxPageReplyBytes();
+  // The body of the page's reply to an answer (see above). With log bit 4 it is traced with
+  // its secrets masked.
+  static platform::Data pageReplyBody(const qmxNewMSParse& answer);
 
   // Ends a waiting request without answer: type 0 time-out, 1 connection failure.
   void endsendTimer(int type);

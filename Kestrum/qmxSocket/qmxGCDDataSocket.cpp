@@ -1,9 +1,11 @@
 #include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <utility>
 
+#include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
@@ -16,6 +18,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/DispatchTimer.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/AsyncSocket.h"
@@ -85,6 +88,7 @@ qmxGCDDataSocket::~qmxGCDDataSocket() {
     socket = std::move(socket_);
   }
   if (timer) timer->cancel();
+  if (frameCheck_ != 0) Clock::shared().cancel(frameCheck_);
   if (socket) {
     socket->setDelegate({}, nullptr);
     socket->disconnect();
@@ -298,6 +302,8 @@ void qmxGCDDataSocket::answerArrived(std::span<const uint8_t> record) {
 void qmxGCDDataSocket::socketDidConnect(const std::shared_ptr<platform::AsyncSocket>& socket, const std::string& host,
                                         uint16_t port) {
   framing_.reset();
+  endFrameWatch();
+  receivedBytes_ = 0;
   // A connection that just came up has had no chance to receive anything yet: the dead
   // check counts from here, or the first heartbeat after a long outage would drop it.
   theOnlineDate_ = monotonicNow();
@@ -405,6 +411,7 @@ void qmxGCDDataSocket::checkOnline() {
 void qmxGCDDataSocket::socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                            platform::SocketError error) {
   framing_.reset();
+  endFrameWatch();
   if (logBit(0x04))
     qmxConsoleLog(
         platform::format("%0X=%ld:%@=%@\r\n", getnTranstype(), objectId(), "连接中断", platform::describe(error)));
@@ -543,7 +550,65 @@ void qmxGCDDataSocket::socketDidReadData(const std::shared_ptr<platform::AsyncSo
                                    static_cast<int64_t>(data.size())));
   theOnlineDate_ = monotonicNow();
   ReceiveData(data);
+  watchFrameProgress(data.size());
+  // Counted once taken in: a reader of the count sees the framing state that follows.
+  receivedBytes_ += data.size();
   socket->readData(-1, 0);
+}
+
+// ---- frame progress (on the queue) ----
+
+uint32_t qmxGCDDataSocket::minFrameBytesPerSecond() {
+  const std::string text = platform::trimWhitespace(qmxAppSysValueWithDefault(kMinFrameRateKey, ""));
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return kDefaultMinFrameRate;
+  const int64_t value = platform::longLongValue(text);
+  return static_cast<uint32_t>(std::min<int64_t>(value, UINT32_MAX));
+}
+
+void qmxGCDDataSocket::watchFrameProgress(size_t bytesRead) {
+  const bool open = framing_ && (framing_->isInsideFrame() || framing_->bufferedBytes() > 0);
+  if (!open) {
+    endFrameWatch();
+    return;
+  }
+  if (frameWindow_ != 0) {
+    frameWindowBytes_ += bytesRead;
+    return;
+  }
+  startFrameWindow();
+}
+
+void qmxGCDDataSocket::startFrameWindow() {
+  frameWindow_ = ++frameWindowSerial_;
+  frameWindowBytes_ = 0;
+  frameFloor_ = minFrameBytesPerSecond();
+  std::weak_ptr<qmxGCDDataSocket> weak = sharedAs<qmxGCDDataSocket>();
+  Clock& clock = Clock::shared();
+  frameCheck_ = clock.schedule(clock.after(kFrameProgressWindow), queue(), [weak, window = frameWindow_] {
+    if (const auto self = weak.lock()) self->checkFrameProgress(window);
+  });
+}
+
+void qmxGCDDataSocket::checkFrameProgress(uint64_t window) {
+  if (window != frameWindow_ || freed_.load()) return;
+  frameCheck_ = 0;
+  const double floor = static_cast<double>(frameFloor_) * kFrameProgressWindow;
+  if (frameWindowBytes_ > 0 && static_cast<double>(frameWindowBytes_) >= floor) {
+    startFrameWindow();
+    return;
+  }
+  if (logBit(0x02) || logBit(0x20))
+    qmxConsoleLog(platform::format("%0X=%@:%d 应答包%@秒只收到%ld字节,断线重连", getnTranstype(), hostname(),
+                                   hostport(), static_cast<int64_t>(kFrameProgressWindow),
+                                   static_cast<int64_t>(frameWindowBytes_)));
+  dropConnection();
+}
+
+void qmxGCDDataSocket::endFrameWatch() {
+  if (frameCheck_ != 0) Clock::shared().cancel(frameCheck_);
+  frameCheck_ = 0;
+  frameWindow_ = 0;
+  frameWindowBytes_ = 0;
 }
 
 void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
@@ -588,6 +653,7 @@ void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
 
 void qmxGCDDataSocket::dropConnection() {
   framing_.reset();
+  endFrameWatch();
   std::shared_ptr<platform::AsyncSocket> socket;
   {
     std::lock_guard lock(mutex_);

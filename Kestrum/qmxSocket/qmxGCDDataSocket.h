@@ -14,6 +14,13 @@
 // Heartbeat: on every connection of an exchange link in socket mode (not for the
 // load-balancing kind 8) a heartbeat request goes out at once and then every 60 s; at each
 // one, more than 120 s without received data (or since the link came up) reconnects.
+// Frame progress: an answer frame that is open (its first bytes read, not all of it) must
+// keep receiving at least "qmxapp_minframebytespersecond" (table "qmxappsys", default 1024)
+// bytes per second, averaged over each kFrameProgressWindow seconds from when it opened; a
+// window with less, or with nothing at all, drops the link through the usual failure path.
+// So a peer that stops inside a frame, or dribbles one (which keeps the heartbeat's dead
+// check content), loses the link within two windows. A setting of 0 keeps only "nothing at
+// all". Socket mode only: an HTTP answer arrives whole.
 // Reconnecting: an attempt that follows a failed one starts no earlier than 1 s after it,
 // so servers that all refuse at once are not retried in a tight loop. A marked packet is
 // written again on every new link it was not already queued on, and is kept until the
@@ -81,6 +88,9 @@ class qmxGCDDataSocket : public platform::Object,
   // Least time between the start of a connection attempt and the next one while the first
   // has already failed, so servers that all refuse at once are not retried in a tight loop.
   static constexpr double kFailureRetrySpacing = 1;
+  static constexpr double kFrameProgressWindow = 60;
+  static constexpr std::string_view kMinFrameRateKey = "qmxapp_minframebytespersecond";
+  static constexpr uint32_t kDefaultMinFrameRate = 1024;
 
   static constexpr const char* kHttpUserAgent = "Nolia6230i/2.0 (03.25) Profile/MIDP-2.0 Configuration/CLDC-1.1";
 
@@ -114,6 +124,12 @@ class qmxGCDDataSocket : public platform::Object,
   void setHostport(int32_t port);
   uint32_t sessionflag() const { return sessionflag_.load(); }
   int32_t recount() const { return recount_.load(); }
+  // Bytes read and taken in (framed, answers handed on) on the current link, socket mode;
+  // any thread.
+  uint64_t receivedBytes() const { return receivedBytes_.load(); }
+  // The configured floor (kMinFrameRateKey) in bytes per second; the default when it is
+  // missing or not a number.
+  static uint32_t minFrameBytesPerSecond();
   int64_t sendtag() const { return sendtag_.current(); }
 
   // ---- connection control ----
@@ -192,6 +208,11 @@ class qmxGCDDataSocket : public platform::Object,
   bool writeLocked(const platform::Data& packet, int64_t tag);
 
   void ReceiveData(std::span<const uint8_t> bytes);
+  // After a read (on the queue): starts, feeds or ends the open frame's progress window.
+  void watchFrameProgress(size_t bytesRead);
+  void startFrameWindow();
+  void checkFrameProgress(uint64_t window);
+  void endFrameWatch();
   // Drops the connection through the usual failure path (an answer over its cap).
   void dropConnection();
 
@@ -231,6 +252,12 @@ class qmxGCDDataSocket : public platform::Object,
   // Shared so that a frame loop keeps its framing while a nested step drops the member.
   std::shared_ptr<qmxAnswerFraming> framing_;
   std::unique_ptr<qmxAnswerUnpack> unpack_;
+  uint64_t frameWindow_ = 0;          // the open frame's current window (0: none)
+  uint64_t frameWindowSerial_ = 0;
+  uint64_t frameWindowBytes_ = 0;     // bytes read in it
+  uint32_t frameFloor_ = 0;           // the floor, read when the window opened
+  platform::Clock::TimerId frameCheck_ = 0;
+  std::atomic<uint64_t> receivedBytes_{0};
 
   std::mutex httpMutex_;
   std::condition_variable httpCv_;  // signalled when an HTTP request leaves state 4

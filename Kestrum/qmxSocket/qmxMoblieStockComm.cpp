@@ -38,18 +38,6 @@ Registry*& registry() {
 std::atomic<bool> g_activityIndicator{false};
 std::atomic<int> g_badgeNumber{0};
 
-// The answer's JSON view for the console, with the values of secret fields masked.
-std::optional<std::string> maskedJsonText(const qmxNewMSParse& answer) {
-  static const platform::Data kMasked(kqmxMaskedValue.begin(), kqmxMaskedValue.end());
-  platform::Dictionary fields;
-  for (const auto& [name, value] : answer.dictvalue()) {
-    fields.set(name, qmxIsSecretKey(name) ? platform::Value(kMasked) : value);
-  }
-  qmxNewMSParse masked;
-  masked.setDictvalue(std::move(fields));
-  return masked.GetJsonText();
-}
-
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
 // Every registered channel, taken under the registry lock; the callers work without it so
@@ -397,10 +385,8 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
   auto answer = std::make_shared<qmxNewMSParse>();
   answer->setActionAns2013(record.data);
   qmxperformSelector(answer, qmxNewMSParse::kStatisticsHook);
-  if (logBit(8)) {
-    // Tokens and passwords the answer carries stay out of the console.
-    if (auto json = maskedJsonText(*answer)) qmxConsoleLog("接收数据如下:" + *json + "\r\n");
-  }
+  // Tokens and passwords the answer carries stay out of the console.
+  if (logBit(8)) qmxConsoleLog("接收数据如下:" + qmxMaskedAnswerText(answer->dictvalue()) + "\r\n");
   if (answer->IsAction(kLoginRefreshAction) && answer->GetErrorNo() == kLoginFailErrorNo) {
     g_nLogVolume = -1;
     qmxKeyChain::save("com.qmx.logmobile", platform::Value(std::string()));

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "Kestrum/base/qmxDictionaryPrivate.h"
@@ -291,11 +295,240 @@ std::optional<Dictionary> qmxNewMSParse::GetJsonData() const {
   return json;
 }
 
-std::optional<std::string> qmxNewMSParse::GetJsonText() const {
-  auto json = GetJsonData();
-  if (!json) return std::nullopt;
+namespace {
+
+// ---- the JSON text of an answer, written in one pass ----
+//
+// The text is what the JSON library makes of GetJsonData (compact, keys in table order,
+// UTF-8 kept): '"' and '\' escaped, \b \t \n \f \r by letter, other bytes below 0x20 as
+// \u00xx. Values are checked as UTF-8 while they are written; one that is not is taken back
+// out, as GetJsonData leaves it out.
+
+// What a byte needs: 0 nothing, 1 an escape, 2 the start of a multi-byte sequence.
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 1;
+  table['"'] = 1;
+  table['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
+  return table;
+}();
+
+// The first of 8 bytes (in memory order) that needs anything: below 0x20, '"', '\' or above
+// 0x7F; 8 when none does. (Each test flags its first hit exactly; later flags may be false,
+// which the lowest one never is.)
+inline size_t firstSpecial(uint64_t x) {
+  static_assert(std::endian::native == std::endian::little, "the lowest flag must be the first byte");
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t highs = 0x8080808080808080ULL;
+  const uint64_t quote = x ^ (ones * '"');
+  const uint64_t slash = x ^ (ones * '\\');
+  const uint64_t flags = (x & highs) | ((x - ones * 0x20) & ~x & highs) | ((quote - ones) & ~quote & highs) |
+                         ((slash - ones) & ~slash & highs);
+  return flags ? static_cast<size_t>(__builtin_ctzll(flags)) / 8 : 8;
+}
+
+// Length of the strict UTF-8 sequence at text[i] (as platform::isValidUtf8 reads it), 0 when
+// the bytes there are not one.
+size_t utf8SequenceAt(std::string_view text, size_t i, char32_t* codePoint = nullptr) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  size_t length;
+  char32_t min;
+  char32_t cp;
+  if (b0 < 0x80) {
+    if (codePoint) *codePoint = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (codePoint) *codePoint = cp;
+  return length;
+}
+
+// White space as the platform's trimming takes it: ASCII space, tab to CR, and the Unicode
+// spaces.
+bool isUnicodeSpace(char32_t cp) {
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+         cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+size_t spaceAt(std::string_view text, size_t i) {
+  const char c = text[i];
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  char32_t cp = 0;
+  const size_t length = utf8SequenceAt(text, i, &cp);
+  return length > 1 && isUnicodeSpace(cp) ? length : 0;
+}
+
+// platform::trimWhitespace without the copy. Bytes that are not UTF-8 are never trimmed.
+std::string_view trimmedView(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t n = spaceAt(text, start);
+    if (n == 0) break;
+    start += n;
+  }
+  size_t end = text.size();
+  while (end > start) {
+    size_t lead = end - 1;
+    while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+    if (spaceAt(text, lead) != end - lead) break;
+    end = lead;
+  }
+  return text.substr(start, end - start);
+}
+
+// How the servers' in-cell separators (codes 1 to 9) are written. Grid: as line breaks, and
+// every CR LF ends a row (the text is the inside of a list of row texts).
+enum class CellControls { Escape, Drop, Grid };
+
+template <class Buffer>
+class JsonWriter {
+ public:
+  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(out.size()), maxBytes_(maxBytes) {}
+
+  // False once something would have taken the text beyond the cap (nothing more is held).
+  bool fits() const { return !overflowed_; }
+  size_t mark() const { return out_.size(); }
+  void rollBack(size_t mark) { out_.resize(mark); }
+
+  void raw(std::string_view text) {
+    if (room(text.size())) out_.insert(out_.end(), text.begin(), text.end());
+  }
+  void raw(char c) {
+    if (room(1)) out_.push_back(static_cast<typename Buffer::value_type>(c));
+  }
+
+  // `text` as the inside of a JSON string; false when it is not valid UTF-8 or the cap was
+  // reached.
+  bool escaped(std::string_view text, CellControls cells) {
+    const size_t n = text.size();
+    const char* const p = text.data();
+    size_t i = 0;
+    size_t run = 0;  // start of the bytes not yet copied
+    while (i < n) {
+      if (n - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const size_t plain = firstSpecial(word);
+        i += plain;
+        if (plain == 8) continue;
+      }
+      const auto c = static_cast<unsigned char>(p[i]);
+      switch (kByteClass[c]) {
+        case 0:
+          ++i;
+          break;
+        case 2: {
+          const size_t length = utf8SequenceAt(text, i);
+          if (length == 0) return false;
+          i += length;
+          break;
+        }
+        default:
+          raw(text.substr(run, i - run));
+          if (c == '\r' && cells == CellControls::Grid && i + 1 < n && p[i + 1] == '\n') {
+            raw("\",\"");
+            ++i;
+          } else {
+            escape(c, cells);
+          }
+          run = ++i;
+          if (overflowed_) return false;
+          break;
+      }
+    }
+    raw(text.substr(run));
+    return !overflowed_;
+  }
+
+ private:
+  bool room(size_t more) {
+    if (!overflowed_ && out_.size() - start_ + more > maxBytes_) overflowed_ = true;
+    return !overflowed_;
+  }
+
+  void escape(unsigned char c, CellControls cells) {
+    if (c >= 1 && c <= 9 && cells != CellControls::Escape) {
+      if (cells == CellControls::Grid) raw("\\r\\n");
+      return;
+    }
+    switch (c) {
+      case '"': raw("\\\""); return;
+      case '\\': raw("\\\\"); return;
+      case '\b': raw("\\b"); return;
+      case '\t': raw("\\t"); return;
+      case '\n': raw("\\n"); return;
+      case '\f': raw("\\f"); return;
+      case '\r': raw("\\r"); return;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        raw(std::string_view(code, sizeof code));
+      }
+    }
+  }
+
+  Buffer& out_;
+  const size_t start_;
+  const size_t maxBytes_;
+  bool overflowed_ = false;
+};
+
+template <class Buffer>
+void writeKey(JsonWriter<Buffer>& json, bool& first, std::string_view name) {
+  if (!first) json.raw(',');
+  first = false;
+  json.raw('"');
+  json.escaped(name, CellControls::Escape);
+  json.raw("\":");
+}
+
+enum class GridText { Written, Blank, Unusable };
+
+// A grid as the list of its rows (CR LF between rows, in-cell separators as line breaks),
+// written in one run over its text,
+// white space trimmed from both ends first. Blank: nothing but white space, so nothing is
+// written. Unusable: missing, empty or not UTF-8, so nothing is written either.
+template <class Buffer>
+GridText writeGrid(JsonWriter<Buffer>& json, bool& first, std::string_view name,
+                   std::optional<std::string_view> grid) {
+  if (!grid || grid->empty()) return GridText::Unusable;
+  const std::string_view text = trimmedView(*grid);
+  if (text.empty()) return GridText::Blank;
+  const size_t mark = json.mark();
+  const bool wasFirst = first;
+  writeKey(json, first, name);
+  json.raw("[\"");
+  const bool valid = json.escaped(text, CellControls::Grid);
+  json.raw("\"");
+  if (!valid) {
+    json.rollBack(mark);
+    first = wasFirst;
+    return GridText::Unusable;
+  }
+  json.raw(']');
+  return GridText::Written;
+}
+
+// The JSON library's compact text of a dictionary of texts and lists of texts.
+std::optional<std::string> jsonTextOf(const Dictionary& json) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : *json) {
+  for (const auto& [key, value] : json) {
     if (const platform::Array* rows = value.asArray()) {
       nlohmann::ordered_json list = nlohmann::ordered_json::array();
       for (const Value& row : *rows) list.push_back(row.stringOrEmpty());
@@ -305,11 +538,84 @@ std::optional<std::string> qmxNewMSParse::GetJsonText() const {
     }
   }
   try {
-    return object.dump();
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   } catch (const nlohmann::json::exception&) {
-    // Every text here was checked as UTF-8; a failure would be a fault of ours, not a crash.
     return std::nullopt;
   }
+}
+
+bool hasLowerAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+template <class Buffer>
+bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
+  if (dictvalue_.empty()) return false;
+  // A table filled by the host may hold two names that meet in upper case, or names that
+  // are not UTF-8; the dictionary view settles those as it always did. Parsed answers are
+  // upper case and UTF-8 throughout.
+  const bool simple = std::none_of(dictvalue_.begin(), dictvalue_.end(), [](const auto& entry) {
+    return hasLowerAscii(entry.first) || !platform::isValidUtf8(entry.first);
+  });
+  if (!simple) {
+    const auto json = GetJsonData();
+    const auto text = json ? jsonTextOf(*json) : std::nullopt;
+    if (!text || text->size() > maxBytes) return false;
+    out.insert(out.end(), text->begin(), text->end());
+    return true;
+  }
+
+  // One allocation for text that needs few escapes (an eighth more than the bytes leaves room
+  // for the quotes and commas of grid rows); never more than the cap.
+  size_t estimate = 2;
+  for (const auto& [name, value] : dictvalue_) {
+    if (const auto raw = rawBytes(value)) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
+  }
+  out.reserve(out.size() + (maxBytes < estimate ? maxBytes + 1 : estimate));
+
+  JsonWriter<Buffer> json(out, maxBytes);
+  json.raw('{');
+  bool first = true;
+  for (const auto& [name, value] : dictvalue_) {
+    if (platform::hasPrefix(name, kGridPrefix)) continue;
+    const auto raw = rawBytes(value);
+    if (!raw) continue;
+    const size_t mark = json.mark();
+    const bool wasFirst = first;
+    writeKey(json, first, name);
+    json.raw('"');
+    if (!json.escaped(*raw, isCleanedField(name) ? CellControls::Drop : CellControls::Escape)) {
+      if (!json.fits()) return false;
+      json.rollBack(mark);  // not UTF-8: the field is left out
+      first = wasFirst;
+      continue;
+    }
+    json.raw('"');
+  }
+  for (int n = 0; n < kGridCount; ++n) {
+    const std::string gridName = platform::format("GRID%d", n);
+    // "GRID" stands in for a "GRID0" that is missing, empty or not UTF-8.
+    GridText grid = writeGrid(json, first, gridName, fieldBytes(gridName));
+    if (n == 0 && grid == GridText::Unusable && json.fits())
+      grid = writeGrid(json, first, gridName, fieldBytes(kGridPrefix));
+    if (!json.fits()) return false;
+  }
+  json.raw('}');
+  return json.fits();
+}
+
+std::optional<std::string> qmxNewMSParse::GetJsonText(size_t maxBytes) const {
+  std::string out;
+  if (!writeJson(out, maxBytes)) return std::nullopt;
+  return out;
+}
+
+std::optional<Data> qmxNewMSParse::GetJsonBytes(size_t maxBytes) const {
+  Data out;
+  if (!writeJson(out, maxBytes)) return std::nullopt;
+  return out;
 }
 
 int64_t qmxNewMSParse::UpLoadLogInfo(std::string_view text) {

@@ -26,6 +26,7 @@
 // "qmxDealWithStatisticsObj" (the channel calls it right after filling) and
 // "SetCommToken" (IsIphoneKey calls it after storing a token).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -98,8 +99,13 @@ class qmxNewMSParse : public platform::Object {
   // The answer as a JSON-ready dictionary: every non-grid field as text under its name,
   // and the grids "GRID0".."GRID9" as lists of row texts; nothing when there are no fields.
   std::optional<platform::Dictionary> GetJsonData() const;
-  // GetJsonData as compact JSON text (UTF-8 kept as it is); nothing when there are no fields.
-  std::optional<std::string> GetJsonText() const;
+  // GetJsonData as compact JSON text (UTF-8 kept as it is, escapes as the JSON library
+  // writes them), escaped in one pass from the fields into one buffer: no copy of the table,
+  // no allocation per field. Nothing when there are no fields, or when the text would be
+  // longer than `maxBytes` (it stops there, before holding more).
+  std::optional<std::string> GetJsonText(size_t maxBytes = SIZE_MAX) const;
+  // The same text as bytes (the body of a page's reply).
+  std::optional<platform::Data> GetJsonBytes(size_t maxBytes = SIZE_MAX) const;
 
   // Sends the host's log text to the trading server (action 41040) through the trading
   // channel's request sink; the send tag, 0 when nothing was sent.
@@ -110,6 +116,9 @@ class qmxNewMSParse : public platform::Object {
   std::optional<std::string_view> fieldBytes(std::string_view name) const;
   void readBody(std::span<const uint8_t> body);
   void readHsString();
+  // Writes the JSON text into `out`; false when there are no fields or it is over `maxBytes`.
+  template <class Buffer>
+  bool writeJson(Buffer& out, size_t maxBytes) const;
 
   platform::Dictionary dictvalue_;
 };

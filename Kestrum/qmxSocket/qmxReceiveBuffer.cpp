@@ -1,18 +1,13 @@
 #include "Kestrum/qmxSocket/qmxReceiveBuffer.h"
 
 #include <algorithm>
-
-namespace {
-
-// A buffer that held a large frame gives its memory back once it is empty again.
-constexpr size_t kKeepCapacity = 1024 * 1024;
-
-}  // namespace
+#include <utility>
 
 void qmxReceiveBuffer::append(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;
   compact();
   data_.insert(data_.end(), bytes.begin(), bytes.end());
+  used_ = std::max(used_, data_.size());
 }
 
 void qmxReceiveBuffer::consume(size_t n) {
@@ -20,8 +15,19 @@ void qmxReceiveBuffer::consume(size_t n) {
   if (offset_ == data_.size()) {
     data_.clear();
     offset_ = 0;
-    if (data_.capacity() > kKeepCapacity) data_.shrink_to_fit();
+    ranEmpty();
   }
+}
+
+void qmxReceiveBuffer::ranEmpty() {
+  const size_t used = std::exchange(used_, 0);
+  if (data_.capacity() <= kKeepCapacity || used > data_.capacity() / 4) {
+    smallRuns_ = 0;
+    return;
+  }
+  if (++smallRuns_ < kSmallFramesBeforeShrink) return;
+  smallRuns_ = 0;
+  platform::Data().swap(data_);
 }
 
 void qmxReceiveBuffer::reserveFor(size_t total) {
@@ -30,12 +36,16 @@ void qmxReceiveBuffer::reserveFor(size_t total) {
     data_.erase(data_.begin(), data_.begin() + static_cast<ptrdiff_t>(offset_));
     offset_ = 0;
   }
-  data_.reserve(total);
+  // The read that completes a frame usually brings the start of the next one: room for it
+  // spares a second allocation (and a copy of the whole frame) at the frame's end.
+  data_.reserve(total + kReadRoom);
 }
 
 void qmxReceiveBuffer::clear() {
   platform::Data().swap(data_);
   offset_ = 0;
+  used_ = 0;
+  smallRuns_ = 0;
 }
 
 void qmxReceiveBuffer::compact() {

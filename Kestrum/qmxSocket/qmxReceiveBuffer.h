@@ -3,6 +3,12 @@
 // Cutting only moves a read offset; the consumed front is dropped when it is at least as
 // large as what remains, so every byte is moved a bounded number of times however the
 // frames and reads are sized.
+//
+// Memory: the buffer keeps what it grew to for the frames that follow, as a link that
+// carried one large answer usually carries more, and growing again for each (with a page
+// fault for every page of it) costs far more than the copy itself. Above kKeepCapacity it
+// gives the memory back once it has run empty kSmallFramesBeforeShrink times in a row
+// having held at most a quarter of it each time, and at clear() (a new or lost connection).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +18,12 @@
 
 class qmxReceiveBuffer {
  public:
+  // Capacity kept whatever the frames: nothing is given back below it.
+  static constexpr size_t kKeepCapacity = 1024 * 1024;
+  static constexpr unsigned kSmallFramesBeforeShrink = 16;
+  // Room kept beyond a reserved frame for the bytes of one more read.
+  static constexpr size_t kReadRoom = 64 * 1024;
+
   qmxReceiveBuffer() = default;
   qmxReceiveBuffer(const qmxReceiveBuffer&) = delete;
   qmxReceiveBuffer& operator=(const qmxReceiveBuffer&) = delete;
@@ -28,10 +40,16 @@ class qmxReceiveBuffer {
   void reserveFor(size_t total);
   // Drops everything and gives the memory back.
   void clear();
+  // Bytes allocated (tests).
+  size_t capacity() const { return data_.capacity(); }
 
  private:
   void compact();
+  // The buffer ran empty after holding `used` bytes at most since it last did.
+  void ranEmpty();
 
   platform::Data data_;
-  size_t offset_ = 0;  // bytes at the front of data_ already cut
+  size_t offset_ = 0;        // bytes at the front of data_ already cut
+  size_t used_ = 0;          // most bytes held since the buffer last ran empty
+  unsigned smallRuns_ = 0;   // times in a row it ran empty having held at most a quarter
 };

@@ -185,6 +185,14 @@ uint32_t compressBody(Data& body) {
   return plainLength;
 }
 
+// The 2013 body cipher: framed, so a request without fields still carries the 10-byte frame
+// of its empty body.
+Data sealedBody(const Data& body, const qmxRandomSource& random) {
+  if (!body.empty()) return qmxencodeddata(body, random);
+  const auto key = qmxFramedKeyForSending();
+  return key ? qmxFramedEncode(body, *key, random) : Data{};
+}
+
 }  // namespace
 
 qmxRequestPacket qmxPackRequest(std::string_view fieldList, std::string_view defaults, Dictionary& dict,
@@ -229,7 +237,7 @@ qmxRequestPacket qmxPackJY2013Request(std::string_view defaults, Dictionary& dic
     qmxConsoleLog(Value(qmxMaskedForTrace(dict, packer.substituted())).description());
 
   putLong(packet, compressBody(body));
-  putBytes(packet, qmxencodeddata(body, context.random));
+  putBytes(packet, sealedBody(body, context.random));
   packer.finish(packet, kqmxJYData2013.size());
   if (packer.error() != qmxRequestError::None) return refused(packer, context.kind, out.action);
   out.bytes = std::move(packet);

@@ -15,7 +15,8 @@
 //   14+R       L  block    the last pass-through block answered on this kind
 // 14+R+L       4  P        body length before compression; 0 when not compressed
 // 18+R+L       -  body     field pairs, compressed (zlib, level 1) when longer than 512
-//                          bytes and smaller that way, then ciphered; absent when empty
+//                          bytes and smaller that way, then ciphered (framed cipher: 10
+//                          bytes more; a request without fields carries just those 10)
 // Field pair, one per dictionary entry in its order, reserved keys left out:
 //      0       2  K        name length, <= 65535
 //      2       K  name     UTF-8
@@ -25,6 +26,9 @@
 // Example (cipher header fixed): "Action"="1", "ReqNo"="k", "a"="1", pass-through block AA BB:
 //   DD 07 | 21 00 00 00 | 01 00 | 00 00 | 01 00 | 6B | 02 00 AA BB | 00 00 00 00 |
 //   cipher(01 00 61 01 00 00 00 31)   (8 plain bytes become 18 ciphered ones)
+// Full heartbeat (action 46, no fields, block AA BB, cipher header 42 43 44 45):
+//   DD 07 | 18 00 00 00 | 2E 00 | 00 00 | 00 00 | 02 00 AA BB | 00 00 00 00 |
+//   42 43 44 45 D9 00 00 6C 8F E1   (the empty body's frame: CRC 0 under masks 217 108 143 225)
 // Short heartbeat (action 46 when g_newHeartBeat is 1): DD 07 02 00 00 00 2E 00: no key,
 // no block, no body, never kept for resending.
 //

@@ -12,6 +12,8 @@ std::vector<std::vector<uint8_t>> AnswerPlan::pieces() const {
   std::vector<size_t> cuts;
   if (oneBytePerWrite) {
     for (size_t at = 1; at < end; ++at) cuts.push_back(at);
+  } else if (pacedPieceBytes > 0) {
+    for (size_t at = pacedPieceBytes; at < end; at += pacedPieceBytes) cuts.push_back(at);
   } else {
     for (size_t at : splitAt)
       if (at > 0 && at < end) cuts.push_back(at);

@@ -24,12 +24,15 @@ struct AnswerPlan {
   std::vector<size_t> splitAt;       // offsets into `bytes`
   std::optional<size_t> closeAfter;  // close after this many bytes of `bytes`
   std::chrono::milliseconds writeGap{0};
+  size_t pacedPieceBytes = 0;  // pieces of this size, each waiting for the test's go-ahead
 
-  // `bytes` cut into the writes to make: one byte each, or at the split offsets, and cut
-  // short at `closeAfter` (kept inside the last frame, so at most bytes.size() - 1).
+  // `bytes` cut into the writes to make: one byte each, paced pieces, or at the split
+  // offsets, and cut short at `closeAfter` (kept inside the last frame, so at most
+  // bytes.size() - 1).
   std::vector<std::vector<uint8_t>> pieces() const;
   // Whether the connection closes after the pieces.
   bool closes() const { return kind == Kind::Write && closeAfter.has_value(); }
+  bool paced() const { return kind == Kind::Write && pacedPieceBytes > 0; }
 };
 
 }  // namespace brokersim

@@ -72,12 +72,18 @@ struct Faults {
   std::optional<unsigned> corruptCheckByte;  // 0..2: K0..K2, 3..5: R0..R2; that byte is inverted
   std::optional<size_t> closeMidFrame;       // close after this many bytes of the answer's frames
   bool neverAnswer = false;                  // read and record, never write
+  // The answer frame's length field announces this many body bytes instead of its own: the
+  // frame never ends (a peer that stops inside a frame; what it writes later lands in it).
+  std::optional<uint32_t> announceBodyBytes;
+  // Pieces of this many bytes, each written only once the test allowed one more
+  // (BrokerServer::allowPieces): the dribble rate follows the test's own clock.
+  size_t pacedPieceBytes = 0;
   std::chrono::milliseconds writeGap{2};     // pause between the pieces of a split write
   unsigned times = 0;                        // answers the faults apply to; 0: every answer
 
   bool any() const {
     return oneBytePerWrite || !splitAt.empty() || !garbageBefore.empty() || corruptCheckByte || closeMidFrame ||
-           neverAnswer;
+           neverAnswer || announceBodyBytes || pacedPieceBytes > 0;
   }
 };
 

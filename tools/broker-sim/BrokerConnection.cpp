@@ -175,7 +175,14 @@ void BrokerConnection::schedule(const AnswerPlan& plan) {
   job.complete = !plan.closes();
   job.closeAfter = plan.closes();
   job.handsOut = plan.handsOut;
+  job.paced = plan.paced();
   enqueueAfter(std::move(job), plan.delay);
+}
+
+void BrokerConnection::resumePaced() {
+  if (!awaitingPiece_ || closed_) return;
+  awaitingPiece_ = false;
+  writeNext();
 }
 
 void BrokerConnection::enqueueAfter(Job job, std::chrono::milliseconds delay) {
@@ -203,6 +210,10 @@ void BrokerConnection::writeNext() {
   Job& job = jobs_.front();
   if (piece_ >= job.pieces.size()) {
     finishJob();
+    return;
+  }
+  if (job.paced && !state_->takePacedPiece()) {
+    awaitingPiece_ = true;
     return;
   }
   writing_ = true;

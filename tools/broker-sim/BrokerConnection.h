@@ -46,6 +46,8 @@ class BrokerConnection : public std::enable_shared_from_this<BrokerConnection> {
   // for frames nobody asked for) or is closed.
   bool push(AnswerPlan plan);
   void close();
+  // A paced piece may be allowed now: writing goes on if it waited for one.
+  void resumePaced();
 
  private:
   enum class Mode { Unknown, Frames, Http };
@@ -55,6 +57,7 @@ class BrokerConnection : public std::enable_shared_from_this<BrokerConnection> {
     bool complete = true;              // the pieces are the whole answer (not cut short)
     bool closeAfter = false;
     bool endsHttpExchange = false;  // the next HTTP request may be read after it
+    bool paced = false;             // each piece waits for BrokerState::takePacedPiece
     std::optional<std::vector<uint8_t>> handsOut;
   };
   using HttpParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -87,6 +90,7 @@ class BrokerConnection : public std::enable_shared_from_this<BrokerConnection> {
   std::deque<Job> jobs_;
   size_t piece_ = 0;  // next piece of jobs_.front()
   bool writing_ = false;
+  bool awaitingPiece_ = false;  // a paced job waits for the test's go-ahead
   boost::asio::steady_timer gapTimer_;
   std::list<std::shared_ptr<boost::asio::steady_timer>> delays_;  // delayed answers in flight
 };

@@ -232,7 +232,15 @@ std::vector<ReceivedRequest> BrokerServer::requests(uint16_t action) const {
 void BrokerServer::clearRequests() { impl_->state->clearRequests(); }
 
 bool BrokerServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const {
-  return impl_->state->waitUntil([count](const std::vector<ReceivedRequest>& r) { return r.size() >= count; }, timeout);
+  return impl_->state->waitForRecorded(count, timeout);
+}
+
+void BrokerServer::allowPieces(size_t pieces) {
+  impl_->state->allowPieces(pieces);
+  Impl* raw = impl_.get();
+  boost::asio::post(impl_->io, [raw] {
+    for (auto& entry : raw->connections) entry.second->resumePaced();
+  });
 }
 
 bool BrokerServer::waitUntil(const std::function<bool(const std::vector<ReceivedRequest>&)>& predicate,

@@ -3,7 +3,8 @@
 // answers requests from a script (BrokerConfig), records every request it read, and commits
 // the configured faults. Its network runs on a thread of its own in real time (independent of
 // the client's clock), and it stops by itself after its lifetime or idle limit, at stop() and
-// in its destructor. Every method may be called from any thread.
+// in its destructor. It keeps the last BrokerState::kMaxRecords requests it read. Every
+// method may be called from any thread.
 //
 // Typical test use:
 //   BrokerConfig config;
@@ -33,7 +34,7 @@ class BrokerServer {
     uint64_t connectionsServed = 0;   // accepted and read from
     uint64_t connectionsRefused = 0;  // accepted and closed at once (refusal or the cap)
     uint64_t discardedBytes = 0;      // bytes dropped before a frame marker
-    size_t droppedRecords = 0;        // requests answered but not recorded (the record cap)
+    size_t droppedRecords = 0;        // older requests no longer kept (the record cap)
   };
 
   // Listens and starts the network thread. Nothing when the protocol is neither 2013 nor
@@ -68,13 +69,15 @@ class BrokerServer {
 
   // Writes the frame to every open TCP connection (HTTP has no room for it).
   void sendUnsolicited(const UnsolicitedFrame& frame);
+  // Paced answers (Faults::pacedPieceBytes): lets `pieces` more pieces go out, in order.
+  void allowPieces(size_t pieces);
 
   std::vector<ReceivedRequest> requests() const;
   // The recorded requests of one action.
   std::vector<ReceivedRequest> requests(uint16_t action) const;
   void clearRequests();
   // Waits at most `timeout` until `count` requests were recorded in all (since the last
-  // clearRequests); true when they were.
+  // clearRequests, those dropped as older than the kept ones included); true when they were.
   bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
   // Waits at most `timeout` until the predicate holds for the records (it runs under the
   // records' lock: it must not call back into the server).

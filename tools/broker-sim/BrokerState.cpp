@@ -135,8 +135,12 @@ AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono
   out.delay = bounded(delay, kMaxDelay);
   for (const AnswerFrame& frame : frames) {
     if (faultsApply) out.bytes.insert(out.bytes.end(), faults_.garbageBefore.begin(), faults_.garbageBefore.end());
-    const std::vector<uint8_t> bytes =
+    std::vector<uint8_t> bytes =
         writer_.write(frame, randomHead(), faultsApply ? faults_.corruptCheckByte : std::nullopt);
+    if (faultsApply && faults_.announceBodyBytes) {
+      const size_t markerBytes = protocol_ == kProtocol2011 && kind_ == 0 ? kMarker2003Text.size() : kMarker2013.size();
+      if (bytes.size() >= markerBytes + kLengthBytes) qmxPutLE32(bytes.data() + markerBytes, *faults_.announceBodyBytes);
+    }
     out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
     // An answer without a block leaves the client's last one in place.
     if (!frame.passThrough.empty()) out.handsOut = frame.passThrough;
@@ -146,6 +150,7 @@ AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono
     out.splitAt = faults_.splitAt;
     out.closeAfter = faults_.closeMidFrame;
     out.writeGap = bounded(faults_.writeGap, kMaxWriteGap);
+    out.pacedPieceBytes = faults_.pacedPieceBytes;
     useFaults();
   }
   return out;
@@ -160,10 +165,11 @@ AnswerPlan BrokerState::take(ReceivedRequest request) {
   // A request whose fields cannot be read is not answered, as a real server would refuse it;
   // answering from the clear header alone would let a sealing fault in the client pass.
   const bool readable = request.body == BodyStatus::Opened || request.body == BodyStatus::Absent;
-  if (records_.size() < kMaxRecords)
-    records_.push_back(std::move(request));
-  else
+  records_.push_back(std::move(request));
+  if (records_.size() > kMaxRecords) {
+    records_.pop_front();
     ++dropped_;
+  }
   changed_.notify_all();
   if (!readable) return {};
 
@@ -214,7 +220,28 @@ void BrokerState::handedOut(const std::vector<uint8_t>& block) {
 
 std::vector<ReceivedRequest> BrokerState::requests() const {
   std::lock_guard lock(mutex_);
-  return records_;
+  return {records_.begin(), records_.end()};
+}
+
+uint64_t BrokerState::recordedRequests() const {
+  std::lock_guard lock(mutex_);
+  return records_.size() + dropped_;
+}
+
+bool BrokerState::waitForRecorded(uint64_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  const auto recorded = [&] { return records_.size() + dropped_ >= count; };
+  changed_.wait_for(lock, timeout, [&] { return stopped_ || recorded(); });
+  return recorded();
+}
+
+void BrokerState::allowPieces(size_t pieces) { pacedPieces_ += pieces; }
+
+bool BrokerState::takePacedPiece() {
+  size_t left = pacedPieces_.load();
+  while (left > 0 && !pacedPieces_.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
 }
 
 void BrokerState::clearRequests() {
@@ -235,8 +262,9 @@ std::vector<uint8_t> BrokerState::lastHandedOut() const {
 
 bool BrokerState::waitUntil(const Predicate& predicate, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return stopped_ || predicate(records_); });
-  return predicate(records_);
+  const auto holds = [&] { return predicate(std::vector<ReceivedRequest>(records_.begin(), records_.end())); };
+  changed_.wait_for(lock, timeout, [&] { return stopped_ || holds(); });
+  return holds();
 }
 
 void BrokerState::wakeAll() const {

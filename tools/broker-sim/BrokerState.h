@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <array>
 #include <map>
@@ -25,8 +26,9 @@ namespace brokersim {
 
 class BrokerState {
  public:
-  // Records kept at most; later requests are still answered, only counted.
-  static constexpr size_t kMaxRecords = 100'000;
+  // Records kept at most: the latest ones. Older requests are dropped from the front and
+  // counted, so a long run keeps its memory flat.
+  static constexpr size_t kMaxRecords = 10'000;
 
   using Predicate = std::function<bool(const std::vector<ReceivedRequest>&)>;
 
@@ -58,6 +60,16 @@ class BrokerState {
   std::vector<ReceivedRequest> requests() const;
   void clearRequests();
   size_t droppedRecords() const;
+  // Requests recorded since the last clearRequests, the dropped ones included.
+  uint64_t recordedRequests() const;
+  // Waits, at most `timeout`, until `count` requests were recorded since the last
+  // clearRequests (or the server stopped); true when they were.
+  bool waitForRecorded(uint64_t count, std::chrono::milliseconds timeout) const;
+
+  // Paced writes (Faults::pacedPieceBytes): `pieces` more may go out; a connection takes one
+  // per piece.
+  void allowPieces(size_t pieces);
+  bool takePacedPiece();
   std::vector<uint8_t> lastHandedOut() const;
   // Waits, at most `timeout`, until the predicate holds for the records; it is checked at
   // once, at every new record and when the server stops. The result is its last value.
@@ -102,13 +114,14 @@ class BrokerState {
   std::vector<uint8_t> lastHandedOut_;
   Faults faults_;
   unsigned faultsLeft_ = 0;  // answers the faults still apply to when faults_.times > 0
-  std::vector<ReceivedRequest> records_;
+  std::deque<ReceivedRequest> records_;
   mutable bool stopped_ = false;  // set once by wakeAll
   uint64_t sequence_ = 0;
   size_t dropped_ = 0;
   std::mt19937 random_{std::random_device{}()};
 
   std::atomic<int64_t> lastTraffic_{0};  // steady_clock ticks
+  std::atomic<size_t> pacedPieces_{0};
   std::atomic<uint64_t> served_{0};
   std::atomic<uint64_t> refused_{0};
   std::atomic<uint64_t> discarded_{0};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
@@ -408,6 +409,66 @@ TEST_F(qmxHTTPSendDataTest, AnOutcomeDuringTheSendIsReportedOnce) {
     platform::MethodRegistry::shared().removeMethod(*channel, qmxMoblieStockComm::kAddCommHeadHook);
   }
   current.reset();
+}
+
+// A parsed answer of action 1004 with these fields after its header.
+std::shared_ptr<qmxNewMSParse> answerWithFields(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::vector<uint8_t> record = {0xEC, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (const auto& [name, value] : fields) {
+    record.push_back(static_cast<uint8_t>(name.size()));
+    record.push_back(0);
+    record.insert(record.end(), name.begin(), name.end());
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(value.size() >> (8 * i)));
+    record.insert(record.end(), value.begin(), value.end());
+  }
+  auto answer = std::make_shared<qmxNewMSParse>();
+  answer->setActionAns2013(record);
+  return answer;
+}
+
+std::string text(const platform::Data& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(qmxHTTPSendDataTest, ThePageGetsTheAnswersJsonUpToTheCapAndTheErrorObjectAbove) {
+  const auto small = answerWithFields({{"ErrorNo", "0"}, {"Name", "x"}});
+  const std::string smallText = R"({"ACTION":"1004","ERRORNO":"0","NAME":"x"})";
+  // Zero bytes are six bytes each as JSON: 61 KB of them would be a 366 KB reply.
+  const auto bomb = answerWithFields({{"ErrorNo", "0"}, {"Data", std::string(61 * 1024, '\0')}});
+  struct Case {
+    const char* why;
+    const char* setting;  // nullptr: none
+    std::shared_ptr<qmxNewMSParse> answer;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the default cap of 16 MiB", nullptr, small, smallText},
+      {"exactly at the cap", "42", small, smallText},
+      {"one byte over the cap", "41", small, R"({"ERRORNO":"-1"})"},
+      {"an answer whose text is far over the cap", "65536", bomb, R"({"ERRORNO":"-1"})"},
+      {"an answer without fields", nullptr, std::make_shared<qmxNewMSParse>(), R"({"ERRORNO":"-1"})"},
+      {"a setting that is not a number: the default", "lots", small, smallText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    app_.writeStringsTable("qmxappsys", c.setting ? testsupport::TempAppBundle::Entries{{"qmxapp_maxpagereplybytes", c.setting}}
+                                                  : testsupport::TempAppBundle::Entries{});
+    EXPECT_EQ(text(qmxHTTPSendData::pageReplyBody(*c.answer)), c.want);
+  }
+  app_.writeStringsTable("qmxappsys", {});
+  EXPECT_EQ(qmxHTTPSendData::maxPageReplyBytes(), 16u * 1024 * 1024);
+}
+
+TEST_F(qmxHTTPSendDataTest, ThePageReplyTraceMasksSecrets) {
+  const auto answer = answerWithFields({{"Token", "tok-secret"}, {"UserPwd", "pwd-secret"}, {"Name", "visible"}});
+  g_qmxLogLevel = 4;
+  testing::internal::CaptureStderr();
+  const std::string body = text(qmxHTTPSendData::pageReplyBody(*answer));
+  const std::string console = testing::internal::GetCapturedStderr();
+  g_qmxLogLevel = 0;
+  EXPECT_NE(body.find("tok-secret"), std::string::npos) << "the page itself gets the answer as it is";
+  EXPECT_NE(console.find("ajax应答JSON:"), std::string::npos);
+  EXPECT_NE(console.find("visible"), std::string::npos);
+  EXPECT_EQ(console.find("tok-secret"), std::string::npos);
+  EXPECT_EQ(console.find("pwd-secret"), std::string::npos);
 }
 
 }  // namespace

@@ -155,6 +155,13 @@ std::optional<Answer> readRecord(const std::vector<uint8_t>& r) {
   return a;
 }
 
+template <class Change>
+brokersim::Faults testsupportFaults(Change change) {
+  brokersim::Faults faults;
+  change(faults);
+  return faults;
+}
+
 Dictionary request(const std::string& action, const std::string& key, bool reSend = false) {
   Dictionary d;
   d.set("Action", Value(action));
@@ -336,6 +343,9 @@ TEST_F(qmxGCDDataSocketTest, ConnectsAndSendsTheHeartbeatFirst) {
       EXPECT_EQ(records[0].raw, std::vector<uint8_t>({0xDD, 0x07, 0x02, 0x00, 0x00, 0x00, 0x2E, 0x00}));
     } else {
       EXPECT_FALSE(records[0].shortHeartbeat);
+      // No fields: the body is the 10-byte frame of an empty body, and it opens.
+      EXPECT_EQ(records[0].body, brokersim::BodyStatus::Opened);
+      EXPECT_TRUE(records[0].fields.empty());
     }
     EXPECT_EQ(channel_->heartbeats.load(), 1);
     // The heartbeat's write is reported under the first send tag.
@@ -585,6 +595,88 @@ TEST_F(qmxGCDDataSocketTest, AnswerCapsDropTheConnectionThroughTheFailurePath) {
 
     endCase();
   }
+}
+
+// An open frame must make progress: a peer that stops inside one, or dribbles it below the
+// floor (1 KiB/s over 60 s), loses the link at the first check, 60 s after the frame opened,
+// through the usual failure path (the socket connects again). Heartbeats go unanswered, so
+// nothing but the frame arrives; the dead check alone would wait until 180 s.
+TEST_F(qmxGCDDataSocketTest, AFrameThatStopsOrDribblesLosesTheLinkAtItsFirstCheck) {
+  struct Case {
+    const char* why;
+    brokersim::Faults faults;
+    bool dribble;  // one byte per second of clock time, else nothing after the first bytes
+  };
+  const Case cases[] = {
+      {"announces 64 MiB - 1, sends its answer, stops",
+       testsupportFaults([](brokersim::Faults& f) { f.announceBodyBytes = 64u * 1024 * 1024 - 1; }), false},
+      {"dribbles one byte a second", testsupportFaults([](brokersim::Faults& f) { f.pacedPieceBytes = 1; }), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    config_.answerHeartbeats = false;
+    config_.faults = c.faults;
+    startServer();
+    auto socket = makeSocket(server_->port());
+    connectAndSettle(*socket);
+    Dictionary answered = request("100", "4096=1=0=0=0=1.5");
+    ASSERT_GT(socket->onSendData("", "", answered), 0);
+    if (c.dribble) server_->allowPieces(1);
+    ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > 0; }));  // the frame is open
+
+    const auto secondLink = [&] {
+      for (const ReceivedRequest& r : server_->requests())
+        if (r.connection == 2) return true;
+      return false;
+    };
+    for (int second = 1; second < 60; ++second) {
+      if (c.dribble) {
+        const uint64_t before = socket->receivedBytes();
+        server_->allowPieces(1);
+        ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > before; }));
+      }
+      clock_.advance(1);
+      ASSERT_FALSE(socket->isDisConnected()) << "lost after " << second << " s";
+    }
+    clock_.advance(1);  // 60 s since the frame opened
+    EXPECT_TRUE(pumpUntil([&] { return secondLink(); })) << "the socket did not connect again";
+    EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 0u);
+    endCase();
+  }
+}
+
+TEST_F(qmxGCDDataSocketTest, AnAnswerArrivingAtOneHundredKiBPerSecondArrivesWhole) {
+  constexpr size_t kPiece = 100 * 1024;
+  config_.answerHeartbeats = false;
+  config_.answers[102] = ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Data", std::string(6500 * 1024, 'x')}});
+  config_.faults.pacedPieceBytes = kPiece;
+  startServer();
+  auto socket = makeSocket(server_->port());
+  connectAndSettle(*socket);
+  Dictionary large = request("102", "4096=2=0=0=0=1.5");
+  ASSERT_GT(socket->onSendData("", "", large), 0);
+
+  // One piece per second of clock time, each read before the clock moves on.
+  int seconds = 0;
+  while (channel_->count(qmxSocketEventRecord::kEventAnswer) == 0 && seconds < 100) {
+    const uint64_t before = socket->receivedBytes();
+    server_->allowPieces(1);
+    ASSERT_TRUE(pumpUntil([&] {
+      return socket->receivedBytes() > before || channel_->count(qmxSocketEventRecord::kEventAnswer) > 0;
+    }));
+    ASSERT_TRUE(pumpUntil([&] {
+      return socket->receivedBytes() - before >= kPiece || channel_->count(qmxSocketEventRecord::kEventAnswer) > 0;
+    }));
+    clock_.advance(1);
+    ++seconds;
+  }
+  EXPECT_GT(seconds, 60) << "the answer must outlast the first check";
+  ASSERT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 1u);
+  const auto answer = readRecord(channel_->events(qmxSocketEventRecord::kEventAnswer)[0].data);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->fields.at("Data").size(), 6500u * 1024);
+  for (const ReceivedRequest& r : server_->requests()) EXPECT_EQ(r.connection, 1u);
+  EXPECT_FALSE(socket->isDisConnected());
 }
 
 TEST_F(qmxGCDDataSocketTest, IsConnectedAnswersWhileTheMainThreadHandlesAnEvent) {

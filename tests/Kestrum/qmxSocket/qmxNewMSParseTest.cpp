@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,90 @@ TEST(qmxNewMSParseTest, JsonGridZeroWinsOverGridAndEveryGridIsTrimmed) {
 
   auto nine = parsed(record(2, "", {{"GRID9", "r1|\x03|\r\nr2"}, {"GRID10", "ignored"}}));
   EXPECT_EQ(nine->GetJsonText(), R"({"ACTION":"2","GRID9":["r1|\r\n|","r2"]})");
+}
+
+// The page's text as the JSON library writes the dictionary view: what the one-pass writer
+// must give byte for byte.
+std::optional<std::string> libraryText(const qmxNewMSParse& parse) {
+  const auto json = parse.GetJsonData();
+  if (!json) return std::nullopt;
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : *json) {
+    if (const platform::Array* rows = value.asArray()) {
+      nlohmann::ordered_json list = nlohmann::ordered_json::array();
+      for (const Value& row : *rows) list.push_back(row.stringOrEmpty());
+      object[key] = std::move(list);
+    } else {
+      object[key] = value.stringOrEmpty();
+    }
+  }
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string allControls() {
+  std::string out;
+  for (int c = 0; c < 0x20; ++c) out += static_cast<char>(c);
+  return out + "\"\\/\x7f";
+}
+
+TEST(qmxNewMSParseTest, JsonTextIsTheLibrarysTextOfTheDictionaryView) {
+  struct Case {
+    const char* why;
+    std::vector<Pair> pairs;
+  };
+  const std::string specials = allControls();
+  // Every special byte at every offset of an 8-byte word, and around multi-byte text.
+  std::string shifted;
+  for (int shift = 0; shift < 9; ++shift) shifted += std::string(static_cast<size_t>(shift), 'a') + specials + "\xe4\xb8\xad";
+  const Case cases[] = {
+      {"controls, quotes, backslash, DEL", {{"Text", specials}, {"Name", "x"}}},
+      {"specials at every word offset", {{"Long", shifted}}},
+      {"cleaned fields drop the in-cell separators", {{"Title", specials}, {"BankMoney", "1\x02" "2"}, {"accountlist", "\t"}}},
+      {"multi-byte text, 2 to 4 bytes", {{"Name", "\xc2\xa9 \xe6\xbc\x94\xe7\xa4\xba \xf0\x9f\x98\x80 end of a long text"}}},
+      {"values that are not UTF-8 are left out",
+       {{"Over", "\xc0\xaf"}, {"Surrogate", "\xed\xa0\x80"}, {"Cut", "abcdefgh\xe4\xb8"}, {"High", "\xf4\x90\x80\x80"},
+        {"Ok", "fine"}, {"Stray", "12345678\x80"}}},
+      {"every field left out", {{"Bad", "\xff"}}},
+      {"grids trimmed of Unicode spaces at both ends",
+       {{"Grid0", "\xe3\x80\x80 \xc2\xa0r1|\x01|\r\nr2\xe2\x80\xa8\t\r\n"}, {"GRID1", "\xe2\x80\x83"}, {"Grid2", "\xe3\x80\x80x\xe3\x80\x80"}}},
+      {"empty rows stay", {{"GRID3", "a\r\n\r\n\r\nb"}, {"GRID4", "a\rb\nc"}}},
+      {"a GRID0 that is not UTF-8 gives way to GRID", {{"GRID0", "\xff rows"}, {"GRID", "x\r\ny"}}},
+      {"a GRID0 that is not a text gives way to GRID", {{"GRID", "fallback"}}},
+      {"a grid that is not UTF-8 is left out", {{"GRID2", "ok\r\n\xfe"}, {"GRID7", "seven"}}},
+      {"quotes and controls inside grid rows", {{"GRID1", specials + "\r\n" + specials}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto parse = parsed(record(7, "key\"1", c.pairs));
+    const auto want = libraryText(*parse);
+    ASSERT_TRUE(want.has_value());
+    EXPECT_EQ(parse->GetJsonText(), want);
+    const auto bytes = parse->GetJsonBytes();
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *want);
+  }
+}
+
+TEST(qmxNewMSParseTest, JsonTextOfTablesTheHostFilled) {
+  // Names that meet in upper case, names in lower case and values that are not bytes.
+  qmxNewMSParse host;
+  host.setDictvalue(Dictionary{{"Token", "a"}, {"TOKEN", "b"}, {"grid0", "r"}, {"Count", 3}, {"Name", bytes("n")}});
+  EXPECT_EQ(host.GetJsonText(), libraryText(host));
+  qmxNewMSParse empty;
+  EXPECT_EQ(empty.GetJsonText(), std::nullopt);
+  EXPECT_EQ(empty.GetJsonBytes(), std::nullopt);
+}
+
+TEST(qmxNewMSParseTest, JsonTextStopsAtItsCap) {
+  // Zero bytes are six bytes each as text: the writer must stop at the cap, not after.
+  const auto parse = parsed(record(7, "", {{"Zero", std::string(4096, '\0')}, {"GRID0", "r1\r\nr2"}}));
+  const std::string whole = *parse->GetJsonText();
+  EXPECT_GT(whole.size(), 6u * 4096);
+  EXPECT_EQ(parse->GetJsonText(whole.size()), whole);
+  EXPECT_EQ(parse->GetJsonText(whole.size() - 1), std::nullopt);
+  EXPECT_EQ(parse->GetJsonBytes(whole.size() - 1), std::nullopt);
+  EXPECT_EQ(parse->GetJsonText(1000), std::nullopt);
+  EXPECT_EQ(parse->GetJsonText(0), std::nullopt);
 }
 
 // Collects what the answer stores.

@@ -53,4 +53,39 @@ TEST(qmxReceiveBufferTest, AgreesWithAQueueOverMixedSizes) {
   EXPECT_EQ(contents(buffer), Bytes(model.begin(), model.end()));
 }
 
+// A link that carried a large frame keeps its buffer for the next large one; only a run of
+// small frames (or a new link) gives the memory back.
+TEST(qmxReceiveBufferTest, KeepsItsMemoryForLargeFramesUntilSmallOnesFollow) {
+  constexpr size_t kLarge = 4 * qmxReceiveBuffer::kKeepCapacity;
+  const Bytes large(kLarge, 0x5A);
+  qmxReceiveBuffer buffer;
+  for (int frame = 0; frame < 3; ++frame) {
+    buffer.reserveFor(kLarge);
+    buffer.append(large);
+    buffer.consume(kLarge);
+    EXPECT_GE(buffer.capacity(), kLarge) << "frame " << frame;
+  }
+  const Bytes small(100, 1);
+  for (unsigned run = 1; run < qmxReceiveBuffer::kSmallFramesBeforeShrink; ++run) {
+    buffer.append(small);
+    buffer.consume(small.size());
+    EXPECT_GE(buffer.capacity(), kLarge) << "small run " << run;
+  }
+  buffer.append(small);
+  buffer.consume(small.size());
+  EXPECT_LT(buffer.capacity(), kLarge);
+
+  // A large frame between the small ones starts the count again.
+  buffer.reserveFor(kLarge);
+  buffer.append(large);
+  buffer.consume(kLarge);
+  for (unsigned run = 1; run < qmxReceiveBuffer::kSmallFramesBeforeShrink; ++run) {
+    buffer.append(small);
+    buffer.consume(small.size());
+  }
+  EXPECT_GE(buffer.capacity(), kLarge);
+  buffer.clear();
+  EXPECT_EQ(buffer.capacity(), 0u);
+}
+
 }  // namespace

@@ -97,12 +97,15 @@ TEST_F(qmxRequestPacketTest, ShortHeartbeatIsEightFixedBytes) {
   EXPECT_EQ(p.action, 46);
 }
 
-TEST_F(qmxRequestPacketTest, LongHeartbeatCarriesTheBlockAndNoBody) {
+// The byte table's example: a request without fields carries the 10-byte frame of its empty
+// body (random header, then the checks of a CRC of 0 under the shipped masks).
+TEST_F(qmxRequestPacketTest, FullHeartbeatCarriesTheBlockAndTheFrameOfItsEmptyBody) {
   table_.replace(2, Bytes{0xAA, 0xBB});
   Dictionary dict{{"Action", "46"}};
   const qmxRequestPacket p = qmxPackJY2013Request("", dict, context());
-  EXPECT_EQ(p.bytes, concat({{0xDD, 0x07}, le32(14), {0x2E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0xAA, 0xBB},
-                             le32(0)}));
+  EXPECT_EQ(p.bytes, concat({{0xDD, 0x07}, le32(24), {0x2E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0xAA, 0xBB},
+                             le32(0), {0x42, 0x43, 0x44, 0x45, 0xD9, 0x00, 0x00, 0x6C, 0x8F, 0xE1}}));
+  EXPECT_EQ(p.error, qmxRequestError::None);
 }
 
 TEST_F(qmxRequestPacketTest, Small2013RequestGoldenBytes) {
@@ -326,14 +329,14 @@ TEST_F(qmxRequestPacketTest, TraceMasksSecretsAndSubstitutedValues) {
   g_qmxLogLevel = 0x04;
   Dictionary dict{{"Action", "1"},       {"Password", "p4ss-1"},   {"newpwd", "p4ss-2"}, {"QMXTOKEN", "p4ss-3"},
                   {"Signature", "p4ss-4"}, {"MobileNo", "p4ss-5"}, {"acct", "($src)"},   {"src", "p4ss-6"},
-                  {"stock", "600000"}};
+                  {"Passwd", "p4ss-7"},    {"JYMM", "p4ss-8"},     {"txmm", "p4ss-9"},   {"stock", "600000"}};
   testing::internal::CaptureStderr();
   qmxPackJY2013Request("", dict, context());
   const std::string trace = testing::internal::GetCapturedStderr();
   EXPECT_NE(trace.find("600000"), std::string::npos);
   EXPECT_NE(trace.find("******"), std::string::npos);
-  // "src" itself has no secret name; only its copy in "acct" was substituted.
-  for (const char* secret : {"p4ss-1", "p4ss-2", "p4ss-3", "p4ss-4", "p4ss-5"}) {
+  // "src" has no secret name, but its value was substituted into "acct": masked in both.
+  for (const char* secret : {"p4ss-1", "p4ss-2", "p4ss-3", "p4ss-4", "p4ss-5", "p4ss-6", "p4ss-7", "p4ss-8", "p4ss-9"}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(trace.find(secret), std::string::npos);
   }

@@ -47,6 +47,17 @@ TEST(AnswerPlanTest, CutsTheBytesAsTheFaultsSay) {
   }
 }
 
+TEST(AnswerPlanTest, PacedPiecesAreOfTheirSizeWithTheRestLast) {
+  AnswerPlan plan = writing(10);
+  plan.pacedPieceBytes = 4;
+  EXPECT_TRUE(plan.paced());
+  EXPECT_EQ(sizes(plan), (std::vector<size_t>{4, 4, 2}));
+  plan.closeAfter = 6;
+  EXPECT_EQ(sizes(plan), (std::vector<size_t>{4, 2}));
+  plan.kind = AnswerPlan::Kind::Nothing;
+  EXPECT_FALSE(plan.paced());
+}
+
 TEST(AnswerPlanTest, PiecesJoinToTheBytes) {
   AnswerPlan plan = writing(10);
   plan.splitAt = {1, 5};

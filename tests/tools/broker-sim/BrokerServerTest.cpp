@@ -16,6 +16,7 @@
 #include "tests/support/BrokerRoad.h"
 #include "tests/support/TempAppBundle.h"
 #include "tests/tools/broker-sim/BrokerTestWire.h"
+#include "tools/broker-sim/BrokerState.h"
 
 namespace brokersim {
 namespace {
@@ -387,6 +388,66 @@ TEST_F(BrokerServerTest, CommitsEachFault) {
       EXPECT_GE(client.reads() - readsBefore, 2u);
     }
   }
+}
+
+TEST_F(BrokerServerTest, AnnouncesALongerFrameThanItSends) {
+  config_.faults.announceBodyBytes = 64u * 1024 * 1024 - 1;
+  auto server = start();
+  RawClient client(server->port());
+  client.send(brokertest::kShortHeartbeat);
+  ASSERT_TRUE(client.readFrame());  // heartbeat answers stay clean
+  client.send(request(100, "k=1"));
+  auto head = client.read(6);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(brokertest::get32(head->data() + 2), 64u * 1024 * 1024 - 1);
+  // The answer's own body follows, then nothing more: the frame never ends.
+  auto [rest, ended] = client.readToEnd(200ms);
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(rest.empty());
+  EXPECT_LT(rest.size(), 1024u);
+}
+
+TEST_F(BrokerServerTest, WritesPacedPiecesOnlyAsTheTestAllows) {
+  config_.faults.pacedPieceBytes = 5;
+  auto server = start();
+  RawClient client(server->port());
+  client.send(request(100, "k=1"));
+  ASSERT_TRUE(server->waitForRequests(1, kWait));
+  EXPECT_FALSE(client.read(1, 100ms)) << "nothing before the first piece is allowed";
+  server->allowPieces(2);
+  auto frame = client.read(10);
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(client.read(1, 100ms)) << "no more than two pieces";
+  server->allowPieces(1000);
+  auto rest = client.read(6 + brokertest::get32(frame->data() + 2) - frame->size());
+  ASSERT_TRUE(rest);
+  frame->insert(frame->end(), rest->begin(), rest->end());
+  const auto answer = brokertest::readAnswer(*frame, keys_.answers);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->key, "k=1");
+  EXPECT_TRUE(answer->checksVerify);
+}
+
+TEST_F(BrokerServerTest, KeepsTheLatestRequestsOnly) {
+  config_.defaultAnswer = std::nullopt;  // recorded, not answered
+  BrokerState state(config_, keys_);
+  const size_t total = BrokerState::kMaxRecords + 50;
+  for (size_t i = 0; i < total; ++i) {
+    ReceivedRequest request;
+    request.action = static_cast<uint16_t>(1000 + i % 7);
+    request.body = BodyStatus::Absent;
+    state.take(std::move(request));
+  }
+  const std::vector<ReceivedRequest> kept = state.requests();
+  ASSERT_EQ(kept.size(), BrokerState::kMaxRecords);
+  EXPECT_EQ(kept.front().sequence, 51u);
+  EXPECT_EQ(kept.back().sequence, total);
+  EXPECT_EQ(state.droppedRecords(), 50u);
+  EXPECT_EQ(state.recordedRequests(), total);
+  EXPECT_TRUE(state.waitForRecorded(total, 0ms));
+  EXPECT_FALSE(state.waitForRecorded(total + 1, 0ms));
+  state.clearRequests();
+  EXPECT_EQ(state.recordedRequests(), 0u);
 }
 
 TEST_F(BrokerServerTest, ABalancerAnswersTheBalancingRequestFromItsLists) {

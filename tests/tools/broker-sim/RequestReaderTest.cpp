@@ -125,7 +125,9 @@ TEST_F(RequestReaderTest, ReportsEachBadBody) {
       {"pair cut short", sealedFrame(0, std::string_view("\x05\x00Na", 4)), BodyStatus::Malformed},
       {"key length past the end", withHeader({100, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}), BodyStatus::Malformed},
       {"body shorter than the clear header", withHeader({100, 0, 0}), BodyStatus::Malformed},
+      // Both forms of a request without fields are read (and answered).
       {"header only", withHeader({100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), BodyStatus::Absent},
+      {"the 10-byte frame of an empty body", sealedFrame(0, ""), BodyStatus::Opened},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
