@@ -176,6 +176,10 @@ bool qmxHTTPConnection::closeIfWaitingSince(uint64_t since) {
   return true;
 }
 
+bool qmxHTTPConnection::isRequestArriving() const {
+  return !partialRequest_.load() && asyncSocket_ && asyncSocket_->bytesReceived() > bytesSeen_.load();
+}
+
 bool qmxHTTPConnection::beginRequest() {
   uint64_t since = waitingSince_.load();
   while (since != 0) {
@@ -251,6 +255,7 @@ void qmxHTTPConnection::socketDidReadData(const std::shared_ptr<platform::AsyncS
   readPending_ = false;
   lastActivity_ = platform::Clock::shared().now();
   request_->feed(data);
+  bytesSeen_ += data.size();
   serveNext();
 }
 
@@ -298,10 +303,12 @@ void qmxHTTPConnection::serveNext() {
     } else {
       cancelHeadTimer();
     }
+    partialRequest_ = request_->bufferedBytes() > 0;
     readMore();
     return;
   }
   cancelHeadTimer();
+  partialRequest_ = false;
   if (!beginRequest()) return;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);

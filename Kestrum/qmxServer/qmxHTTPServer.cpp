@@ -198,13 +198,20 @@ bool qmxHTTPServer::makeRoom() {
   // A connection that starts a request between the look and the close is left alone; the
   // next one that waits longest is tried.
   while (connections_.size() >= kMaxConnections) {
+    // One whose request is on its way in (bytes not yet looked at) goes only when every
+    // other waits that way too.
     auto longest = connections_.end();
     uint64_t since = 0;
+    bool arriving = true;
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
       const uint64_t waiting = (*it)->waitingSince();
-      if (waiting != 0 && (since == 0 || waiting < since)) {
+      if (waiting == 0) continue;
+      const bool itsArriving = (*it)->isRequestArriving();
+      if (longest == connections_.end() || (arriving && !itsArriving) ||
+          (arriving == itsArriving && waiting < since)) {
         since = waiting;
         longest = it;
+        arriving = itsArriving;
       }
     }
     if (longest == connections_.end()) return false;

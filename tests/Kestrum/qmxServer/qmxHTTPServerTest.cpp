@@ -350,15 +350,17 @@ class qmxHTTPServerLockoutTest : public testsupport::BrokerRoad {
     std::optional<PageReply> command;
   };
   // What a page does when it opens: its signed load, then a command with the cookie it got,
-  // on one connection, from a helper thread while the main queue is served (answers reach
-  // the connection there).
+  // each sent as soon as its connection is open, from a helper thread while the main queue
+  // is served (answers reach the connection there).
   Visit visit() {
     auto done = std::async(std::launch::async, [this] {
       Visit result;
+      LocalHttpClient load(port_);
+      if (!load.send(pageLoad())) return result;
+      result.page = load.readReply();
+      if (!result.page) return result;
       LocalHttpClient client(port_);
-      if (!client.send(pageLoad())) return result;
-      result.page = client.readReply();
-      if (!result.page || !client.send(command(cookieOf(*result.page)))) return result;
+      if (!client.send(command(cookieOf(*result.page)))) return result;
       result.command = client.readReply();
       return result;
     });
@@ -467,9 +469,13 @@ TEST_F(qmxHTTPServerLockoutTest, OnlyWhenEveryConnectionIsServingIsTheNewcomerCl
     ASSERT_TRUE(reply);
     EXPECT_EQ(nlohmann::json::parse(reply->body, nullptr, false).value("ERRORNO", ""), "-100");
   }
-  LocalHttpClient newcomer(port_);
-  ASSERT_TRUE(newcomer.send(pageLoad()));
-  auto reply = newcomer.readReply();
+  // A connection counts as waiting once the server has seen its reply written, which may
+  // come a moment after the client read it: a refused newcomer tries again.
+  std::optional<PageReply> reply;
+  for (int attempt = 0; attempt < 100 && !reply; ++attempt) {
+    LocalHttpClient newcomer(port_);
+    if (newcomer.send(pageLoad())) reply = newcomer.readReply();
+  }
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status(), 200);
 }
@@ -500,9 +506,16 @@ TEST_F(qmxHTTPServerLockoutTest, PagesOpenWhileALocalProcessHoldsTwentyFiveConne
       EXPECT_EQ(nlohmann::json::parse(opened.command->body, nullptr, false).value("ERRORNO", ""), "0")
           << opened.command->body;
       EXPECT_LE(server_->numberOfHTTPConnections(), qmxHTTPServer::kMaxConnections);
-      // Heads that trickle, and connections that sit idle, run out of time meanwhile.
+      // Heads that trickle, and connections that sit idle, run out of time meanwhile; the
+      // process opens new ones (all at once) and holds the server full again.
+      const size_t closed = hog.closedByServer();
       clock_.advance(round % 2 == 0 ? qmxHTTPServer::kDefaultHeadTimeoutSeconds + 1
                                     : qmxHTTPConnection::kIdleTimeoutSeconds + 1);
+      if (c.mode == ConnectionHog::Mode::Idle) continue;
+      ASSERT_TRUE(serveUntil([&] {
+        return hog.closedByServer() > closed &&
+               server_->numberOfHTTPConnections() == qmxHTTPServer::kMaxConnections;
+      }));
     }
     EXPECT_GT(hog.closedByServer(), 0u);
   }
