@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Load test of the local HTTP server, from a second process (wrk), next to nginx with one
-# worker serving a file of the same size, in the same run:
+# worker serving files of the same sizes, in the same run:
 #   - "/reqlocal" (a command answered from the shared value store) and a cached web page,
-#     20 keep-alive connections each: requests per second and p99 latency;
+#     20 keep-alive connections each: requests per second and p99 latency, each next to
+#     nginx serving a file of the same number of body bytes. Every pair runs REPEATS times
+#     (local and nginx alternating) and the median and the per-run ratios are printed;
+#     first with every core free, then with the local server and nginx each pinned to the
+#     same two cores (taskset) and wrk on two others;
 #   - "/reqxml" round trips (page -> local server -> simulated broker -> page) on one
 #     connection, next to the plain channel round trip (qmxDataSocketBench).
 # The demo host provides the running server (`qmxdemo --serve`). Installs wrk and
 # nginx-light itself; they are not needed by the build or the tests.
 #
-# Usage: bench/http-bench.sh [seconds per run, default 10]
+# Usage: bench/http-bench.sh [seconds per run, default 10] [repeats, default 3]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_PER_RUN="${1:-10}"
+REPEATS="${2:-3}"
 BUILD="$ROOT/build/bench"
 
 need=()
@@ -64,6 +69,8 @@ curl -s -D "$WORK/headers" -o "$WORK/page.body" "$PAGE_URL"
 COOKIE="$(grep -i '^set-cookie:' "$WORK/headers" | head -1 | sed -e 's/^[Ss]et-[Cc]ookie: *//' -e 's/;.*//' | tr -d '\r')"
 [ -n "$COOKIE" ] || { echo "the page set no cookie" >&2; exit 1; }
 PAGE_BYTES="$(stat -c %s "$WORK/page.body")"
+curl -s -o "$WORK/reqlocal.body" -H "Cookie: $COOKIE" "$BASE/reqlocal?mobilecode="
+LOCAL_BYTES="$(stat -c %s "$WORK/reqlocal.body")"
 
 # nginx, one worker, the same number of body bytes, on a port nobody uses.
 NGINX_PORT=""
@@ -72,9 +79,10 @@ for p in $(seq 28080 28180); do
 done
 mkdir -p "$WORK/www" "$WORK/nginx"
 head -c "$PAGE_BYTES" /dev/urandom >"$WORK/www/page.bin"
+head -c "$LOCAL_BYTES" /dev/urandom >"$WORK/www/reqlocal.bin"
 # nginx's worker drops root for an unprivileged user, which must reach the file.
 chmod 0755 "$WORK" "$WORK/www"
-chmod 0644 "$WORK/www/page.bin"
+chmod 0644 "$WORK/www/page.bin" "$WORK/www/reqlocal.bin"
 cat >"$WORK/nginx/nginx.conf" <<EOF
 worker_processes 1;
 daemon off;
@@ -101,23 +109,81 @@ wrk.body = "Action=1001&StockCode=800001&ReqLinkType=0"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 EOF
 
-# "name: requests/s  p99" from one wrk run.
-run_wrk() {
-  local name="$1"; shift
-  local out
-  out="$(wrk --latency -d "${SECONDS_PER_RUN}s" "$@")"
-  local rps p99 errors
-  rps="$(echo "$out" | awk '/Requests\/sec/ {print $2}')"
-  p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
-  errors="$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr -s ' ' | paste -sd ';' - || true)"
-  printf '%-44s %12s req/s   p99 %8s   %s\n' "$name" "$rps" "$p99" "$errors"
+CPUS="$(nproc)"
+SERVER_CPUS="0,1"
+LOAD_CPUS="2,3"
+if [ "$CPUS" -lt 4 ]; then LOAD_CPUS="0-$((CPUS - 1))"; fi
+
+# Puts every thread of the processes (and their children) on the given cores.
+pin() {
+  local cpus="$1"; shift
+  local pid
+  for pid in "$@" $(for p in "$@"; do pgrep -P "$p" || true; done); do
+    taskset -a -p -c "$cpus" "$pid" >/dev/null
+  done
 }
 
-echo "local server $BASE, page $PAGE_PATH ($PAGE_BYTES bytes), nginx 127.0.0.1:$NGINX_PORT"
-echo "--- 20 keep-alive connections, ${SECONDS_PER_RUN}s each"
-run_wrk "local /reqlocal" -t2 -c20 -H "Cookie: $COOKIE" "$BASE/reqlocal?mobilecode="
-run_wrk "local cached page ($PAGE_BYTES bytes)" -t2 -c20 "$BASE$PAGE_PATH"
-run_wrk "nginx 1 worker, same size file" -t2 -c20 "http://127.0.0.1:$NGINX_PORT/page.bin"
+# wrk's latency figure ("812.00us", "1.20ms", "2.00s") in microseconds.
+to_us() {
+  awk -v t="$1" 'BEGIN {
+    n = t + 0; u = t; sub(/^[0-9.]+/, "", u);
+    if (u == "ms") n *= 1000; else if (u == "s") n *= 1000000; else if (u == "m") n *= 60000000;
+    printf "%.0f", n }'
+}
+
+# One wrk run: sets RPS and P99 (microseconds), prints a line.
+run_wrk() {
+  local name="$1" prefix="$2"; shift 2
+  local out errors
+  out="$($prefix wrk --latency -d "${SECONDS_PER_RUN}s" "$@")"
+  RPS="$(echo "$out" | awk '/Requests\/sec/ {printf "%.0f", $2}')"
+  P99="$(to_us "$(echo "$out" | awk '$1 == "99%" {print $2}')")"
+  errors="$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr -s ' ' | paste -sd ';' - || true)"
+  printf '  %-40s %9s req/s   p99 %7s us   %s\n' "$name" "$RPS" "$P99" "$errors"
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+
+# Local target against nginx serving a file of the same size, REPEATS times, alternating.
+compare() {
+  local name="$1" localUrl="$2" nginxUrl="$3" cookie="$4" prefix="$5"
+  local -a lr lp nr np rr pr
+  local i
+  echo "$name"
+  for i in $(seq 1 "$REPEATS"); do
+    if [ -n "$cookie" ]; then
+      run_wrk "local  (run $i)" "$prefix" -t2 -c20 -H "Cookie: $cookie" "$localUrl"
+    else
+      run_wrk "local  (run $i)" "$prefix" -t2 -c20 "$localUrl"
+    fi
+    lr+=("$RPS"); lp+=("$P99")
+    run_wrk "nginx  (run $i)" "$prefix" -t2 -c20 "$nginxUrl"
+    nr+=("$RPS"); np+=("$P99")
+    rr+=("$(ratio "${lr[-1]}" "${nr[-1]}")"); pr+=("$(ratio "${lp[-1]}" "${np[-1]}")")
+  done
+  printf '  median: local %s req/s p99 %s us; nginx %s req/s p99 %s us\n' \
+    "$(median "${lr[@]}")" "$(median "${lp[@]}")" "$(median "${nr[@]}")" "$(median "${np[@]}")"
+  printf '  local/nginx per run: req/s %s (median %s), p99 %s (median %s)\n' \
+    "${rr[*]}" "$(median "${rr[@]}")" "${pr[*]}" "$(median "${pr[@]}")"
+}
+
+workloads() {
+  local prefix="$1"
+  compare "/reqlocal ($LOCAL_BYTES bytes)" "$BASE/reqlocal?mobilecode=" \
+    "http://127.0.0.1:$NGINX_PORT/reqlocal.bin" "$COOKIE" "$prefix"
+  compare "cached page $PAGE_PATH ($PAGE_BYTES bytes)" "$BASE$PAGE_PATH" \
+    "http://127.0.0.1:$NGINX_PORT/page.bin" "" "$prefix"
+}
+
+echo "local server $BASE, nginx 127.0.0.1:$NGINX_PORT (1 worker); wrk -t2 -c20, ${SECONDS_PER_RUN}s a run, $REPEATS runs"
+echo "=== every core free ($CPUS cores)"
+workloads ""
+echo "=== local server and nginx each pinned to cores $SERVER_CPUS, wrk on cores $LOAD_CPUS"
+pin "$SERVER_CPUS" "$DEMO_PID" "$NGINX_PID"
+workloads "taskset -c $LOAD_CPUS"
+pin "0-$((CPUS - 1))" "$DEMO_PID" "$NGINX_PID"
+
 echo "--- round trips on one connection"
-run_wrk "local /reqxml -> broker -> page" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
+run_wrk "local /reqxml -> broker -> page" "" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
 "$BUILD/bench/qmxDataSocketBench" --benchmark_filter=RoundTrip --benchmark_min_time=1

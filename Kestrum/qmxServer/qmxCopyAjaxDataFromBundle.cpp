@@ -11,6 +11,7 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxServer/qmxHTTPFile.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FileUtil.h"
@@ -60,6 +61,7 @@ void qmxCopyAjaxDataFromBundle(std::string_view bundleName, std::string_view fol
   ec.clear();
   fs::copy(source, staging, fs::copy_options::recursive, ec);
   if (!ec) fs::rename(staging, target, ec);
+  qmxHTTPPageCache::shared().forget(target);
   if (ec) {
     if (logBit(0x08)) qmxConsoleLog(ec.message());
     std::error_code ignored;

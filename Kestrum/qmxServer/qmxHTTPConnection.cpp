@@ -7,7 +7,9 @@
 #include "Kestrum/base/qmxSession.h"
 #include "Kestrum/base/qmxStringPrivate.h"
 #include "Kestrum/qmxServer/qmxHTTPConfig.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
+#include "Kestrum/qmxServer/qmxHTTPServer.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
@@ -28,9 +30,16 @@ constexpr std::string_view kJsonContentType = "application/json;charset=utf-8";
 
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
+// Orders the moments connections begin to wait without a request in progress.
+std::atomic<uint64_t> g_waitingOrder{0};
+
+uint64_t nextWaitingOrder() { return ++g_waitingOrder; }
+
+// The modification time of a stored file, for a conditional request. A link is not
+// followed: the file served is never reached through one.
 std::optional<platform::Date> modificationDate(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return platform::Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
 }
 
@@ -51,6 +60,19 @@ bool isConfinedPath(std::string_view path) {
     if (segment == "..") return false;
   }
   return true;
+}
+
+// Fields a request may carry once: two of them could name two different origins.
+constexpr std::string_view kSingleFields[] = {"Host", "Origin", "Sec-Fetch-Site"};
+
+bool hasRepeatedField(const platform::HttpGatheredRequest& request) {
+  for (const std::string_view name : kSingleFields) {
+    int count = 0;
+    for (const auto& field : request.fields) {
+      if (platform::equalsIgnoringCase(field.first, name) && ++count > 1) return true;
+    }
+  }
+  return false;
 }
 
 bool isOwnAuthority(std::string_view hostPort, uint16_t port) {
@@ -93,6 +115,9 @@ qmxHTTPConnection::qmxHTTPConnection(std::shared_ptr<platform::AsyncSocket> sock
     : asyncSocket_(std::move(socket)),
       config_(std::move(config)),
       request_(std::make_unique<platform::HttpRequestGatherer>()) {
+  waitingSince_ = nextWaitingOrder();
+  headTimeoutSeconds_ = qmxHTTPServer::headTimeoutSeconds();
+  lastActivity_ = platform::Clock::shared().now();
   connectionQueue_ = config_ ? config_->queue() : nullptr;
   if (!connectionQueue_) connectionQueue_ = platform::DispatchQueue::serial("com.qmx.HTTPConnection");
 }
@@ -105,6 +130,8 @@ void qmxHTTPConnection::init() {
 }
 
 qmxHTTPConnection::~qmxHTTPConnection() {
+  if (headTimer_ != 0) platform::Clock::shared().cancel(headTimer_);
+  if (idleTimer_ != 0) platform::Clock::shared().cancel(idleTimer_);
   if (asyncSocket_) {
     asyncSocket_->setDelegate({}, nullptr);
     asyncSocket_->disconnect();
@@ -116,12 +143,14 @@ int qmxHTTPConnection::getReqSession() const {
 }
 
 void qmxHTTPConnection::start() {
+  // Nothing is gathered yet, so the first read needs no trip through the connection queue;
+  // a newcomer's request is then read as soon as it can be.
+  if (started_.exchange(true) || !asyncSocket_) return;
+  readPending_ = true;
+  asyncSocket_->readData(-1, kReadTag);
   std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
   connectionQueue_->async([weak] {
-    auto self = weak.lock();
-    if (!self || self->started_) return;
-    self->started_ = true;
-    self->serveNext();
+    if (auto self = weak.lock()) self->armIdleTimer(platform::Clock::shared().after(kIdleTimeoutSeconds));
   });
 }
 
@@ -132,10 +161,101 @@ void qmxHTTPConnection::stop() {
   });
 }
 
+uint64_t qmxHTTPConnection::waitingSince() const {
+  const uint64_t since = waitingSince_.load();
+  return since == kClosedForNewcomer ? 0 : since;
+}
+
+bool qmxHTTPConnection::closeIfWaitingSince(uint64_t since) {
+  if (since == 0 || !waitingSince_.compare_exchange_strong(since, kClosedForNewcomer)) return false;
+  {
+    std::lock_guard<std::mutex> lock(replyMutex_);
+    closed_ = true;
+  }
+  if (asyncSocket_) asyncSocket_->disconnect();
+  return true;
+}
+
+bool qmxHTTPConnection::isRequestArriving() const {
+  return !partialRequest_.load() && asyncSocket_ && asyncSocket_->bytesReceived() > bytesSeen_.load();
+}
+
+bool qmxHTTPConnection::beginRequest() {
+  uint64_t since = waitingSince_.load();
+  while (since != 0) {
+    if (since == kClosedForNewcomer) return false;
+    if (waitingSince_.compare_exchange_weak(since, 0)) return true;
+  }
+  return true;
+}
+
+void qmxHTTPConnection::beginWaiting() {
+  uint64_t inProgress = 0;
+  waitingSince_.compare_exchange_strong(inProgress, nextWaitingOrder());
+}
+
+void qmxHTTPConnection::readMore() {
+  if (readPending_.exchange(true)) return;
+  asyncSocket_->readData(-1, kReadTag);
+}
+
+void qmxHTTPConnection::armIdleTimer(platform::Clock::TimePoint deadline) {
+  std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
+  idleTimer_ = platform::Clock::shared().schedule(deadline, connectionQueue_, [weak] {
+    if (auto self = weak.lock()) self->idleTimerFired();
+  });
+}
+
+void qmxHTTPConnection::idleTimerFired() {
+  platform::Clock& clock = platform::Clock::shared();
+  bool serving = false;
+  {
+    std::lock_guard<std::mutex> lock(replyMutex_);
+    if (closed_) return;
+    serving = busy_;
+  }
+  // Only a connection that waits for bytes can be idle; one whose request is being served
+  // is looked at again later.
+  const platform::Clock::TimePoint idleEnd = lastActivity_ + platform::Clock::seconds(kIdleTimeoutSeconds);
+  if (!serving && clock.now() >= idleEnd) {
+    asyncSocket_->disconnect();
+    return;
+  }
+  armIdleTimer(serving ? clock.after(kIdleTimeoutSeconds) : idleEnd);
+}
+
+void qmxHTTPConnection::armHeadTimer() {
+  if (headTimer_ != 0) return;
+  platform::Clock& clock = platform::Clock::shared();
+  std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
+  const uint64_t round = ++headRound_;
+  headTimer_ = clock.schedule(clock.after(headTimeoutSeconds_), connectionQueue_, [weak, round] {
+    if (auto self = weak.lock()) self->headTimerFired(round);
+  });
+}
+
+void qmxHTTPConnection::cancelHeadTimer() {
+  if (headTimer_ == 0) return;
+  platform::Clock::shared().cancel(headTimer_);
+  headTimer_ = 0;
+  ++headRound_;
+}
+
+void qmxHTTPConnection::headTimerFired(uint64_t round) {
+  if (round != headRound_ || headTimer_ == 0) return;
+  headTimer_ = 0;
+  if (!request_->isHeadPending()) return;
+  if (logBit(0x02)) qmxConsoleLog("HTTP Server: request head not complete in time, connection closed");
+  asyncSocket_->disconnect();
+}
+
 void qmxHTTPConnection::socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                           const Data& data, int64_t tag) {
   if (tag != kReadTag) return;
+  readPending_ = false;
+  lastActivity_ = platform::Clock::shared().now();
   request_->feed(data);
+  bytesSeen_ += data.size();
   serveNext();
 }
 
@@ -149,6 +269,8 @@ void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::Async
     setCookie_ = false;
     closeNow = closed_;
   }
+  lastActivity_ = platform::Clock::shared().now();
+  beginWaiting();
   if (closeNow) {
     asyncSocket_->disconnect();
     return;
@@ -174,10 +296,20 @@ void qmxHTTPConnection::serveNext() {
   platform::HttpGatheredRequest request;
   const platform::HttpGatherError error = request_->next(request);
   if (error == platform::HttpGatherError::NeedMore) {
-    // The idle time-out also ends a request that stalls half-way.
-    asyncSocket_->readData(kIdleTimeoutSeconds, kReadTag);
+    // A head that trickles in byte by byte has a deadline of its own; the idle time-out
+    // ends any request that stalls half-way.
+    if (request_->isHeadPending()) {
+      armHeadTimer();
+    } else {
+      cancelHeadTimer();
+    }
+    partialRequest_ = request_->bufferedBytes() > 0;
+    readMore();
     return;
   }
+  cancelHeadTimer();
+  partialRequest_ = false;
+  if (!beginRequest()) return;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
     busy_ = true;
@@ -205,6 +337,13 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   if (request.version != 10 && request.version != 11) {
     if (logBit(0x01)) qmxWriteLog("HTTP Server: Error 505 - Version Not Supported", true);
     replyStatus(505, request.version, false);
+    return;
+  }
+
+  // Two of these could tell the checks below two different stories.
+  if (hasRepeatedField(request)) {
+    if (logBit(0x02)) qmxConsoleLog("HTTP Server: Error 400 - Bad Request");
+    replyStatus(400, 10, false);
     return;
   }
 
@@ -277,8 +416,13 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     setCookie_ = true;
   }
 
-  int flags = 0;
   const std::string_view ifNoneMatch = request.field("If-None-Match").value_or("");
+  if ((method == "GET" || method == "HEAD") && !platform::hasPrefix(lowerPath, "/req") &&
+      replyFromPageCache(method, lowerPath, ifNoneMatch)) {
+    return;
+  }
+
+  int flags = 0;
   if (!ifNoneMatch.empty()) {
     // Probed under the same lower-cased (and skin) path the web file is cached under.
     const std::string stored = qmxHttpPrivate::qmxHttpfilepathRSA(skinPath(lowerPath, flags));
@@ -317,26 +461,69 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
     // One reply per request: a late answer after its time-out, or a second reply from a
     // route, finds the request answered and is dropped.
     if (!busy_ || replied_ || closed_) return;
+    // A reply that comes after its request was given up is in progress again, unless the
+    // connection was closed for a newcomer meanwhile.
+    if (!beginRequest()) return;
     replied_ = true;
     if (closeAfter) closed_ = true;
   }
+  // The next request is read for as soon as a small reply is on its way: the read then
+  // needs no trip of its own once the write is done. A client that closes its sending side
+  // still gets the reply, as the socket sends what it was given before it reads the end.
+  const bool readAhead = !closeAfter && bytes.size() <= kReadAheadReplyBytes;
   asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+  if (readAhead) readMore();
+}
+
+bool qmxHTTPConnection::replyFromPageCache(std::string_view method, const std::string& lowerPath,
+                                           std::string_view ifNoneMatch) {
+  // The web path as the routing resolves it (qmxHTTPConnectionRouting.cpp).
+  int flags = 0;
+  std::string webPath = lowerPath;
+  if (platform::contains(webPath, "/skin/")) {
+    flags |= kReplySkinFile;
+    const int skin = g_nSkinType.load();
+    if (skin > 0) webPath = platform::replaceAll(webPath, "/skin/", platform::format("/skin%02d/", skin));
+  }
+  // A folder's conditional request is probed on an entry of its own (see the routing).
+  if (!ifNoneMatch.empty() && platform::hasSuffix(webPath, "/")) return false;
+  const std::shared_ptr<const qmxHTTPPageCache::Page> page = qmxHTTPPageCache::shared().find(webPath);
+  if (!page) return false;
+  if (!ifNoneMatch.empty()) {
+    if (qmxHTTPReply::eTagMatches(ifNoneMatch, page->date)) {
+      responseBlock(304, method, std::nullopt, std::nullopt, flags | kReplyCacheHeaders, "");
+      return true;
+    }
+    if (logBit(0x08)) qmxConsoleLog(platform::format("If-None-Match:%@", std::string(ifNoneMatch)));
+  }
+  if (logBit(4)) qmxConsoleLog(platform::format("filedownload?%@", lowerPath));
+  Data bytes = qmxHTTPReply::buildFromBytes(200, method, page->date, page->body, page->flags, page->mimeType,
+                                            extraFields(200, true));
+  logReplyHeader(method, bytes);
+  writeReply(std::move(bytes), false);
+  return true;
+}
+
+qmxHTTPReply::Fields qmxHTTPConnection::extraFields(int status, bool hasBody) {
+  qmxHTTPReply::Fields extra;
+  std::lock_guard<std::mutex> lock(replyMutex_);
+  const bool served = status == 200 ? hasBody : status == 304;
+  if (setCookie_ && served) extra.emplace_back("Set-Cookie", qmxRequestSigner::setCookieValue());
+  return extra;
+}
+
+void qmxHTTPConnection::logReplyHeader(std::string_view method, const Data& bytes) const {
+  if (!logBit(0x04) || method == "HEAD") return;
+  const size_t headerEnd = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("\r\n\r\n");
+  std::string header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(headerEnd, bytes.size())));
+  qmxConsoleLog(platform::replaceAll(header, qmxRequestSigner::setCookieValue(), "******"));
 }
 
 void qmxHTTPConnection::responseBlock(int status, std::string_view method, std::optional<platform::Date> date,
                                      std::optional<Data> body, int flags, std::string_view contentType) {
-  qmxHTTPReply::Fields extra;
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    const bool served = status == 200 ? body.has_value() : status == 304;
-    if (setCookie_ && served) extra.emplace_back("Set-Cookie", qmxRequestSigner::setCookieValue());
-  }
+  const qmxHTTPReply::Fields extra = extraFields(status, body.has_value());
   Data bytes = qmxHTTPReply::build(status, method, date, std::move(body), flags, contentType, extra);
-  if (logBit(0x04) && method != "HEAD") {
-    const size_t headerEnd = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("\r\n\r\n");
-    std::string header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(headerEnd, bytes.size())));
-    qmxConsoleLog(platform::replaceAll(header, qmxRequestSigner::setCookieValue(), "******"));
-  }
+  logReplyHeader(method, bytes);
   writeReply(std::move(bytes), false);
 }
 
@@ -359,5 +546,12 @@ void qmxHTTPConnection::doReplyErrToServer(int errorNo, std::optional<std::strin
 }
 
 void qmxHTTPConnection::onSenddataError(const platform::Dictionary* /*sendData*/, int type) {
-  if (type == 0 || type == 1) doReplyErrToServer(-100, "");
+  if (type == 0 || type == 1) {
+    doReplyErrToServer(-100, "");
+    return;
+  }
+  // The request has ended and nothing will answer it: the connection no longer counts as
+  // serving, so a newcomer may take its place.
+  std::lock_guard<std::mutex> lock(replyMutex_);
+  if (busy_ && !replied_) beginWaiting();
 }

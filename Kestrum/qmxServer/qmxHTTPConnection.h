@@ -29,9 +29,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Kestrum/qmxServer/qmxHTTPSendDataDelegate.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 #include "platform/net/AsyncSocketDelegate.h"
@@ -64,7 +66,8 @@ class qmxHTTPConnection : public platform::Object,
   static constexpr int64_t kReadTag = 15;
   static constexpr int64_t kWriteTag = 30;
   // Time-out of a reply write, and of a client that sends nothing (idle keep-alive, or a
-  // request that stalls half-way).
+  // request that stalls half-way). A request head must also be complete within
+  // qmxHTTPServer::headTimeoutSeconds() of its first byte, however slowly it trickles in.
   static constexpr double kWriteTimeoutSeconds = 30;
   static constexpr double kIdleTimeoutSeconds = 60;
 
@@ -82,10 +85,24 @@ class qmxHTTPConnection : public platform::Object,
                                                    std::shared_ptr<qmxHTTPConfig> config);
   ~qmxHTTPConnection() override;
 
-  // Issues the first read (once). Asynchronous on the connection queue.
+  // Issues the first read (once).
   void start();
   // Closes the socket; the disconnect posts "HTTPConnectionDidDie". Asynchronous.
   void stop();
+
+  // For the server's choice of a connection to close for a newcomer. 0 while a request is
+  // in progress (gathered and not yet answered, its reply being written, or its answer
+  // awaited); otherwise a number that grows with the moment the connection began to wait
+  // without one (opened, reply written, or its request ended without a reply), so the
+  // smallest has waited longest.
+  uint64_t waitingSince() const;
+  // Closes the connection if it still waits since `since`; false when a request began
+  // meanwhile (it is then left alone).
+  bool closeIfWaitingSince(uint64_t since);
+  // The client has sent bytes the connection has not looked at yet, and nothing of a
+  // request was pending before them: most likely a whole request on its way in (a
+  // newcomer's first one among them), unlike the next bytes of a request that trickles.
+  bool isRequestArriving() const;
 
   // ---- Routing (qmxHTTPConnectionRouting.cpp) ----
   // `path` is URL-decoded, `query` still encoded (text after the first "?"), `body` the
@@ -154,14 +171,49 @@ class qmxHTTPConnection : public platform::Object,
   void replyStatus(int status, int version, bool closeAfter);
   // Writes serialised reply bytes for the current request, once.
   void writeReply(platform::Data bytes, bool closeAfter);
+  // Answers a GET or HEAD of a web file from qmxHTTPPageCache; false when the page is not
+  // kept (the routing then serves it).
+  bool replyFromPageCache(std::string_view method, const std::string& lowerPath, std::string_view ifNoneMatch);
+  // The fields the connection adds to a reply (the page cookie of a signed page load).
+  std::vector<std::pair<std::string, std::string>> extraFields(int status, bool hasBody);
+  void logReplyHeader(std::string_view method, const platform::Data& bytes) const;
+  // A request is in progress from now on; false when the server closed the connection for
+  // a newcomer first.
+  bool beginRequest();
+  // The connection waits without a request in progress from now on.
+  void beginWaiting();
+  // Reads the next bytes unless a read is pending.
+  void readMore();
+  // The idle time-out (connection queue only): it fires now and then and closes a
+  // connection that waits without a request in progress and received nothing for
+  // kIdleTimeoutSeconds, so no timer is set and cancelled for each request.
+  void armIdleTimer(platform::Clock::TimePoint deadline);
+  void idleTimerFired();
+  // The head deadline (connection queue only).
+  void armHeadTimer();
+  void cancelHeadTimer();
+  void headTimerFired(uint64_t round);
 
   std::shared_ptr<platform::AsyncSocket> asyncSocket_;
   std::shared_ptr<qmxHTTPConfig> config_;
   std::shared_ptr<platform::DispatchQueue> connectionQueue_;
   std::unique_ptr<platform::HttpRequestGatherer> request_;  // bytes of requests not yet served
 
+  static constexpr uint64_t kClosedForNewcomer = UINT64_MAX;
+  std::atomic<uint64_t> waitingSince_{0};  // see waitingSince(); kClosedForNewcomer once chosen
+  std::atomic<bool> started_{false};
+  std::atomic<bool> readPending_{false};
+  std::atomic<uint64_t> bytesSeen_{0};  // bytes handed to the gatherer
+  std::atomic<bool> partialRequest_{false};  // the gatherer holds part of a request
+  // A reply up to this size is followed at once by the read for the next request.
+  static constexpr size_t kReadAheadReplyBytes = 64 * 1024;
+  platform::Clock::TimePoint lastActivity_{};  // bytes read or reply written; connection queue only
+  uint64_t idleTimer_ = 0;          // connection queue only
+  double headTimeoutSeconds_ = 0;
+  uint64_t headTimer_ = 0;          // the armed head deadline's timer; connection queue only
+  uint64_t headRound_ = 0;          // counts arming and cancelling, so a late firing is ignored
+
   std::mutex replyMutex_;           // guards the reply state below (replies come from any thread)
-  bool started_ = false;            // connection queue only
   bool busy_ = false;               // a request is dispatched and its reply not yet written
   bool replied_ = false;            // the current request has its reply
   bool setCookie_ = false;          // the current request was a correctly signed page load

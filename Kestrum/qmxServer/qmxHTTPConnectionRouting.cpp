@@ -15,7 +15,9 @@
 #include "Kestrum/base/qmxSession.h"
 #include "Kestrum/base/qmxStringPrivate.h"
 #include "Kestrum/qmxServer/qmxHTTPData.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
+#include "Kestrum/qmxServer/qmxHTTPServer.h"
 #include "Kestrum/qmxServer/qmxHttpFileDownload.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "Kestrum/qmxServer/qmxWebDataEnvelope.h"
@@ -100,10 +102,14 @@ std::string webRootFile(std::string_view name) {
   return name.empty() ? std::string() : qmxHttpPrivate::qmxHttpfilepath(name);
 }
 
+// A page may write any file of the web root, stored web files included: a page served from
+// memory must then be read anew.
 bool writeInWebRoot(const std::string& path, std::span<const uint8_t> bytes) {
   if (path.empty()) return false;
   platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
-  return platform::FileUtil::writeAtomically(path, bytes);
+  const bool written = platform::FileUtil::writeAtomically(path, bytes);
+  qmxHTTPPageCache::shared().forget(path);
+  return written;
 }
 
 // The document name of a send dictionary's "FILENAME": its last part after a backslash or a
@@ -193,9 +199,10 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     // The raw body, not an envelope: pages save plain pairs.
     const Dictionary saved = body && !body->empty() ? pairsOf(*body, urlEncoded) : Dictionary();
     if (logBit(4)) qmxConsoleLog(platform::format("/reqsavemap?%@\r\n postdata:%@", traced(&param), traced(&saved)));
-    store->setMapValue(&param);
-    if (!saved.empty()) store->setMapValue(&saved);
-    doReplyErrToServer(1);
+    // Above the cap the whole save is refused and the earlier values stay.
+    const bool stored =
+        store->setMapValues(&param, saved.empty() ? nullptr : &saved, qmxHTTPServer::mapStoreLimitBytes());
+    doReplyErrToServer(stored ? 1 : -1);
     return qmxRouteResult::kReplied;
   }
 

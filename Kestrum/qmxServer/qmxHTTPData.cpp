@@ -358,9 +358,28 @@ std::optional<Dictionary> qmxHTTPData::callHttpGetSignatureData(const Dictionary
   return std::nullopt;
 }
 
-void qmxHTTPData::storeUpper(Dictionary& target, const Dictionary* values, bool skipReserved) {
-  if (!values || values->empty()) return;
+bool qmxHTTPData::setMapValues(const Dictionary* first, const Dictionary* second, size_t limitBytes) {
   std::lock_guard lock(mutex_);
+  Dictionary saved = httpmapvalue_;
+  storeUpperUnlocked(saved, first, true);
+  storeUpperUnlocked(saved, second, true);
+  size_t bytes = 0;
+  for (const auto& [key, value] : saved) {
+    const std::string* text = value.asString();
+    bytes += key.size() + (text ? text->size() : 0);
+    if (bytes > limitBytes) return false;
+  }
+  httpmapvalue_ = std::move(saved);
+  return true;
+}
+
+void qmxHTTPData::storeUpper(Dictionary& target, const Dictionary* values, bool skipReserved) {
+  std::lock_guard lock(mutex_);
+  storeUpperUnlocked(target, values, skipReserved);
+}
+
+void qmxHTTPData::storeUpperUnlocked(Dictionary& target, const Dictionary* values, bool skipReserved) {
+  if (!values || values->empty()) return;
   for (const auto& [key, ignored] : *values) {
     if (skipReserved && isHttpUseAddKey(key)) continue;
     const Value* value = qmxValueForKey(*values, key);

@@ -94,6 +94,10 @@ class qmxHTTPData : public platform::Object, public qmxTokenSink {
   // values without a text form (data, collections) are not stored.
   void setLocalValue(const platform::Dictionary* values);
   void setMapValue(const platform::Dictionary* values);
+  // One save of a page: both dictionaries stored as setMapValue stores them, in this order,
+  // only when the map values then hold at most `limitBytes` of key and value text in all;
+  // otherwise nothing changes and false comes back.
+  bool setMapValues(const platform::Dictionary* first, const platform::Dictionary* second, size_t limitBytes);
   // A snapshot of the map values.
   platform::Dictionary getMapValue() const;
 
@@ -113,6 +117,7 @@ class qmxHTTPData : public platform::Object, public qmxTokenSink {
   // "getlocalValueExten:withJyLoginInfo:" as text; nothing when the hook answered nil.
   std::optional<std::string> callLocalValueExten(std::string_view key, const std::any& loginInfo);
   void storeUpper(platform::Dictionary& target, const platform::Dictionary* values, bool skipReserved);
+  static void storeUpperUnlocked(platform::Dictionary& target, const platform::Dictionary* values, bool skipReserved);
 
   mutable std::mutex mutex_;
   platform::Dictionary httplocalvalue_;  // guarded by mutex_

@@ -4,6 +4,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxSession.h"
 #include "Kestrum/base/qmxWebFileSource.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
@@ -43,6 +44,8 @@ std::shared_ptr<qmxHTTPFile> qmxHTTPFile::shareqmxHTTPFile() {
 void qmxHTTPFile::freeShare() {
   std::lock_guard guard(g_shareMutex);
   g_share.reset();
+  // Pages kept in memory belong to the cache that is forgotten.
+  qmxHTTPPageCache::shared().forgetAll();
 }
 
 qmxHTTPFile::qmxHTTPFile() : nSessionMaxIndex_(qmxSessionMaxIndex()) {
@@ -85,6 +88,7 @@ void qmxHTTPFile::writeFile(platform::Data data, std::string filename, std::stri
     const bool written = qmxHttpPrivate::qmxHttpfileInWebRoot(filename) &&
                          platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(filename)) &&
                          platform::FileUtil::writeAtomically(filename, data);
+    qmxHTTPPageCache::shared().forget(filename);
     if (written) {
       const std::string key = qmxSessionKey(session);
       self->listFor(key).set(urlpath + ".d", std::to_string(crc));

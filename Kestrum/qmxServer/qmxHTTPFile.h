@@ -24,8 +24,8 @@ class qmxHTTPFile : public std::enable_shared_from_this<qmxHTTPFile> {
   // The shared instance, created on first use: it reads the list of every session kind up to
   // qmxSessionMaxIndex and makes the folder of a session that has none.
   static std::shared_ptr<qmxHTTPFile> shareqmxHTTPFile();
-  // Forgets the shared instance (holders keep theirs); the next shareqmxHTTPFile reads the
-  // lists again.
+  // Forgets the shared instance (holders keep theirs) and the pages kept in memory
+  // (qmxHTTPPageCache); the next shareqmxHTTPFile reads the lists again.
   static void freeShare();
 
   qmxHTTPFile(const qmxHTTPFile&) = delete;

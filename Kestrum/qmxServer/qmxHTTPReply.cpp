@@ -101,6 +101,27 @@ std::string_view bareTag(std::string_view tag) {
   return tag;
 }
 
+// The fields of a 200 reply after the two common ones.
+void addFields(qmxHTTPReply::Fields& fields, std::optional<platform::Date> date, int flags,
+               std::string_view contentType) {
+  if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
+    if (flags & qmxHTTPConnection::kReplyGzip) fields.emplace_back("Content-Encoding", "gzip");
+    fields.emplace_back("Content-Type", std::string(contentType));
+    if (date) {
+      const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
+      fields.emplace_back("Cache-Control", "max-age=" + std::to_string(maxAge));
+      fields.emplace_back("ETag", qmxHTTPReply::eTagOf(*date));
+    }
+  } else {
+    fields.emplace_back("Content-Type", std::string(contentType));
+    fields.emplace_back("Cache-Control", "no-cache");
+  }
+  if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
+    fields.emplace_back("X-Frame-Options", "SAMEORIGIN");
+    fields.emplace_back("Content-Security-Policy", "frame-ancestors 'self'");
+  }
+}
+
 }  // namespace
 
 platform::Data qmxHTTPReply::build(int status, std::string_view method, std::optional<platform::Date> date,
@@ -110,28 +131,23 @@ platform::Data qmxHTTPReply::build(int status, std::string_view method, std::opt
     body = notFoundPage();
     status = 404;
   }
+  const std::span<const uint8_t> bytes = body ? std::span<const uint8_t>(body->data(), body->size())
+                                              : std::span<const uint8_t>();
+  return buildFromBytes(status, method, date, bytes, flags, contentType, extraFields);
+}
+
+platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
+                                            std::optional<platform::Date> date, std::span<const uint8_t> body,
+                                            int flags, std::string_view contentType, const Fields& extraFields) {
   platform::HttpReply reply;
   reply.status = status;
   reply.version = 10;
-  reply.fields.emplace_back("Content-Length", std::to_string(body ? body->size() : 0));
+  reply.fields.reserve(9 + extraFields.size());
+  reply.fields.emplace_back("Content-Length", std::to_string(body.size()));
   reply.fields.emplace_back("Connection", "Keep-Alive");
-  if (status == 200) {
-    if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
-      if (flags & qmxHTTPConnection::kReplyGzip) reply.fields.emplace_back("Content-Encoding", "gzip");
-      reply.fields.emplace_back("Content-Type", std::string(contentType));
-      if (date) {
-        const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
-        reply.fields.emplace_back("Cache-Control", "max-age=" + std::to_string(maxAge));
-        reply.fields.emplace_back("ETag", eTagOf(*date));
-      }
-    } else {
-      reply.fields.emplace_back("Content-Type", std::string(contentType));
-      reply.fields.emplace_back("Cache-Control", "no-cache");
-    }
-  }
+  if (status == 200) addFields(reply.fields, date, flags, contentType);
   reply.fields.insert(reply.fields.end(), extraFields.begin(), extraFields.end());
-  if (body) reply.body = std::move(*body);
-  return platform::HttpReplyWriter::write(reply, method == "HEAD");
+  return platform::HttpReplyWriter::write(reply, body, method == "HEAD");
 }
 
 platform::Data qmxHTTPReply::buildBare(int status, int version, const Fields& extraFields) {

@@ -9,6 +9,9 @@
 //                                    and with a date: Cache-Control "max-age=<g_Http_MAX_AGE,
 //                                    0 with flag 0x40>", ETag "<seconds since 1970, %f>"
 //   any other 200:                   Content-Type, Cache-Control "no-cache"
+//   then, unless it is a command reply (flag 0x10): X-Frame-Options "SAMEORIGIN" and
+//   Content-Security-Policy "frame-ancestors 'self'", so a page of another origin (another
+//   loopback port too) cannot frame a page and have it post commands with its cookie
 // Extra fields the connection adds (Set-Cookie) follow in the order given. A reply to
 // "HEAD" is the header alone.
 //
@@ -17,6 +20,7 @@
 // string "qmxapp_title" of "qmxappsys".
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +38,10 @@ class qmxHTTPReply {
   static platform::Data build(int status, std::string_view method, std::optional<platform::Date> date,
                               std::optional<platform::Data> body, int flags, std::string_view contentType,
                               const Fields& extraFields = {});
+  // The same for a body kept elsewhere (a cached page), copied once into the reply.
+  static platform::Data buildFromBytes(int status, std::string_view method, std::optional<platform::Date> date,
+                                       std::span<const uint8_t> body, int flags, std::string_view contentType,
+                                       const Fields& extraFields = {});
   // The bytes of a reply that carries only the two common fields and no body, with `version`
   // (major * 10 + minor) in the status line: 505 names the client's own version.
   static platform::Data buildBare(int status, int version = 10, const Fields& extraFields = {});

@@ -1,6 +1,7 @@
 #include "Kestrum/qmxServer/qmxHTTPServer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxLog.h"
@@ -9,9 +10,11 @@
 #include "Kestrum/qmxServer/qmxHTTPConfig.h"
 #include "Kestrum/qmxServer/qmxHTTPConnection.h"
 #include "Kestrum/qmxServer/qmxHTTPFile.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Text.h"
 #include "platform/net/AsyncSocket.h"
@@ -23,7 +26,24 @@ constexpr std::string_view kConnectionDidDie = "HTTPConnectionDidDie";
 
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
+size_t settingBytes(std::string_view key, size_t fallback) {
+  const std::string text = qmxAppStringValue(qmxHTTPServer::kPortBaseTable, key, "");
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || end != text.c_str() + text.size() || value < 1 || text.front() == '-') return fallback;
+  return static_cast<size_t>(value);
+}
+
 }  // namespace
+
+double qmxHTTPServer::headTimeoutSeconds() {
+  const int seconds = qmxAppStringInt(kPortBaseTable, kHeadTimeoutKey, 0);
+  return seconds >= 1 ? seconds : kDefaultHeadTimeoutSeconds;
+}
+
+size_t qmxHTTPServer::mapStoreLimitBytes() { return settingBytes(kMapStoreBytesKey, kDefaultMapStoreBytes); }
+
+size_t qmxHTTPServer::pageCacheLimitBytes() { return settingBytes(kPageCacheBytesKey, kDefaultPageCacheBytes); }
 
 std::shared_ptr<qmxHTTPServer> qmxHTTPServer::create(int session) {
   std::shared_ptr<qmxHTTPServer> server(new qmxHTTPServer(session));
@@ -75,6 +95,7 @@ bool qmxHTTPServer::start(std::string* error) {
     platform::SocketError failure = platform::SocketError::InvalidArgument;
     if (wanted >= 0 && wanted <= 65535) failure = asyncSocket_->acceptOnLoopback(static_cast<uint16_t>(wanted));
     if (failure == platform::SocketError::None) {
+      qmxHTTPPageCache::shared().setLimitBytes(pageCacheLimitBytes());
       uint16_t expected = 0;
       port_.compare_exchange_strong(expected, asyncSocket_->localPort());
       isRunning_ = true;
@@ -158,9 +179,8 @@ uintptr_t qmxHTTPServer::OnCommNotify(uintptr_t wParam, uintptr_t /*lParam*/) {
 
 void qmxHTTPServer::socketDidAcceptNewSocket(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                              std::shared_ptr<platform::AsyncSocket> newSocket) {
-  if (numberOfHTTPConnections() >= kMaxConnections) {
-    if (logBit(0x01)) qmxWriteLog("超出最大连接数", true);
-    newSocket->disconnect();
+  if (!makeRoom()) {
+    refused(*newSocket);
     return;
   }
   auto connection = connectionClass_ ? connectionClass_(std::move(newSocket), config()) : nullptr;
@@ -170,6 +190,49 @@ void qmxHTTPServer::socketDidAcceptNewSocket(const std::shared_ptr<platform::Asy
     connections_.push_back(connection);
   }
   connection->start();
+}
+
+bool qmxHTTPServer::makeRoom() {
+  std::shared_ptr<qmxHTTPConnection> closed;  // released outside the lock
+  std::lock_guard<std::mutex> lock(connectionsLock_);
+  // A connection that starts a request between the look and the close is left alone; the
+  // next one that waits longest is tried.
+  while (connections_.size() >= kMaxConnections) {
+    // One whose request is on its way in (bytes not yet looked at) goes only when every
+    // other waits that way too.
+    auto longest = connections_.end();
+    uint64_t since = 0;
+    bool arriving = true;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      const uint64_t waiting = (*it)->waitingSince();
+      if (waiting == 0) continue;
+      const bool itsArriving = (*it)->isRequestArriving();
+      if (longest == connections_.end() || (arriving && !itsArriving) ||
+          (arriving == itsArriving && waiting < since)) {
+        since = waiting;
+        longest = it;
+        arriving = itsArriving;
+      }
+    }
+    if (longest == connections_.end()) return false;
+    if ((*longest)->closeIfWaitingSince(since)) {
+      closed = std::move(*longest);
+      connections_.erase(longest);
+    }
+  }
+  return true;
+}
+
+void qmxHTTPServer::refused(platform::AsyncSocket& socket) {
+  ++refusedSinceLog_;
+  // A flood of connects must not fill the log: one line a second at most, with the count.
+  const platform::Clock::TimePoint now = platform::Clock::shared().now();
+  if (!lastRefusalLog_ || now - *lastRefusalLog_ >= platform::Clock::seconds(1)) {
+    lastRefusalLog_ = now;
+    if (logBit(0x01)) qmxWriteLog(platform::format("超出最大连接数 (%d)", static_cast<int>(refusedSinceLog_)), true);
+    refusedSinceLog_ = 0;
+  }
+  socket.disconnect();
 }
 
 void qmxHTTPServer::socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& socket,

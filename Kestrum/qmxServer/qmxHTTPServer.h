@@ -1,9 +1,19 @@
 #pragma once
 // qmxHTTPServer: the local HTTP server of one session kind. It listens on 127.0.0.1 only,
 // at the port base plus its session kind (setting "qmxserver_httpPortBase" of
-// "qmxappserver", default 8080; with 0 it takes a free port), accepts at most
+// "qmxappserver", default 8080; with 0 it takes a free port), keeps at most
 // kMaxConnections clients at a time and gives each one a connection of its connection
 // class, all served on one connection queue.
+//
+// When kMaxConnections are open, a newcomer closes the connection that has waited longest
+// without a request in progress (idle keep-alive, a request not yet complete, a request
+// that ended without a reply): any local process can open connections, and holding them
+// must not keep the app's own pages out. A connection whose request is on its way in
+// (bytes not yet looked at, nothing pending before them) goes only after every other
+// waiting one. A connection whose request is in
+// progress is never closed for a newcomer; only when all of them are serving is the
+// newcomer closed.
+// Refusals are written to the log (bit 0x01) at most once a second, with their count.
 //
 // When created it registers as an observer of its session's channel (which then keeps it
 // alive) and asks that channel to check the session's cached web files (action 3010 with
@@ -19,11 +29,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
+#include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Object.h"
 #include "platform/net/AsyncSocketDelegate.h"
@@ -48,6 +60,21 @@ class qmxHTTPServer : public platform::Object, public qmxSocketDataDelegate, pub
   static constexpr std::string_view kPortBaseKey = "qmxserver_httpPortBase";
   static constexpr std::string_view kPortBaseTable = "qmxappserver";
   static constexpr std::string_view kSyncAction = "3010";
+
+  // Further settings of the local servers in the same table; a value below 1 takes the
+  // default. Seconds a request head may take from its first byte to its end:
+  static constexpr std::string_view kHeadTimeoutKey = "qmxserver_httpHeadSeconds";
+  static constexpr double kDefaultHeadTimeoutSeconds = 10;
+  // Bytes of key and value text the values saved by "/reqsavemap" may hold in all:
+  static constexpr std::string_view kMapStoreBytesKey = "qmxserver_httpMapStoreBytes";
+  static constexpr size_t kDefaultMapStoreBytes = 16u * 1024 * 1024;
+  // Bytes of served pages kept in memory (qmxHTTPPageCache):
+  static constexpr std::string_view kPageCacheBytesKey = "qmxserver_httpPageCacheBytes";
+  static constexpr size_t kDefaultPageCacheBytes = 32u * 1024 * 1024;
+
+  static double headTimeoutSeconds();
+  static size_t mapStoreLimitBytes();
+  static size_t pageCacheLimitBytes();
 
   // A server of the session kind (0: the default kind), set up but not listening.
   static std::shared_ptr<qmxHTTPServer> create(int session);
@@ -94,12 +121,19 @@ class qmxHTTPServer : public platform::Object, public qmxSocketDataDelegate, pub
 
  private:
   void connectionDidDie(const platform::Notification& notification);
+  // Below kMaxConnections, closing a waiting connection when needed; false when every
+  // connection is serving. Server queue.
+  bool makeRoom();
+  // Closes a newcomer there is no room for; server queue.
+  void refused(platform::AsyncSocket& socket);
 
   int nSession_ = 0;
   std::shared_ptr<platform::DispatchQueue> serverQueue_;
   std::shared_ptr<platform::DispatchQueue> connectionQueue_;
   std::shared_ptr<platform::AsyncSocket> asyncSocket_;
   ConnectionClass connectionClass_;  // server queue only
+  size_t refusedSinceLog_ = 0;       // server queue only
+  std::optional<platform::Clock::TimePoint> lastRefusalLog_;  // server queue only
   std::atomic<uint16_t> port_{0};
   std::atomic<bool> isRunning_{false};
   mutable std::mutex connectionsLock_;

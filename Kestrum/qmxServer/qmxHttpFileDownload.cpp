@@ -10,6 +10,7 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxServer/qmxHTTPFile.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -40,12 +41,6 @@ std::string filePathOf(std::string_view path) {
   std::string file(path);
   if (platform::hasSuffix(file, "/")) file += "index.htm";
   return file;
-}
-
-std::optional<platform::Date> modificationDate(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return platform::Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
 }
 
 // A GET that counts only a 200 answer; the scheme must be https unless plain http is allowed.
@@ -84,11 +79,18 @@ void download(const std::string& listPath, const std::string& stored, const std:
   std::string mimeType = qmxhttpfileExptype(filePath);
 
   std::optional<platform::Data> data;
+  std::optional<platform::Date> storedDate;
   bool fetched = false;
+  // Taken before the read: a change of the file forgotten meanwhile keeps this read out of
+  // the page cache.
+  const uint64_t cacheGeneration = qmxHTTPPageCache::shared().generation();
   if (type & kqmxReplyFullUrl) {
     data = fetch(listPath);
   } else if (FileExists(stored)) {
-    data = platform::FileUtil::readFile(stored, kqmxHttpFileMaxBytes);
+    if (std::optional<qmxStoredFile> file = qmxReadStoredFile(stored)) {
+      data = std::move(file->bytes);
+      storedDate = file->modified;
+    }
   } else if ((type & kqmxReplyCachedFile) && !stored.empty()) {
     platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(stored));
     const bool https = bSSL || !plainHttpAllowed();
@@ -110,7 +112,11 @@ void download(const std::string& listPath, const std::string& stored, const std:
       date = platform::Date{platform::Clock::shared().wallNow()};
       qmxHTTPFile::shareqmxHTTPFile()->writeFile(std::move(*data), stored, listPath, crc, session);
     } else {
-      date = modificationDate(stored);
+      date = storedDate;
+      if (date && (!ciphered || !payload.empty())) {
+        qmxHTTPPageCache::Page page{stored, payload, mimeType, static_cast<int>(flags), *date};
+        qmxHTTPPageCache::shared().insert(listPath, std::move(page), cacheGeneration);
+      }
     }
     complete(date, std::move(payload), mimeType, static_cast<int>(flags));
     return;
@@ -161,7 +167,7 @@ void qmxhttpfilecomplete(std::string_view path, qmxHttpFileCompletion complete) 
     // The type of the web file itself: the stored name's ".d" would always give "application/binary".
     std::string mimeType = qmxhttpfileExptype(filePath);
     std::optional<platform::Data> data;
-    if (FileExists(stored)) data = platform::FileUtil::readFile(stored, kqmxHttpFileMaxBytes);
+    if (std::optional<qmxStoredFile> file = qmxReadStoredFile(stored)) data = std::move(file->bytes);
     platform::DispatchQueue::main()->async([complete, data = std::move(data), mimeType, flags]() mutable {
       complete(std::nullopt, std::move(data), mimeType, flags);
     });

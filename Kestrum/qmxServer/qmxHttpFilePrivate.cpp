@@ -1,6 +1,8 @@
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include "Kestrum/base/qmxCipher.h"
 #include "Kestrum/base/qmxCipherKeys.h"
 #include "Kestrum/base/qmxSession.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/PropertyList.h"
@@ -136,10 +139,40 @@ std::string qmxhttpfileExptype(std::string_view webPath) {
 
 bool FileExists(const std::string& path) { return !path.empty() && platform::FileUtil::exists(path); }
 
+std::optional<qmxStoredFile> qmxReadStoredFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<qmxStoredFile> file;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kqmxHttpFileMaxBytes) {
+    qmxStoredFile read;
+    read.modified = platform::Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
+    read.bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    bool failed = false;
+    while (done < read.bytes.size()) {
+      const ssize_t n = ::read(fd, read.bytes.data() + done, read.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // A file cut short while it was read is taken as it was read.
+    read.bytes.resize(done);
+    if (!failed) file = std::move(read);
+  }
+  ::close(fd);
+  return file;
+}
+
 bool qmxfiledelete(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return false;
   fs::remove_all(path, ec);
+  qmxHTTPPageCache::shared().forget(path);
   return !ec;
 }
 
@@ -192,6 +225,7 @@ void qmxHttpFileDeleteAll() {
     std::error_code ignored;
     fs::remove_all(it->path(), ignored);
   }
+  qmxHTTPPageCache::shared().forgetAll();
 }
 
 std::optional<int32_t> qmxStoredFileChecksum(std::span<const uint8_t> storedFile) {

@@ -66,7 +66,19 @@ std::string qmxhttpfileExptype(std::string_view webPath);
 
 // YES when a file or folder exists at the full path.
 bool FileExists(const std::string& path);
-// Removes the item (a folder with everything in it) when it exists; YES when removed.
+
+// A stored file's bytes and modification time, both from the one file opened.
+struct qmxStoredFile {
+  platform::Data bytes;
+  platform::Date modified;
+};
+// Reads the stored file at a full path made from a confined name (its folders are checked
+// with the name): a regular file of at most kqmxHttpFileMaxBytes, opened without following
+// a link at its last part, since a link planted as "<name>.d" could point anywhere. Nothing
+// for anything else.
+std::optional<qmxStoredFile> qmxReadStoredFile(const std::string& path);
+// Removes the item (a folder with everything in it) when it exists; YES when removed. Pages
+// read from it are dropped from qmxHTTPPageCache.
 bool qmxfiledelete(const std::string& path);
 // qmxfiledelete of the name's file below the web root; a list key ending in "/.d" (a folder's
 // page) names that folder's "index.htm.d", the file the download stores it as.
@@ -85,7 +97,8 @@ std::string qmxhttpcrcPath();
 uint64_t fileSizeAtPath(const std::string& path);
 // Megabytes of every file below the cache folder; 0 when the folder is missing.
 double getHTTPRootFloderSize();
-// Removes every item directly inside the cache folder; errors are ignored.
+// Removes every item directly inside the cache folder; errors are ignored. Every page is
+// dropped from qmxHTTPPageCache.
 void qmxHttpFileDeleteAll();
 
 // The last four bytes of a stored file read as its checksum; nothing for fewer bytes.

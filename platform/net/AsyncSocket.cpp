@@ -13,6 +13,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -122,6 +123,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   int nativeFd = -1;           // the connected socket's descriptor, for writes on the caller's thread
   std::deque<ReadRequest> reads;
   std::deque<WriteRequest> writes;
+  std::atomic<uint64_t> bytesRead{0};
+  std::atomic<uint64_t> bytesWaitingEarly{0};  // found waiting at the accept or the first read
+  bool firstReadStarted = false;               // I/O thread only
   bool reading = false;        // the front read is in flight
   bool writing = false;        // the front write is in flight
   uint64_t opSeq = 0;          // numbers every read and write started, so a late timer finds its own
@@ -312,6 +316,10 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       // One buffer per socket is enough: reads run one at a time, and a read cancelled by a
       // close no longer touches it.
       if (self.readBuffer.size() != kMaxReadBytes) self.readBuffer.resize(kMaxReadBytes);
+      if (!self.firstReadStarted) {
+        self.firstReadStarted = true;
+        self.noteWaitingBytes();
+      }
       self.socket.async_read_some(asio::buffer(self.readBuffer),
                                   [self = self.shared_from_this(), conn](const error_code& ec, size_t n) {
                                     self->onRead(conn, ec, n);
@@ -334,11 +342,19 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     }
     int64_t tag = reads.front().tag;
     reads.pop_front();
+    bytesRead += n;
     Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidReadData(s, data, tag);
     }, false);
     startReadLocked();
+  }
+
+  // I/O thread, with the socket open: bytes already sent by the peer and not yet read.
+  void noteWaitingBytes() {
+    error_code ec;
+    const size_t waiting = socket.available(ec);
+    if (!ec && waiting > bytesWaitingEarly.load()) bytesWaitingEarly = waiting;
   }
 
   // ---- writing ----
@@ -489,6 +505,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       other.socket = std::move(peer);
       other.nativeFd = other.socket.native_handle();
       if (!peerError) other.rememberEndpointsLocked(endpoint);
+      other.noteWaitingBytes();
     }
     postLocked([accepted](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidAcceptNewSocket(s, accepted);
@@ -593,6 +610,10 @@ std::string AsyncSocket::connectedHost() const {
 uint16_t AsyncSocket::connectedPort() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->state == Impl::State::Connected ? impl_->peerPort : 0;
+}
+
+uint64_t AsyncSocket::bytesReceived() const {
+  return std::max(impl_->bytesRead.load(), impl_->bytesWaitingEarly.load());
 }
 
 uint16_t AsyncSocket::localPort() const {

@@ -27,6 +27,7 @@
 // first bytes arrive) the socket holds a Clock::Activity, so a manual-time run loop does
 // not jump the clock over loopback traffic that is about to arrive.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,12 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   uint16_t connectedPort() const;
   // The local port while connected or listening; 0 otherwise.
   uint16_t localPort() const;
+  // Bytes known to have arrived from the peer: those of every read completed so far
+  // (counted as the read completes, before its report reaches the delegate's queue), or
+  // more for an accepted connection whose client had sent bytes by the time it was accepted
+  // or its first read started. A server can so tell a client that has sent a request its
+  // delegate has not looked at yet. Never locks.
+  uint64_t bytesReceived() const;
 
  private:
   struct Impl;

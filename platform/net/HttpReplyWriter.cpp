@@ -28,7 +28,14 @@ std::string HttpReplyWriter::reasonPhrase(int status) {
 }
 
 Data HttpReplyWriter::write(const HttpReply& reply, bool headerOnly) {
+  return write(reply, std::span<const uint8_t>(reply.body.data(), reply.body.size()), headerOnly);
+}
+
+Data HttpReplyWriter::write(const HttpReply& reply, std::span<const uint8_t> body, bool headerOnly) {
+  size_t headerBytes = 64;
+  for (const auto& [name, value] : reply.fields) headerBytes += name.size() + value.size() + 4;
   Data out;
+  out.reserve(headerBytes + (headerOnly ? 0 : body.size()));
   char statusLine[64];
   std::snprintf(statusLine, sizeof statusLine, "HTTP/%d.%d %d ", reply.version / 10, reply.version % 10,
                 reply.status);
@@ -43,7 +50,7 @@ Data HttpReplyWriter::write(const HttpReply& reply, bool headerOnly) {
     append(out, "\r\n");
   }
   append(out, "\r\n");
-  if (!headerOnly) out.insert(out.end(), reply.body.begin(), reply.body.end());
+  if (!headerOnly) out.insert(out.end(), body.begin(), body.end());
   return out;
 }
 

@@ -11,6 +11,7 @@
 // Nothing is added: the caller lists every field, Content-Length included. A field whose
 // name or value holds CR, LF or NUL is left out, so no text can start a header of its own.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,9 @@ class HttpReplyWriter {
  public:
   // The reply's bytes; the header alone when `headerOnly`.
   static Data write(const HttpReply& reply, bool headerOnly = false);
+  // The same with `body` in place of reply.body (which is not read): header and body are
+  // written into one buffer, so a body kept elsewhere is copied once.
+  static Data write(const HttpReply& reply, std::span<const uint8_t> body, bool headerOnly);
   // The standard reason phrase of a status ("Not Found"); "Unknown" for one without.
   static std::string reasonPhrase(int status);
 };

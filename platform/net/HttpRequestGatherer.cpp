@@ -38,6 +38,22 @@ int requestLineVersion(std::string_view line) {
   return (v[0] - '0') * 10 + (v[2] - '0');
 }
 
+// Beast takes a Transfer-Encoding whose last coding is not "chunked" as no body at all, and
+// reads a body in a coding it cannot undo as chunked; either way the bytes that follow would
+// be read wrongly. Only "chunked" alone, in one field, is taken.
+bool hasSoundTransferEncoding(const http::request_parser<http::string_body>& parser) {
+  size_t count = 0;
+  for (const auto& field : parser.get()) {
+    if (field.name() != http::field::transfer_encoding) continue;
+    if (++count > 1) return false;
+    std::string_view value(field.value().data(), field.value().size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (!equalsIgnoringCase(value, "chunked")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string_view> HttpGatheredRequest::field(std::string_view name) const {
@@ -54,6 +70,7 @@ int HttpGatherErrorStatus(HttpGatherError error) {
       return 0;
     case HttpGatherError::BadRequest:
     case HttpGatherError::BadBody:
+    case HttpGatherError::BadFraming:
       return 400;
     case HttpGatherError::BadVersion:
       return 505;
@@ -77,6 +94,11 @@ HttpRequestGatherer::~HttpRequestGatherer() = default;
 void HttpRequestGatherer::feed(const uint8_t* bytes, size_t size) {
   if (isBroken() || size == 0) return;
   buffer_.append(reinterpret_cast<const char*>(bytes), size);
+}
+
+bool HttpRequestGatherer::isHeadPending() const {
+  if (isBroken() || buffer_.empty()) return false;
+  return pendingError_.has_value() || !parser_ || !parser_->beast.is_header_done();
 }
 
 HttpGatherError HttpRequestGatherer::finishBadHeader(HttpGatheredRequest& out) {
@@ -114,6 +136,7 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
       parser_->beast.header_limit(static_cast<uint32_t>(std::min<size_t>(headerLimit_, UINT32_MAX)));
       parser_->beast.body_limit(bodyLimit_);
       parser_->beast.eager(true);
+      headChecked_ = false;
     }
     auto& beast = parser_->beast;
     while (!beast.is_done()) {
@@ -128,6 +151,10 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
         buffer_.erase(0, parsed_);
         parsed_ = 0;
       }
+      if ((!ec || ec == http::error::need_more) && beast.is_header_done() && !headChecked_) {
+        headChecked_ = true;
+        if (!hasSoundTransferEncoding(beast)) ec = http::error::bad_transfer_encoding;
+      }
       if (ec == http::error::need_more) return waitForMore(beast.is_header_done());
       if (ec) {
         const bool headerDone = beast.is_header_done();
@@ -138,6 +165,8 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
           error = HttpGatherError::HeaderTooLarge;
         } else if (ec == http::error::body_limit) {
           error = HttpGatherError::BodyTooLarge;
+        } else if (ec == http::error::bad_content_length || ec == http::error::bad_transfer_encoding) {
+          error = HttpGatherError::BadFraming;
         } else if (headerDone) {
           error = HttpGatherError::BadBody;
         } else if (ec == http::error::bad_version) {

@@ -11,8 +11,9 @@
 // A malformed request line or header (400, or 505 for a version the parser does not take)
 // is skipped up to the end of its header block, so the connection
 // can answer it and go on with the next request. Errors after which the stream cannot be
-// followed (the caps, a broken chunked body) leave the gatherer broken: next() keeps giving
-// that error and the connection is closed after its reply.
+// followed (the caps, a broken chunked body, a header whose body length cannot be known)
+// leave the gatherer broken: next() keeps giving that error and the connection is closed
+// after its reply; what follows is never read as a request of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,8 @@ enum class HttpGatherError {
   HeaderTooLarge,   // header block above headerLimit (431); broken
   BodyTooLarge,     // body above bodyLimit (413); broken
   BadBody,          // a chunked body that cannot be read (400); broken
+  BadFraming,       // Content-Length or Transfer-Encoding malformed, conflicting, or a transfer
+                    // coding other than "chunked" alone: the body's end is unknown (400); broken
 };
 
 // The HTTP status a gathering error is answered with (0 for None and NeedMore).
@@ -75,6 +78,9 @@ class HttpRequestGatherer {
   bool isBroken() const { return broken_ != HttpGatherError::None; }
   // Bytes received and not yet handed out (the part of a request still being gathered).
   size_t bufferedBytes() const { return buffer_.size(); }
+  // Bytes of a request head have arrived and the head is not complete yet (meaningful after
+  // next() gave NeedMore).
+  bool isHeadPending() const;
 
  private:
   struct Parser;
@@ -88,6 +94,7 @@ class HttpRequestGatherer {
   std::string buffer_;                // bytes not yet handed out
   size_t parsed_ = 0;                 // of buffer_, header bytes the parser has taken
   std::unique_ptr<Parser> parser_;    // the request being parsed; made anew for each request
+  bool headChecked_ = false;          // the framing of parser_'s complete head was checked
   std::optional<HttpGatherError> pendingError_;     // a bad header block still arriving
   HttpGatherError broken_ = HttpGatherError::None;  // the error that broke the stream
 };

@@ -4,14 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPFile.h"
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
+#include "Kestrum/qmxServer/qmxHTTPServer.h"
+#include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
 #include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "tests/support/LocalHttpClient.h"
 #include "tests/support/LocalServerEnvironment.h"
@@ -93,7 +104,12 @@ TEST_F(qmxHTTPConnectionTest, RefusedRequestsAreAnsweredAndTheNextRequestIsRead)
        "HTTP/1.0 403 Forbidden"},
       {"absolute target without a path", "GET http://" + host_ + "?a=1 HTTP/1.1\r\n" + host + "\r\n",
        "HTTP/1.0 400 Bad Request"},
-      {"Content-Length not a number", "POST /a.htm HTTP/1.1\r\n" + host + "Content-Length: x\r\n\r\n",
+      {"two Host fields", "GET /a.htm HTTP/1.1\r\n" + host + host + "\r\n", "HTTP/1.0 400 Bad Request"},
+      {"two Origin fields",
+       "GET /reqreadmap HTTP/1.1\r\n" + host + "Origin: http://" + host_ + "\r\nOrigin: http://evil.example\r\n\r\n",
+       "HTTP/1.0 400 Bad Request"},
+      {"two Sec-Fetch-Site fields",
+       "GET /a.htm HTTP/1.1\r\n" + host + "Sec-Fetch-Site: same-origin\r\nsec-fetch-site: cross-site\r\n\r\n",
        "HTTP/1.0 400 Bad Request"},
       {"foreign Host", "GET /a.htm HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n",
        "HTTP/1.0 403 Forbidden"},
@@ -289,6 +305,286 @@ TEST_F(qmxHTTPConnectionTest, AnIdleClientIsClosedAfterTheTimeOut) {
   EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100)));
   clock_.advance(2);
   EXPECT_TRUE(client.closedByPeer());
+}
+
+// Waits (in real time, bounded) until the earliest timer of the clock is due at `deadline`
+// or before it (`armed`), or after it (`!armed`): how the tests see that the connection's
+// queue has taken bytes and armed or cancelled a head deadline.
+bool waitForDeadline(platform::Clock::TimePoint deadline, bool armed) {
+  auto& clock = platform::Clock::shared();
+  for (int i = 0; i < 2000; ++i) {
+    const auto next = clock.nextDeadline();
+    if (armed ? (next && *next <= deadline) : (!next || *next > deadline)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST_F(qmxHTTPConnectionTest, ARequestHeadMustBeCompleteWithinItsDeadline) {
+  struct Case {
+    const char* why;
+    std::string setting;  // "qmxserver_httpHeadSeconds" when not empty
+    std::string first;    // the first bytes of a head that never ends
+    double deadline;      // seconds from the first bytes to the close
+  };
+  const Case kCases[] = {
+      {"a head that trickles in", "", "GET /a.htm HTTP/1.1\r\nHo", qmxHTTPServer::kDefaultHeadTimeoutSeconds},
+      {"a bad head that trickles in", "", " / HTTP/1.1\r\nHo", qmxHTTPServer::kDefaultHeadTimeoutSeconds},
+      {"the deadline as set", "3", "GET /a.htm HTTP/1.1\r\nHo", 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    servers_.setServerEntries(c.setting.empty() ? testsupport::TempAppBundle::Entries{}
+                                                : testsupport::TempAppBundle::Entries{
+                                                      {std::string(qmxHTTPServer::kHeadTimeoutKey), c.setting}});
+    LocalHttpClient client(port_);
+    ASSERT_TRUE(client.send(c.first));
+    ASSERT_TRUE(waitForDeadline(clock_.now() + platform::Clock::seconds(c.deadline), true));
+    clock_.advance(c.deadline - 1);
+    ASSERT_FALSE(client.closedByPeer(std::chrono::milliseconds(100)));
+    // Bytes that keep coming do not move the deadline of the head.
+    ASSERT_TRUE(client.send("s"));
+    clock_.advance(1);
+    EXPECT_TRUE(client.closedByPeer());
+  }
+  servers_.setServerEntries({});
+}
+
+TEST_F(qmxHTTPConnectionTest, ABodyThatStallsIsClosedByTheIdleTimeOut) {
+  LocalHttpClient client(port_);
+  ASSERT_TRUE(client.send("POST /a.htm HTTP/1.1\r\nHo"));
+  const auto headDeadline = clock_.now() + platform::Clock::seconds(qmxHTTPServer::kDefaultHeadTimeoutSeconds);
+  ASSERT_TRUE(waitForDeadline(headDeadline, true));
+  ASSERT_TRUE(client.send("st: " + host_ + "\r\nContent-Length: 9\r\n\r\nab"));
+  ASSERT_TRUE(waitForDeadline(headDeadline, false)) << "the head is complete";
+  clock_.advance(qmxHTTPServer::kDefaultHeadTimeoutSeconds + 1);
+  EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100)));
+  clock_.advance(qmxHTTPConnection::kIdleTimeoutSeconds - qmxHTTPServer::kDefaultHeadTimeoutSeconds - 1);
+  EXPECT_TRUE(client.closedByPeer());
+}
+
+TEST_F(qmxHTTPConnectionTest, AfterAFramingErrorTheConnectionIsClosedAndNothingElseIsRead) {
+  const std::string cookie = pageCookie();
+  ASSERT_FALSE(cookie.empty());
+  const std::string smuggled = get("/reqlocal?mobilecode=", "Cookie: " + cookie + "\r\n");
+  const std::string post = "POST /a.htm HTTP/1.1\r\nHost: " + host_ + "\r\n";
+  struct Case {
+    const char* why;
+    std::string request;
+  };
+  const Case kCases[] = {
+      {"negative Content-Length", post + "Content-Length: -" + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled},
+      {"Content-Length not a number", post + "Content-Length: x\r\n\r\n" + smuggled},
+      {"Content-Length with Transfer-Encoding",
+       post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled},
+      {"unknown transfer coding", post + "Transfer-Encoding: gzip\r\n\r\n" + smuggled},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    LocalHttpClient client(port_);
+    ASSERT_TRUE(client.send(c.request));
+    auto refused = client.readReply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->statusLine, "HTTP/1.0 400 Bad Request");
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_FALSE(client.readReply()) << "the smuggled request got no reply";
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, OnlyPageRepliesForbidFramingByOtherOrigins) {
+  testsupport::writeWebSiteFile("web/page.htm.d", "page1234");
+  testsupport::writeWebSiteFile("web/note.txt.d", std::string("hello") + "1234");
+  const std::string cookie = "Cookie: " + pageCookie() + "\r\n";
+  using Fields = decltype(LocalHttpClient::Reply::fields);
+  LocalHttpClient client(port_);
+  for (const char* page : {"/web/page.htm", "/web/note.txt"}) {
+    SCOPED_TRACE(page);
+    client.send(get(page));
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(reply->field("X-Frame-Options"), "SAMEORIGIN");
+    EXPECT_EQ(reply->field("Content-Security-Policy"), "frame-ancestors 'self'");
+  }
+  client.send(get("/reqreadmap", cookie));
+  auto json = client.readReply();
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->fields, (Fields{{"Content-Length", std::to_string(json->body.size())},
+                                  {"Connection", "Keep-Alive"},
+                                  {"Content-Type", "application/json;charset=utf-8"},
+                                  {"Cache-Control", "no-cache"}}));
+  client.send(get("/web/missing.htm"));
+  auto missing = client.readReply();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->fields,
+            (Fields{{"Content-Length", std::to_string(missing->body.size())}, {"Connection", "Keep-Alive"}}));
+  client.send(get("/../x"));
+  auto refused = client.readReply();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->fields, (Fields{{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}));
+}
+
+TEST_F(qmxHTTPConnectionTest, AStoredFilePlantedAsALinkIsNeverFollowed) {
+  testsupport::TempFolder outside;
+  const std::string secret = outside.file("secret.txt");
+  ASSERT_TRUE(platform::FileUtil::writeAtomically(secret, std::string("outside secret1234")));
+  const std::string real = testsupport::writeWebSiteFile("web/real.txt.d", std::string("inside") + "1234");
+  ASSERT_FALSE(real.empty());
+  for (const char* name : {"web/secret.txt.d", "web/secret.htm.d"}) {
+    std::filesystem::create_symlink(secret, testsupport::webSiteFolder() + "/" + name);
+  }
+  // Also a link to a file inside the web root: what is opened must be the stored file itself.
+  std::filesystem::create_symlink(real, testsupport::webSiteFolder() + "/web/alias.txt.d");
+  LocalHttpClient client(port_);
+  for (const char* target : {"/web/secret.txt", "/web/secret.htm", "/web/alias.txt"}) {
+    SCOPED_TRACE(target);
+    client.send(get(target));
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 404);
+    EXPECT_FALSE(platform::contains(reply->body, "outside"));
+    client.send(get(target, "If-None-Match: " + eTagOfFile(secret) + "\r\n"));
+    auto conditional = client.readReply();
+    ASSERT_TRUE(conditional);
+    EXPECT_NE(conditional->status(), 304);
+  }
+}
+
+TEST_F(qmxHTTPConnectionTest, SavedMapValuesAreCappedAndARefusedSaveKeepsTheOldValues) {
+  servers_.setServerEntries({{std::string(qmxHTTPServer::kMapStoreBytesKey), "40"}});
+  const std::string cookie = "Cookie: " + pageCookie() + "\r\n";
+  auto save = [&](LocalHttpClient& client, const std::string& query, const std::string& body) {
+    client.send("POST /reqsavemap?" + query + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + cookie +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    auto reply = client.readReply();
+    return reply ? nlohmann::json::parse(reply->body, nullptr, false).value("ERRORNO", "") : "";
+  };
+  LocalHttpClient client(port_);
+  EXPECT_EQ(save(client, "a=1", "b=22"), "1");                                // 5 bytes in all
+  EXPECT_EQ(save(client, "a=" + std::string(20, 'x'), "c=" + std::string(20, 'y')), "-1") << "46 bytes";
+  EXPECT_EQ(save(client, "a=3", std::string("d=") + std::string(30, 'z')), "1") << "36 bytes";
+  EXPECT_EQ(save(client, "e=12345", ""), "-1") << "42 bytes";
+  client.send(get("/reqreadmap", cookie));
+  auto map = client.readReply();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(nlohmann::json::parse(map->body, nullptr, false),
+            (nlohmann::json{{"A", "3"}, {"B", "22"}, {"D", std::string(30, 'z')}}));
+}
+
+// Pages served once are answered from memory; every change the system makes to the stored
+// file is seen by the next request.
+class qmxHTTPConnectionPageCacheTest : public qmxHTTPConnectionTest {
+ protected:
+  void SetUp() override {
+    qmxHTTPConnectionTest::SetUp();
+    stored_ = testsupport::writeWebSiteFile("web/note.txt.d", std::string("first") + "1234");
+    ASSERT_FALSE(stored_.empty());
+  }
+  std::string body(std::string_view target, int* status = nullptr) {
+    LocalHttpClient client(port_);
+    client.send(get(target));
+    auto reply = client.readReply();
+    if (status) *status = reply ? reply->status() : 0;
+    return reply ? reply->body : std::string();
+  }
+  // Serves the page once and checks that it is kept.
+  void servedAndKept() {
+    ASSERT_EQ(body("/web/note.txt"), "first");
+    ASSERT_TRUE(qmxHTTPPageCache::shared().find("/web/note.txt"));
+  }
+  std::string stored_;
+};
+
+TEST_F(qmxHTTPConnectionPageCacheTest, AKeptPageIsServedFromMemoryWithItsHeaders) {
+  LocalHttpClient client(port_);
+  client.send(get("/web/note.txt"));
+  auto fromDisk = client.readReply();
+  ASSERT_TRUE(fromDisk);
+  ASSERT_TRUE(qmxHTTPPageCache::shared().find("/web/note.txt"));
+  // Changed behind the system's back: the kept page still answers, which shows where the
+  // answer came from.
+  ASSERT_TRUE(platform::FileUtil::writeAtomically(stored_, std::string("other") + "1234"));
+  for (const char* method : {"GET", "HEAD"}) {
+    SCOPED_TRACE(method);
+    client.send(std::string(method) + " /WEB/note.txt HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    auto fromMemory = client.readReply(std::string_view(method) == "HEAD");
+    ASSERT_TRUE(fromMemory);
+    EXPECT_EQ(fromMemory->statusLine, fromDisk->statusLine);
+    EXPECT_EQ(fromMemory->fields, fromDisk->fields);
+    EXPECT_EQ(fromMemory->body, std::string_view(method) == "HEAD" ? "" : "first");
+  }
+  client.send(get(qmxRequestSigner::signLocalUrl("/web/note.txt")));
+  auto signedLoad = client.readReply();
+  ASSERT_TRUE(signedLoad);
+  EXPECT_EQ(signedLoad->field("Set-Cookie"), qmxRequestSigner::setCookieValue());
+}
+
+TEST_F(qmxHTTPConnectionPageCacheTest, EveryChangeOfTheStoredFileIsSeen) {
+  const std::string cookie = "Cookie: " + pageCookie() + "\r\n";
+  struct Case {
+    const char* why;
+    std::function<void()> change;
+    std::string want;  // the body after the change; "" for the not-found page
+  };
+  const Case kCases[] = {
+      {"a download stores it anew",
+       [&] {
+         qmxHTTPFile::shareqmxHTTPFile()->writeFile(platform::Data{'n', 'e', 'w', '1', '2', '3', '4'}, stored_,
+                                                    "/web/note.txt", 1234, 2);
+         ASSERT_TRUE(qmxHTTPFile::shareqmxHTTPFile()->waitUntilIdle(std::chrono::seconds(5)));
+       },
+       "new"},
+      {"a page saves it",
+       [&] {
+         // Plain, so the saved bytes are the stored file as it is served.
+         g_bEncodeHttp = false;
+         LocalHttpClient client(port_);
+         client.send("POST /reqsavefile?name=web/note.txt.d HTTP/1.1\r\nHost: " + host_ + "\r\n" + cookie +
+                     "Content-Length: 9\r\n\r\nsaved1234");
+         const bool answered = client.readReply().has_value();
+         g_bEncodeHttp = true;
+         ASSERT_TRUE(answered);
+       },
+       "saved"},
+      {"the checksum sync deletes it",
+       [&] {
+         qmxHTTPFile::shareqmxHTTPFile()->deleteFileList({{"/web/note.txt.d"}}, 2);
+         ASSERT_TRUE(qmxHTTPFile::shareqmxHTTPFile()->waitUntilIdle(std::chrono::seconds(5)));
+       },
+       ""},
+      {"its folder is deleted", [&] { qmxHttpPrivate::qmxfiledelete(testsupport::webSiteFolder() + "/web"); }, ""},
+      {"the whole cache is deleted", [&] { qmxHttpPrivate::qmxHttpFileDeleteAll(); }, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(testsupport::writeWebSiteFile("web/note.txt.d", std::string("first") + "1234").empty());
+    qmxHTTPPageCache::shared().forgetAll();
+    servedAndKept();
+    c.change();
+    EXPECT_FALSE(qmxHTTPPageCache::shared().find("/web/note.txt"));
+    int status = 0;
+    const std::string now = body("/web/note.txt", &status);
+    if (c.want.empty()) {
+      EXPECT_EQ(status, 404);
+    } else {
+      EXPECT_EQ(now, c.want);
+    }
+  }
+}
+
+TEST_F(qmxHTTPConnectionPageCacheTest, AConditionalRequestIsAnsweredFromTheKeptPage) {
+  servedAndKept();
+  const std::string tag = eTagOfFile(stored_);
+  LocalHttpClient client(port_);
+  client.send(get("/web/note.txt", "If-None-Match: \"" + tag + "\"\r\n"));
+  auto same = client.readReply();
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status(), 304);
+  client.send(get("/web/note.txt", "If-None-Match: 1" + tag + "\r\n"));
+  auto changed = client.readReply();
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status(), 200);
+  EXPECT_EQ(changed->body, "first");
 }
 
 // ---- the same with curl, a real HTTP client ----

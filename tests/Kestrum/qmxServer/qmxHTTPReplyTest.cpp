@@ -73,23 +73,40 @@ TEST_F(qmxHTTPReplyTest, EachReplyKindCarriesExactlyItsHeaders) {
         {"Connection", "Keep-Alive"},
         {"Content-Type", "text/html"},
         {"Cache-Control", "max-age=1800"},
-        {"ETag", "1700000000.250000"}}},
+        {"ETag", "1700000000.250000"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
       {"file reply without a date has no cache headers", 200, std::nullopt, bytes("abc"), 0x08, "text/css",
        "HTTP/1.0 200 OK",
-       {{"Content-Length", "3"}, {"Connection", "Keep-Alive"}, {"Content-Type", "text/css"}}},
+       {{"Content-Length", "3"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/css"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
       {"gzip file reply", 200, date, bytes("zz"), 0x20, "text/html", "HTTP/1.0 200 OK",
        {{"Content-Length", "2"},
         {"Connection", "Keep-Alive"},
         {"Content-Encoding", "gzip"},
         {"Content-Type", "text/html"},
         {"Cache-Control", "max-age=1800"},
-        {"ETag", "1700000000.250000"}}},
+        {"ETag", "1700000000.250000"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
       {"skin file is cached for no time", 200, date, bytes("a"), 0x48, "text/css", "HTTP/1.0 200 OK",
        {{"Content-Length", "1"},
         {"Connection", "Keep-Alive"},
         {"Content-Type", "text/css"},
         {"Cache-Control", "max-age=0"},
-        {"ETag", "1700000000.250000"}}},
+        {"ETag", "1700000000.250000"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
+      {"web file of a plain kind", 200, date, bytes("ab"), 0x01, "text/plain", "HTTP/1.0 200 OK",
+       {{"Content-Length", "2"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/plain"},
+        {"Cache-Control", "no-cache"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
       {"empty body is still a body", 200, std::nullopt, Data{}, 0x10, "*/*;charset=utf-8", "HTTP/1.0 200 OK",
        {{"Content-Length", "0"},
         {"Connection", "Keep-Alive"},
@@ -106,6 +123,9 @@ TEST_F(qmxHTTPReplyTest, EachReplyKindCarriesExactlyItsHeaders) {
     EXPECT_EQ(p.statusLine, c.statusLine);
     EXPECT_EQ(p.fields, c.fields);
     EXPECT_EQ(p.body, c.body ? std::string(c.body->begin(), c.body->end()) : "");
+    if (!c.body) continue;
+    const Data borrowed = qmxHTTPReply::buildFromBytes(c.status, "GET", c.date, *c.body, c.flags, c.contentType);
+    EXPECT_EQ(borrowed, qmxHTTPReply::build(c.status, "GET", c.date, c.body, c.flags, c.contentType));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,18 +11,28 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPConnection.h"
 #include "Kestrum/qmxServer/qmxHTTPFile.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
+#include "Kestrum/qmxServer/qmxRequestSigner.h"
+#include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "tests/support/BrokerRoad.h"
 #include "tests/support/LocalHttpClient.h"
 #include "tests/support/LocalServerEnvironment.h"
 #include "tests/support/ManualClock.h"
@@ -124,28 +135,6 @@ TEST_F(qmxHTTPServerTest, ListensOnThePortBasePlusTheSessionKindAndKeepsItsPort)
   EXPECT_EQ(server->listeningPort(), wanted);
 }
 
-TEST_F(qmxHTTPServerTest, TwentyConnectionsAtATimeAndTheTwentyFirstIsClosed) {
-  auto server = qmxHTTPServer::create(2);
-  ASSERT_TRUE(server->start());
-  std::vector<std::unique_ptr<LocalHttpClient>> clients;
-  for (size_t i = 0; i < qmxHTTPServer::kMaxConnections; ++i) {
-    clients.push_back(std::make_unique<LocalHttpClient>(server->port()));
-    ASSERT_TRUE(clients.back()->connected());
-  }
-  ASSERT_TRUE(runUntil([&] { return server->numberOfHTTPConnections() == 20; }));
-
-  LocalHttpClient extra(server->port());
-  ASSERT_TRUE(extra.connected());
-  EXPECT_TRUE(extra.closedByPeer());
-  EXPECT_EQ(server->numberOfHTTPConnections(), 20u);
-
-  clients.front()->close();
-  ASSERT_TRUE(runUntil([&] { return server->numberOfHTTPConnections() == 19; }));
-  LocalHttpClient again(server->port());
-  ASSERT_TRUE(runUntil([&] { return server->numberOfHTTPConnections() == 20; }));
-  EXPECT_FALSE(again.closedByPeer(std::chrono::milliseconds(100)));
-}
-
 TEST_F(qmxHTTPServerTest, StopClosesTheConnectionsUnlessTheyAreKept) {
   auto server = qmxHTTPServer::create(2);
   ASSERT_TRUE(server->start());
@@ -232,6 +221,304 @@ TEST_F(qmxHTTPServerTest, AnEmptyChecksumListSendsNothing) {
   auto server = qmxHTTPServer::create(2);
   EXPECT_EQ(qmxMoblieStockComm::getInstance(2)->dataSocket(), nullptr) << "no request, so no connection";
   EXPECT_TRUE(broker->requests().empty());
+}
+
+// ---- a local process that holds connections ----
+
+// Opens `count` connections to the server from a thread of its own and keeps them: idle,
+// dribbling a request head that never ends (and opening a new connection when one is
+// closed), or opening a new connection the moment one is closed. Runs until destroyed, and
+// makes at most kMaxOpens connections.
+class ConnectionHog {
+ public:
+  enum class Mode { Idle, Dribble, Reconnect };
+  static constexpr size_t kMaxOpens = 200000;
+
+  ConnectionHog(uint16_t port, Mode mode, size_t count) : port_(port), mode_(mode), fds_(count, -1) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ConnectionHog() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ConnectionHog(const ConnectionHog&) = delete;
+  ConnectionHog& operator=(const ConnectionHog&) = delete;
+
+  size_t opened() const { return opened_.load(); }
+  size_t closedByServer() const { return closedByServer_.load(); }
+
+ private:
+  int open() {
+    if (opened_ >= kMaxOpens) return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
+    ++opened_;
+    return fd;
+  }
+
+  void run() {
+    // A head with no end: the request line, then one header line that goes on for ever.
+    const std::string head = "GET /web/index.htm HTTP/1.1\r\nX-Slow: ";
+    std::vector<size_t> sent(fds_.size(), 0);
+    for (int& fd : fds_) fd = open();
+    for (unsigned tick = 0; !stop_; ++tick) {
+      std::vector<pollfd> polled;
+      for (int fd : fds_) polled.push_back(pollfd{fd, POLLIN, 0});
+      ::poll(polled.data(), polled.size(), 2);
+      for (size_t i = 0; i < fds_.size(); ++i) {
+        if (fds_[i] < 0) {
+          if (mode_ != Mode::Idle) fds_[i] = open();
+          continue;
+        }
+        if (polled[i].revents != 0) {
+          char byte;
+          const ssize_t n = ::recv(fds_[i], &byte, 1, MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            ::close(fds_[i]);
+            ++closedByServer_;
+            fds_[i] = mode_ == Mode::Idle ? -1 : open();
+            sent[i] = 0;
+            continue;
+          }
+        }
+        if (mode_ == Mode::Dribble && tick % 10 == 0) {
+          const char next = sent[i] < head.size() ? head[sent[i]] : 'a';
+          if (::send(fds_[i], &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++sent[i];
+        }
+      }
+    }
+  }
+
+  const uint16_t port_;
+  const Mode mode_;
+  std::vector<int> fds_;  // the hog's thread only, until it ends
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> opened_{0};
+  std::atomic<size_t> closedByServer_{0};
+  std::thread thread_;
+};
+
+using PageReply = LocalHttpClient::Reply;
+
+// The local server of the trading kind with a simulated trading server behind it, on the
+// manual clock: pages load from the web-file cache and commands reach the broker.
+class qmxHTTPServerLockoutTest : public testsupport::BrokerRoad {
+ protected:
+  void SetUp() override {
+    BrokerRoad::SetUp();
+    brokersim::BrokerConfig config;
+    config.kind = 2;
+    broker_ = brokersim::BrokerServer::start(config);
+    ASSERT_NE(broker_, nullptr);
+    QMXServerListDeal::initShareClass()->SetAddressInfo(2, address(*broker_));
+    ASSERT_FALSE(testsupport::writeWebSiteFile("web/index.htm.d", "page1234").empty());
+    server_ = qmxlocalHTTPServer::getShareInstance(2);
+    port_ = server_->port();
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override {
+    g_qmxLogLevel = savedLogLevel_;
+    server_.reset();
+    BrokerRoad::TearDown();
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string pageLoad() const {
+    return "GET " + qmxRequestSigner::signLocalUrl("/web/index.htm") + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  }
+  std::string command(const std::string& cookie, int action = 1004) const {
+    return "POST /reqxml?Action=" + std::to_string(action) + " HTTP/1.1\r\nHost: " + host() + "\r\nCookie: " +
+           cookie + "\r\nContent-Length: 0\r\n\r\n";
+  }
+  static std::string cookieOf(const PageReply& reply) {
+    const std::string setCookie = reply.field("Set-Cookie");
+    return setCookie.substr(0, setCookie.find(';'));
+  }
+
+  struct Visit {
+    std::optional<PageReply> page;
+    std::optional<PageReply> command;
+  };
+  // What a page does when it opens: its signed load, then a command with the cookie it got,
+  // each sent as soon as its connection is open, from a helper thread while the main queue
+  // is served (answers reach the connection there).
+  Visit visit() {
+    auto done = std::async(std::launch::async, [this] {
+      Visit result;
+      LocalHttpClient load(port_);
+      if (!load.send(pageLoad())) return result;
+      result.page = load.readReply();
+      if (!result.page) return result;
+      LocalHttpClient client(port_);
+      if (!client.send(command(cookieOf(*result.page)))) return result;
+      result.command = client.readReply();
+      return result;
+    });
+    serveUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0, 30);
+    return done.get();
+  }
+
+  // The page cookie, from a signed load on a connection of its own that is then closed.
+  std::string pageCookie() {
+    LocalHttpClient client(port_);
+    client.send(pageLoad());
+    auto reply = client.readReply();
+    return reply ? cookieOf(*reply) : std::string();
+  }
+
+  std::string logText() const {
+    return platform::FileUtil::readTextFile(
+               platform::FileUtil::join(platform::AppFolders::home(), "qmxLog/qmxLog.file"), 1 << 20)
+        .value_or("");
+  }
+
+  int savedLogLevel_ = g_qmxLogLevel.load();
+  testsupport::LocalServerEnvironment servers_{app_};
+  std::unique_ptr<brokersim::BrokerServer> broker_;
+  std::shared_ptr<qmxlocalHTTPServer> server_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(qmxHTTPServerLockoutTest, ANewcomerClosesTheConnectionThatWaitedLongest) {
+  brokersim::ScriptedAnswer silent;
+  silent.silent = true;
+  broker_->setAnswer(1004, silent);
+  std::vector<std::unique_ptr<LocalHttpClient>> clients;
+  for (size_t i = 0; i < qmxHTTPServer::kMaxConnections; ++i) {
+    clients.push_back(std::make_unique<LocalHttpClient>(port_));
+    ASSERT_TRUE(clients.back()->connected());
+    // Accepted one after the other, so they begin to wait in this order.
+    ASSERT_TRUE(serveUntil([&] { return server_->numberOfHTTPConnections() == i + 1; }));
+  }
+  // 1 sends half a request head; 3 has a request answered, so it waited least; 2 is being
+  // served (its server never answers) and must outlive every newcomer.
+  ASSERT_TRUE(clients[1]->send("GET /web/index.htm HTTP/1.1\r\nHo"));
+  ASSERT_TRUE(clients[3]->send(pageLoad()));
+  auto loaded = clients[3]->readReply();
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->status(), 200);
+  ASSERT_TRUE(clients[2]->send(command(cookieOf(*loaded))));
+  ASSERT_TRUE(serveUntil([&] { return broker_->requests(1004).size() == 1; }));
+
+  const size_t kClosedInTurn[] = {0, 1, 4, 5};
+  std::vector<std::unique_ptr<LocalHttpClient>> newcomers;
+  for (size_t index : kClosedInTurn) {
+    SCOPED_TRACE(index);
+    newcomers.push_back(std::make_unique<LocalHttpClient>(port_));
+    EXPECT_TRUE(clients[index]->closedByPeer());
+    ASSERT_TRUE(newcomers.back()->send(pageLoad()));
+    auto reply = newcomers.back()->readReply();
+    ASSERT_TRUE(reply) << "the newcomer is served";
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(server_->numberOfHTTPConnections(), qmxHTTPServer::kMaxConnections);
+  }
+  for (size_t index : {2u, 3u, 6u}) {
+    EXPECT_FALSE(clients[index]->closedByPeer(std::chrono::milliseconds(50))) << index;
+  }
+  // The request being served ends with its time-out, as any does.
+  clock_.advance(30);
+  auto ended = clients[2]->readReply();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(nlohmann::json::parse(ended->body, nullptr, false).value("ERRORNO", ""), "-100");
+}
+
+TEST_F(qmxHTTPServerLockoutTest, OnlyWhenEveryConnectionIsServingIsTheNewcomerClosed) {
+  const std::string cookie = pageCookie();
+  ASSERT_FALSE(cookie.empty());
+  ASSERT_TRUE(serveUntil([&] { return server_->numberOfHTTPConnections() == 0; }));
+  brokersim::ScriptedAnswer silent;
+  silent.silent = true;
+  broker_->setAnswer(1004, silent);
+  std::vector<std::unique_ptr<LocalHttpClient>> clients;
+  for (size_t i = 0; i < qmxHTTPServer::kMaxConnections; ++i) {
+    clients.push_back(std::make_unique<LocalHttpClient>(port_));
+    ASSERT_TRUE(clients.back()->send(command(cookie)));
+  }
+  ASSERT_TRUE(serveUntil([&] { return broker_->requests(1004).size() == qmxHTTPServer::kMaxConnections; }));
+
+  // Refusals are logged once a second at most, with the number since the last line.
+  g_qmxLogLevel = g_qmxLogLevel.load() | 0x01;
+  for (int i = 0; i < 3; ++i) {
+    LocalHttpClient refused(port_);
+    EXPECT_TRUE(refused.closedByPeer());
+  }
+  EXPECT_EQ(platform::split(logText(), "超出最大连接数").size(), 2u) << logText();
+  EXPECT_TRUE(platform::contains(logText(), "超出最大连接数 (1)")) << logText();
+  clock_.advance(1);
+  {
+    LocalHttpClient refused(port_);
+    EXPECT_TRUE(refused.closedByPeer());
+  }
+  EXPECT_TRUE(platform::contains(logText(), "超出最大连接数 (3)")) << logText();
+  for (const auto& client : clients) EXPECT_FALSE(client->closedByPeer(std::chrono::milliseconds(10)));
+
+  // Once their requests end (the time-out answers them), they wait and a newcomer gets in.
+  clock_.advance(30);
+  for (const auto& client : clients) {
+    auto reply = client->readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(nlohmann::json::parse(reply->body, nullptr, false).value("ERRORNO", ""), "-100");
+  }
+  // A connection counts as waiting once the server has seen its reply written, which may
+  // come a moment after the client read it: a refused newcomer tries again.
+  std::optional<PageReply> reply;
+  for (int attempt = 0; attempt < 100 && !reply; ++attempt) {
+    LocalHttpClient newcomer(port_);
+    if (newcomer.send(pageLoad())) reply = newcomer.readReply();
+  }
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status(), 200);
+}
+
+TEST_F(qmxHTTPServerLockoutTest, PagesOpenWhileALocalProcessHoldsTwentyFiveConnections) {
+  struct Case {
+    const char* why;
+    ConnectionHog::Mode mode;
+  };
+  const Case kCases[] = {
+      {"idle", ConnectionHog::Mode::Idle},
+      {"dribbling a head", ConnectionHog::Mode::Dribble},
+      {"reconnecting at once", ConnectionHog::Mode::Reconnect},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ConnectionHog hog(port_, c.mode, 25);
+    ASSERT_TRUE(serveUntil([&] {
+      return hog.opened() >= 25 && server_->numberOfHTTPConnections() == qmxHTTPServer::kMaxConnections;
+    }));
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(round);
+      const Visit opened = visit();
+      ASSERT_TRUE(opened.page);
+      EXPECT_EQ(opened.page->status(), 200);
+      EXPECT_FALSE(cookieOf(*opened.page).empty());
+      ASSERT_TRUE(opened.command);
+      EXPECT_EQ(nlohmann::json::parse(opened.command->body, nullptr, false).value("ERRORNO", ""), "0")
+          << opened.command->body;
+      EXPECT_LE(server_->numberOfHTTPConnections(), qmxHTTPServer::kMaxConnections);
+      // Heads that trickle, and connections that sit idle, run out of time meanwhile; the
+      // process opens new ones (all at once) and holds the server full again.
+      const size_t closed = hog.closedByServer();
+      clock_.advance(round % 2 == 0 ? qmxHTTPServer::kDefaultHeadTimeoutSeconds + 1
+                                    : qmxHTTPConnection::kIdleTimeoutSeconds + 1);
+      if (c.mode == ConnectionHog::Mode::Idle) continue;
+      ASSERT_TRUE(serveUntil([&] {
+        return hog.closedByServer() > closed &&
+               server_->numberOfHTTPConnections() == qmxHTTPServer::kMaxConnections;
+      }));
+    }
+    EXPECT_GT(hog.closedByServer(), 0u);
+  }
 }
 
 }  // namespace

@@ -68,11 +68,31 @@ const std::vector<Case>& cases() {
        {"!400 v11", "GET /n 11 [] "}},
       {"unknown method is handed on (the connection answers 405)", "BREW /pot HTTP/1.1\r\n\r\n",
        {"BREW /pot 11 [] "}},
-      {"Content-Length not a number: 400, next request read",
-       "POST /p HTTP/1.1\r\nContent-Length: abc\r\n\r\nGET /n HTTP/1.1\r\n\r\n", {"!400 v11", "GET /n 11 [] "}},
-      {"two different Content-Lengths: 400",
+      // Where the body ends is unknown after these: what follows is never read as a request.
+      {"Content-Length not a number: 400, stream given up",
+       "POST /p HTTP/1.1\r\nContent-Length: abc\r\n\r\nGET /n HTTP/1.1\r\n\r\n", {"!400 v11"}},
+      {"two different Content-Lengths: 400, stream given up",
        "POST /p HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
-       {"!400 v11", "GET /n 11 [] "}},
+       {"!400 v11"}},
+      {"negative Content-Length: 400, stream given up",
+       "POST /p HTTP/1.1\r\nContent-Length: -27\r\n\r\nGET /reqlocal HTTP/1.1\r\n\r\n", {"!400 v11"}},
+      {"Content-Length with Transfer-Encoding: 400, stream given up",
+       "POST /p HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!400 v11"}},
+      {"Transfer-Encoding before Content-Length: 400, stream given up",
+       "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n0\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!400 v11"}},
+      {"unknown transfer coding: 400, stream given up",
+       "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nGET /reqlocal HTTP/1.1\r\n\r\n", {"!400 v11"}},
+      {"a coding before chunked: 400, stream given up",
+       "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\nGET /n HTTP/1.1\r\n\r\n",
+       {"!400 v11"}},
+      {"chunked twice: 400, stream given up",
+       "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       {"!400 v11"}},
+      {"chunked in any letter case",
+       "POST /c HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+       {"POST /c 11 [Transfer-Encoding=Chunked] x"}},
       {"broken chunk size: 400, stream given up",
        "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nGET /n HTTP/1.1\r\n\r\n", {"!400 v11"}},
       {"fields keep order and case",
@@ -151,6 +171,29 @@ TEST(HttpRequestGathererTest, CapsRefuseAndBreakTheStream) {
   }
   EXPECT_EQ(HttpGatherErrorStatus(HttpGatherError::HeaderTooLarge), 431);
   EXPECT_EQ(HttpGatherErrorStatus(HttpGatherError::BodyTooLarge), 413);
+}
+
+TEST(HttpRequestGathererTest, HeadPendingFromItsFirstByteUntilItIsComplete) {
+  HttpRequestGatherer g;
+  HttpGatheredRequest r;
+  EXPECT_FALSE(g.isHeadPending()) << "nothing received";
+  feedText(g, "G");
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  EXPECT_TRUE(g.isHeadPending());
+  feedText(g, "ET / HTTP/1.1\r\nContent-Length: 4\r\n\r\nab");
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  EXPECT_FALSE(g.isHeadPending()) << "the body is on its way";
+  feedText(g, "cd");
+  ASSERT_EQ(g.next(r), HttpGatherError::None);
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  EXPECT_FALSE(g.isHeadPending()) << "between requests";
+  feedText(g, "GET");
+  EXPECT_EQ(g.next(r), HttpGatherError::NeedMore);
+  EXPECT_TRUE(g.isHeadPending()) << "the next request has begun";
+  HttpRequestGatherer bad;
+  feedText(bad, " / HTTP/1.1\r\n");
+  EXPECT_EQ(bad.next(r), HttpGatherError::NeedMore);
+  EXPECT_TRUE(bad.isHeadPending()) << "a bad head still arriving";
 }
 
 TEST(HttpRequestGathererTest, FieldLookupIgnoresCaseAndTakesTheFirst) {
