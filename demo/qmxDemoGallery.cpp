@@ -77,7 +77,7 @@ std::string indexHtml(const std::vector<qmxDemoGallery::Entry>& entries) {
       ".row { display: flex; flex-wrap: wrap; gap: 18px; align-items: flex-start; }\n"
       "figure { margin: 0; background: #fff; padding: 8px; border-radius: 6px; box-shadow: 0 1px 3px #0003; }\n"
       "figcaption { font: 12px monospace; margin-top: 6px; text-align: center; }\n"
-      "img.phone { width: 320px; } img.tablet { width: 384px; }\n"
+      "img.phone { width: 260px; } img.tablet { width: 330px; }\n"
       "</style>\n</head>\n<body>\n<h1>Screen components: black skin (0) and white skin (1), phone and tablet</h1>\n";
   for (const auto& entry : entries) {
     std::string title = entry.className + (entry.state.empty() ? "" : " (" + entry.state + ")");
