@@ -16,6 +16,7 @@
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNetStatus.h"
+#include "Vantel/foundation/QMXCSystermConfig.h"
 #include "demo/qmxDemoBrokers.h"
 #include "demo/qmxDemoHome.h"
 #include "demo/qmxDemoHttp.h"
@@ -201,12 +202,27 @@ bool qmxDemoApp::installDemoPage() {
 }
 
 void qmxDemoApp::systemConfiguration() {
-  // TODO(system configuration): the system configuration singleton (QMXCSystermConfig,
-  // initShareClass) is not built yet. It belongs here, before the network check: it loads
-  // the system settings list and sets g_nsUpVersion, which the load-balancing request
-  // sends as "Version". The root navigation controller (g_navigationController) follows
-  // it once the screen components exist.
-  transcript().line("configuration", "system configuration: not built yet, skipped (g_nsUpVersion stays empty)");
+  // Before the network check: the configuration sets g_nsUpVersion, which the
+  // load-balancing request sends as "Version".
+  const std::string before = g_nsUpVersion.get();
+  const auto config = QMXCSystermConfig::getShareClass();
+  if (!config->pDict()) {
+    transcript().line("configuration", platform::format("no \"%s\" list; the built-in settings stay (version %@)",
+                                                        QMXCSystermConfig::kListName, g_nsUpVersion.get()));
+    return;
+  }
+  const std::string documentsCopy = platform::FileUtil::join(
+      platform::AppFolders::documents(), std::string(QMXCSystermConfig::kListName) + ".plist");
+  const std::string where = platform::FileUtil::isRegularFile(documentsCopy)
+                                ? documentsCopy
+                                : platform::FileUtil::join(resourceBundle_, "plist/" + std::string(QMXCSystermConfig::kListName) +
+                                                                                ".plist");
+  transcript().line("configuration", platform::format("QMXCSystermConfig read %@", where));
+  transcript().detail(platform::format("%@ (%@), from \"%@\", tool bar %d pt, version %@ (was %@)",
+                                       config->strMainTitle().value_or("(no title)"),
+                                       config->strCompanyName().value_or("(no company)"),
+                                       config->strSysFrom().value_or(""), config->nToolBarHeight(),
+                                       g_nsUpVersion.get(), before));
 }
 
 void qmxDemoApp::checkNetwork() {
@@ -266,6 +282,16 @@ bool qmxDemoApp::loadBalancing() {
     for (const auto& address : store->GetAddressList(kind)) addresses += (addresses.empty() ? "" : " ") + address;
     transcript().detail(platform::format("%-16s current %@  list %@", qmxDemoKindName(kind).c_str(),
                                          store->GetAddressInfo(kind), addresses));
+  }
+  if (brokers_) {
+    // What the balancer read: the version the system configuration set.
+    for (const auto& server : brokers_->servers()) {
+      if (server.kind != QMXServerListDeal::kJHKind) continue;
+      const auto requests = server.server->requests(brokersim::kBalanceAction);
+      if (!requests.empty())
+        transcript().detail(platform::format("the balancing request carried Version %@",
+                                             requests.back().field("Version").value_or("(none)")));
+    }
   }
   if (!store->strUpdateAdd().empty())
     transcript().detail(platform::format("update: %@ (sign %d) %@", store->strUpdateAdd(), store->nUpdateSign(),

@@ -5,7 +5,7 @@
 //
 // Start-up, in order: home folder and bundle copy; g_nsBundlename and KestrumInit; the
 // simulated broker (unless --bundle) and the bundle copy's server lists; the demo page
-// installed into the web-file cache; [system configuration: not built yet];
+// installed into the web-file cache; the system configuration (QMXCSystermConfig);
 // CheckNetStatus and the reachability monitor; the server lists; the load-balancing
 // bootstrap; httpServerInit. With the simulated broker, the page's style sheet is then
 // downloaded from the file service. Every wait is bounded on the real clock.

@@ -1,5 +1,6 @@
 #include "demo/qmxDemoOptions.h"
 
+#include <set>
 #include <string_view>
 
 namespace {
@@ -12,14 +13,14 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--home", &qmxDemoOptions::home},
     {"--bundle", &qmxDemoOptions::mainBundle},
+    {"--gallery", &qmxDemoOptions::gallery},
 };
 
 }  // namespace
 
 std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
   qmxDemoOptions options;
-  bool seenHome = false;
-  bool seenBundle = false;
+  std::set<std::string_view> seenOptions;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (arg == "--help" || arg == "-h") {
@@ -52,12 +53,10 @@ std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::strin
       error = std::string(matched->name) + " needs a folder";
       return std::nullopt;
     }
-    bool& seen = matched->member == &qmxDemoOptions::home ? seenHome : seenBundle;
-    if (seen) {
+    if (!seenOptions.insert(matched->name).second) {
       error = std::string(matched->name) + " given twice";
       return std::nullopt;
     }
-    seen = true;
     options.*(matched->member) = *value;
   }
   return options;
@@ -66,6 +65,7 @@ std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::strin
 void qmxDemoOptions::printUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: qmxdemo [--home DIR] [--bundle DIR] [--serve] [--help]\n"
+               "       qmxdemo --gallery DIR [--home DIR] [--bundle DIR]\n"
                "\n"
                "Starts the Kestrum libraries the way an application does, sends a quote request\n"
                "through a server channel, loads the demo page from the local HTTP server and posts\n"
@@ -84,6 +84,10 @@ void qmxDemoOptions::printUsage(std::FILE* out) {
                "                simulated broker servers started on 127.0.0.1 (free ports).\n"
                "  --serve       after the run, keep the servers up until Ctrl-C (SIGINT) or SIGTERM,\n"
                "                so a browser on this machine can open the printed page address.\n"
+               "  --gallery DIR render every screen component that has a gallery entry, in the black\n"
+               "                (0) and the white (1) skin at phone and tablet sizes, into\n"
+               "                DIR/<class>[-<state>]-<skin>-<phone|tablet>.png, with DIR/index.html\n"
+               "                showing them side by side; needs no broker. Open the index in a browser.\n"
                "  --help        this text.\n"
                "\n"
                "Exit status: 0 when every step worked, 1 when a step failed (the message says which\n"

@@ -2,6 +2,7 @@
 // The demo's command line:
 //
 //   qmxdemo [--home DIR] [--bundle DIR] [--serve] [--help]
+//   qmxdemo --gallery DIR [--home DIR] [--bundle DIR]
 //
 // Both "--home DIR" and "--home=DIR" are taken. An empty value, a repeated option or any
 // other argument is an error (the caller prints the usage and exits with 2).
@@ -15,6 +16,7 @@ class qmxDemoOptions {
  public:
   std::string home;        // empty: a fresh folder (qmxDemoHome chooses it)
   std::string mainBundle;  // empty: the demo's own bundle, run against the simulated broker
+  std::string gallery;     // non-empty: render the gallery into this folder instead of the run
   bool serve = false;      // keep serving until SIGINT or SIGTERM
   bool help = false;
 

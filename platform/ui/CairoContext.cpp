@@ -52,6 +52,15 @@ void CairoContext::restore() {
 
 void CairoContext::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
 
+void CairoContext::concat(const AffineTransform& t) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  // A matrix that cannot be inverted would put the context into an error state for good.
+  if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_transform(cr_, &m);
+}
+
 void CairoContext::setAlpha(double alpha) { alpha_ = alpha; }
 
 void CairoContext::pathRect(const Rect& rect, double cornerRadius) {

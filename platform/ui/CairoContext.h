@@ -26,6 +26,7 @@ class CairoContext : public Context {
   void save() override;
   void restore() override;
   void translate(double dx, double dy) override;
+  void concat(const AffineTransform& transform) override;
   void setAlpha(double alpha) override;
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TextStyle.h"
@@ -24,6 +25,8 @@ class Context {
   virtual void save() = 0;
   virtual void restore() = 0;
   virtual void translate(double dx, double dy) = 0;
+  // Applies the transform to what is drawn next (before the current user space).
+  virtual void concat(const AffineTransform& transform) = 0;
   // The opacity of what is drawn next, until the matching restore (0..1, not
   // multiplied with an earlier value).
   virtual void setAlpha(double alpha) = 0;

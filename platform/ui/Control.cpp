@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/MethodRegistry.h"
+#include "platform/ui/Responder.h"
 
 namespace platform {
 
@@ -40,12 +41,13 @@ void Control::setContentVerticalAlignment(ContentVerticalAlignment alignment) {
 void Control::addTarget(const std::shared_ptr<Object>& target, std::string selector, ControlEvent events) {
   if (selector.empty()) return;
   for (Entry& e : entries_) {
-    if (e.hasTarget && !e.selector.empty() && e.selector == selector && e.target.lock() == target) {
+    if (e.hasTarget == (target != nullptr) && !e.selector.empty() && e.selector == selector &&
+        e.target.lock() == target) {
       e.events = e.events | events;
       return;
     }
   }
-  entries_.push_back(Entry{true, target, std::move(selector), {}, {}, events});
+  entries_.push_back(Entry{target != nullptr, target, std::move(selector), {}, {}, events});
 }
 
 void Control::addTarget(const std::shared_ptr<Object>& target, TargetAction action, ControlEvent events) {
@@ -70,9 +72,10 @@ void Control::removeTarget(const Object* target, std::string_view selector, Cont
 
 std::vector<std::string> Control::actionsForTarget(const Object* target, ControlEvent event) const {
   std::vector<std::string> names;
-  for (const Entry& e : entries_)
-    if (e.hasTarget && !e.selector.empty() && e.target.lock().get() == target && intersects(e.events, event))
-      names.push_back(e.selector);
+  for (const Entry& e : entries_) {
+    const bool sameTarget = target ? e.hasTarget && e.target.lock().get() == target : !e.hasTarget;
+    if (sameTarget && !e.selector.empty() && intersects(e.events, event)) names.push_back(e.selector);
+  }
   return names;
 }
 
@@ -89,7 +92,11 @@ void Control::sendActionsForControlEvents(ControlEvent events) {
   for (const Entry& e : entries) {
     if (!intersects(e.events, events)) continue;
     if (!e.hasTarget) {
-      e.action(*this);
+      if (!e.selector.empty()) {
+        Responder::sendAction(e.selector, nullptr, self);
+      } else {
+        e.action(*this);
+      }
       continue;
     }
     std::shared_ptr<Object> target = e.target.lock();

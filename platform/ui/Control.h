@@ -3,7 +3,8 @@
 // Targets are not retained: a target that is gone is skipped. Actions run in the
 // order they were added. An action is a callable, or a method name performed on the
 // target by invocation by method name with the control as argument (a target
-// without that method is skipped).
+// without that method is skipped). A method name added without a target goes to the
+// first responder, or to the first link of its chain that has the method.
 
 #include <cstdint>
 #include <functional>
@@ -82,7 +83,7 @@ class Control : public View {
   void setContentVerticalAlignment(ContentVerticalAlignment alignment);
 
   // The same target and method name for more events adds the events to the
-  // existing action (it still runs once per send).
+  // existing action (it still runs once per send). A null target: the responder chain.
   void addTarget(const std::shared_ptr<Object>& target, std::string selector, ControlEvent events);
   // Runs while the target lives.
   void addTarget(const std::shared_ptr<Object>& target, TargetAction action, ControlEvent events);

@@ -45,6 +45,13 @@ Rect Environment::statusBarFrame() const {
   return Rect(0, 0, screenSize.width, statusBarHeight);
 }
 
+Rect Environment::applicationFrame() const {
+  const Rect screen(0, 0, screenSize.width, screenSize.height);
+  if (statusBarHidden) return screen;
+  if (isLandscape()) return Rect(statusBarHeight, 0, screenSize.width - statusBarHeight, screenSize.height);
+  return Rect(0, statusBarHeight, screenSize.width, screenSize.height - statusBarHeight);
+}
+
 Environment Environment::current() {
   std::lock_guard lock(environmentMutex());
   return environmentSlot();

@@ -20,6 +20,17 @@ enum class InterfaceOrientation {
   LandscapeLeft = 4,
 };
 
+// The platform's numbering of the device's physical orientation.
+enum class DeviceOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4,
+  FaceUp = 5,
+  FaceDown = 6,
+};
+
 struct Environment {
   Idiom idiom = Idiom::Phone;
   std::string systemName = "iOS";
@@ -28,6 +39,7 @@ struct Environment {
   Size screenSize{320, 568};
   double screenScale = 2;
   InterfaceOrientation statusBarOrientation = InterfaceOrientation::Portrait;
+  DeviceOrientation deviceOrientation = DeviceOrientation::Portrait;
   bool statusBarHidden = false;
   // The status bar's thickness in points (its height in portrait).
   double statusBarHeight = 20;
@@ -49,6 +61,9 @@ struct Environment {
   // In screen coordinates: a strip along the top in portrait, along the side in
   // landscape (so its width is the thickness there); zero when hidden.
   Rect statusBarFrame() const;
+  // The screen less the status bar, in screen coordinates as in portrait (the
+  // platform's application frame).
+  Rect applicationFrame() const;
 
   // A copy of the process-wide instance.
   static Environment current();

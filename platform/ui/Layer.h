@@ -1,11 +1,16 @@
 #pragma once
 // Layer: the drawing properties of a view's backing layer: rounded corners, a
 // border drawn inside the bounds above the content and subviews, clipping of the
-// subviews (masksToBounds) and a shadow. Owned by its view; every change asks the
-// view to redraw.
+// subviews (masksToBounds) and a shadow, and the animations running on it (see
+// Animation.h). Owned by its view; every change asks the view to redraw.
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
@@ -39,6 +44,17 @@ class Layer {
   double shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(double radius);
 
+  // Adds the animation under the key (an earlier one under that key is taken off first,
+  // finished NO) and records it.
+  void addAnimation(const KeyframeAnimation& animation, const std::string& key);
+  void addTransition(const Transition& transition, const std::string& key);
+  // The keys of the animations still running, in key order.
+  std::vector<std::string> animationKeys() const;
+  bool hasAnimation(const std::string& key) const;
+  // Takes the animation off: its completion runs now with finished NO.
+  void removeAnimationForKey(const std::string& key);
+  void removeAllAnimations();
+
  private:
   template <typename T>
   void change(T& member, T value);
@@ -52,6 +68,7 @@ class Layer {
   Size shadowOffset_{0, -3};
   double shadowOpacity_ = 0;
   double shadowRadius_ = 3;
+  std::map<std::string, uint64_t> animations_;  // key -> running animation
 };
 
 }  // namespace platform

@@ -33,6 +33,12 @@ double PangoTextMeasurer::lineHeight(const Font& font) const {
                     [](PangoLayout* layout) { return pangotext::logicalSize(layout).height; });
 }
 
+int PangoTextMeasurer::missingGlyphs(std::string_view text, const Font& font) {
+  if (text.empty()) return 0;
+  return withLayout(text, font, 0, LineBreakMode::Clip, 1,
+                    [](PangoLayout* layout) { return pango_layout_get_unknown_glyphs_count(layout); });
+}
+
 Size PangoTextMeasurer::sizeOfLine(std::string_view text, const Font& font) const {
   if (text.empty()) return {};
   return withLayout(text, font, 0, LineBreakMode::Clip, 1, pangotext::logicalSize);

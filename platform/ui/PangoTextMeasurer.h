@@ -16,6 +16,10 @@ class PangoTextMeasurer : public TextMeasurer {
   // than lineHeight of the Latin font.
   Size sizeWrapped(std::string_view text, const Font& font, double width, LineBreakMode mode,
                    double maxHeight = 0) const override;
+
+  // How many characters of the text no installed font has a glyph for (they would draw
+  // as boxes): 0 when every character draws.
+  static int missingGlyphs(std::string_view text, const Font& font);
 };
 
 }  // namespace platform

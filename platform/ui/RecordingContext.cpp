@@ -11,16 +11,18 @@ void RecordingContext::restore() {
 }
 
 void RecordingContext::translate(double dx, double dy) {
-  state_.offset.x += dx;
-  state_.offset.y += dy;
+  state_.ctm = AffineTransform::translation(dx, dy).concat(state_.ctm);
 }
+
+void RecordingContext::concat(const AffineTransform& transform) { state_.ctm = transform.concat(state_.ctm); }
 
 void RecordingContext::setAlpha(double alpha) { state_.alpha = alpha; }
 
 RecordingContext::Operation RecordingContext::begin(Kind kind, const Rect& rect) const {
   Operation op;
   op.kind = kind;
-  op.rect = rect.offsetBy(state_.offset.x, state_.offset.y);
+  op.rect = state_.ctm.applyToRect(rect);
+  op.transform = state_.ctm;
   op.alpha = state_.alpha;
   op.clip = state_.clip;
   return op;
@@ -51,6 +53,9 @@ void RecordingContext::strokeRect(const Rect& rect, const Color& color, double l
 
 void RecordingContext::drawLine(Point from, Point to, const Color& color, double lineWidth) {
   Operation op = begin(Kind::Line, Rect(from.x, from.y, to.x - from.x, to.y - from.y));
+  const Point a = state_.ctm.apply(from);
+  const Point b = state_.ctm.apply(to);
+  op.rect = Rect(a.x, a.y, b.x - a.x, b.y - a.y);
   op.color = color;
   op.lineWidth = lineWidth;
   operations_.push_back(op);

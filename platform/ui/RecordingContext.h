@@ -1,7 +1,8 @@
 #pragma once
 // RecordingContext: a Context that lists what was drawn, for tests. Each operation
 // is kept with its rectangle in the coordinates of the context's origin (the
-// translations applied), the opacity in force and the clip in force.
+// translations applied; under a rotation or scale the upright rectangle around the
+// mapped one), the transform in force, the opacity in force and the clip in force.
 
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class RecordingContext : public Context {
     double cornerRadius = 0;
     double alpha = 1;
     Rect clip = Rect::null();   // the clip in force; null when nothing clips
+    AffineTransform transform;  // user space to the context's origin
     std::string text;
     TextStyle style;
     const platform::Image* image = nullptr;  // identity only; not kept alive
@@ -31,6 +33,7 @@ class RecordingContext : public Context {
   void save() override;
   void restore() override;
   void translate(double dx, double dy) override;
+  void concat(const AffineTransform& transform) override;
   void setAlpha(double alpha) override;
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
@@ -48,7 +51,7 @@ class RecordingContext : public Context {
 
  private:
   struct State {
-    Point offset;
+    AffineTransform ctm;
     double alpha = 1;
     Rect clip = Rect::null();
   };

@@ -3,6 +3,9 @@
 // (the content) move as it scrolls. Scrolling takes effect at once; whether it was
 // asked animated is recorded.
 
+#include <memory>
+
+#include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -20,6 +23,10 @@ class ScrollView : public View {
   virtual void setContentOffset(Point offset, bool animated);
   // The animated flag of the last setContentOffset.
   bool lastOffsetAnimated() const { return lastOffsetAnimated_; }
+  // Not retained. Kept for the views that adopt the interface; the scroll view does not
+  // call it yet.
+  std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
@@ -31,6 +38,7 @@ class ScrollView : public View {
   EdgeInsets contentInset_;
   bool lastOffsetAnimated_ = false;
   bool scrollEnabled_ = true;
+  std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 
 }  // namespace platform

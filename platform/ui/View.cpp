@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -39,8 +42,27 @@ View::~View() = default;
 
 void View::init(const Rect& frame) { setFrame(frame); }
 
-void View::setFrame(const Rect& frame) {
+Rect View::frame() const {
+  if (transform_.isIdentity()) return frame_;
+  const Size s = bounds_.size;
+  return transform_.applyToRect(Rect(-s.width / 2, -s.height / 2, s.width, s.height)).offsetBy(frame_.midX(), frame_.midY());
+}
+
+void View::setTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  Animation::noteChange(*this, "transform");
+  transform_ = transform;
+  setNeedsDisplay();
+}
+
+void View::setFrame(const Rect& requested) {
+  Rect frame = requested;
+  if (!transform_.isIdentity()) {
+    const Size s = bounds_.size;
+    frame = Rect(requested.midX() - s.width / 2, requested.midY() - s.height / 2, s.width, s.height);
+  }
   if (frame == frame_) return;
+  Animation::noteChange(*this, "frame");
   const Size oldSize = bounds_.size;
   frame_ = frame;
   bounds_.size = frame.size;
@@ -53,6 +75,7 @@ void View::setFrame(const Rect& frame) {
 
 void View::setBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
+  Animation::noteChange(*this, "bounds");
   const Size oldSize = bounds_.size;
   const Point c = center();
   bounds_ = bounds;
@@ -65,6 +88,8 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(Point c) {
+  if (c == center()) return;
+  Animation::noteChange(*this, "center");
   setFrame(Rect(c.x - frame_.size.width / 2, c.y - frame_.size.height / 2, frame_.size.width, frame_.size.height));
 }
 
@@ -84,19 +109,40 @@ void View::autoresizeSubviews(Size oldSize) {
   }
 }
 
+Point View::convertToSuperview(Point p) const {
+  if (transform_.isIdentity()) return {p.x + frame_.origin.x - bounds_.origin.x, p.y + frame_.origin.y - bounds_.origin.y};
+  const Point fromCentre{p.x - bounds_.origin.x - bounds_.size.width / 2, p.y - bounds_.origin.y - bounds_.size.height / 2};
+  const Point turned = transform_.apply(fromCentre);
+  return {turned.x + frame_.midX(), turned.y + frame_.midY()};
+}
+
+Point View::convertFromSuperview(Point p) const {
+  if (transform_.isIdentity()) return {p.x - frame_.origin.x + bounds_.origin.x, p.y - frame_.origin.y + bounds_.origin.y};
+  const Point back = transform_.inverted().apply(Point{p.x - frame_.midX(), p.y - frame_.midY()});
+  return {back.x + bounds_.origin.x + bounds_.size.width / 2, back.y + bounds_.origin.y + bounds_.size.height / 2};
+}
+
 Point View::toRoot(Point p) const {
   const View* v = this;
   for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock()) {
-    p.x += v->frame_.origin.x - v->bounds_.origin.x;
-    p.y += v->frame_.origin.y - v->bounds_.origin.y;
+    p = v->convertToSuperview(p);
     v = parent.get();
   }
   return p;
 }
 
 Point View::fromRoot(Point p) const {
-  const Point zero = toRoot(Point{});
-  return {p.x - zero.x, p.y - zero.y};
+  // From the top down: each view below the topmost one takes the point from its superview.
+  std::vector<const View*> chain;
+  std::vector<std::shared_ptr<View>> keep;
+  const View* v = this;
+  for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock()) {
+    chain.push_back(v);
+    keep.push_back(parent);
+    v = parent.get();
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->convertFromSuperview(p);
+  return p;
 }
 
 Point View::convertPointTo(Point p, const View* to) const {
@@ -110,7 +156,20 @@ Point View::convertPointFrom(Point p, const View* from) const {
 }
 
 Rect View::convertRectTo(const Rect& r, const View* to) const {
-  return Rect(convertPointTo(r.origin, to), r.size);
+  const Point o = convertPointTo(r.origin, to);
+  const Point far = convertPointTo({r.origin.x + r.size.width, r.origin.y + r.size.height}, to);
+  if (far.x - o.x == r.size.width && far.y - o.y == r.size.height) return Rect(o, r.size);  // only moved
+  const Rect s = r.standardized();
+  const Point corners[] = {convertPointTo({s.minX(), s.minY()}, to), convertPointTo({s.maxX(), s.minY()}, to),
+                           convertPointTo({s.minX(), s.maxY()}, to), convertPointTo({s.maxX(), s.maxY()}, to)};
+  double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Point& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 std::shared_ptr<View> View::viewWithTag(int64_t tag) {
@@ -177,6 +236,9 @@ void View::removeFromSuperview() {
   auto parent = superview_.lock();
   if (!parent) return;
   std::shared_ptr<View> keep = sharedView();  // the superview may hold the last reference
+  // A focused view leaving the screen closes its keyboard.
+  if (auto first = std::dynamic_pointer_cast<View>(firstResponder()); first && first->isDescendantOf(this))
+    first->resignFirstResponder();
   willMoveToSuperview(nullptr);
   parent->detachSubview(*this);
   didMoveToSuperview();
@@ -191,12 +253,14 @@ void View::setHidden(bool hidden) {
 void View::setAlpha(double alpha) {
   alpha = std::clamp(alpha, 0.0, 1.0);
   if (alpha == alpha_) return;
+  Animation::noteChange(*this, "alpha");
   alpha_ = alpha;
   setNeedsDisplay();
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
   if (color == backgroundColor_) return;
+  Animation::noteChange(*this, "backgroundColor");
   backgroundColor_ = std::move(color);
   setNeedsDisplay();
 }
@@ -236,12 +300,29 @@ std::shared_ptr<View> View::hitTest(Point point) {
   if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
   if (!pointInside(point)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-    const View& sub = **it;
-    const Point local{point.x - sub.frame_.origin.x + sub.bounds_.origin.x,
-                      point.y - sub.frame_.origin.y + sub.bounds_.origin.y};
-    if (auto hit = (*it)->hitTest(local)) return hit;
+    if (auto hit = (*it)->hitTest((*it)->convertFromSuperview(point))) return hit;
   }
   return sharedView();
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) return;
+  if (auto old = recognizer->view(); old && old.get() != this) old->removeGestureRecognizer(recognizer);
+  if (std::find(recognizers_.begin(), recognizers_.end(), recognizer) == recognizers_.end())
+    recognizers_.push_back(recognizer);
+  recognizer->view_ = std::static_pointer_cast<View>(sharedView());
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
+  if (it == recognizers_.end()) return;
+  recognizers_.erase(it);
+  recognizer->view_.reset();
+}
+
+std::shared_ptr<Responder> View::nextResponder() const {
+  if (auto controller = controller_.lock()) return controller;
+  return superview_.lock();
 }
 
 void View::setAttachedValue(std::string key, Value value) { attached_.set(std::move(key), std::move(value)); }

@@ -6,6 +6,10 @@
 // and then calls the virtual init(frame), so an overridden setFrame runs on a
 // fully built object. Subclasses name themselves with QMX_VIEW.
 //
+// A transform turns and scales the view about its centre: frame() is then the upright
+// rectangle around the transformed bounds, while hit testing, coordinate conversion and
+// drawing follow the transformed view exactly.
+//
 // Main thread only, as all view work.
 
 #include <cstdint>
@@ -18,9 +22,11 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Touch.h"
 
 // Declares a View subclass: its class name for invocation by method name, and
@@ -32,6 +38,8 @@
 namespace platform {
 
 class Context;
+class GestureRecognizer;
+class ViewController;
 class Window;
 
 // The platform's autoresizing bits: which margins and sizes follow the superview.
@@ -62,9 +70,9 @@ enum class ContentMode {
   BottomRight = 12,
 };
 
-class View : public Object {
+class View : public Responder {
  public:
-  QMX_OBJECT(View, Object)
+  QMX_OBJECT(View, Responder)
 
   template <class T = View, class... Args>
   static std::shared_ptr<T> create(const Rect& frame = {}, Args&&... args) {
@@ -76,18 +84,28 @@ class View : public Object {
   ~View() override;
 
   // ---- geometry ----
-  const Rect& frame() const { return frame_; }
+  // Under a transform other than the identity: the upright rectangle around the
+  // transformed view.
+  Rect frame() const;
+  // Under a transform other than the identity only the centre follows the frame; the
+  // bounds keep their size.
   virtual void setFrame(const Rect& frame);
   const Rect& bounds() const { return bounds_; }
   // Keeps the centre; a new size lays the subviews out again.
   void setBounds(const Rect& bounds);
   Point center() const { return {frame_.midX(), frame_.midY()}; }
   void setCenter(Point center);
+  // About the centre; the identity by default.
+  const AffineTransform& transform() const { return transform_; }
+  void setTransform(const AffineTransform& transform);
   // A point of this view in `to`'s coordinates; nullptr means the coordinates of
   // the topmost ancestor (the window).
   Point convertPointTo(Point p, const View* to) const;
   Point convertPointFrom(Point p, const View* from) const;
   Rect convertRectTo(const Rect& r, const View* to) const;
+  // A point of the view's own coordinates in its superview's, and back.
+  Point convertToSuperview(Point p) const;
+  Point convertFromSuperview(Point p) const;
 
   // ---- tree ----
   int64_t tag() const { return tag_; }
@@ -153,6 +171,18 @@ class View : public Object {
   virtual std::shared_ptr<View> hitTest(Point point);
   virtual bool pointInside(Point point) const;
 
+  // ---- gesture recognisers ----
+  // The view keeps its recognisers; a recogniser belongs to one view at a time.
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // ---- responder chain ----
+  // The view controller whose view this is, else the superview.
+  std::shared_ptr<Responder> nextResponder() const override;
+  // The view controller whose view this is (set by the controller), or nothing.
+  std::shared_ptr<ViewController> viewController() const { return controller_.lock(); }
+
   // ---- attached values ----
   // Values any code may attach to a view under its own keys; a missing key reads null.
   const Value& attachedValue(std::string_view key) const { return attached_[key]; }
@@ -179,13 +209,16 @@ class View : public Object {
   std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
 
  private:
+  friend class ViewController;
+
   void detachSubview(View& subview);
   void autoresizeSubviews(Size oldSize);
   Point toRoot(Point p) const;
   Point fromRoot(Point p) const;
 
-  Rect frame_;
+  Rect frame_;  // untransformed: the centre and the bounds' size
   Rect bounds_;
+  AffineTransform transform_;
   int64_t tag_ = 0;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<View> superview_;
@@ -200,6 +233,8 @@ class View : public Object {
   bool needsLayout_ = true;
   bool needsDisplay_ = true;
   Dictionary attached_;
+  std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+  std::weak_ptr<ViewController> controller_;
 };
 
 }  // namespace platform

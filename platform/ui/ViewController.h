@@ -10,15 +10,16 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/ui/Responder.h"
 
 namespace platform {
 
 class NavigationController;
 class View;
 
-class ViewController : public Object {
+class ViewController : public Responder {
  public:
-  QMX_OBJECT(ViewController, Object)
+  QMX_OBJECT(ViewController, Responder)
 
   template <class T = ViewController, class... Args>
   static std::shared_ptr<T> create(Args&&... args) {
@@ -31,7 +32,9 @@ class ViewController : public Object {
   // Loads the view when it is not there yet.
   const std::shared_ptr<View>& view();
   bool isViewLoaded() const { return view_ != nullptr; }
-  void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+  void setView(std::shared_ptr<View> view);
+  // The superview of its view (the chain runs on from there).
+  std::shared_ptr<Responder> nextResponder() const override;
 
   const std::string& title() const { return title_; }
   void setTitle(std::string title) { title_ = std::move(title); }

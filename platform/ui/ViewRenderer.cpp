@@ -28,7 +28,15 @@ void drawNode(View& view, Context& context, double parentAlpha) {
 
   for (const auto& sub : std::vector(view.subviews())) {
     context.save();
-    context.translate(sub->frame().origin.x, sub->frame().origin.y);
+    if (sub->transform().isIdentity()) {
+      context.translate(sub->frame().origin.x, sub->frame().origin.y);
+    } else {
+      const Point c = sub->center();
+      const Size s = sub->bounds().size;
+      context.translate(c.x, c.y);
+      context.concat(sub->transform());
+      context.translate(-s.width / 2, -s.height / 2);
+    }
     drawNode(*sub, context, alpha);
     context.restore();
   }

@@ -3,7 +3,8 @@
 // (rounded by the layer's corner radius), the view's own drawRect clipped to its
 // bounds, the subviews (clipped to the bounds, rounded, when the layer masks to
 // bounds), then the border inside the bounds. Hidden views and views with no
-// alpha are skipped with their subviews; alpha multiplies down the tree.
+// alpha are skipped with their subviews; alpha multiplies down the tree. A subview's
+// transform turns and scales it, with everything inside it, about its centre.
 
 #include <memory>
 #include <string>

@@ -1,8 +1,13 @@
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -24,7 +29,16 @@ std::shared_ptr<Window>& keySlot() {
 
 void Window::init(const Rect& frame) {
   View::init(frame == Rect{} ? Environment::current().screenBounds() : frame);
+  Application::shared()->addWindow(std::static_pointer_cast<Window>(sharedView()));
 }
+
+void Window::setWindowLevel(double level) {
+  if (level == level_) return;
+  level_ = level;
+  setNeedsDisplay();
+}
+
+std::shared_ptr<Responder> Window::nextResponder() const { return Application::shared(); }
 
 std::shared_ptr<Window> Window::keyWindow() {
   std::lock_guard lock(keyMutex());
@@ -41,6 +55,7 @@ void Window::makeKeyWindow() { setKeyWindow(std::static_pointer_cast<Window>(sha
 void Window::makeKeyAndVisible() {
   makeKeyWindow();
   setHidden(false);
+  Application::shared()->orderFront(*this);
 }
 
 bool Window::isKeyWindow() const { return keyWindow().get() == this; }
@@ -56,11 +71,26 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   addSubview(root);
 }
 
-void Window::sendTouch(TouchPhase phase, Point windowPoint) {
+namespace {
+
+// Whether the recogniser attached to `owner` may take a touch that began in `touched`: a
+// control keeps its touches from the tap recognisers of the views around it.
+bool mayTakeTouch(const GestureRecognizer& recognizer, const View& owner, const View& touched) {
+  if (!recognizer.isKindOf(TapGestureRecognizer::staticClassName())) return true;
+  if (&owner == &touched) return true;
+  const auto* control = dynamic_cast<const Control*>(&touched);
+  return !(control && control->isEnabled());
+}
+
+}  // namespace
+
+void Window::sendTouch(TouchPhase phase, Point windowPoint, int tapCount) {
   std::shared_ptr<View> target;
   if (phase == TouchPhase::Began) {
     target = hitTest(windowPoint);
     touchedView_ = target;
+    touchRecognizers_.clear();
+    touchCancelledInView_ = false;
   } else {
     target = touchedView_.lock();
   }
@@ -68,21 +98,52 @@ void Window::sendTouch(TouchPhase phase, Point windowPoint) {
   Touch touch;
   touch.phase = phase;
   touch.windowLocation = windowPoint;
+  touch.tapCount = tapCount < 1 ? 1 : tapCount;
   touch.view = target;
   const Touches touches{touch};
-  switch (phase) {
-    case TouchPhase::Began: target->touchesBegan(touches); break;
-    case TouchPhase::Moved:
-    case TouchPhase::Stationary: target->touchesMoved(touches); break;
-    case TouchPhase::Ended: target->touchesEnded(touches); break;
-    case TouchPhase::Cancelled: target->touchesCancelled(touches); break;
+
+  if (phase == TouchPhase::Began) {
+    for (std::shared_ptr<View> v = target; v; v = v->superview()) {
+      for (const auto& r : std::vector(v->gestureRecognizers())) {
+        if (!r->isEnabled() || !mayTakeTouch(*r, *v, *target)) continue;
+        if (auto d = r->delegate(); d && !d->gestureRecognizer_shouldReceiveTouch(*r, touch)) continue;
+        touchRecognizers_.push_back(r);
+      }
+    }
   }
-  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touchedView_.reset();
+  const auto recognizers = touchRecognizers_;
+  bool cancelView = false;
+  for (const auto& r : recognizers) {
+    r->handleTouches(phase, touches);
+    if (r->hasRecognized() && r->cancelsTouchesInView()) cancelView = true;
+  }
+
+  if (!touchCancelledInView_) {
+    if (cancelView) {
+      touchCancelledInView_ = true;
+      Touch cancelled = touch;
+      cancelled.phase = TouchPhase::Cancelled;
+      target->touchesCancelled(Touches{cancelled});
+    } else {
+      switch (phase) {
+        case TouchPhase::Began: target->touchesBegan(touches); break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary: target->touchesMoved(touches); break;
+        case TouchPhase::Ended: target->touchesEnded(touches); break;
+        case TouchPhase::Cancelled: target->touchesCancelled(touches); break;
+      }
+    }
+  }
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+    for (const auto& r : recognizers) r->reset();
+    touchRecognizers_.clear();
+    touchedView_.reset();
+  }
 }
 
-void Window::tap(Point windowPoint) {
-  sendTouch(TouchPhase::Began, windowPoint);
-  sendTouch(TouchPhase::Ended, windowPoint);
+void Window::tap(Point windowPoint, int tapCount) {
+  sendTouch(TouchPhase::Began, windowPoint, tapCount);
+  sendTouch(TouchPhase::Ended, windowPoint, tapCount);
 }
 
 }  // namespace platform

@@ -188,6 +188,11 @@ TEST_F(qmxDemoRunTest, DefaultRunShowsTheQuoteAndThePageAnswer) {
   EXPECT_TRUE(platform::contains(result.out, "/reqxml answer"));
   EXPECT_TRUE(platform::contains(result.out, "\"STOCKNAME\":\"演示科技\""));
   EXPECT_TRUE(platform::contains(result.out, "every step worked"));
+  // The system configuration came from the bundle's list and set the version that the
+  // load-balancing request carried.
+  EXPECT_TRUE(platform::contains(result.out, "QMXCSystermConfig read"));
+  EXPECT_TRUE(platform::contains(result.out, "演示证券"));
+  EXPECT_TRUE(platform::contains(result.out, "the balancing request carried Version 3.2.0"));
   // The run stayed inside its home folder.
   EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("qmxdemo.app/qmx_iphone.bundle/qmxappserver.strings")));
   EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("Documents/ipDkDataEx.plist")));

@@ -27,6 +27,14 @@ TEST(PangoTextMeasurerTest, MeasuresLatinAndChineseWithTheMachinesFonts) {
   EXPECT_EQ(m.sizeOfLine("", font), (Size{0, 0}));
 }
 
+TEST(PangoTextMeasurerTest, CountsCharactersThatNoFontCanDraw) {
+  const Font font = Font::named("HelveticaNeue", 15);
+  EXPECT_EQ(PangoTextMeasurer::missingGlyphs("演示科技 12.34 +4.76%", font), 0);
+  EXPECT_EQ(PangoTextMeasurer::missingGlyphs("", font), 0);
+  // Private-use code points have no glyph in the packaged fonts: they would draw as boxes.
+  EXPECT_EQ(PangoTextMeasurer::missingGlyphs("a\uE000\uE001b", font), 2);
+}
+
 TEST(PangoTextMeasurerTest, WrapsAsItDraws) {
   const PangoTextMeasurer m;
   const Font font = Font::systemFont(14);

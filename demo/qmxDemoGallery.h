@@ -1,0 +1,85 @@
+#pragma once
+// The gallery: every screen component that has an entry, rendered in the black skin (0)
+// and the white skin (1) at phone and tablet sizes, to
+//   DIR/<class>[-<state>]-<skin>-<phone|tablet>.png
+// with DIR/index.html showing them side by side with their names. It needs no broker.
+// Each picture shows every visible window in level order, so what lies over the
+// application (banners, overlays, keyboards) shows too; a status bar lies over every
+// screen, as on the device.
+//
+// An entry builds its component into the key window the gallery made for it (the screen's
+// size, its root view over the application frame), for the skin and device in force:
+// g_nSkinType and platform::Environment are set before it runs. Windows it makes itself
+// stay listed while the scene keeps them (Scene::keep).
+//
+// Set-up (prepare) points the application at a home folder and a main bundle holding
+// "qmx_iphone.bundle", starts the libraries and makes the system configuration.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Environment.h"
+#include "platform/ui/Image.h"
+
+namespace platform {
+class Context;
+class Object;
+class View;
+class Window;
+}  // namespace platform
+
+class qmxDemoGallery {
+ public:
+  struct Device {
+    std::string name;  // "phone" or "tablet"
+    platform::Environment environment;
+  };
+
+  class Scene {
+   public:
+    // Keeps an object (a window of its own, a delegate) until the picture is taken.
+    void keep(std::shared_ptr<platform::Object> object) { kept_.push_back(std::move(object)); }
+
+   private:
+    friend class qmxDemoGallery;
+    std::shared_ptr<platform::Window> keyWindow_;
+    std::shared_ptr<platform::Window> statusBar_;
+    std::vector<std::shared_ptr<platform::Object>> kept_;
+  };
+
+  struct Entry {
+    std::string className;  // the component's class
+    std::string state;      // "" or a state name ("on", "pressed")
+    // Builds into `root`: the key window's root view, which covers the application frame.
+    std::function<void(platform::View& root, Scene& scene)> build;
+  };
+
+  static constexpr int kSkins[] = {0, 1};
+
+  static const std::vector<Entry>& entries();
+  static const std::vector<Device>& devices();
+  // "<class>[-<state>]-<skin>-<device>.png"
+  static std::string fileName(const Entry& entry, int skin, const Device& device);
+
+  // Home folder and main bundle (the folder holding "qmx_iphone.bundle"); false with a
+  // reason when the libraries cannot start there.
+  static bool prepare(const std::string& home, const std::string& mainBundle, std::string& error);
+
+  // Builds the entry for the skin and device and runs `use` while the scene is on screen
+  // (the environment and the skin set); afterwards both are put back and the windows gone.
+  static void withScene(const Entry& entry, int skin, const Device& device, const std::function<void()>& use);
+  // Draws every visible window, lowest level first.
+  static void draw(platform::Context& context);
+  // The picture of one entry, at the device's scale.
+  static std::shared_ptr<platform::Image> render(const Entry& entry, int skin, const Device& device);
+
+  // Writes every picture and index.html into `folder` (made when missing); the file names
+  // written, or nothing with a reason.
+  static std::optional<std::vector<std::string>> writeAll(const std::string& folder, std::string& error);
+
+  // Called by the entries' files: the entries of one group of components.
+  static void addFoundationEntries(std::vector<Entry>& entries);
+};

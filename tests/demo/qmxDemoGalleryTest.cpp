@@ -1,0 +1,171 @@
+// The gallery: its pictures match the reference pictures kept beside this test, every
+// entry renders in both skins on both devices with its Chinese text drawn as glyphs, and
+// "qmxdemo --gallery DIR" writes every picture and the index.
+
+#include "demo/qmxDemoGallery.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Text.h"
+#include "platform/ui/CairoContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/RecordingContext.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kMainBundle = std::string(QMX_SOURCE_DIR) + "/demo/bundle";
+const std::string kReferences = std::string(QMX_SOURCE_DIR) + "/tests/demo/gallery";
+
+// Tolerance of the comparison with a reference picture. Text is drawn with the packaged
+// fonts, so the pictures are stable; what may move between Cairo and Pango versions is
+// the anti-aliasing at glyph and corner edges. A pixel counts as differing when one of
+// its channels differs by more than kChannelSlack; at most kDifferingShare of the pixels
+// may differ, and the mean difference over all channels stays below kMeanSlack.
+constexpr int kChannelSlack = 48;
+constexpr double kDifferingShare = 0.005;
+constexpr double kMeanSlack = 1.5;
+
+class qmxDemoGalleryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(qmxDemoGallery::prepare(home_.path(), kMainBundle, error)) << error;
+  }
+
+  static const qmxDemoGallery::Device& device(const std::string& name) {
+    for (const auto& d : qmxDemoGallery::devices())
+      if (d.name == name) return d;
+    return qmxDemoGallery::devices().front();
+  }
+
+  testsupport::TempFolder home_;
+};
+
+bool hasChinese(const std::string& text) {
+  // Every CJK ideograph is three bytes in UTF-8, starting 0xE4 to 0xE9.
+  for (unsigned char c : text)
+    if (c >= 0xE4 && c <= 0xE9) return true;
+  return false;
+}
+
+TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
+  struct Case {
+    const char* className;
+    int skin;
+    const char* device;
+  };
+  const Case cases[] = {{"QMXUIBaseView", 0, "phone"}, {"QMXUIBaseView", 1, "phone"}, {"QMXUIBaseView", 1, "tablet"}};
+  for (const Case& c : cases) {
+    const qmxDemoGallery::Entry* entry = nullptr;
+    for (const auto& e : qmxDemoGallery::entries())
+      if (e.className == c.className && e.state.empty()) entry = &e;
+    ASSERT_NE(entry, nullptr) << c.className;
+    const std::string name = qmxDemoGallery::fileName(*entry, c.skin, device(c.device));
+    SCOPED_TRACE(name);
+    const auto reference = platform::Image::fromFile(kReferences + "/" + name);
+    ASSERT_TRUE(reference);
+    const auto picture = qmxDemoGallery::render(*entry, c.skin, device(c.device));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->pixelWidth(), reference->pixelWidth());
+    ASSERT_EQ(picture->pixelHeight(), reference->pixelHeight());
+    int64_t differing = 0;
+    double total = 0;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+      for (int x = 0; x < picture->pixelWidth(); ++x) {
+        const auto a = picture->pixelAt(x, y);
+        const auto b = reference->pixelAt(x, y);
+        const int d[] = {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)};
+        int worst = 0;
+        for (int v : d) {
+          worst = std::max(worst, v);
+          total += v;
+        }
+        if (worst > kChannelSlack) ++differing;
+      }
+    }
+    const double pixels = static_cast<double>(picture->pixelWidth()) * picture->pixelHeight();
+    EXPECT_LE(differing / pixels, kDifferingShare) << differing << " pixels differ";
+    EXPECT_LE(total / (pixels * 4), kMeanSlack);
+  }
+}
+
+TEST_F(qmxDemoGalleryTest, EveryEntryRendersAndChineseTextDrawsAsGlyphs) {
+  ASSERT_FALSE(qmxDemoGallery::entries().empty());
+  std::set<std::string> names;
+  for (const auto& entry : qmxDemoGallery::entries()) {
+    for (const auto& dev : qmxDemoGallery::devices()) {
+      for (int skin : qmxDemoGallery::kSkins) {
+        const std::string name = qmxDemoGallery::fileName(entry, skin, dev);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.insert(name).second) << "two entries give the same file";
+        int chineseTexts = 0;
+        qmxDemoGallery::withScene(entry, skin, dev, [&] {
+          platform::RecordingContext recording;
+          qmxDemoGallery::draw(recording);
+          for (const auto& op : recording.operationsOf(platform::RecordingContext::Kind::Text)) {
+            EXPECT_EQ(platform::PangoTextMeasurer::missingGlyphs(op.text, op.style.font), 0) << op.text;
+            if (hasChinese(op.text)) ++chineseTexts;
+          }
+        });
+        EXPECT_GT(chineseTexts, 0);
+
+        const auto picture = qmxDemoGallery::render(entry, skin, dev);
+        ASSERT_TRUE(picture);
+        const platform::Rect screen = dev.environment.screenBounds();
+        EXPECT_EQ(picture->pixelWidth(), static_cast<int>(screen.width() * dev.environment.screenScale));
+        EXPECT_EQ(picture->pixelHeight(), static_cast<int>(screen.height() * dev.environment.screenScale));
+        // Something is drawn everywhere: no transparent pixel, and more than a few colours.
+        std::set<uint32_t> colours;
+        int transparent = 0;
+        for (int y = 0; y < picture->pixelHeight(); y += 3)
+          for (int x = 0; x < picture->pixelWidth(); x += 3) {
+            const auto p = picture->pixelAt(x, y);
+            if (p.a != 255) ++transparent;
+            colours.insert(uint32_t{p.r} << 16 | uint32_t{p.g} << 8 | p.b);
+          }
+        EXPECT_EQ(transparent, 0);
+        EXPECT_GT(colours.size(), 20u);
+      }
+    }
+  }
+}
+
+TEST(qmxDemoGalleryCommandTest, WritesEveryPictureAndTheIndex) {
+#ifndef QMX_DEMO_BINARY
+  GTEST_SKIP() << "the demo program is not built";
+#else
+  testsupport::TempFolder out;
+  testsupport::TempFolder home;
+  const std::string folder = out.file("gallery");
+  const auto result =
+      testsupport::runProcess({QMX_DEMO_BINARY, "--gallery", folder, "--home", home.path()}, 120);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const auto index = platform::FileUtil::readTextFile(folder + "/index.html", 1 << 20);
+  ASSERT_TRUE(index);
+  int pictures = 0;
+  for (const auto& entry : qmxDemoGallery::entries()) {
+    for (const auto& dev : qmxDemoGallery::devices()) {
+      for (int skin : qmxDemoGallery::kSkins) {
+        const std::string name = qmxDemoGallery::fileName(entry, skin, dev);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(platform::Image::fromFile(folder + "/" + name));
+        EXPECT_TRUE(platform::contains(*index, "src=\"" + name + "\""));
+        ++pictures;
+      }
+    }
+  }
+  EXPECT_TRUE(platform::contains(result.out, platform::format("gallery: %d pictures", pictures)));
+  EXPECT_TRUE(platform::FileUtil::isRegularFile(folder + "/QMXUIBaseView-1-tablet.png"));
+#endif
+}
+
+}  // namespace
