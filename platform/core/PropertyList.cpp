@@ -2,11 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/FileUtil.h"
@@ -259,6 +261,60 @@ bool isPlistValue(const Value& v, int depth) {
   }
 }
 
+// What the library hands out for a date it read from a binary list that holds it.
+std::pair<int32_t, int32_t> dateThroughBinary(int32_t sec, int32_t usec) {
+  PlistPtr node(plist_new_date(sec, usec));
+  char* bin = nullptr;
+  uint32_t len = 0;
+  plist_to_bin(node.get(), &bin, &len);
+  plist_t back = nullptr;
+  if (bin) plist_from_bin(bin, len, &back);
+  plist_to_bin_free(bin);
+  PlistPtr owner(back);
+  int32_t gotSec = 0, gotUsec = 0;
+  if (back && plist_get_node_type(back) == PLIST_DATE) plist_get_date_val(back, &gotSec, &gotUsec);
+  return {gotSec, gotUsec};
+}
+
+// A date node for seconds relative to the reference date, within the plist's range.
+// The library keeps a date as a double and hands it out as seconds and microseconds with
+// the fraction truncated, so about half of all whole-microsecond dates written as they are
+// read back a microsecond short, and a date lost a microsecond with each save. It is
+// written instead as the neighbour that reads back as meant or, where none does (some
+// microseconds the library cannot hand out at all), nearest to it: the first save may
+// move a date by a microsecond, later saves keep it. The library also hands out a date in
+// the last second before the reference date without its sign: that second is written
+// whole.
+plist_t newDate(double rel) {
+  double sec = std::floor(rel);
+  auto usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
+  if (usec >= 1000000 && sec < INT32_MAX) {
+    usec -= 1000000;
+    sec += 1;
+  }
+  usec = std::min(usec, 999999);
+  if (sec == -1) usec = 0;
+  const auto whole = static_cast<int32_t>(sec);
+  // Handed out: the second truncated toward zero and the magnitude of the fraction.
+  const std::pair<int32_t, int32_t> meant =
+      (whole < 0 && usec > 0) ? std::pair(whole + 1, 1000000 - usec) : std::pair(whole, usec);
+  const auto distance = [&](std::pair<int32_t, int32_t> got) {
+    return std::abs((int64_t{got.first} - meant.first) * 1000000 + (int64_t{got.second} - meant.second));
+  };
+  int32_t best = usec;
+  int64_t bestDistance = INT64_MAX;
+  for (const int32_t tried : {usec, usec + 1, usec - 1}) {
+    if (tried < 0 || tried > 999999) continue;
+    const int64_t d = distance(dateThroughBinary(whole, tried));
+    if (d < bestDistance) {
+      best = tried;
+      bestDistance = d;
+    }
+    if (d == 0) break;
+  }
+  return plist_new_date(whole, best);
+}
+
 // Call only on values that passed isPlistValue.
 plist_t toPlist(const Value& v) {
   switch (v.type()) {
@@ -270,16 +326,7 @@ plist_t toPlist(const Value& v) {
       const Data& d = *v.asData();
       return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
     }
-    case Value::Type::Date: {
-      double rel = v.asDate()->secondsSince1970 - kReferenceDate;
-      double sec = std::floor(rel);
-      auto usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
-      if (usec >= 1000000) {
-        usec -= 1000000;
-        sec += 1;
-      }
-      return plist_new_date(static_cast<int32_t>(sec), usec);
-    }
+    case Value::Type::Date: return newDate(v.asDate()->secondsSince1970 - kReferenceDate);
     case Value::Type::Array: {
       plist_t a = plist_new_array();
       for (const Value& item : *v.asArray()) plist_array_append_item(a, toPlist(item));

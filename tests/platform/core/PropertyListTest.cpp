@@ -62,6 +62,28 @@ TEST(PropertyListTest, BinaryRoundTripKeepsEveryKindAndFractionalDates) {
   }
 }
 
+TEST(PropertyListTest, BinaryDatesStayPutThroughRepeatedSaves) {
+  const auto throughBinary = [](const Value& v) {
+    auto bin = PropertyList::toBinary(v);
+    return bin ? PropertyList::fromBytes(std::span<const uint8_t>(*bin)) : std::nullopt;
+  };
+  for (double base : {1577934245.0, 900000000.0}) {
+    for (int micros = 0; micros < 300; ++micros) {
+      SCOPED_TRACE(testing::Message() << base << " + " << micros << " us");
+      const double when = base + micros / 1e6;
+      const auto once = throughBinary(Value(Date{when}));
+      ASSERT_TRUE(once && once->asDate());
+      // Some microseconds the library cannot hand out: the first save moves those by one.
+      EXPECT_NEAR(once->asDate()->secondsSince1970, when, 1.5e-6);
+      EXPECT_EQ(throughBinary(*once), once);
+      EXPECT_EQ(throughBinary(*throughBinary(*once)), once);
+    }
+  }
+  // The library hands out a date in the last second before 2001 without the sign of its
+  // fraction: that second is kept whole, never moved past 2001.
+  EXPECT_EQ(throughBinary(Value(Date{978307200.0 - 0.25})), std::optional<Value>(Date{978307199.0}));
+}
+
 TEST(PropertyListTest, ReadsHandWrittenXml) {
   const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
