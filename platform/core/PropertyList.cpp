@@ -2,10 +2,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
@@ -15,9 +19,130 @@ namespace {
 
 // Plist dates count from 2001-01-01 00:00 UTC.
 constexpr double kReferenceDate = 978307200.0;
-// Deeper nesting is refused: it only comes from damaged or hostile files, and the
-// conversion recurses.
-constexpr int kMaxDepth = 256;
+// Deeper nesting only comes from damaged or hostile files; the conversion recurses.
+constexpr int kMaxDepth = PropertyList::kMaxDepth;
+
+uint64_t readBigEndian(const uint8_t* p, size_t width) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < width; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Walks the tree the library would build from a binary list (see the header's table),
+// without building it: at most one step per byte of the list, the walk's own stack at
+// most kMaxDepth frames. False when the library must not see the list.
+bool binaryListIsSafe(std::span<const uint8_t> b) {
+  const size_t header = PropertyList::kBinaryMagic.size();
+  if (b.size() < header + PropertyList::kBinaryTrailerBytes) return false;
+  // Objects and the offset table lie between the header and the trailer.
+  const size_t end = b.size() - PropertyList::kBinaryTrailerBytes;
+  const uint8_t* trailer = b.data() + end;
+  const size_t offsetSize = trailer[6];
+  const size_t refSize = trailer[7];
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
+  const uint64_t objectCount = readBigEndian(trailer + 8, 8);
+  const uint64_t topObject = readBigEndian(trailer + 16, 8);
+  const uint64_t offsetTable = readBigEndian(trailer + 24, 8);
+  if (offsetTable < header || offsetTable > end || objectCount == 0 ||
+      objectCount > (end - offsetTable) / offsetSize || topObject >= objectCount) {
+    return false;
+  }
+
+  // Reads the marker at `pos` and its count; leaves `pos` at what follows them.
+  const auto readCount = [&](size_t& pos, uint64_t& count) {
+    count = b[pos++] & 0x0F;
+    if (count != 0x0F) return true;
+    if (pos >= end || (b[pos] & 0xF0) != 0x10 || (b[pos] & 0x0F) > 3) return false;
+    const size_t width = size_t{1} << (b[pos++] & 0x0F);
+    if (width > end - pos) return false;
+    count = readBigEndian(b.data() + pos, width);
+    pos += width;
+    return true;
+  };
+
+  struct Frame {
+    size_t nextRef;  // position of the next reference to follow
+    uint64_t left;   // references still to follow
+  };
+  std::vector<Frame> stack;
+  // A shared string is scanned once, however often the tree repeats it.
+  std::vector<bool> stringChecked(objectCount);
+  uint64_t nodes = 0;
+  for (uint64_t object = topObject;;) {
+    // A cycle never ends, so this also stops one.
+    if (++nodes > b.size()) return false;
+    size_t pos = readBigEndian(b.data() + offsetTable + object * offsetSize, offsetSize);
+    if (pos < header || pos >= end) return false;
+    const uint8_t kind = b[pos] >> 4;
+    if (kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD) {
+      uint64_t count = 0;
+      if (!readCount(pos, count)) return false;
+      if (kind == 0x6) {
+        if (count > (end - pos) / 2) return false;
+        if (!stringChecked[object]) {
+          for (uint64_t i = 0; i < count; ++i) {
+            if (b[pos + 2 * i] == 0 && b[pos + 2 * i + 1] == 0) return false;
+          }
+          stringChecked[object] = true;
+        }
+      } else {
+        const uint64_t perEntry = kind == 0xD ? 2 : 1;
+        if (count > (end - pos) / refSize / perEntry) return false;
+        if (count > 0) {
+          // This container sits at depth stack.size(); its entries one deeper.
+          if (stack.size() >= static_cast<size_t>(kMaxDepth)) return false;
+          stack.push_back({pos, count * perEntry});
+        }
+      }
+    }
+    while (!stack.empty() && stack.back().left == 0) stack.pop_back();
+    if (stack.empty()) return true;
+    Frame& f = stack.back();
+    object = readBigEndian(b.data() + f.nextRef, refSize);
+    f.nextRef += refSize;
+    --f.left;
+    if (object >= objectCount) return false;
+  }
+}
+
+// An upper bound on the element nesting of an XML list, found the way the library reads
+// the markup: comments, processing instructions and CDATA sections hide what they hold.
+// A document type with an internal subset is refused outright: no list has one, and
+// brackets and quotes inside it are where two readers could disagree. False when the
+// nesting may pass kMaxDepth (plus the plist element and a leaf).
+bool xmlNestingIsBounded(std::string_view x) {
+  constexpr int kMaxElementDepth = kMaxDepth + 2;
+  int depth = 0;
+  for (size_t i = x.find('<'); i != std::string_view::npos; i = x.find('<', i)) {
+    const std::string_view rest = x.substr(i);
+    size_t stop = std::string_view::npos;
+    if (rest.starts_with("<!--")) {
+      stop = x.find("-->", i + 4);
+      if (stop != std::string_view::npos) stop += 3;
+    } else if (rest.starts_with("<![CDATA[")) {
+      stop = x.find("]]>", i + 9);
+      if (stop != std::string_view::npos) stop += 3;
+    } else if (rest.starts_with("<?")) {
+      stop = x.find("?>", i + 2);
+      if (stop != std::string_view::npos) stop += 2;
+    } else {
+      stop = x.find('>', i + 1);
+      if (stop == std::string_view::npos) break;
+      if (rest.starts_with("<!")) {
+        if (x.substr(i, stop - i).find('[') != std::string_view::npos) return false;
+      } else if (rest.starts_with("</")) {
+        depth = depth > 0 ? depth - 1 : 0;
+      } else if (x[stop - 1] != '/' && ++depth > kMaxElementDepth) {
+        return false;
+      }
+      ++stop;
+    }
+    // Unterminated markup: the library refuses the list, and nothing after it counts.
+    if (stop == std::string_view::npos) break;
+    i = stop;
+  }
+  return true;
+}
 
 struct PlistFree {
   void operator()(plist_t p) const { plist_free(p); }
@@ -136,6 +261,60 @@ bool isPlistValue(const Value& v, int depth) {
   }
 }
 
+// What the library hands out for a date it read from a binary list that holds it.
+std::pair<int32_t, int32_t> dateThroughBinary(int32_t sec, int32_t usec) {
+  PlistPtr node(plist_new_date(sec, usec));
+  char* bin = nullptr;
+  uint32_t len = 0;
+  plist_to_bin(node.get(), &bin, &len);
+  plist_t back = nullptr;
+  if (bin) plist_from_bin(bin, len, &back);
+  plist_to_bin_free(bin);
+  PlistPtr owner(back);
+  int32_t gotSec = 0, gotUsec = 0;
+  if (back && plist_get_node_type(back) == PLIST_DATE) plist_get_date_val(back, &gotSec, &gotUsec);
+  return {gotSec, gotUsec};
+}
+
+// A date node for seconds relative to the reference date, within the plist's range.
+// The library keeps a date as a double and hands it out as seconds and microseconds with
+// the fraction truncated, so about half of all whole-microsecond dates written as they are
+// read back a microsecond short, and a date lost a microsecond with each save. It is
+// written instead as the neighbour that reads back as meant or, where none does (some
+// microseconds the library cannot hand out at all), nearest to it: the first save may
+// move a date by a microsecond, later saves keep it. The library also hands out a date in
+// the last second before the reference date without its sign: that second is written
+// whole.
+plist_t newDate(double rel) {
+  double sec = std::floor(rel);
+  auto usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
+  if (usec >= 1000000 && sec < INT32_MAX) {
+    usec -= 1000000;
+    sec += 1;
+  }
+  usec = std::min(usec, 999999);
+  if (sec == -1) usec = 0;
+  const auto whole = static_cast<int32_t>(sec);
+  // Handed out: the second truncated toward zero and the magnitude of the fraction.
+  const std::pair<int32_t, int32_t> meant =
+      (whole < 0 && usec > 0) ? std::pair(whole + 1, 1000000 - usec) : std::pair(whole, usec);
+  const auto distance = [&](std::pair<int32_t, int32_t> got) {
+    return std::abs((int64_t{got.first} - meant.first) * 1000000 + (int64_t{got.second} - meant.second));
+  };
+  int32_t best = usec;
+  int64_t bestDistance = INT64_MAX;
+  for (const int32_t tried : {usec, usec + 1, usec - 1}) {
+    if (tried < 0 || tried > 999999) continue;
+    const int64_t d = distance(dateThroughBinary(whole, tried));
+    if (d < bestDistance) {
+      best = tried;
+      bestDistance = d;
+    }
+    if (d == 0) break;
+  }
+  return plist_new_date(whole, best);
+}
+
 // Call only on values that passed isPlistValue.
 plist_t toPlist(const Value& v) {
   switch (v.type()) {
@@ -147,16 +326,7 @@ plist_t toPlist(const Value& v) {
       const Data& d = *v.asData();
       return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
     }
-    case Value::Type::Date: {
-      double rel = v.asDate()->secondsSince1970 - kReferenceDate;
-      double sec = std::floor(rel);
-      auto usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
-      if (usec >= 1000000) {
-        usec -= 1000000;
-        sec += 1;
-      }
-      return plist_new_date(static_cast<int32_t>(sec), usec);
-    }
+    case Value::Type::Date: return newDate(v.asDate()->secondsSince1970 - kReferenceDate);
     case Value::Type::Array: {
       plist_t a = plist_new_array();
       for (const Value& item : *v.asArray()) plist_array_append_item(a, toPlist(item));
@@ -192,8 +362,15 @@ std::optional<T> rootAs(std::optional<Value> v) {
 
 std::optional<Value> PropertyList::fromBytes(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxBytes) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  const auto size = static_cast<uint32_t>(bytes.size());
+  // The library takes its own choice of form, so the check follows that choice.
+  if (plist_is_binary(text, size) ? !binaryListIsSafe(bytes)
+                                  : !xmlNestingIsBounded(std::string_view(text, size))) {
+    return std::nullopt;
+  }
   plist_t root = nullptr;
-  plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
+  plist_from_memory(text, size, &root);
   PlistPtr owner(root);
   return toValue(root, 0);
 }

@@ -45,13 +45,19 @@ class Log {
  public:
   using Events = std::vector<Event>;
 
+  // Notifies under the lock: a waiter that sees the event may drop the log at once, and
+  // must not do so while this call still uses it.
   void add(Event e) {
     e.onMainThread = RunLoop::isMainThread();
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(std::move(e));
-    }
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(e));
     cv_.notify_all();
+  }
+
+  // Forgets the events so far. The log itself stays: a delegate's queue may be adding to it.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
   }
 
   bool waitFor(const std::function<bool(const Events&)>& pred) {
@@ -99,7 +105,8 @@ class Recorder : public AsyncSocketDelegate {
  public:
   explicit Recorder(std::shared_ptr<Log> log = std::make_shared<Log>()) : log(std::move(log)) {}
 
-  std::shared_ptr<Log> log;
+  // Fixed for the recorder's life: its queue reads it while the test thread does.
+  const std::shared_ptr<Log> log;
   bool keepReading = false;  // reads again after connecting and after every read
   bool echo = false;         // writes back whatever it reads
 
@@ -247,7 +254,7 @@ class AsyncSocketTest : public ::testing::Test {
     clientDelegate = std::make_shared<Recorder>();
     peerDelegate = std::make_shared<Recorder>();
     peer.reset();
-    listenerDelegate->log = std::make_shared<Log>();  // no accept is pending between rounds
+    listenerDelegate->log->clear();  // no accept is pending between rounds
   }
 
   // Takes the first connection accepted this round as `peer`, with `peerDelegate` on the
@@ -363,7 +370,7 @@ TEST_F(AsyncSocketTest, ConnectToClosedPortFailsOnceAndTheSocketCanConnectAgain)
   uint16_t closedPort = port;
   server->disconnect();
   ASSERT_TRUE(listenerDelegate->log->waitForCount(Kind::Disconnect, 1));
-  listenerDelegate->log = std::make_shared<Log>();
+  listenerDelegate->log->clear();
 
   client = AsyncSocket::create(clientDelegate, clientQueue);
   ASSERT_EQ(client->connectToHost("127.0.0.1", closedPort, 20), SocketError::None);
