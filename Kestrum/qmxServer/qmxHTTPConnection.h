@@ -2,9 +2,10 @@
 #pragma once
 // qmxHTTPConnection: serves one client socket accepted by a local HTTP server. It gathers
 // requests (keep-alive, one at a time), checks version, method, Host and the page access
-// rules, answers conditional requests for cached web files with 304, and hands every other
-// request to the routing operation dataFormethod (qmxHTTPConnectionRouting.cpp). Every
-// reply goes through responseBlock.
+// rules, answers conditional requests for cached web files with 304, answers web files kept
+// in memory (qmxHTTPPageCache) on its own queue, and hands every other request to the
+// routing operation dataFormethod (qmxHTTPConnectionRouting.cpp). Every reply goes through
+// writeReply.
 //
 // Every request gets exactly one reply. The rules for the routing operation:
 // - It returns what it did (qmxRouteResult). kReplied: a reply was written, or a pending

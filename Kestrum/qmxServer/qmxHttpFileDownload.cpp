@@ -1,7 +1,5 @@
 #include "Kestrum/qmxServer/qmxHttpFileDownload.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <random>
 #include <vector>

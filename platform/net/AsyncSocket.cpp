@@ -126,6 +126,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<uint64_t> bytesRead{0};
   std::atomic<uint64_t> bytesWaitingEarly{0};  // found waiting at the accept or the first read
   bool firstReadStarted = false;               // I/O thread only
+  bool accepted = false;                       // a connection accepted by a listener
   bool reading = false;        // the front read is in flight
   bool writing = false;        // the front write is in flight
   uint64_t opSeq = 0;          // numbers every read and write started, so a late timer finds its own
@@ -244,6 +245,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     if (state != State::Closed) return SocketError::AlreadyOpen;
     if (host.empty() || port == 0) return SocketError::InvalidArgument;
     state = State::Connecting;
+    accepted = false;
     uint64_t conn = ++connection;
     connectActivity.emplace();
     connectTimer = scheduleTimeoutLocked(timeout, SocketError::ConnectTimeout, 0);
@@ -387,7 +389,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     n += writes.front().sentBefore;
     writes.pop_front();
     if (writes.empty()) writeActivity.reset();
-    awaitAnswerLocked();
+    // What an accepted connection waits for after its write is the client's next request,
+    // which nothing in this process is about to produce.
+    if (!accepted) awaitAnswerLocked();
     postLocked([n, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) { d.socketDidWriteData(s, n, tag); },
                false);
     startWriteLocked();
@@ -498,6 +502,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       Impl& other = *accepted->impl_;
       std::lock_guard otherLock(other.mutex);
       other.owner = accepted;
+      other.accepted = true;
       other.state = State::Connected;
       ++other.connection;
       error_code peerError;

@@ -23,9 +23,10 @@
 // - A socket can connect again after it has disconnected.
 // - Listening is on 127.0.0.1 only.
 //
-// While a connect or a write is in flight (and briefly after a write, until the answer's
-// first bytes arrive) the socket holds a Clock::Activity, so a manual-time run loop does
-// not jump the clock over loopback traffic that is about to arrive.
+// While a connect or a write is in flight (and, on a connection the socket opened itself,
+// briefly after a write, until the answer's first bytes arrive) the socket holds a
+// Clock::Activity, so a manual-time run loop does not jump the clock over loopback traffic
+// that is about to arrive.
 
 #include <atomic>
 #include <cstddef>

@@ -122,6 +122,22 @@ TEST_F(qmxHTTPDataTest, DictionariesAreStoredUpperCasedAndMapValuesSkipReservedK
   EXPECT_EQ(store_->getmapValue("onlylocal"), std::nullopt);
 }
 
+TEST_F(qmxHTTPDataTest, ASaveOfMapValuesAboveTheCapChangesNothing) {
+  // Key and value text counts: "A"+"12" = 3, "B"+"3456" = 5.
+  const Dictionary first{{"a", "12"}};
+  const Dictionary second{{"b", "3456"}, {"QMXREQUESTCRC", std::string(100, 'x')}};
+  EXPECT_TRUE(store_->setMapValues(&first, &second, 8)) << "reserved keys are not kept, so not counted";
+  EXPECT_EQ(entryTexts(store_->getMapValue()), (EntryTexts{{"A", "12"}, {"B", "3456"}}));
+
+  const Dictionary replacing{{"A", "1234"}};  // replaces "12": 10 in all
+  EXPECT_FALSE(store_->setMapValues(&replacing, nullptr, 9));
+  const Dictionary adding{{"c", ""}};
+  EXPECT_FALSE(store_->setMapValues(&adding, &replacing, 10)) << "both dictionaries or neither";
+  EXPECT_EQ(entryTexts(store_->getMapValue()), (EntryTexts{{"A", "12"}, {"B", "3456"}}));
+  EXPECT_TRUE(store_->setMapValues(&replacing, nullptr, 10));
+  EXPECT_EQ(store_->getmapValue("a"), text("1234"));
+}
+
 TEST_F(qmxHTTPDataTest, FreeingTheStoreStartsEmpty) {
   store_->setlocalValue("k", "v");
   const Dictionary map{{"m", "1"}};
