@@ -22,9 +22,10 @@ using TableCache = std::map<std::string, std::shared_ptr<Bundle>, std::less<>>;
 
 // Table name -> bundle over the folder that holds "<table>.strings". Nothing until first
 // use; a table that is not found is not cached, so it is looked for again next time.
-// Every access holds g_cacheMutex.
+// Every access holds g_cacheMutex. Never destroyed: channel queues may still read settings
+// while the process exits.
 std::mutex g_cacheMutex;
-std::optional<TableCache> g_qmxappstrings;
+std::optional<TableCache>& g_qmxappstrings = *new std::optional<TableCache>;
 // Moved after every change of the cache, still under g_cacheMutex: whoever reads the new
 // number also sees the change, so a value kept under an older number is never taken as current.
 std::atomic<uint64_t> g_generation{1};

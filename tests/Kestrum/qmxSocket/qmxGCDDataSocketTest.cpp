@@ -589,8 +589,12 @@ TEST_F(qmxGCDDataSocketTest, AnswerCapsDropTheConnectionThroughTheFailurePath) {
     EXPECT_TRUE(pumpUntil([&] { return RawServer::closed(first); }));  // the socket hung up
     ASSERT_TRUE(pumpUntil([&] { return retryPending(*socket); }));
 
+    const size_t written = channel_->count(qmxSocketEventRecord::kEventWritten);
     clock_.advance(1);  // and retries the same server, as for any lost connection
     EXPECT_TRUE(pumpUntil([&] { return raw.accept() >= 0; }));
+    // Up again with its heartbeat written: the connect's own step on the socket's queue is
+    // over, so it cannot outlive the case.
+    EXPECT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventWritten) > written; }));
     EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 0u);
 
     endCase();
