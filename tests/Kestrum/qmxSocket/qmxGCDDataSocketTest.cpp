@@ -589,6 +589,9 @@ TEST_F(qmxGCDDataSocketTest, AnswerCapsDropTheConnectionThroughTheFailurePath) {
 
     clock_.advance(1);  // and retries the same server, as for any lost connection
     EXPECT_TRUE(pumpUntil([&] { return raw.accept() >= 0; }));
+    // Up again, its first heartbeat packed: nothing of the socket's is still under way when
+    // the case (or the program) ends.
+    EXPECT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventConnected) == 2; }));
     EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 0u);
 
     endCase();
