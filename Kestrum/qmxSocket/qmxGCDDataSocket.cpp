@@ -301,6 +301,7 @@ void qmxGCDDataSocket::answerArrived(std::span<const uint8_t> record) {
 
 void qmxGCDDataSocket::socketDidConnect(const std::shared_ptr<platform::AsyncSocket>& socket, const std::string& host,
                                         uint16_t port) {
+  if (freed_.load()) return;
   framing_.reset();
   endFrameWatch();
   receivedBytes_ = 0;
@@ -376,6 +377,8 @@ void qmxGCDDataSocket::doOnlineTimeOut() {
 }
 
 void qmxGCDDataSocket::SendOnline() {
+  // A connect or timer event already under way when the owner freed the socket sends nothing.
+  if (freed_.load()) return;
   if (logBit(0x08)) qmxConsoleLog("doSendOnline");
   const int kind = getnTranstype();
   if (g_nConnectType.load() != kqmxConnectSocket || !IsExchange() || (kind & 8)) return;

@@ -11,10 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -96,7 +93,6 @@ struct WriteRequest {
   std::shared_ptr<const Data> data;  // shared with the Asio write in flight
   double timeout = -1;
   int64_t tag = 0;
-  size_t sentBefore = 0;  // bytes the caller's thread already sent; reported with the rest
 };
 
 }  // namespace
@@ -120,7 +116,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   std::string peerHost;
   uint16_t peerPort = 0;
   uint16_t ownPort = 0;
-  int nativeFd = -1;           // the connected socket's descriptor, for writes on the caller's thread
   std::deque<ReadRequest> reads;
   std::deque<WriteRequest> writes;
   std::atomic<uint64_t> bytesRead{0};
@@ -219,7 +214,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     reads.clear();
     writes.clear();
     reading = writing = false;
-    nativeFd = -1;
     connectActivity.reset();
     writeActivity.reset();
     answerActivity.reset();
@@ -286,7 +280,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     state = State::Connected;
     cancelTimer(connectTimer);
     rememberEndpointsLocked(endpoint);
-    nativeFd = socket.native_handle();
     postLocked([host = peerHost, port = peerPort](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidConnect(s, host, port);
     }, false);
@@ -386,7 +379,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     int64_t tag = writes.front().tag;
-    n += writes.front().sentBefore;
     writes.pop_front();
     if (writes.empty()) writeActivity.reset();
     // What an accepted connection waits for after its write is the client's next request,
@@ -395,35 +387,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     postLocked([n, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) { d.socketDidWriteData(s, n, tag); },
                false);
     startWriteLocked();
-  }
-
-  // Caller's thread: a write with nothing queued before it is sent at once, without waking
-  // the I/O thread first (a request's round trip is mostly such hand-offs). Whatever the
-  // kernel does not take at once goes the usual way; so does a failure, whose write then
-  // fails on the I/O thread and closes the connection as any failed write does. Returns the
-  // bytes sent.
-  size_t sendAtOnceLocked(const Data& data, int64_t tag) {
-    if (state != State::Connected || nativeFd < 0 || writing || !writes.empty() || data.empty()) return 0;
-    ssize_t n;
-    do {
-      n = ::send(nativeFd, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return 0;
-    const size_t sent = static_cast<size_t>(n);
-    if (sent < data.size()) return sent;
-    // The answer is probably on its way: the same hint a completed write gives a manual
-    // clock (in real time nothing reads it, and arming its timer would wake the I/O thread).
-    if (Clock::shared().isManual()) {
-      answerActivity.emplace();
-      io([](Impl& self) {
-        std::lock_guard lock(self.mutex);
-        if (self.state == State::Connected) self.awaitAnswerLocked();
-      });
-    }
-    postLocked([sent, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
-      d.socketDidWriteData(s, sent, tag);
-    }, false);
-    return sent;
   }
 
   // I/O thread: the peer's answer to what was just written is probably on its way.
@@ -508,7 +471,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       error_code peerError;
       tcp::endpoint endpoint = peer.remote_endpoint(peerError);
       other.socket = std::move(peer);
-      other.nativeFd = other.socket.native_handle();
       if (!peerError) other.rememberEndpointsLocked(endpoint);
       other.noteWaitingBytes();
     }
@@ -583,10 +545,7 @@ void AsyncSocket::readData(double timeoutSeconds, int64_t tag) {
 void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
-  const size_t sent = impl_->sendAtOnceLocked(data, tag);
-  if (sent == data.size() && sent > 0) return;
-  if (sent > 0) data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(sent));
-  impl_->writes.push_back({std::make_shared<const Data>(std::move(data)), timeoutSeconds, tag, sent});
+  impl_->writes.push_back({std::make_shared<const Data>(std::move(data)), timeoutSeconds, tag});
   if (!impl_->writeActivity) impl_->writeActivity.emplace();
   impl_->startWriteLocked();
 }

@@ -8,9 +8,7 @@
 //   time in tests. A time-out closes the connection and is reported as its disconnect.
 // - Reads and writes are queued and served in order, each reported with its tag. Reads and
 //   writes issued while connecting start once connected; on a socket that is neither
-//   connecting nor connected they are dropped. A write on a connected socket with nothing
-//   queued before it goes to the kernel at once on the caller's thread (no hand-off to the
-//   I/O thread); its report still comes on the delegate's queue.
+//   connecting nor connected they are dropped.
 // - A read completes with the bytes that have arrived, at least one and at most
 //   kMaxReadBytes. The peer's close is noticed by a pending read or a failing write.
 // - A failed read or write closes the connection. Each connect or listen ends with exactly

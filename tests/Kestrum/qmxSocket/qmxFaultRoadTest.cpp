@@ -94,9 +94,13 @@ TEST_F(qmxFaultRoadTest, AMarkedRequestOutlivesAServerThatFailsIt) {
         platform::RunLoop::main().runPending();  // the heartbeat's check runs on the main queue
       }
     }
-    ASSERT_TRUE(serveUntil([&] { return observer_->own.size() == 1; }, 0.05));
+    // Recovering moves the clock (retry spacing, the next server); an answer that only
+    // dribbles in must not see it move, or a slow machine would make the dribble a stall.
+    const double clockStep = c.recovery == Recovery::None ? 0 : 0.05;
+    // Real time is generous: on a loaded machine the recovery's few steps can take seconds.
+    ASSERT_TRUE(serveUntil([&] { return observer_->own.size() == 1; }, clockStep, 30));
     EXPECT_GT(observer_->send(*channel_, 2, std::to_string(kProbe)), 0);
-    ASSERT_TRUE(serveUntil([&] { return observer_->own.size() == 2; }, 0.05));
+    ASSERT_TRUE(serveUntil([&] { return observer_->own.size() == 2; }, clockStep, 30));
 
     EXPECT_EQ(observer_->own, (std::vector<int>{1, 2}));
     const bool movedOn = c.recovery != Recovery::None;

@@ -589,12 +589,11 @@ TEST_F(qmxGCDDataSocketTest, AnswerCapsDropTheConnectionThroughTheFailurePath) {
     EXPECT_TRUE(pumpUntil([&] { return RawServer::closed(first); }));  // the socket hung up
     ASSERT_TRUE(pumpUntil([&] { return retryPending(*socket); }));
 
-    const size_t written = channel_->count(qmxSocketEventRecord::kEventWritten);
     clock_.advance(1);  // and retries the same server, as for any lost connection
     EXPECT_TRUE(pumpUntil([&] { return raw.accept() >= 0; }));
-    // Up again with its heartbeat written: the connect's own step on the socket's queue is
-    // over, so it cannot outlive the case.
-    EXPECT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventWritten) > written; }));
+    // Up again, its first heartbeat packed: nothing of the socket's is still under way when
+    // the case (or the program) ends.
+    EXPECT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventConnected) == 2; }));
     EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 0u);
 
     endCase();
@@ -626,7 +625,8 @@ TEST_F(qmxGCDDataSocketTest, AFrameThatStopsOrDribblesLosesTheLinkAtItsFirstChec
     Dictionary answered = request("100", "4096=1=0=0=0=1.5");
     ASSERT_GT(socket->onSendData("", "", answered), 0);
     if (c.dribble) server_->allowPieces(1);
-    ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > 0; }));  // the frame is open
+    // The frame is open (its first bytes taken in; 64 MiB reserved for the first case).
+    ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > 0; }, 30s));
 
     const auto secondLink = [&] {
       for (const ReceivedRequest& r : server_->requests())
@@ -637,13 +637,13 @@ TEST_F(qmxGCDDataSocketTest, AFrameThatStopsOrDribblesLosesTheLinkAtItsFirstChec
       if (c.dribble) {
         const uint64_t before = socket->receivedBytes();
         server_->allowPieces(1);
-        ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > before; }));
+        ASSERT_TRUE(pumpUntil([&] { return socket->receivedBytes() > before; }, 30s));
       }
       clock_.advance(1);
       ASSERT_FALSE(socket->isDisConnected()) << "lost after " << second << " s";
     }
     clock_.advance(1);  // 60 s since the frame opened
-    EXPECT_TRUE(pumpUntil([&] { return secondLink(); })) << "the socket did not connect again";
+    EXPECT_TRUE(pumpUntil([&] { return secondLink(); }, 30s)) << "the socket did not connect again";
     EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventAnswer), 0u);
     endCase();
   }
@@ -660,17 +660,17 @@ TEST_F(qmxGCDDataSocketTest, AnAnswerArrivingAtOneHundredKiBPerSecondArrivesWhol
   Dictionary large = request("102", "4096=2=0=0=0=1.5");
   ASSERT_GT(socket->onSendData("", "", large), 0);
 
-  // One piece per second of clock time, each read before the clock moves on.
+  // One piece per second of clock time, each read before the clock moves on. The waits are
+  // long: taking in 6.5 MB under the sanitizers on a loaded machine takes seconds.
   int seconds = 0;
   while (channel_->count(qmxSocketEventRecord::kEventAnswer) == 0 && seconds < 100) {
     const uint64_t before = socket->receivedBytes();
     server_->allowPieces(1);
-    ASSERT_TRUE(pumpUntil([&] {
-      return socket->receivedBytes() > before || channel_->count(qmxSocketEventRecord::kEventAnswer) > 0;
-    }));
-    ASSERT_TRUE(pumpUntil([&] {
-      return socket->receivedBytes() - before >= kPiece || channel_->count(qmxSocketEventRecord::kEventAnswer) > 0;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          return socket->receivedBytes() - before >= kPiece || channel_->count(qmxSocketEventRecord::kEventAnswer) > 0;
+        },
+        60s));
     clock_.advance(1);
     ++seconds;
   }
