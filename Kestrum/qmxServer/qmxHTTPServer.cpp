@@ -14,6 +14,7 @@
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
+#include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Text.h"
@@ -159,7 +160,7 @@ void qmxHTTPServer::onInitData() {
   request.set("grid", platform::Value(list));
   request.set("Reqno", platform::Value(qmxKeyReqno(this, nSession_)));
   request.set("qmxIphoneReSend", platform::Value("1"));
-  if (logBit(0x04)) qmxConsoleLog(platform::format("同步SendValue = %@", platform::Value(request).description()));
+  if (logBit(0x04)) qmxConsoleLog(platform::format("同步SendValue = %@", platform::Value(qmxMaskedForTrace(request)).description()));
   qmxMoblieStockComm::getShareInstance(nSession_)->onSendDataAction(kSyncAction, request);
 }
 
