@@ -144,6 +144,12 @@ size_t qmxHTTPServer::numberOfHTTPConnections() const {
   return connections_.size();
 }
 
+size_t qmxHTTPServer::numberOfWaitingConnections() const {
+  std::lock_guard<std::mutex> lock(connectionsLock_);
+  return static_cast<size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                           [](const auto& c) { return c->waitingSince() != 0; }));
+}
+
 std::shared_ptr<qmxHTTPConfig> qmxHTTPServer::config() {
   return std::make_shared<qmxHTTPConfig>(sharedAs<qmxHTTPServer>(), connectionQueue_);
 }

@@ -95,6 +95,8 @@ class qmxHTTPServer : public platform::Object, public qmxSocketDataDelegate, pub
   void setPort(uint16_t port);
   void setConnectionClass(ConnectionClass connectionClass);
   size_t numberOfHTTPConnections() const;
+  // Connections waiting for a request (none in progress): what a newcomer may close.
+  size_t numberOfWaitingConnections() const;
   // A new record for a connection: this server and its connection queue.
   std::shared_ptr<qmxHTTPConfig> config();
   int getSession() const { return nSession_; }

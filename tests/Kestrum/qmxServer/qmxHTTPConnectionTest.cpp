@@ -294,13 +294,21 @@ TEST_F(qmxHTTPConnectionTest, OversizedRequestsAreRefusedAndTheConnectionClosed)
   }
 }
 
+// Waits (in real time, bounded) until one connection of the server waits for a request.
+bool waitForIdleConnection(const qmxHTTPServer& server) {
+  for (int i = 0; i < 2000; ++i) {
+    if (server.numberOfWaitingConnections() == 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 TEST_F(qmxHTTPConnectionTest, AnIdleClientIsClosedAfterTheTimeOut) {
   LocalHttpClient client(port_);
   client.send(get("/a.htm"));
   ASSERT_TRUE(client.readReply());
-  // The connection asks for the next request once its reply is written; give its queue
-  // that moment before the clock moves.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The idle time counts from when the connection has written its reply and waits again.
+  ASSERT_TRUE(waitForIdleConnection(*server_));
   clock_.advance(qmxHTTPConnection::kIdleTimeoutSeconds - 1);
   EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100)));
   clock_.advance(2);
