@@ -25,17 +25,7 @@ AffineTransform AffineTransform::inverted() const {
 Rect AffineTransform::applyToRect(const Rect& rect) const {
   if (rect.isNull()) return rect;
   if (isTranslation()) return rect.offsetBy(tx, ty);
-  const Rect r = rect.standardized();
-  const Point corners[] = {apply({r.minX(), r.minY()}), apply({r.maxX(), r.minY()}), apply({r.minX(), r.maxY()}),
-                           apply({r.maxX(), r.maxY()})};
-  double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const Point& p : corners) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
+  return boundingRectOfMappedCorners(rect, [this](Point p) { return apply(p); });
 }
 
 }  // namespace platform

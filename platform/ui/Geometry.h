@@ -4,6 +4,7 @@
 // height stands for the same area as its standardised form; the null rectangle
 // (origin at infinity) is "no rectangle" and is what an empty intersection gives.
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -75,6 +76,23 @@ struct Rect {
 
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The smallest rectangle holding the four corners of `rect` (standardized) after `map`:
+// where a rectangle lands under a transform.
+template <class Map>
+Rect boundingRectOfMappedCorners(const Rect& rect, Map map) {
+  const Rect r = rect.standardized();
+  const Point corners[] = {map(Point{r.minX(), r.minY()}), map(Point{r.maxX(), r.minY()}),
+                           map(Point{r.minX(), r.maxY()}), map(Point{r.maxX(), r.maxY()})};
+  double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Point& p : corners) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
 
 // "{w, h}", the platform's text form of a size (numbers in shortest form).
 std::string sizeDescription(Size s);

@@ -159,17 +159,7 @@ Rect View::convertRectTo(const Rect& r, const View* to) const {
   const Point o = convertPointTo(r.origin, to);
   const Point far = convertPointTo({r.origin.x + r.size.width, r.origin.y + r.size.height}, to);
   if (far.x - o.x == r.size.width && far.y - o.y == r.size.height) return Rect(o, r.size);  // only moved
-  const Rect s = r.standardized();
-  const Point corners[] = {convertPointTo({s.minX(), s.minY()}, to), convertPointTo({s.maxX(), s.minY()}, to),
-                           convertPointTo({s.minX(), s.maxY()}, to), convertPointTo({s.maxX(), s.maxY()}, to)};
-  double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const Point& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
+  return boundingRectOfMappedCorners(r, [&](Point p) { return convertPointTo(p, to); });
 }
 
 std::shared_ptr<View> View::viewWithTag(int64_t tag) {
