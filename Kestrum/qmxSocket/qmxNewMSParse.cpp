@@ -149,7 +149,9 @@ void qmxNewMSParse::readBody(std::span<const uint8_t> body) {
 void qmxNewMSParse::readHsString() {
   auto raw = fieldBytes(kHsStringKey);
   if (!raw) return;
-  std::string_view text = *raw;
+  // A line may name the field itself and replace it while it is read: read from a copy.
+  const std::string whole(*raw);
+  std::string_view text = whole;
   if (size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
 
   size_t start = 0;

@@ -176,6 +176,11 @@ TEST(qmxNewMSParseTest, HsStringLinesReplaceBodyFieldsAndKeepEqualsInValues) {
   EXPECT_EQ(parse->GetByName("hsstring"), "");
 }
 
+TEST(qmxNewMSParseTest, AnHsStringLineThatNamesHsStringDoesNotCutTheRestShort) {
+  auto parse = parsed(record(3, "", {{"HsString", "T=one\rHSSTRING=-1\nMsg=x"}}));
+  EXPECT_EQ(fields(*parse), (Fields{{"ACTION", "3"}, {"T", "one"}, {"MSG", "x"}}));
+}
+
 TEST(qmxNewMSParseTest, GettersGiveTheirDefaultsForMissingFields) {
   struct Situation {
     const char* why;
