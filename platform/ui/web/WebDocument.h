@@ -1,0 +1,108 @@
+#pragma once
+// WebDocument: the small document model of the web engine. gumbo parses the HTML; the tree
+// kept here is ours: elements with a lower-case tag and attributes in source order, text
+// nodes, and the live state of form controls (value, checked). Scripts reach nodes through
+// handles (1, 2 ...), which stay valid for the document's life, also for nodes that were
+// created or taken out of the tree by a script. Every change bumps version(), so whoever
+// draws the page knows to lay it out again.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct WebNode {
+  enum class Kind { Document, Element, Text, Comment };
+
+  Kind kind = Kind::Element;
+  uint32_t handle = 0;
+  std::string tag;   // elements: lower case
+  std::string text;  // text and comment nodes
+  std::vector<std::pair<std::string, std::string>> attributes;  // names lower case
+  // Form controls: the value once set by the user or a script (before that, the "value"
+  // attribute or, for a textarea, its text), and the checked state once changed.
+  std::optional<std::string> value;
+  std::optional<bool> checked;
+  bool started = false;  // scripts and images: loading (or running) has begun
+  WebNode* parent = nullptr;
+  std::vector<std::shared_ptr<WebNode>> children;
+
+  bool isElement() const { return kind == Kind::Element; }
+  const std::string* attribute(std::string_view name) const;
+};
+
+class WebDocument {
+ public:
+  // Caps on what one document may hold; above them the rest of a page is dropped.
+  static constexpr size_t kMaxHtmlBytes = 8u << 20;
+  static constexpr size_t kMaxNodes = 200'000;
+
+  // Parses a whole page. The tree always has html, head and body elements.
+  static std::unique_ptr<WebDocument> parse(std::string_view html);
+
+  WebDocument();
+  WebDocument(const WebDocument&) = delete;
+  WebDocument& operator=(const WebDocument&) = delete;
+
+  WebNode& root() { return *root_; }
+  const WebNode& root() const { return *root_; }
+  WebNode* documentElement() const;
+  WebNode* head() const;
+  WebNode* body() const;
+  WebNode* node(uint32_t handle) const;
+
+  // The text of the first title element, whitespace collapsed, as document.title reads it.
+  std::string title() const;
+  void setTitle(std::string_view title);
+  // The first element in tree order with that id attribute.
+  WebNode* elementById(std::string_view id) const;
+  // Elements below `from` in tree order with the tag ("*" for any).
+  std::vector<WebNode*> elementsByTag(const WebNode& from, std::string_view tag) const;
+  std::vector<WebNode*> elementsByClass(const WebNode& from, std::string_view className) const;
+
+  WebNode* createElement(std::string_view tag);
+  WebNode* createText(std::string_view text);
+  // Moves `child` (taken out of its old place) into `parent` before `before` (null: at the
+  // end). False when that would put a node inside itself or `before` is not a child.
+  bool insertBefore(WebNode& parent, WebNode& child, WebNode* before);
+  bool removeChild(WebNode& parent, WebNode& child);
+  void removeAllChildren(WebNode& parent);
+
+  static std::string textContent(const WebNode& node);
+  void setTextContent(WebNode& node, std::string_view text);
+  // The children's markup.
+  static std::string innerHTML(const WebNode& node);
+  // Replaces the children with the parsed fragment.
+  void setInnerHTML(WebNode& node, std::string_view html);
+
+  void setAttribute(WebNode& node, std::string_view name, std::string_view value);
+  void removeAttribute(WebNode& node, std::string_view name);
+  // Form control state: see WebNode.
+  static std::string value(const WebNode& node);
+  void setValue(WebNode& node, std::string_view value);
+  static bool checked(const WebNode& node);
+  void setChecked(WebNode& node, bool checked);
+
+  // Whether the node is in the document (reachable from the root).
+  bool isConnected(const WebNode& node) const;
+
+  uint64_t version() const { return version_; }
+  void touch() { ++version_; }
+
+ private:
+  WebNode* adopt(std::shared_ptr<WebNode> node);
+  void importChildren(WebNode& parent, const void* gumboNode, size_t depth);
+
+  std::shared_ptr<WebNode> root_;
+  std::unordered_map<uint32_t, std::shared_ptr<WebNode>> nodes_;  // every node ever made
+  uint32_t nextHandle_ = 1;
+  uint64_t version_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#pragma once
+// WebPage: the page engine a web view hosts. It owns the document of the page shown, its
+// script context, the history, a cookie jar and the page's timers and requests, and answers
+// the host through the callbacks below. Main thread only; every callback runs there.
+//
+// Loads (a request, or an HTML text with or without a base URL) are main-queue tasks: the
+// call returns at once and the load begins when the main loop next runs. Before anything is
+// loaded, every navigation (the host's, a link, a form, back/forward, reload, a script
+// setting location) passes shouldStartLoad synchronously; a refused one simply does not
+// happen: no load events, no failure. A load that is stopped or replaced by another ends
+// quietly too: a cancelled load (code -999) is never reported as a failure.
+//
+// What a page may do follows a browser's origin rules: its requests carry the cookies of
+// the origin they go to (SameSite honoured), fetch and XMLHttpRequest send Origin and
+// Sec-Fetch-Site, and the answer to a request for another origin is never readable by the
+// page (there is no cross-origin sharing at all; a request a browser would pre-flight is not
+// sent).
+//
+// The page is drawn simply (see WebPageLayout): blocks top to bottom at the width asked for.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/web/WebCookieJar.h"
+#include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebScriptContext.h"
+#include "platform/ui/web/WebUrl.h"
+
+namespace platform {
+
+class Context;
+class Image;
+class Timer;
+class WebPageLayout;
+
+// The platform's numbering: hosts pass these values on as integers.
+enum class WebNavigationType {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+};
+
+struct WebRequest {
+  std::string url;
+  std::string method = "GET";
+  HttpClient::Headers headers;
+  Data body;
+  std::chrono::milliseconds timeout{60'000};
+};
+
+// Failure codes are the platform's URL-loading codes.
+struct WebError {
+  static constexpr int kCancelled = -999;
+  static constexpr int kBadURL = -1000;
+  static constexpr int kTimedOut = -1001;
+  static constexpr int kUnsupportedURL = -1002;
+  static constexpr int kCannotFindHost = -1003;
+  static constexpr int kCannotConnectToHost = -1004;
+  static constexpr int kNetworkConnectionLost = -1005;
+  static constexpr int kBadServerResponse = -1011;
+  static constexpr int kCannotDecodeContentData = -1016;
+  static constexpr int kSecureConnectionFailed = -1200;
+  static constexpr int kDataLengthExceedsMaximum = -1103;
+
+  int code = 0;
+  std::string url;
+  std::string message;
+};
+
+class WebPage : public std::enable_shared_from_this<WebPage> {
+ public:
+  // One resource of a page (the page itself, a script, an image, a style sheet).
+  struct Resource {
+    uint64_t identifier = 0;  // 1, 2 ... per page
+    std::string url;
+  };
+
+  static std::shared_ptr<WebPage> create();
+  ~WebPage();
+  WebPage(const WebPage&) = delete;
+  WebPage& operator=(const WebPage&) = delete;
+
+  // --- Callbacks (all optional) ---
+  // The navigation decision: false refuses it.
+  std::function<bool(const WebRequest&, WebNavigationType)> shouldStartLoad;
+  std::function<void()> onLoadStart;
+  // The page, its scripts and its sub-resources are done (also for a "#" jump).
+  std::function<void()> onLoadFinish;
+  std::function<void(const WebError&)> onLoadFail;
+  std::function<void(const Resource&)> onResourceStart;
+  std::function<void(const Resource&)> onResourceFinish;
+  std::function<void(const Resource&, const WebError&)> onResourceFail;
+  // Script dialogs; the host answers synchronously (a confirm without a host answers false).
+  std::function<void(const std::string& message)> onAlert;
+  std::function<bool(const std::string& message)> onConfirm;
+  // console.log and uncaught script errors.
+  std::function<void(const std::string& message)> onConsoleMessage;
+  // The document changed; what is drawn may differ.
+  std::function<void()> onContentChanged;
+
+  // --- Loading ---
+  void loadRequest(WebRequest request);
+  // Without a base URL the page is "about:blank" with an origin of its own.
+  void loadHTMLString(std::string html, std::string baseUrl = {});
+  void stopLoading();
+  void reload();
+  bool isLoading() const { return loading_; }
+  bool canGoBack() const;
+  bool canGoForward() const;
+  void goBack();
+  void goForward();
+  // The URL of the page shown (after redirects), "" before the first page.
+  std::string url() const;
+  // The request of the page shown.
+  const WebRequest& request() const { return currentRequest_; }
+
+  // --- Script ---
+  // Runs the script in the page now and answers its result as text ("" for undefined,
+  // null, an exception or a syntax error; a script ended by the watchdog answers "").
+  std::string evaluateScript(const std::string& script);
+  // A global function every document of this page gets, answering synchronously with a
+  // text (nothing: undefined). Arguments arrive as their texts.
+  using NativeFunction = std::function<std::optional<std::string>(const std::vector<std::string>& args)>;
+  void addNativeFunction(const std::string& name, NativeFunction function);
+  // navigator.userAgent and the User-Agent header of every request.
+  static void setDefaultUserAgent(const std::string& userAgent);
+  static std::string defaultUserAgent();
+
+  // --- Document ---
+  WebDocument& document() { return *document_; }
+  std::string title() const { return document_->title(); }
+  WebCookieJar& cookies() { return cookies_; }
+  // A click on the element with that id, as a user's tap: its click handlers run, then a
+  // link is followed or a form submitted unless a handler prevented it. False when there is
+  // no such element.
+  bool clickElement(const std::string& id);
+  // The image the img element with that id shows; nothing before it loaded.
+  std::shared_ptr<const Image> imageFor(const std::string& id) const;
+
+  // --- Drawing ---
+  // The size of the laid-out page at that width (for a scroll view's content size).
+  Size contentSize(double width) const;
+  // Draws the page laid out at rect's width with its top-left at rect's origin.
+  void draw(Context& context, const Rect& rect) const;
+
+ private:
+  struct HistoryEntry {
+    WebRequest request;
+    std::optional<std::string> html;  // an HTML text load: shown again from the text
+  };
+  struct Navigation;
+  struct ScriptItem;
+  struct ScriptTimer;
+
+  WebPage();
+
+  void queueNavigation(std::shared_ptr<Navigation> navigation);
+  void beginNavigation(const std::shared_ptr<Navigation>& navigation);
+  void startMainFetch(const std::shared_ptr<Navigation>& navigation, WebRequest request, int redirects);
+  void onMainResponse(const std::shared_ptr<Navigation>& navigation, const WebRequest& request,
+                      HttpClient::Response response, int redirects);
+  void commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url);
+  void failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error);
+  void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
+  void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
+                          const std::string& body);
+  void goToHistoryIndex(int index, WebNavigationType type);
+
+  uint64_t startResource(const std::string& url);
+  void startSubresource(WebNode& node, const std::string& reference, bool isScript);
+  void onScriptNode(WebNode& node, bool fromParser);
+  void runReadyScripts();
+  void runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle);
+  void finishIfDone();
+  void fireEvent(uint32_t handle, const std::string& type, bool bubbles);
+
+  void setUpScript();
+  void defineBridge();
+  void scriptRequest(const std::vector<WebScriptArg>& args);
+  HttpClient::Request httpRequest(const WebRequest& request, const WebUrl& url, const WebCookieJar::Context& context,
+                                  const std::string& fetchSite, const std::string& mode, const std::string& dest) const;
+  void storeCookies(const WebUrl& url, const HttpClient::Response& response);
+  void contentChanged();
+  void clearTimers();
+
+  std::unique_ptr<WebDocument> document_;
+  std::unique_ptr<WebScriptContext> script_;
+  WebUrl documentUrl_;
+  WebRequest currentRequest_;
+  WebCookieJar cookies_;
+  std::vector<HistoryEntry> history_;
+  int historyIndex_ = -1;
+  bool loading_ = false;
+  bool loadEventFired_ = true;
+  uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
+  uint64_t navigationId_ = 0;   // the navigation in flight; bumped when it is replaced or stopped
+  uint64_t documentId_ = 0;     // the document shown; bumped when another is committed
+  uint64_t nextResource_ = 1;
+  size_t pendingResources_ = 0;  // sub-resources of the document still loading
+  std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order
+  size_t nextScript_ = 0;
+  bool contentChangeQueued_ = false;
+  std::map<std::string, NativeFunction> natives_;
+  std::map<double, std::shared_ptr<ScriptTimer>> timers_;
+  double nextTimerId_ = 1;
+  std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
+  std::unique_ptr<WebPageLayout> layout_;
+};
+
+}  // namespace platform
