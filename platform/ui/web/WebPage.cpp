@@ -278,9 +278,10 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;
   }
   const std::optional<WebUrl> target = WebUrl::parse(navigation->request.url);
-  // A jump to a "#" inside the document shown loads nothing.
+  // A jump to a "#" inside the document shown, or back and forth between such jumps, loads nothing.
   if (target && !navigation->html && navigation->request.method == "GET" && historyIndex_ >= 0 &&
-      target->hasFragment() && navigation->type != WebNavigationType::Reload &&
+      (target->hasFragment() || navigation->type == WebNavigationType::BackForward) &&
+      (target->hasFragment() || documentUrl_.hasFragment()) && navigation->type != WebNavigationType::Reload &&
       target->withoutFragment() == documentUrl_.withoutFragment() && !history_[historyIndex_].html) {
     fragmentJump(navigation, *target);
     return;

@@ -133,6 +133,9 @@ std::optional<WebUrl> WebUrl::resolve(std::string_view reference) const {
   if (ref.empty()) {
     return parse(withoutFragment());
   }
+  if (ref[0] == '#') {
+    return parse(withoutFragment() + ref);  // libcurl would drop the path for a bare fragment
+  }
   // libcurl resolves a relative reference against the URL it holds, as a redirect is.
   if (curl_url_set(handle.get(), CURLUPART_URL, ref.c_str(), 0) != CURLUE_OK) {
     return std::nullopt;

@@ -1,0 +1,90 @@
+#include "platform/ui/web/WebPageLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ui/FixedTextMeasurer.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/web/WebDocument.h"
+
+namespace platform {
+namespace {
+
+class WebPageLayoutTest : public testing::Test {
+ protected:
+  TextMeasurer::Scope measurer_{std::make_shared<FixedTextMeasurer>()};
+  RecordingContext context_;
+  WebPageLayout layout_;
+
+  std::vector<RecordingContext::Operation> draw(const std::string& html, double width = 320) {
+    document_ = WebDocument::parse(html);
+    layout_.draw(*document_, context_, Rect(0, 0, width, 2000), {});
+    return context_.operationsOf(RecordingContext::Kind::Text);
+  }
+  const RecordingContext::Operation* text(const std::vector<RecordingContext::Operation>& ops, const std::string& t) {
+    const auto it = std::find_if(ops.begin(), ops.end(), [&t](const auto& op) { return op.text == t; });
+    return it == ops.end() ? nullptr : &*it;
+  }
+  std::unique_ptr<WebDocument> document_;
+};
+
+TEST_F(WebPageLayoutTest, BlocksStackAndShowWhatAUserReads) {
+  const auto ops = draw(R"(<h1>Title</h1><p>Plain text with <a href="x">a link</a></p>
+      <p hidden>secret</p><div style="display: none">gone</div><input type="hidden" value="h">
+      <p style="color: #ff0000">red words</p><script>var code;</script>
+      <form><input id="q" value="600000"><input type="password" value="abc"><button>Send</button></form>)");
+  const auto* title = text(ops, "Title");
+  const auto* plain = text(ops, "Plain text with");
+  const auto* link = text(ops, "a link");
+  ASSERT_TRUE(title && plain && link);
+  EXPECT_GT(title->style.font.pointSize(), plain->style.font.pointSize());
+  EXPECT_TRUE(title->style.font.isBold());
+  EXPECT_LT(title->rect.maxY(), plain->rect.minY());
+  EXPECT_EQ(link->rect.minY(), plain->rect.minY());  // inline, on the same line
+  EXPECT_GT(link->rect.minX(), plain->rect.maxX());
+  EXPECT_NE(link->style.color, plain->style.color);
+  ASSERT_TRUE(text(ops, "red words"));
+  EXPECT_EQ(text(ops, "red words")->style.color, Color::rgba(1, 0, 0));
+  for (const char* hidden : {"secret", "gone", "h", "var code;"}) {
+    EXPECT_EQ(text(ops, hidden), nullptr) << hidden;
+  }
+  ASSERT_TRUE(text(ops, "600000"));
+  ASSERT_TRUE(text(ops, "\u2022\u2022\u2022"));
+  ASSERT_TRUE(text(ops, "Send"));
+  // Each control is a bordered box around its value.
+  const auto boxes = context_.operationsOf(RecordingContext::Kind::StrokeRect);
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_TRUE(boxes[0].rect.contains(text(ops, "600000")->rect));
+}
+
+TEST_F(WebPageLayoutTest, TextWrapsToTheWidthAndSetsTheContentHeight) {
+  document_ = WebDocument::parse("<p>one two three four five six seven eight nine ten</p>");
+  const Size wide = layout_.contentSize(*document_, 1000, {});
+  const Size narrow = layout_.contentSize(*document_, 100, {});
+  EXPECT_GT(narrow.height, wide.height);
+  layout_.draw(*document_, context_, Rect(0, 0, 100, narrow.height), {});
+  for (const auto& op : context_.operationsOf(RecordingContext::Kind::Text)) {
+    EXPECT_LE(op.rect.maxX(), 100 - 8 + 0.01) << op.text;
+  }
+}
+
+TEST_F(WebPageLayoutTest, ReadsOnlyTheInlineColours) {
+  struct Case { const char* text; std::optional<Color> want; };
+  const Case kCases[] = {
+      {"#fff", Color::rgba(1, 1, 1)},
+      {"#0000FF", Color::rgba(0, 0, 1)},
+      {"rgb(255, 0, 0)", Color::rgba(1, 0, 0)},
+      {"rgba(0,0,0,0.5)", Color::rgba(0, 0, 0, 0.5)},
+      {"Red", Color::rgba(1, 0, 0)},
+      {"#12", std::nullopt},
+      {"url(x.png)", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WebPageLayout::parseColor(c.text), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace platform
