@@ -1,5 +1,6 @@
 #include "Vantel/foundation/qmxUITextViewStatusBar.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/Context.h"
@@ -43,20 +44,23 @@ void qmxUITextViewStatusBar::setFrame(const Rect& frame) {
   updateContentSize();
 }
 
+std::vector<std::string> qmxUITextViewStatusBar::lines() const {
+  if (text_.empty()) return {};
+  // A width left with no room still wraps somewhere rather than not at all.
+  const double width = std::max(1.0, bounds().size.width - 2 * kLinePadding);
+  return platform::TextMeasurer::current()->wrapLines(text_, font_, width, platform::LineBreakMode::WordWrap);
+}
+
 void qmxUITextViewStatusBar::updateContentSize() {
-  const double width = bounds().size.width;
-  const auto measurer = platform::TextMeasurer::current();
-  const size_t lines =
-      text_.empty() ? 0 : measurer->wrapLines(text_, font_, width, platform::LineBreakMode::WordWrap).size();
-  setContentSize({width, static_cast<double>(lines) * measurer->lineHeight(font_)});
+  const double count = static_cast<double>(lines().size());
+  setContentSize({bounds().size.width, count * platform::TextMeasurer::current()->lineHeight(font_)});
 }
 
 void qmxUITextViewStatusBar::drawRect(platform::Context& context, const Rect& rect) const {
   (void)rect;
   if (text_.empty()) return;
-  const auto measurer = platform::TextMeasurer::current();
-  const double width = bounds().size.width;
-  const double line = measurer->lineHeight(font_);
+  const double width = bounds().size.width - 2 * kLinePadding;
+  const double line = platform::TextMeasurer::current()->lineHeight(font_);
   platform::TextStyle style;
   style.font = font_;
   style.color = textColor_;
@@ -65,9 +69,9 @@ void qmxUITextViewStatusBar::drawRect(platform::Context& context, const Rect& re
   style.numberOfLines = 1;
   // Line by line at the measured places, so a scroll of one line height shows the next line
   // exactly where the first one was.
-  const std::vector<std::string> lines = measurer->wrapLines(text_, font_, width, platform::LineBreakMode::WordWrap);
-  for (size_t i = 0; i < lines.size(); ++i)
-    context.drawText(lines[i], Rect(0, static_cast<double>(i) * line, width, line), style);
+  const std::vector<std::string> all = lines();
+  for (size_t i = 0; i < all.size(); ++i)
+    context.drawText(all[i], Rect(kLinePadding, static_cast<double>(i) * line, width, line), style);
 }
 
 void qmxUITextViewStatusBar::touchesEnded(const platform::Touches& touches) {

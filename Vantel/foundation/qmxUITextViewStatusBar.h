@@ -1,14 +1,15 @@
 #pragma once
 // qmxUITextViewStatusBar: the read-only text of the status-bar banner. A scroll view whose
-// content is the text wrapped at the view's width, one line after the other from the top,
-// so the banner shows one line at a time by moving the content offset a line on. The
-// content size follows the text, the font and the width.
+// content is the text wrapped at the view's width less a padding on either side, one line
+// after the other from the top, so the banner shows one line at a time by moving the content
+// offset a line on. The content size follows the text, the font and the width.
 //
 // A touch that ends on it is reported to its delegate (not retained) with no sender, then
 // handed on along the responder chain.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Vantel/foundation/qmxStatusBarDelegate.h"
 #include "platform/ui/Font.h"
@@ -18,6 +19,9 @@
 class qmxUITextViewStatusBar : public platform::ScrollView {
  public:
   QMX_VIEW(qmxUITextViewStatusBar, platform::ScrollView)
+
+  // Space left and right of each line, as the platform's text views keep it.
+  static constexpr double kLinePadding = 5;
 
   std::shared_ptr<qmxStatusBarDelegate> qmxDelegate() const { return qmxDelegate_.lock(); }
   void setQmxDelegate(std::weak_ptr<qmxStatusBarDelegate> delegate) { qmxDelegate_ = std::move(delegate); }
@@ -45,6 +49,7 @@ class qmxUITextViewStatusBar : public platform::ScrollView {
  private:
   // The content size from the wrapped text at the current width.
   void updateContentSize();
+  std::vector<std::string> lines() const;
 
   std::weak_ptr<qmxStatusBarDelegate> qmxDelegate_;
   std::string text_;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "platform/core/Value.h"
@@ -228,13 +227,23 @@ TEST_F(qmxMessageLabelTest, NothingIsShownWithoutTextOrWithAnUnknownOrientation)
 // The line count divides by the whole-number line height; a font whose line is less than a
 // point high counts it as one point rather than dividing by zero.
 TEST_F(qmxMessageLabelTest, AFontOfLessThanAPointStillGetsABox) {
-  auto toast = show("tiny", {{"qmxLabelContentFont", platform::Font::named("HelveticaNeue", 0.5)}});
-  ASSERT_TRUE(toast->pLabel());
-  EXPECT_EQ(toast->pLabel()->frame().height(), 62);
-  auto many = show(std::string(38 * 40, 'x'), {{"qmxLabelContentFont", platform::Font::named("HelveticaNeue", 0.5)}});
-  ASSERT_TRUE(many->pLabel());
-  EXPECT_TRUE(std::isfinite(many->pLabel()->frame().height()));
-  EXPECT_GT(many->pLabel()->frame().height(), 0);
+  const platform::Font tiny = platform::Font::named("HelveticaNeue", 0.5);  // lines half a point high
+  struct Case {
+    const char* why;
+    std::string text;
+    double height;
+  };
+  const Case cases[] = {
+      {"one line", "tiny", 62},
+      {"ten lines measure 5 points: 5 lines of the one-point minimum", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9", 5 * 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto toast = show(c.text, {{"qmxLabelContentFont", tiny}});
+    ASSERT_TRUE(toast->pLabel());
+    EXPECT_EQ(toast->pLabel()->frame().height(), c.height);
+    clock_.advance(3);
+  }
 }
 
 }  // namespace
