@@ -26,6 +26,12 @@ std::string runningVersion() {
 
 Rect screenRect() { return Rect({0, 0}, platform::Environment::current().screenSize); }
 
+// A record of another bundle version counts as empty; one without a version is kept.
+bool isOfAnotherVersion(const Dictionary& record) {
+  const auto* version = record.find(kVersionKey);
+  return version && !platform::equalsIgnoringCase(version->description(), runningVersion());
+}
+
 }  // namespace
 
 std::shared_ptr<qmxUIHelperImageView> qmxUIHelperImageView::getShareInstance() {
@@ -40,13 +46,9 @@ void qmxUIHelperImageView::init(const Rect& frame) {
   setBackgroundColor(Color::clear());
   setAlpha(0.8f);
   setUserInteractionEnabled(true);
-  // A record of another version is started again; one without a version is left alone.
-  if (auto record = GetDictByListName(kRecordListName)) {
-    if (const auto* version = record->find(kVersionKey);
-        version && !platform::equalsIgnoringCase(version->description(), runningVersion())) {
-      const Dictionary empty;
-      SetDictByListName(&empty, kRecordListName);
-    }
+  if (auto record = GetDictByListName(kRecordListName); record && isOfAnotherVersion(*record)) {
+    const Dictionary empty;
+    SetDictByListName(&empty, kRecordListName);
   }
 }
 
@@ -54,6 +56,9 @@ void qmxUIHelperImageView::qmxShowHelperView(std::string_view imageName, std::st
   if (imageName.empty() || className.empty()) return;
   auto shared = getShareInstance();
   Dictionary record = GetDictByListName(kRecordListName).value_or(Dictionary());
+  // The version is checked on every call, not only when the shared view is made: a process
+  // whose first screens were all recorded by the previous version shows their help again.
+  if (isOfAnotherVersion(record)) record.clear();
   if (record.empty()) record.set(std::string(kVersionKey), runningVersion());
   if (qmxObjectForKey(record, className)) return;
   record.set(std::string(className), "1");

@@ -9,10 +9,10 @@
 // turned with the status bar; the window and the image view exist from a show until the
 // next close.
 //
-// Every help view checks the record when it is made: a record of another bundle version is
-// emptied, so after an update every screen shows its help again. The class operation makes
-// the shared view before it reads the record, so the check runs in the first process of a
-// new version whatever screen it reaches first.
+// A record of another bundle version counts as empty, so after an update every screen shows
+// its help again: every help view empties such a record when it is made, and the class
+// operation checks the version before it looks the screen up, so screens the previous
+// version recorded show their help again whichever of them the user reaches first.
 //
 // Main thread only.
 

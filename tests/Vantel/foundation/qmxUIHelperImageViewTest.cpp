@@ -138,9 +138,12 @@ TEST_F(qmxUIHelperImageViewTest, ARecordOfAnotherVersionIsEmptiedWhenAHelpViewIs
     View::create<qmxUIHelperImageView>(Rect(0, 0, 320, 568));
     EXPECT_EQ(record(), c.emptied ? Dictionary() : c.before);
   }
-  // After the update every screen shows its help again.
-  writeRecord({{"qmxVersion", "2.2.9"}, {"QuoteViewController", "1"}});
-  View::create<qmxUIHelperImageView>(Rect(0, 0, 320, 568));
+}
+
+TEST_F(qmxUIHelperImageViewTest, AfterAnUpdateARecordedScreenShowsItsHelpAgain) {
+  // Also when the shared view was made before the record of the older version turned up.
+  shared();
+  writeRecord({{"qmxVersion", "2.2.9"}, {"QuoteViewController", "1"}, {"TradeViewController", "1"}});
   qmxUIHelperImageView::qmxShowHelperView("help_full.png", "QuoteViewController");
   EXPECT_TRUE(shownWindow());
   EXPECT_EQ(record(), (Dictionary{{"qmxVersion", "2.3.0b"}, {"QuoteViewController", "1"}}));
