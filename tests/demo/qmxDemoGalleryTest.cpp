@@ -59,15 +59,21 @@ bool hasChinese(const std::string& text) {
 
 TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
   struct Case {
-    const char* className;
+    const char* className;  // with "-<state>" for an entry of a state
     int skin;
     const char* device;
   };
-  const Case cases[] = {{"QMXUIBaseView", 0, "phone"}, {"QMXUIBaseView", 1, "phone"}, {"QMXUIBaseView", 1, "tablet"}};
+  const Case cases[] = {{"QMXUIBaseView", 0, "phone"},
+                        {"QMXUIBaseView", 1, "phone"},
+                        {"QMXUIBaseView", 1, "tablet"},
+                        {"qmxStatusBar", 0, "phone"},
+                        {"qmxStatusBar-bottom", 1, "tablet"},
+                        {"qmxMessageLabel", 1, "phone"},
+                        {"qmxUIHelperImageView", 0, "phone"}};
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
     for (const auto& e : qmxDemoGallery::entries())
-      if (e.className == c.className && e.state.empty()) entry = &e;
+      if (e.className + (e.state.empty() ? "" : "-" + e.state) == c.className) entry = &e;
     ASSERT_NE(entry, nullptr) << c.className;
     const std::string name = qmxDemoGallery::fileName(*entry, c.skin, device(c.device));
     SCOPED_TRACE(name);
