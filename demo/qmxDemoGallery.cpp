@@ -102,6 +102,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     std::vector<Entry> list;
     addFoundationEntries(list);
     addNoticeEntries(list);
+    addDialogEntries(list);
     return list;
   }();
   return all;
