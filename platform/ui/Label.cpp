@@ -27,6 +27,7 @@ void Label::setNumberOfLines(int lines) { change(numberOfLines_, std::max(lines,
 void Label::setLineBreakMode(LineBreakMode mode) { change(lineBreakMode_, mode); }
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) { change(adjustsFontSize_, adjusts); }
 void Label::setMinimumScaleFactor(double factor) { change(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0)); }
+void Label::setEnabled(bool enabled) { change(enabled_, enabled); }
 
 Font Label::drawnFont() const {
   if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
@@ -40,7 +41,7 @@ Font Label::drawnFont() const {
 TextStyle Label::textStyle() const {
   TextStyle style;
   style.font = drawnFont();
-  style.color = textColor_;
+  style.color = enabled_ ? textColor_ : textColor_.withAlpha(textColor_.alpha() * 0.5);
   style.alignment = alignment_;
   style.lineBreakMode = lineBreakMode_;
   style.numberOfLines = numberOfLines_;
