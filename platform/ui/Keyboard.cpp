@@ -21,9 +21,13 @@ struct KeySpec {
 
 using Row = std::vector<KeySpec>;
 
-Row characterRow(std::string_view chars) {
+// Keys named by what they type; a shifted letter shows its capital and keeps its name.
+Row characterRow(std::string_view chars, bool shifted = false) {
   Row row;
-  for (char c : chars) row.push_back({std::string(1, c), std::string(1, c), 1});
+  for (char c : chars) {
+    const std::string name(1, c);
+    row.push_back({name, shifted ? toUpperAscii(name) : name, 1});
+  }
   return row;
 }
 
@@ -53,11 +57,11 @@ std::vector<Row> layoutFor(KeyboardType type, bool numbers, bool shifted, bool t
     third.push_back({"Delete", "⌫", 1.5});
     rows.push_back(third);
   } else {
-    rows.push_back(characterRow(shifted ? "QWERTYUIOP" : "qwertyuiop"));
-    rows.push_back(characterRow(shifted ? "ASDFGHJKL" : "asdfghjkl"));
+    rows.push_back(characterRow("qwertyuiop", shifted));
+    rows.push_back(characterRow("asdfghjkl", shifted));
     Row third;
     third.push_back({"Shift", "⇧", 1.5});
-    for (const KeySpec& k : characterRow(shifted ? "ZXCVBNM" : "zxcvbnm")) third.push_back(k);
+    for (const KeySpec& k : characterRow("zxcvbnm", shifted)) third.push_back(k);
     third.push_back({"Delete", "⌫", 1.5});
     rows.push_back(third);
   }
@@ -268,7 +272,8 @@ void Keyboard::pressKey(std::string_view name) {
   } else if (name == "Dismiss") {
     keep->resignFirstResponder();
   } else if (!name.empty()) {
-    input->insertText(name);
+    const bool letter = name.size() == 1 && name[0] >= 'a' && name[0] <= 'z';
+    input->insertText(shifted_ && letter ? toUpperAscii(name) : std::string(name));
     if (shifted_ && currentInput()) {
       shifted_ = false;
       show(*keep);

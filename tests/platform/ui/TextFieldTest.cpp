@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardKeyView.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/Window.h"
 
