@@ -18,6 +18,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardKeyView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -37,6 +38,7 @@ std::shared_ptr<qmxKeyboardView>& sharedSlot() {
 // The inputs the keyboard types into: the platform text field and text view.
 platform::TextInput* asInput(platform::View* view) {
   if (auto* field = dynamic_cast<platform::TextField*>(view)) return field;
+  if (auto* textView = dynamic_cast<platform::TextView*>(view)) return textView;
   return nullptr;
 }
 

@@ -2,19 +2,13 @@
 // TextFieldDelegate: what a text field asks and tells its delegate (not retained). Every
 // operation has the platform's answer for a delegate without it as its default.
 
-#include <cstddef>
 #include <string_view>
+
+#include "platform/ui/AttributedString.h"
 
 namespace platform {
 
 class TextField;
-
-// A range of a text in UTF-16 units, as the platform counts.
-struct TextRange {
-  size_t location = 0;
-  size_t length = 0;
-  friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 class TextFieldDelegate {
  public:
