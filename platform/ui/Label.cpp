@@ -35,7 +35,14 @@ Font Label::drawnFont() const {
   const double available = bounds().size.width;
   if (width <= available || width <= 0) return font_;
   const double scale = std::max(available / width, minimumScaleFactor_);
-  return font_.withSize(font_.pointSize() * scale);
+  Font shrunk = font_.withSize(font_.pointSize() * scale);
+  // Glyph widths do not scale exactly with the size: step down until the line fits.
+  const double smallest = font_.pointSize() * minimumScaleFactor_;
+  for (int step = 0; step < 16 && shrunk.pointSize() - 0.25 > smallest &&
+                     TextMeasurer::current()->sizeOfLine(text_, shrunk).width > available;
+       ++step)
+    shrunk = shrunk.withSize(shrunk.pointSize() - 0.25);
+  return shrunk;
 }
 
 TextStyle Label::textStyle() const {
