@@ -103,6 +103,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addFoundationEntries(list);
     addNoticeEntries(list);
     addDialogEntries(list);
+    addFormEntries(list);
     return list;
   }();
   return all;

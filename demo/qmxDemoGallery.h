@@ -84,4 +84,5 @@ class qmxDemoGallery {
   static void addFoundationEntries(std::vector<Entry>& entries);
   static void addNoticeEntries(std::vector<Entry>& entries);
   static void addDialogEntries(std::vector<Entry>& entries);
+  static void addFormEntries(std::vector<Entry>& entries);
 };

@@ -59,8 +59,9 @@ class QMXUIBaseView : public platform::View,
   void setNMsgType(int64_t type) { nMsgType_ = type; }
 
   // Closes the keyboard inside `view`: the view and every view below it, depth first in
-  // subview order, give up the first-responder role. Always NO (also for nothing).
-  bool OnCloseKeybord(platform::View* view);
+  // subview order, give up the first-responder role. Always NO (also for nothing). A class
+  // operation: form containers close the keyboards of any view tree with it.
+  static bool OnCloseKeybord(platform::View* view);
   // A command button of a bar was pressed (its tag is the command number). NO: the base
   // view handles no command; screens that do override it.
   virtual bool OnToolbarMenuClick(const std::shared_ptr<platform::Object>& sender);

@@ -27,6 +27,7 @@ void Label::setNumberOfLines(int lines) { change(numberOfLines_, std::max(lines,
 void Label::setLineBreakMode(LineBreakMode mode) { change(lineBreakMode_, mode); }
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) { change(adjustsFontSize_, adjusts); }
 void Label::setMinimumScaleFactor(double factor) { change(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0)); }
+void Label::setEnabled(bool enabled) { change(enabled_, enabled); }
 
 Font Label::drawnFont() const {
   if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
@@ -34,13 +35,20 @@ Font Label::drawnFont() const {
   const double available = bounds().size.width;
   if (width <= available || width <= 0) return font_;
   const double scale = std::max(available / width, minimumScaleFactor_);
-  return font_.withSize(font_.pointSize() * scale);
+  Font shrunk = font_.withSize(font_.pointSize() * scale);
+  // Glyph widths do not scale exactly with the size: step down until the line fits.
+  const double smallest = font_.pointSize() * minimumScaleFactor_;
+  for (int step = 0; step < 16 && shrunk.pointSize() - 0.25 > smallest &&
+                     TextMeasurer::current()->sizeOfLine(text_, shrunk).width > available;
+       ++step)
+    shrunk = shrunk.withSize(shrunk.pointSize() - 0.25);
+  return shrunk;
 }
 
 TextStyle Label::textStyle() const {
   TextStyle style;
   style.font = drawnFont();
-  style.color = textColor_;
+  style.color = enabled_ ? textColor_ : textColor_.withAlpha(textColor_.alpha() * 0.5);
   style.alignment = alignment_;
   style.lineBreakMode = lineBreakMode_;
   style.numberOfLines = numberOfLines_;

@@ -32,6 +32,9 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool adjusts);
   double minimumScaleFactor() const { return minimumScaleFactor_; }
   void setMinimumScaleFactor(double factor);
+  // A disabled label draws its text dimmed.
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
 
   // The font the text is drawn with (smaller than font() when it is shrunk to fit).
   Font drawnFont() const;
@@ -59,6 +62,7 @@ class Label : public View {
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
+  bool enabled_ = true;
 };
 
 }  // namespace platform

@@ -34,9 +34,18 @@ double PangoTextMeasurer::lineHeight(const Font& font) const {
 }
 
 int PangoTextMeasurer::missingGlyphs(std::string_view text, const Font& font) {
-  if (text.empty()) return 0;
-  return withLayout(text, font, 0, LineBreakMode::Clip, 1,
-                    [](PangoLayout* layout) { return pango_layout_get_unknown_glyphs_count(layout); });
+  // Line by line: a single-line layout would show a line break as an unknown glyph.
+  int missing = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (!line.empty())
+      missing += withLayout(line, font, 0, LineBreakMode::Clip, 1,
+                            [](PangoLayout* layout) { return pango_layout_get_unknown_glyphs_count(layout); });
+    start = end + 1;
+  }
+  return missing;
 }
 
 Size PangoTextMeasurer::sizeOfLine(std::string_view text, const Font& font) const {

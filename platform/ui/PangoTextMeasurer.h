@@ -18,7 +18,7 @@ class PangoTextMeasurer : public TextMeasurer {
                    double maxHeight = 0) const override;
 
   // How many characters of the text no installed font has a glyph for (they would draw
-  // as boxes): 0 when every character draws.
+  // as boxes): 0 when every character draws. Line breaks are no characters to draw.
   static int missingGlyphs(std::string_view text, const Font& font);
 };
 

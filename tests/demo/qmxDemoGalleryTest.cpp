@@ -74,7 +74,12 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
                         {"qmxStatusBar", 0, "phone"},
                         {"qmxStatusBar", 1, "tablet", "bottom"},
                         {"qmxMessageLabel", 1, "phone"},
-                        {"qmxUIHelperImageView", 0, "phone"}};
+                        {"qmxUIHelperImageView", 0, "phone"},
+                        {"qmxUILabel", 1, "phone"},
+                        {"qmxUITextField", 0, "phone", "placeholder"},
+                        {"qmxUITextField", 1, "tablet", "secure"},
+                        {"qmxUITextView", 0, "tablet"},
+                        {"qmxKeyboardView", 0, "phone"}};
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
     for (const auto& e : qmxDemoGallery::entries())

@@ -33,6 +33,7 @@ TEST(PangoTextMeasurerTest, CountsCharactersThatNoFontCanDraw) {
   EXPECT_EQ(PangoTextMeasurer::missingGlyphs("", font), 0);
   // Private-use code points have no glyph in the packaged fonts: they would draw as boxes.
   EXPECT_EQ(PangoTextMeasurer::missingGlyphs("a\uE000\uE001b", font), 2);
+  EXPECT_EQ(PangoTextMeasurer::missingGlyphs("演示\n科技\r\n\uE000", font), 1) << "line breaks are not counted";
 }
 
 TEST(PangoTextMeasurerTest, WrapsAsItDraws) {
