@@ -355,21 +355,29 @@ bool qmxDemoApp::requestQuote() {
                                                       qmxDemoQuote::kStockCode, address));
   const double started = transcript().elapsedSeconds();
   quote_ = qmxDemoQuote::create();
-  if (!quote_->send()) return fail("quote request", "the quotes channel did not take the request (no server?)");
-
   // Every address of the list gets its two attempts (the same server once more, then the
   // next one) before the demo gives up on an unreachable broker.
-  const auto gaveUp = [&] {
-    return quote_->failed() || notifications_->failovers(qmxDemoQuote::kServerKind) >= 2 * listSize;
+  const auto failedOver = [&] { return notifications_->failovers(qmxDemoQuote::kServerKind) >= 2 * listSize; };
+  const auto gaveUp = [&] { return quote_->failed() || failedOver(); };
+  const auto unreachable = [&] {
+    const std::string now = QMXServerListDeal::getShareClass()->GetAddressInfo(qmxDemoQuote::kServerKind);
+    return fail("quote request", platform::format("the quotes server cannot be reached (tried %@%@); check the "
+                                                  "server lists of your bundle",
+                                                  address, now != address ? " and " + now : std::string()));
   };
+  if (!quote_->send()) {
+    // A refused connection can beat the request to the channel; the failovers that follow
+    // tell an unreachable broker from a channel that refuses requests.
+    qmxDemoWait::until(kQuoteSeconds, failedOver);
+    if (failedOver()) return unreachable();
+    return fail("quote request", "the quotes channel did not take the request (no server?)");
+  }
+
   qmxDemoWait::until(kQuoteSeconds, [&] { return quote_->answered() || gaveUp(); });
   if (!quote_->answered()) {
     quote_->cancel();
+    if (gaveUp()) return unreachable();
     const std::string now = QMXServerListDeal::getShareClass()->GetAddressInfo(qmxDemoQuote::kServerKind);
-    if (gaveUp())
-      return fail("quote request", platform::format("the quotes server cannot be reached (tried %@%@); check the "
-                                                    "server lists of your bundle",
-                                                    address, now != address ? " and " + now : std::string()));
     return fail("quote request",
                 platform::format("no answer from the quotes server %@ within %d s", now, static_cast<int>(kQuoteSeconds)));
   }
