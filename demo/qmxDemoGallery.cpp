@@ -102,6 +102,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     std::vector<Entry> list;
     addFoundationEntries(list);
     addFormEntries(list);
+    addChoiceEntries(list);
     return list;
   }();
   return all;

@@ -62,12 +62,37 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
     const char* className;
     int skin;
     const char* device;
+    const char* state = "";
   };
-  const Case cases[] = {{"QMXUIBaseView", 0, "phone"}, {"QMXUIBaseView", 1, "phone"}, {"QMXUIBaseView", 1, "tablet"}};
+  const Case cases[] = {
+      {"QMXUIBaseView", 0, "phone"},
+      {"QMXUIBaseView", 1, "phone"},
+      {"QMXUIBaseView", 1, "tablet"},
+      {"qmxUIButton", 0, "phone"},
+      {"qmxUIButton", 1, "tablet"},
+      {"qmxUIButton", 0, "phone", "pressed"},
+      {"qmxUIButton", 1, "tablet", "pressed"},
+      {"qmxUICheckButton", 0, "phone", "off"},
+      {"qmxUICheckButton", 1, "tablet", "off"},
+      {"qmxUICheckButton", 1, "phone", "on"},
+      {"qmxUICheckButton", 0, "tablet", "on"},
+      {"qmxUISwitch", 0, "phone", "off"},
+      {"qmxUISwitch", 1, "tablet", "off"},
+      {"qmxUISwitch", 1, "phone", "on"},
+      {"qmxUISwitch", 0, "tablet", "on"},
+      {"qmxGroupRadioView", 0, "phone", "none"},
+      {"qmxGroupRadioView", 1, "tablet", "none"},
+      {"qmxGroupRadioView", 1, "phone", "chosen"},
+      {"qmxGroupRadioView", 0, "tablet", "chosen"},
+      {"qmxUIDroplistView", 0, "phone", "closed"},
+      {"qmxUIDroplistView", 1, "tablet", "closed"},
+      {"qmxUIDroplistView", 1, "phone", "open"},
+      {"qmxUIDroplistView", 0, "tablet", "open"},
+  };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
     for (const auto& e : qmxDemoGallery::entries())
-      if (e.className == c.className && e.state.empty()) entry = &e;
+      if (e.className == c.className && e.state == c.state) entry = &e;
     ASSERT_NE(entry, nullptr) << c.className;
     const std::string name = qmxDemoGallery::fileName(*entry, c.skin, device(c.device));
     SCOPED_TRACE(name);
