@@ -104,6 +104,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addNoticeEntries(list);
     addDialogEntries(list);
     addFormEntries(list);
+    addChoiceEntries(list);
     return list;
   }();
   return all;

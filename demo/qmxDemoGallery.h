@@ -85,4 +85,5 @@ class qmxDemoGallery {
   static void addNoticeEntries(std::vector<Entry>& entries);
   static void addDialogEntries(std::vector<Entry>& entries);
   static void addFormEntries(std::vector<Entry>& entries);
+  static void addChoiceEntries(std::vector<Entry>& entries);
 };
