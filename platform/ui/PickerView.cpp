@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Context.h"
+#include "platform/ui/Control.h"
 
 namespace platform {
 
@@ -236,6 +237,12 @@ void PickerView::drawRect(Context& context, const Rect& rect) const {
 }
 
 // ---- the finger ----
+
+std::shared_ptr<View> PickerView::hitTest(Point point) {
+  std::shared_ptr<View> hit = View::hitTest(point);
+  if (!hit || hit.get() == this || dynamic_cast<Control*>(hit.get())) return hit;
+  return sharedView();
+}
 
 void PickerView::touchesBegan(const Touches& touches) {
   if (touches.empty()) return;

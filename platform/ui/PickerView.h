@@ -58,6 +58,8 @@ class PickerView : public View {
   std::shared_ptr<View> viewForRow_forComponent(int64_t row, int64_t component);
 
   void drawRect(Context& context, const Rect& rect) const override;
+  // Touches on row views turn the wheel; controls inside them keep theirs.
+  std::shared_ptr<View> hitTest(Point point) override;
   void touchesBegan(const Touches& touches) override;
   void touchesMoved(const Touches& touches) override;
   void touchesEnded(const Touches& touches) override;

@@ -167,6 +167,10 @@ TEST_F(PickerViewTest, RowViewsTakeThePlaceOfTitles) {
   EXPECT_EQ(drawnTexts(), (std::vector<std::string>{"0", "1", "2", "3"})) << "the letters are views";
   picker->selectRow(2, 1, false);
   EXPECT_EQ(picker->viewForRow_forComponent(2, 1)->frame().minY(), 92);
+  // A tap on a row view turns the wheel, as a tap on a title does.
+  window->tap(picker->viewForRow_forComponent(1, 1)->convertPointTo(Point{10, 10}, nullptr));
+  EXPECT_EQ(picker->selectedRowInComponent(1), 1);
+  EXPECT_EQ(wheel->stops, (std::vector<std::pair<int64_t, int64_t>>{{1, 1}}));
 }
 
 TEST_F(PickerViewTest, ThePickerKeepsNeitherDataSourceNorDelegateAlive) {
