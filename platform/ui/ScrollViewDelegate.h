@@ -18,7 +18,8 @@ class ScrollViewDelegate {
   virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
   virtual void scrollViewDidZoom(ScrollView& scrollView) { (void)scrollView; }
   virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
-  // `targetContentOffset` is where the scroll will come to rest; the delegate may move it.
+  // `velocity` in points per second, positive where the offset grows. `targetContentOffset`
+  // is where the scroll will come to rest; the delegate may move it (within the limits).
   virtual void scrollViewWillEndDragging(ScrollView& scrollView, Point velocity, Point* targetContentOffset) {
     (void)scrollView;
     (void)velocity;

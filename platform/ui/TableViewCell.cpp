@@ -9,6 +9,8 @@ namespace platform {
 namespace {
 
 constexpr double kMargin = 15;
+// Room to the right of the accessory view.
+constexpr double kAccessoryMargin = 10;
 
 }  // namespace
 
@@ -38,10 +40,17 @@ void TableViewCell::init(const Rect& frame) {
 }
 
 void TableViewCell::layoutSubviews() {
-  const Rect b = bounds();
-  contentView_->setFrame(b);
+  Rect b = bounds();
   if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
-  double x = kMargin;
+  if (accessoryView_) {
+    const Rect a = accessoryView_->frame();
+    const double x = std::max(0.0, b.width() - kAccessoryMargin - a.width());
+    accessoryView_->setFrame(Rect(x, (b.height() - a.height()) / 2, a.width(), a.height()));
+    b.size.width = x;
+  }
+  contentView_->setFrame(b);
+  b = contentView_->bounds();
+  double x = kMargin + static_cast<double>(indentationLevel_) * indentationWidth_;
   if (imageView_->image()) {
     const Size s = imageView_->image()->size();
     imageView_->setFrame(Rect(x, (b.height() - s.height) / 2, s.width, s.height));
@@ -107,6 +116,26 @@ void TableViewCell::updateSelectionBackground() {
   }
   selectedBackgroundView_->setFrame(bounds());
   insertSubview(selectedBackgroundView_, 0);
+}
+
+void TableViewCell::setIndentationLevel(int64_t level) {
+  if (level == indentationLevel_) return;
+  indentationLevel_ = level;
+  setNeedsLayout();
+}
+
+void TableViewCell::setIndentationWidth(double width) {
+  if (width == indentationWidth_) return;
+  indentationWidth_ = width;
+  setNeedsLayout();
+}
+
+void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
+  if (view == accessoryView_) return;
+  if (accessoryView_ && accessoryView_->superview().get() == this) accessoryView_->removeFromSuperview();
+  accessoryView_ = std::move(view);
+  if (accessoryView_) addSubview(accessoryView_);
+  setNeedsLayout();
 }
 
 void TableViewCell::setSeparatorColor(std::optional<Color> color) {

@@ -5,6 +5,8 @@
 // unless given) behind the content, unless its selection style is None. Cells are made
 // with a reuse identifier, under which the table keeps them for reuse once they scroll
 // out of sight (prepareForReuse runs then).
+// The content moves right by the indentation (level x width, the table sets the level)
+// and gives up room at the right end for the accessory view, which is centred there.
 
 #include <memory>
 #include <optional>
@@ -43,6 +45,16 @@ class TableViewCell : public View {
   const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackgroundView_; }
   void setSelectedBackgroundView(std::shared_ptr<View> view);
 
+  // Set by the table from its delegate; 0 by default.
+  int64_t indentationLevel() const { return indentationLevel_; }
+  void setIndentationLevel(int64_t level);
+  // Points per level; 10 by default.
+  double indentationWidth() const { return indentationWidth_; }
+  void setIndentationWidth(double width);
+  // A view at the right end of the row (a button, a mark), or nothing.
+  const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
+  void setAccessoryView(std::shared_ptr<View> view);
+
   // Set by the table: the line along the bottom of the cell, or nothing.
   const std::optional<Color>& separatorColor() const { return separatorColor_; }
   void setSeparatorColor(std::optional<Color> color);
@@ -72,6 +84,9 @@ class TableViewCell : public View {
   bool highlighted_ = false;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
   std::optional<Color> separatorColor_;
+  int64_t indentationLevel_ = 0;
+  double indentationWidth_ = 10;
+  std::shared_ptr<View> accessoryView_;
 };
 
 }  // namespace platform

@@ -3,15 +3,19 @@
 // of what a scroll view tells. Every operation has the platform's answer for a delegate
 // without it as its default.
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/TableViewDataSource.h"
 
 namespace platform {
 
 class TableView;
 class TableViewCell;
+class View;
 
 class TableViewDelegate : public ScrollViewDelegate {
  public:
@@ -43,6 +47,40 @@ class TableViewDelegate : public ScrollViewDelegate {
     (void)tableView;
     (void)cell;
     (void)indexPath;
+  }
+  // Nothing: the table's sectionHeaderHeight.
+  virtual std::optional<double> tableView_heightForHeaderInSection(TableView& tableView, int64_t section) {
+    (void)tableView;
+    (void)section;
+    return std::nullopt;
+  }
+  // The header of the section, asked each time the header comes into sight; nothing
+  // leaves the header's place empty.
+  virtual std::shared_ptr<View> tableView_viewForHeaderInSection(TableView& tableView, int64_t section) {
+    (void)tableView;
+    (void)section;
+    return nullptr;
+  }
+  // Nothing: level 0.
+  virtual std::optional<int64_t> tableView_indentationLevelForRowAtIndexPath(TableView& tableView,
+                                                                           const IndexPath& indexPath) {
+    (void)tableView;
+    (void)indexPath;
+    return std::nullopt;
+  }
+  // Nothing: Delete.
+  virtual std::optional<TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(TableView& tableView,
+                                                                                        const IndexPath& indexPath) {
+    (void)tableView;
+    (void)indexPath;
+    return std::nullopt;
+  }
+  // Nothing: "Delete".
+  virtual std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(
+      TableView& tableView, const IndexPath& indexPath) {
+    (void)tableView;
+    (void)indexPath;
+    return std::nullopt;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ManualClock.h"
 
 namespace platform {
 namespace {
@@ -132,16 +133,19 @@ TEST_F(TableViewTest, ATapSelectsTheRowUnderIt) {
 }
 
 TEST_F(TableViewTest, ADragScrollsAndSelectsNothing) {
+  testsupport::ManualClock clock;
   window->sendTouch(TouchPhase::Began, Point{100, 250});
   window->sendTouch(TouchPhase::Moved, Point{100, 200});
   window->sendTouch(TouchPhase::Moved, Point{100, 150});
   window->sendTouch(TouchPhase::Ended, Point{100, 150});
   EXPECT_EQ(table->contentOffset().y, 100);
   EXPECT_TRUE(rows->selected.empty());
-  // Not past the top.
+  // Past the top at half pace, then back to it.
   window->sendTouch(TouchPhase::Began, Point{100, 110});
   window->sendTouch(TouchPhase::Moved, Point{100, 290});
+  EXPECT_EQ(table->contentOffset().y, -40);
   window->sendTouch(TouchPhase::Ended, Point{100, 290});
+  clock.advance(1);
   EXPECT_EQ(table->contentOffset().y, 0);
 }
 
