@@ -12,6 +12,7 @@
 #include "Vantel/forms/qmxUITextField.h"
 #include "Vantel/forms/qmxUITextView.h"
 #include "demo/qmxDemoGallery.h"
+#include "demo/qmxDemoGalleryFormPage.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
@@ -21,35 +22,8 @@ namespace {
 using platform::Rect;
 using platform::View;
 
-// A form's page: the theme background below a title band.
-std::shared_ptr<View> page(View& root, const std::string& title) {
-  // No input of an earlier picture keeps the keyboard.
-  if (auto first = platform::Responder::firstResponder()) first->resignFirstResponder();
-  platform::Keyboard::shared().reset();
-  const double w = root.bounds().width();
-  auto screen = View::create(root.bounds());
-  screen->setBackgroundColor(qmxThemeBackgroundColor());
-  root.addSubview(screen);
-  auto band = View::create(Rect(0, 0, w, 44));
-  band->setBackgroundColor(qmxThemeBackgroundColorTitle());
-  screen->addSubview(band);
-  auto heading = qmxUILabel::initWithProperty("text=" + title + "|textcolor=255,255,255|textalignment=center|font=18|"
-                                              "rect=0,0," + platform::format("%d", static_cast<int>(w)) + ",44");
-  band->addSubview(heading);
-  return screen;
-}
-
-// One form row 44 high at y: a caption label on the left, the control placed by its own rect.
-std::shared_ptr<View> row(View& screen, double y, const std::string& caption) {
-  const double w = screen.bounds().width();
-  auto r = View::create(Rect(0, y, w, 44));
-  auto line = View::create(Rect(0, 43, w, 1));
-  line->setBackgroundColor(qmxThemeBorderColor());
-  r->addSubview(line);
-  if (!caption.empty()) r->addSubview(qmxUILabel::initWithProperty("text=" + caption + "|rect=10,,90,", w, 44));
-  screen.addSubview(r);
-  return r;
-}
+using qmxDemoGalleryFormPage::page;
+using qmxDemoGalleryFormPage::row;
 
 std::string fieldRect(const View& screen) {
   const double w = screen.bounds().width();
