@@ -9,6 +9,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Environment.h"
@@ -20,11 +21,7 @@ using platform::ButtonType;
 using platform::ControlEvent;
 using platform::ControlState;
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
 platform::Font titleFont(double size) {
   return platform::Font::named(g_nsFontName.get(), size > 0 ? size : g_fDefaultFontSize.load());

@@ -4,6 +4,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
@@ -15,16 +16,9 @@ namespace {
 
 using platform::ControlState;
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
-const std::string* present(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  return v ? v->asString() : nullptr;
-}
+constexpr auto present = qmxPropertyText;
 
 constexpr const char* kBoxImage = "qmxcheckbox.png";
 

@@ -9,6 +9,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
@@ -29,11 +30,7 @@ constexpr const char* kCellIdentifier = "idetify";
 constexpr int64_t kCellLabelTag = 999;
 constexpr const char* kDropImage = "QMXSelectBtnBack_dropDown.png";
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
 platform::Font defaultFont(double size = 0) {
   return platform::Font::named(g_nsFontName.get(), size > 0 ? size : g_fDefaultFontSize.load());

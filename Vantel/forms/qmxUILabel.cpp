@@ -3,6 +3,7 @@
 #include "Kestrum/base/qmxColorPrivate.h"
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "platform/core/Numbers.h"
@@ -14,11 +15,7 @@
 namespace {
 
 // The value of a key present with a non-empty text.
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
 platform::Font defaultFont(double size = 0) {
   return platform::Font::named(g_nsFontName.get(), size > 0 ? size : g_fDefaultFontSize.load());

@@ -7,6 +7,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
@@ -20,16 +21,9 @@ namespace {
 
 using platform::ControlState;
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
-const std::string* present(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  return v ? v->asString() : nullptr;
-}
+constexpr auto present = qmxPropertyText;
 
 std::optional<std::string>& blueTitleMainTitle() {
   static std::optional<std::string> title;

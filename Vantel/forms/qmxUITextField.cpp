@@ -6,6 +6,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
@@ -35,11 +36,7 @@ const bool g_methodsRegistered = [] {
   return true;
 }();
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
 platform::Font defaultFont(double size = 0) {
   return platform::Font::named(g_nsFontName.get(), size > 0 ? size : g_fDefaultFontSize.load());

@@ -9,6 +9,7 @@
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
 #include "Vantel/forms/qmxKeyboardView.h"
+#include "Vantel/forms/qmxPropertyText.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
@@ -30,11 +31,7 @@ const bool g_methodsRegistered = [] {
   return true;
 }();
 
-const std::string* nonEmpty(const platform::Dictionary& dict, std::string_view key) {
-  const platform::Value* v = dict.find(key);
-  const std::string* s = v ? v->asString() : nullptr;
-  return s && !s->empty() ? s : nullptr;
-}
+constexpr auto nonEmpty = qmxPropertyNonEmpty;
 
 bool isPad() { return platform::Environment::current().isPad(); }
 
