@@ -7,6 +7,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/FileVersion.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Text.h"
 #include "platform/security/FileSecretStore.h"
@@ -36,43 +37,78 @@ std::shared_ptr<platform::SecretStore>& configuredStore() {
 }
 
 // The default store follows the current home, so a host (or test) that moves the home
-// finds its items there.
+// finds its items there; the one made for a home serves until the home changes.
 std::shared_ptr<platform::SecretStore> secretStore() {
+  static auto* defaultStore = new std::shared_ptr<platform::SecretStore>;
+  static auto* defaultFolder = new std::string;
   std::lock_guard lock(storeMutex());
   if (configuredStore()) return configuredStore();
-  return std::make_shared<platform::FileSecretStore>(platform::FileUtil::join(platform::AppFolders::library(), "Keychains"));
+  std::string folder = platform::FileUtil::join(platform::AppFolders::library(), "Keychains");
+  if (!*defaultStore || folder != *defaultFolder) {
+    *defaultStore = std::make_shared<platform::FileSecretStore>(folder);
+    *defaultFolder = std::move(folder);
+  }
+  return *defaultStore;
 }
 
 void console(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void printStatus(const char* operation, platform::SecretStatus status) {
-  console(platform::format("----------qmxKeyChain Error!!!!! %s errorNO:%d------------", operation,
-                           static_cast<int>(status)));
+  std::fprintf(stderr, "----------qmxKeyChain Error!!!!! %s errorNO:%d------------\n", operation,
+               static_cast<int>(status));
 }
 
 std::string itemKeyFor(std::string_view key) {
-  return platform::format("%@-%@", key, platform::Bundle::main()->bundleIdentifier());
+  std::string itemKey(key);
+  itemKey += '-';
+  itemKey += platform::Bundle::main()->bundleIdentifier();
+  return itemKey;
 }
 
-std::string serviceOf(const platform::Dictionary& query) {
-  return query[qmxKeyChain::kSecAttrService].stringOrEmpty();
+// The mirror as last read, with its path and the file's version then; under
+// keyChainMutex(). Kept only while the file provably holds it (see FileVersion), so a load
+// costs one look at the file's version unless the mirror changed.
+struct KeptMirror {
+  std::string path;
+  platform::FileVersion version;
+  platform::Dictionary mirror;
+};
+
+std::optional<KeptMirror>& keptMirror() {
+  // Never destroyed: the keychain may be used during static destruction.
+  static auto* kept = new std::optional<KeptMirror>;
+  return *kept;
 }
 
-std::string accountOf(const platform::Dictionary& query) {
-  return query[qmxKeyChain::kSecAttrAccount].stringOrEmpty();
-}
-
-// Caller holds keyChainMutex().
-platform::Dictionary readMirror() {
+// Caller holds keyChainMutex(). The mirror file's dictionary (the file is created empty
+// when missing).
+const platform::Dictionary& readMirror() {
+  std::optional<KeptMirror>& kept = keptMirror();
   const std::string path = qmxKeyChain::mirrorFilePath();
-  platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
-  platform::FileUtil::createPrivateFile(path);
-  return platform::PropertyList::dictionaryFromFile(path).value_or(platform::Dictionary{});
+  const int64_t readStart = platform::FileVersion::wallNowNs();
+  std::optional<platform::FileVersion> version = platform::FileVersion::of(path);
+  if (version && kept && kept->path == path && kept->version == *version) return kept->mirror;
+  kept.reset();
+  if (!version) {
+    platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
+    platform::FileUtil::createPrivateFile(path);
+    version = platform::FileVersion::of(path);
+  }
+  platform::Dictionary mirror = platform::PropertyList::dictionaryFromFile(path).value_or(platform::Dictionary{});
+  if (!version || !version->settledAt(readStart)) {
+    // Not to be kept: handed out until the next read, which reads the file again.
+    static auto* lastRead = new platform::Dictionary;
+    *lastRead = std::move(mirror);
+    return *lastRead;
+  }
+  kept = KeptMirror{path, *version, std::move(mirror)};
+  return kept->mirror;
 }
 
 // Caller holds keyChainMutex().
 void writeMirror(const platform::Dictionary& mirror) {
   const std::string path = qmxKeyChain::mirrorFilePath();
+  keptMirror().reset();
   const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
   const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
   if (!written && (g_qmxLogLevel.load() & 0x08)) console(platform::format("write File Failed!! Path:%@ !", path));
@@ -114,7 +150,7 @@ void qmxKeyChain::save(std::string_view key, const platform::Value& object) { sa
 void qmxKeyChain::saveEx(std::string_view key, const platform::Value& object, bool bFile) {
   const std::string itemKey = itemKeyFor(key);
   std::lock_guard lock(keyChainMutex());
-  platform::Dictionary mirror = readMirror();
+  platform::Dictionary mirror = readMirror();  // a copy: changed and written back
   if (object.isNull()) {
     mirror.erase(itemKey);
   } else {
@@ -123,13 +159,12 @@ void qmxKeyChain::saveEx(std::string_view key, const platform::Value& object, bo
   writeMirror(mirror);
   if (bFile || !g_bUseChainData.load()) return;
 
-  const platform::Dictionary query = getKeychainQuery(itemKey);
+  // The query (getKeychainQuery) names the item by service = account = item key.
   const auto store = secretStore();
-  const platform::SecretStatus deleted = store->delete_(serviceOf(query), accountOf(query));
+  const platform::SecretStatus deleted = store->delete_(itemKey, itemKey);
   if (deleted != platform::SecretStatus::Success) printStatus("SecItemDelete", deleted);
   const auto bytes = archive(object);
-  const platform::SecretStatus added =
-      bytes ? store->add(serviceOf(query), accountOf(query), *bytes) : platform::SecretStatus::Param;
+  const platform::SecretStatus added = bytes ? store->add(itemKey, itemKey, *bytes) : platform::SecretStatus::Param;
   if (added != platform::SecretStatus::Success) printStatus("SecItemAdd", added);
 }
 
@@ -139,8 +174,7 @@ platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
   const std::string itemKey = itemKeyFor(key);
   if (bFile || !g_bUseChainData.load()) return mirrorValue(itemKey);
 
-  const platform::Dictionary query = getKeychainQuery(itemKey);
-  const platform::SecretStore::CopyResult found = secretStore()->copyMatching(serviceOf(query), accountOf(query));
+  const platform::SecretStore::CopyResult found = secretStore()->copyMatching(itemKey, itemKey);
   if (found.status == platform::SecretStatus::Success) {
     std::string reason;
     if (auto object = unarchive(found.value, reason)) return *object;
@@ -152,8 +186,7 @@ platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
 }
 
 void qmxKeyChain::delete_(std::string_view itemKey) {
-  const platform::Dictionary query = getKeychainQuery(itemKey);
-  const platform::SecretStatus status = secretStore()->delete_(serviceOf(query), accountOf(query));
+  const platform::SecretStatus status = secretStore()->delete_(itemKey, itemKey);
   if (status != platform::SecretStatus::Success) printStatus("delete SecItemDelete", status);
 }
 

@@ -9,6 +9,11 @@
 // writes the mirror first. The mirror holds login data: it lives in the private documents
 // folder (0700) and is written 0600.
 //
+// Pages ask for the stored values with every command, so what was read of the mirror and
+// of the default file store is kept in memory while the files provably still hold it
+// (platform::FileVersion): a load then looks only at the files' versions. Any change,
+// ours or another process's, is read anew.
+//
 // An item's value in the store is the archive of the object: a binary property list holding
 // a dictionary with the object under "root"; the archive of nothing is an empty dictionary
 // and loads back as nothing.

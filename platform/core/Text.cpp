@@ -205,6 +205,11 @@ std::string trimWhitespace(std::string_view text) {
     if (n == 0) break;
     start += n;
   }
+  // Text that ends in a plain ASCII character (the usual case) ends there: no space, not
+  // even a multi-byte one, takes in an ASCII byte.
+  if (start < text.size() && static_cast<unsigned char>(text.back()) < 0x80 && !isAsciiSpace(text.back())) {
+    return std::string(text.substr(start));
+  }
   // Scan forwards for the end of the last non-space character, so multi-byte
   // spaces are recognised at their first byte.
   size_t end = start;

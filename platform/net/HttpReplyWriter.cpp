@@ -13,7 +13,10 @@ namespace platform {
 namespace {
 
 bool isSafeHeaderText(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
 }
 
 void append(Data& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }

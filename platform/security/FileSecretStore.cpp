@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <mutex>
 #include <optional>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/FileVersion.h"
 #include "platform/core/PropertyList.h"
 
 namespace platform {
@@ -21,6 +23,20 @@ constexpr const char* kValueKey = "v_Data";
 std::mutex& storeMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+// The items last read from each store file, with the file's version then; under
+// storeMutex(). A handful of files at most: a process has one store, tests a few.
+struct KeptItems {
+  FileVersion version;
+  SecretItemTable table;
+};
+constexpr size_t kMaxKeptFiles = 8;
+
+std::map<std::string, KeptItems>& keptItems() {
+  // Never destroyed: a store may be used during static destruction.
+  static auto* kept = new std::map<std::string, KeptItems>;
+  return *kept;
 }
 
 Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
@@ -71,11 +87,26 @@ std::optional<SecretItemTable> parseItems(const Data& bytes) {
 FileSecretStore::FileSecretStore(std::string folder)
     : folder_(std::move(folder)), file_(FileUtil::join(folder_, kFileName)) {}
 
-SecretStatus FileSecretStore::load(SecretItemTable& table) const {
-  table = SecretItemTable();
-  if (!FileUtil::exists(file_)) {
+SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTable& scratch) const {
+  static const SecretItemTable kEmpty;
+  auto& kept = keptItems();
+  const int64_t readStart = FileVersion::wallNowNs();
+  bool exists = false;
+  const std::optional<FileVersion> version = FileVersion::of(file_, &exists);
+  if (!exists) {
+    kept.erase(file_);
+    items = &kEmpty;
     return SecretStatus::Success;
   }
+  if (version) {
+    if (const auto found = kept.find(file_); found != kept.end() && found->second.version == *version) {
+      items = &found->second.table;
+      return SecretStatus::Success;
+    }
+  }
+  kept.erase(file_);
+  scratch = SecretItemTable();
+  items = &scratch;
   auto bytes = FileUtil::readFile(file_, kMaxFileBytes);
   if (!bytes) {
     // Too large to be ours reads as corrupt; anything else is a failure to read.
@@ -83,7 +114,13 @@ SecretStatus FileSecretStore::load(SecretItemTable& table) const {
     return size && *size > kMaxFileBytes ? SecretStatus::Success : SecretStatus::IO;
   }
   if (auto parsed = parseItems(*bytes)) {
-    table = std::move(*parsed);
+    scratch = std::move(*parsed);
+  }
+  if (version && version->settledAt(readStart)) {
+    if (kept.size() >= kMaxKeptFiles) kept.clear();
+    KeptItems& entry = kept[file_];
+    entry = KeptItems{*version, std::move(scratch)};
+    items = &entry.table;
   }
   return SecretStatus::Success;
 }
@@ -98,6 +135,8 @@ SecretStatus FileSecretStore::save(const SecretItemTable& table) const {
     items.emplace_back(std::move(item));
   }
   auto encoded = PropertyList::toBinary(Value(std::move(items)));
+  // Whatever happens to the file now, what was kept of it is no longer known to be in it.
+  keptItems().erase(file_);
   if (!encoded || !makePrivateFolder(folder_) || !FileUtil::writeAtomically(file_, *encoded, 0600)) {
     return SecretStatus::IO;
   }
@@ -107,9 +146,13 @@ SecretStatus FileSecretStore::save(const SecretItemTable& table) const {
 template <typename Change>
 SecretStatus FileSecretStore::change(Change&& apply) {
   std::lock_guard lock(storeMutex());
+  const SecretItemTable* items = nullptr;
   SecretItemTable table;
-  if (SecretStatus status = load(table); status != SecretStatus::Success) {
+  if (SecretStatus status = load(items, table); status != SecretStatus::Success) {
     return status;
+  }
+  if (items != &table) {
+    table = *items;
   }
   if (SecretStatus status = apply(table); status != SecretStatus::Success) {
     return status;
@@ -125,11 +168,12 @@ SecretStatus FileSecretStore::add(std::string_view service, std::string_view acc
 SecretStore::CopyResult FileSecretStore::copyMatching(std::string_view service,
                                                       std::string_view account) {
   std::lock_guard lock(storeMutex());
-  SecretItemTable table;
-  if (SecretStatus status = load(table); status != SecretStatus::Success) {
+  const SecretItemTable* items = nullptr;
+  SecretItemTable scratch;
+  if (SecretStatus status = load(items, scratch); status != SecretStatus::Success) {
     return {status, {}};
   }
-  return table.copyMatching(service, account);
+  return items->copyMatching(service, account);
 }
 
 SecretStatus FileSecretStore::update(std::string_view service, std::string_view account,

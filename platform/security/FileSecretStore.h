@@ -17,8 +17,10 @@ namespace platform {
 // A file that does not parse, has another shape or exceeds kMaxFileBytes reads as an empty
 // store (its next change overwrites it); a missing file is an empty store too.
 //
-// Every call reads the file, so several stores (or processes) on one folder see each
-// other's changes; calls in this process are serialised by one lock.
+// Several stores (or processes) on one folder see each other's changes: the items read are
+// kept in memory (for the process, per file) only while the file provably holds them (see
+// FileVersion), so a call costs one look at the file's version unless it changed. Calls in
+// this process are serialised by one lock.
 class FileSecretStore final : public SecretStore {
  public:
   static constexpr const char* kFileName = "secret-items.plist";
@@ -35,7 +37,10 @@ class FileSecretStore final : public SecretStore {
   SecretStatus delete_(std::string_view service, std::string_view account) override;
 
  private:
-  SecretStatus load(SecretItemTable& table) const;
+  // Caller holds the store lock. Points `items` at the file's items: those kept from an
+  // earlier read while the file is unchanged, else read now (into `scratch` when they
+  // cannot be kept).
+  SecretStatus load(const SecretItemTable*& items, SecretItemTable& scratch) const;
   SecretStatus save(const SecretItemTable& table) const;
   template <typename Change>
   SecretStatus change(Change&& apply);

@@ -136,6 +136,25 @@ TEST_F(qmxKeyChainTest, DamagedMirrorReadsAsEmpty) {
   EXPECT_EQ(mirror(), (platform::Dictionary{{"a-com.example.broker", "1"}}));
 }
 
+// The mirror read is kept in memory; one changed behind the keychain's back right after a
+// load (rewritten, removed) is still read as it now is.
+TEST_F(qmxKeyChainTest, AMirrorChangedBehindTheKeychainIsReadAsItNowIs) {
+  g_bUseChainData = false;
+  qmxKeyChain::save(kMobileKey, Value("13800000001"));
+  ASSERT_EQ(qmxKeyChain::load(kMobileKey), Value("13800000001"));
+
+  ASSERT_TRUE(platform::PropertyList::writeXml(Value(platform::Dictionary{{kItemKey, "13800000002"}}),
+                                               qmxKeyChain::mirrorFilePath()));
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("13800000002"));
+
+  ASSERT_TRUE(platform::FileUtil::remove(qmxKeyChain::mirrorFilePath()));
+  EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+  EXPECT_EQ(modeOf(qmxKeyChain::mirrorFilePath()), 0600u);  // made again, empty
+
+  qmxKeyChain::save(kMobileKey, Value("13800000003"));
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("13800000003"));
+}
+
 TEST_F(qmxKeyChainTest, ConcurrentSavesKeepEveryValue) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 10;

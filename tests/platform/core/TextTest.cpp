@@ -68,6 +68,11 @@ TEST(TextTest, TrimRemovesAsciiAndUnicodeSpaces) {
   EXPECT_EQ(trimWhitespace("\u3000中文\u00a0"), "中文");
   EXPECT_EQ(trimWhitespace(" \n "), "");
   EXPECT_EQ(trimWhitespace(""), "");
+  EXPECT_EQ(trimWhitespace("\u00a0a\u2003b"), "a\u2003b");
+  EXPECT_EQ(trimWhitespace(" a\u3000"), "a");
+  // A stray lead byte before the last ASCII character takes nothing of it.
+  EXPECT_EQ(trimWhitespace(" \xe3" "a"), "\xe3" "a");
+  EXPECT_EQ(trimWhitespace("\xe3" "a "), "\xe3" "a");
 }
 
 TEST(TextTest, Utf8ValidityIsStrict) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace platform {
@@ -101,6 +102,34 @@ TEST_F(FileSecretStoreTest, ACorruptFileReadsAsEmptyAndIsReplacedByTheNextChange
     EXPECT_EQ(store.add("s", "a", bytes("after")), SecretStatus::Success);
     EXPECT_EQ(FileSecretStore(folder_).copyMatching("s", "a").value, bytes("after"));
   }
+}
+
+// What a store read is kept in memory; a file changed behind its back right after a read
+// (in place with the same size, replaced, removed) must still be read as it now is.
+TEST_F(FileSecretStoreTest, AFileChangedBehindTheStoreIsReadAsItNowIs) {
+  const std::string other = root_ + "/other";
+  FileSecretStore store(folder_);
+  FileSecretStore source(other);
+  ASSERT_EQ(store.add("s", "a", bytes("one")), SecretStatus::Success);
+  ASSERT_EQ(source.add("s", "a", bytes("two")), SecretStatus::Success);
+  std::string replacement;
+  {
+    std::ifstream in(source.filePath(), std::ios::binary);
+    replacement.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(store.copyMatching("s", "a").value, bytes("one"));
+
+  writeFile(store.filePath(), replacement);  // in place, the same size
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("two"));
+
+  ASSERT_EQ(source.update("s", "a", bytes("333")), SecretStatus::Success);
+  std::filesystem::rename(source.filePath(), store.filePath());  // replaced
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("333"));
+
+  std::filesystem::remove(store.filePath());
+  EXPECT_EQ(store.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
+  EXPECT_EQ(store.add("s", "a", bytes("four")), SecretStatus::Success);
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("four"));
 }
 
 TEST_F(FileSecretStoreTest, AnUnwritableFolderGivesAnIoStatusAndKeepsTheOldItems) {
