@@ -497,8 +497,17 @@ bool qmxHTTPConnection::replyFromPageCache(std::string_view method, const std::s
     if (logBit(0x08)) qmxConsoleLog(platform::format("If-None-Match:%@", std::string(ifNoneMatch)));
   }
   if (logBit(4)) qmxConsoleLog(platform::format("filedownload?%@", lowerPath));
-  Data bytes = qmxHTTPReply::buildFromBytes(200, method, page->date, page->body, page->flags, page->mimeType,
-                                            extraFields(200, true));
+  const qmxHTTPReply::Fields extra = extraFields(200, true);
+  Data bytes;
+  if (method == "GET" && extra.empty() && page->getHeaderMaxAge == g_Http_MAX_AGE.load() &&
+      !page->getHeader.empty()) {
+    // The usual hit: the header made when the page was kept, and the body, in one buffer.
+    bytes.reserve(page->getHeader.size() + page->body.size());
+    bytes.insert(bytes.end(), page->getHeader.begin(), page->getHeader.end());
+    bytes.insert(bytes.end(), page->body.begin(), page->body.end());
+  } else {
+    bytes = qmxHTTPReply::buildFromBytes(200, method, page->date, page->body, page->flags, page->mimeType, extra);
+  }
   logReplyHeader(method, bytes);
   writeReply(std::move(bytes), false);
   return true;

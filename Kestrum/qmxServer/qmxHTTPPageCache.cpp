@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
 #include "Kestrum/qmxServer/qmxHTTPServer.h"
 #include "platform/core/Text.h"
 
@@ -23,7 +25,8 @@ bool isAtOrBelow(const std::string& path, const std::string& folder) {
 
 // A page's share of the cap: its body and the texts it keeps.
 size_t pageBytes(const std::string& webPath, const qmxHTTPPageCache::Page& page) {
-  return page.body.size() + page.storedPath.size() + page.mimeType.size() + webPath.size() + 128;
+  return page.body.size() + page.storedPath.size() + page.mimeType.size() + webPath.size() + page.getHeader.size() +
+         128;
 }
 
 }  // namespace
@@ -51,6 +54,11 @@ uint64_t qmxHTTPPageCache::generation() const {
 
 void qmxHTTPPageCache::insert(std::string webPath, Page page, uint64_t generation) {
   if (page.storedPath.empty() || resolved(page.storedPath) != page.storedPath) return;
+  // A HEAD reply is the GET reply's header.
+  page.getHeaderMaxAge = g_Http_MAX_AGE.load();
+  const platform::Data header =
+      qmxHTTPReply::buildFromBytes(200, "HEAD", page.date, page.body, page.flags, page.mimeType);
+  page.getHeader.assign(header.begin(), header.end());
   const size_t bytes = pageBytes(webPath, page);
   std::lock_guard lock(mutex_);
   if (generation != generation_ || bytes > limit_) return;

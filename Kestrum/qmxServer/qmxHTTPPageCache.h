@@ -37,6 +37,10 @@ class qmxHTTPPageCache {
     std::string mimeType;
     int flags = 0;           // reply flags of the file reply
     platform::Date date;     // modification time of the stored file
+    // Filled in by insert(): the header of the GET reply without added fields, made with
+    // the max-age setting then in force, so a hit only joins header and body.
+    std::string getHeader;
+    int getHeaderMaxAge = -1;
   };
 
   static qmxHTTPPageCache& shared();

@@ -183,8 +183,6 @@ std::string qmxRequestSigner::signLocalUrl(std::string_view url) {
 }
 
 bool qmxRequestSigner::isSignedTarget(std::string_view target) {
-  const std::string expected = signatureOf(target);
-  if (expected.empty()) return false;
   std::optional<std::string> given;
   for (const std::string& piece : platform::split(splitTarget(target).query, "&")) {
     if (piece.empty() || !isSignaturePiece(piece)) continue;
@@ -193,7 +191,10 @@ bool qmxRequestSigner::isSignedTarget(std::string_view target) {
     const size_t eq = piece.find('=');
     given = eq == std::string::npos ? std::string() : piece.substr(eq + 1);
   }
-  return given && platform::Hmac::constantTimeEqual(*given, expected);
+  // Most page loads carry no signature: the digest is worked out only for one that does.
+  if (!given) return false;
+  const std::string expected = signatureOf(target);
+  return !expected.empty() && platform::Hmac::constantTimeEqual(*given, expected);
 }
 
 std::string qmxRequestSigner::setCookieValue() {

@@ -525,6 +525,28 @@ TEST_F(qmxHTTPConnectionPageCacheTest, AKeptPageIsServedFromMemoryWithItsHeaders
   auto signedLoad = client.readReply();
   ASSERT_TRUE(signedLoad);
   EXPECT_EQ(signedLoad->field("Set-Cookie"), qmxRequestSigner::setCookieValue());
+
+  // A max-age set after a page was kept holds for its next reply (a gzip-encoded page
+  // carries it; a plain one is "no-cache" either way).
+  const int maxAge = g_Http_MAX_AGE.load();
+  for (const bool gzipped : {false, true}) {
+    SCOPED_TRACE(gzipped ? "gzip-encoded page" : "plain page");
+    qmxHTTPPageCache::shared().forgetAll();
+    g_Http_MAX_AGE = maxAge;
+    qmxHTTPPageCache::shared().insert(
+        "/web/note.txt",
+        qmxHTTPPageCache::Page{stored_, platform::Data{'f', 'i', 'r', 's', 't'}, "text/plain",
+                               gzipped ? qmxHTTPConnection::kReplyGzip : 0, platform::Date{1700000000}},
+        qmxHTTPPageCache::shared().generation());
+    g_Http_MAX_AGE = maxAge + 7;
+    client.send(get("/web/note.txt"));
+    auto later = client.readReply();
+    g_Http_MAX_AGE = maxAge;
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->field("Cache-Control"), gzipped ? "max-age=" + std::to_string(maxAge + 7) : "no-cache");
+    EXPECT_EQ(later->field("Content-Encoding"), gzipped ? "gzip" : "");
+    EXPECT_EQ(later->body, "first");
+  }
 }
 
 TEST_F(qmxHTTPConnectionPageCacheTest, EveryChangeOfTheStoredFileIsSeen) {
