@@ -13,12 +13,14 @@
 # nginx-light itself; they are not needed by the build or the tests.
 #
 # Usage: bench/http-bench.sh [seconds per run, default 10] [repeats, default 3]
+# QMX_BENCH_BUILD=DIR takes qmxdemo and qmxDataSocketBench from an existing build folder
+# (e.g. a build to compare with) instead of building them.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_PER_RUN="${1:-10}"
 REPEATS="${2:-3}"
-BUILD="$ROOT/build/bench"
+BUILD="${QMX_BENCH_BUILD:-$ROOT/build/bench}"
 
 need=()
 for p in wrk nginx-light curl; do
@@ -36,8 +38,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 "$ROOT/scripts/install-deps.sh"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target qmxdemo qmxDataSocketBench >/dev/null
+if [ -z "${QMX_BENCH_BUILD:-}" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=ON >/dev/null
+  cmake --build "$BUILD" --target qmxdemo qmxDataSocketBench >/dev/null
+fi
 
 WORK="$(mktemp -d)"
 DEMO_PID=""

@@ -22,6 +22,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "bench/qmxProcessCounters.h"
 #include "tools/broker-sim/BrokerServer.h"
 
 namespace {
@@ -83,6 +84,7 @@ void BM_DataSocketRoundTrip(benchmark::State& state) {
     return;
   }
   int64_t requests = 0;
+  const benchcounters::ProcessCounters counters;
   for (auto _ : state) {
     const uint64_t before = channel->answers.load();
     platform::Dictionary request;
@@ -95,6 +97,7 @@ void BM_DataSocketRoundTrip(benchmark::State& state) {
     }
     ++requests;
   }
+  counters.report(state);
   state.SetItemsProcessed(requests);
   state.counters["answer_bytes"] = static_cast<double>(channel->bytes);
   socket->freeDataSocket();
@@ -156,6 +159,7 @@ void BM_TcpEchoRoundTrip(benchmark::State& state) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   const std::vector<uint8_t> out(static_cast<size_t>(state.range(0)), 0x5A);
   std::vector<uint8_t> in(out.size());
+  const benchcounters::ProcessCounters counters;
   for (auto _ : state) {
     if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) {
       state.SkipWithError("send failed");
@@ -172,6 +176,7 @@ void BM_TcpEchoRoundTrip(benchmark::State& state) {
       break;
     }
   }
+  counters.report(state);
   state.SetItemsProcessed(state.iterations());
   ::close(fd);
 }

@@ -36,6 +36,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "bench/qmxProcessCounters.h"
 #include "tools/broker-sim/BrokerServer.h"
 
 namespace {
@@ -207,6 +208,7 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
   for (int i = 0; i < 500 && !(road.channel->dataSocket() && road.channel->dataSocket()->isConnected()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   uint64_t sent = 0;
+  const benchcounters::ProcessCounters counters;
   for (auto _ : state) {
     platform::Dictionary request;
     request.set("ReqNo", platform::Value("4096=" + std::to_string(sent % 60000 + 1) + "=0=0=0=45296.125"));
@@ -221,6 +223,7 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
     }
   }
   road.channel->removeObj(requester.get());
+  counters.report(state);
   state.SetItemsProcessed(static_cast<int64_t>(sent));
 }
 BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
@@ -243,6 +246,7 @@ void BM_ReqxmlRoundTrip(benchmark::State& state) {
   const std::string cookie = platform::split(qmxRequestSigner::setCookieValue(), ";")[0];
   const std::string target = "/reqxml?Action=" + std::to_string(kAction);
   size_t replyBytes = 0;
+  const benchcounters::ProcessCounters counters;
   for (auto _ : state) {
     const auto reply = page.post(target, "Code=800001", cookie);
     if (!reply || reply->find("\"ERRORNO\":\"0\"") == std::string::npos) {
@@ -251,6 +255,7 @@ void BM_ReqxmlRoundTrip(benchmark::State& state) {
     }
     replyBytes = reply->size();
   }
+  counters.report(state);
   state.SetItemsProcessed(state.iterations());
   state.counters["reply_bytes"] = static_cast<double>(replyBytes);
 }
