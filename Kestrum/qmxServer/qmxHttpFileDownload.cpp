@@ -112,7 +112,7 @@ void download(const std::string& listPath, const std::string& stored, const std:
     } else {
       date = storedDate;
       if (date && (!ciphered || !payload.empty())) {
-        qmxHTTPPageCache::Page page{stored, payload, mimeType, static_cast<int>(flags), *date};
+        qmxHTTPPageCache::Page page{stored, payload, mimeType, static_cast<int>(flags), *date, {}, -1};
         qmxHTTPPageCache::shared().insert(listPath, std::move(page), cacheGeneration);
       }
     }

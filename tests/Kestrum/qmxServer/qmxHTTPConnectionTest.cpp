@@ -536,7 +536,7 @@ TEST_F(qmxHTTPConnectionPageCacheTest, AKeptPageIsServedFromMemoryWithItsHeaders
     qmxHTTPPageCache::shared().insert(
         "/web/note.txt",
         qmxHTTPPageCache::Page{stored_, platform::Data{'f', 'i', 'r', 's', 't'}, "text/plain",
-                               gzipped ? qmxHTTPConnection::kReplyGzip : 0, platform::Date{1700000000}},
+                               gzipped ? qmxHTTPConnection::kReplyGzip : 0, platform::Date{1700000000}, {}, -1},
         qmxHTTPPageCache::shared().generation());
     g_Http_MAX_AGE = maxAge + 7;
     client.send(get("/web/note.txt"));

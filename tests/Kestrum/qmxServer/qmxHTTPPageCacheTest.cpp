@@ -29,7 +29,7 @@ class qmxHTTPPageCacheTest : public ::testing::Test {
     const std::string stored = folder_.path() + "/" + relative + ".d";
     platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(stored));
     platform::FileUtil::writeAtomically(stored, std::string("x1234"));
-    return Page{stored, platform::Data(bodyBytes, 'b'), "text/html", 0x21, platform::Date{1700000000}};
+    return Page{stored, platform::Data(bodyBytes, 'b'), "text/html", 0x21, platform::Date{1700000000}, {}, -1};
   }
 
   qmxHTTPPageCache& cache_ = qmxHTTPPageCache::shared();
