@@ -101,6 +101,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
   static const std::vector<Entry> all = [] {
     std::vector<Entry> list;
     addFoundationEntries(list);
+    addDialogEntries(list);
     return list;
   }();
   return all;

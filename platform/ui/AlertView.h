@@ -3,6 +3,10 @@
 // first. show() records it where tests find it (Dialog::visibleDialogs, or
 // AlertView::visibleAlerts); pressing a button tells the delegate (not retained),
 // then the completion, then closes the alert.
+//
+// On screen it is a panel kWidth wide in the middle of the screen: the title, the
+// message, then the buttons: two side by side (the cancel button left), else one
+// under the other.
 
 #include <functional>
 #include <memory>
@@ -38,6 +42,12 @@ class AlertView : public Dialog {
 
   void show() { present(); }
 
+  static constexpr double kWidth = 284;
+  static constexpr double kButtonHeight = 44;
+
+  std::vector<Rect> buttonRects() const override;
+  void drawRect(Context& context, const Rect& rect) const override;
+
   // The alerts on screen, oldest first.
   static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
   // The alert shown last that is still on screen, or nothing.
@@ -45,11 +55,21 @@ class AlertView : public Dialog {
 
  protected:
   AlertView() = default;
+  void placeOnScreen(const Rect& screen) override;
   void didClickButton(int64_t index) override;
   void willDismiss(int64_t index) override;
   void didDismiss(int64_t index) override;
 
  private:
+  // Heights of the title and the message as drawn, and where the buttons begin.
+  struct Metrics {
+    double title = 0;
+    double message = 0;
+    double buttonsTop = 0;
+    double height = 0;
+  };
+  Metrics metrics() const;
+
   std::string message_;
   std::weak_ptr<AlertViewDelegate> delegate_;
   Completion completion_;

@@ -141,6 +141,15 @@ void CairoContext::drawImage(const Image& image, const Rect& rect) {
 }
 
 void CairoContext::drawText(std::string_view text, const Rect& rect, const TextStyle& style) {
+  showText(text, nullptr, rect, style);
+}
+
+void CairoContext::drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
+  showText(text.string(), &text, rect, style);
+}
+
+void CairoContext::showText(std::string_view text, const AttributedString* attributed, const Rect& rect,
+                            const TextStyle& style) {
   if (text.empty() || rect.isEmpty()) return;
   const Rect r = rect.standardized();
   withAlpha([&] {
@@ -150,6 +159,7 @@ void CairoContext::drawText(std::string_view text, const Rect& rect, const TextS
     pangotext::applyFontOptions(context);
     PangoLayout* layout = pango_layout_new(context);
     pangotext::configure(layout, text, style, r.width(), r.height(), true);
+    if (attributed) pangotext::applyAttributes(layout, *attributed);
     double x = r.minX();
     if (pango_layout_get_width(layout) < 0) {
       // Unwrapped text is placed by the alignment here; Pango aligns only within a width.

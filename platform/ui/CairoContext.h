@@ -34,12 +34,15 @@ class CairoContext : public Context {
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawImage(const Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
+  void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) override;
 
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
   bool writePNG(const std::string& path) const;
 
  private:
+  // `attributed`, when given, holds `text` with its runs.
+  void showText(std::string_view text, const AttributedString* attributed, const Rect& rect, const TextStyle& style);
   void pathRect(const Rect& rect, double cornerRadius);
   // Runs the drawing through a group when the alpha in force is below 1.
   template <typename Fn>

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class AttributedString;
 class Image;
 
 class Context {
@@ -42,6 +43,9 @@ class Context {
   // The text laid out in the rectangle from its top, wrapped to its width unless the
   // style asks for one line; what falls outside the rectangle is not drawn.
   virtual void drawText(std::string_view text, const Rect& rect, const TextStyle& style) = 0;
+  // The same with the fonts and colours of the text's runs over the style's; a context
+  // that cannot show them draws the plain text.
+  virtual void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style);
 };
 
 }  // namespace platform

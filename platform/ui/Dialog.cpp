@@ -4,6 +4,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/ui/Environment.h"
+#include "platform/ui/Window.h"
+
 namespace platform {
 
 namespace {
@@ -31,10 +34,45 @@ std::string Dialog::buttonTitleAtIndex(int64_t index) const {
   return buttons_[static_cast<size_t>(index)];
 }
 
+std::any Dialog::associatedObject(const void* key) const {
+  auto it = associated_.find(key);
+  return it == associated_.end() ? std::any() : it->second;
+}
+
+void Dialog::setAssociatedObject(const void* key, std::any value) {
+  if (value.has_value())
+    associated_[key] = std::move(value);
+  else
+    associated_.erase(key);
+}
+
+void Dialog::placeOnScreen(const Rect& screen) { setFrame(screen); }
+
+void Dialog::touchesEnded(const Touches& touches) {
+  if (touches.empty()) return;
+  const Point p = touches.front().locationIn(this);
+  const std::vector<Rect> rects = buttonRects();
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (!rects[i].isEmpty() && rects[i].contains(p)) return pressButton(static_cast<int64_t>(i));
+  }
+}
+
+void Dialog::leaveScreen() {
+  if (!window_) return;
+  auto window = std::move(window_);
+  removeFromSuperview();
+  window->setHidden(true);
+}
+
 void Dialog::present() {
   if (visible_) return;
   visible_ = true;
   auto self = std::static_pointer_cast<Dialog>(sharedView());
+  window_ = View::create<Window>();
+  window_->setWindowLevel(kWindowLevelAlert);
+  window_->setBackgroundColor(Color::white(0, 0.4));
+  window_->addSubview(self);
+  placeOnScreen(window_->bounds());
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.visible.push_back(self);
@@ -51,6 +89,7 @@ void Dialog::close(int64_t index) {
     std::lock_guard lock(r.mutex);
     std::erase(r.visible, self);
   }
+  leaveScreen();
   didDismiss(index);
 }
 
@@ -93,7 +132,10 @@ void Dialog::clearRegistry() {
     closing.swap(r.visible);
     r.history.clear();
   }
-  for (const auto& d : closing) d->visible_ = false;
+  for (const auto& d : closing) {
+    d->visible_ = false;
+    d->leaveScreen();
+  }
 }
 
 }  // namespace platform

@@ -4,8 +4,17 @@
 // tests can find what was shown and press its buttons. While shown, a dialog is
 // kept alive by that place (the platform keeps it on screen); pressing a button or
 // dismissing it lets it go.
+//
+// On screen a dialog lies in a window of its own at the alert level, over a dimmed
+// backdrop, placed by placeOnScreen; it draws simply (a panel, title, texts and button
+// titles), so pictures of the screen show it. Tapping a drawn button presses it.
+//
+// Code may attach values to a dialog under keys of its own (the address of a variable
+// of its own): they stay until the dialog goes away.
 
+#include <any>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +23,8 @@
 #include "platform/ui/View.h"
 
 namespace platform {
+
+class Window;
 
 class Dialog : public View {
  public:
@@ -44,6 +55,14 @@ class Dialog : public View {
   // Closes from code, as if the button was chosen: the receivers hear only the dismissal.
   void dismissWithClickedButtonIndex(int64_t index, bool animated);
 
+  // A value attached under the key, or an empty std::any.
+  std::any associatedObject(const void* key) const;
+  // An empty value takes the key off.
+  void setAssociatedObject(const void* key, std::any value);
+
+  // The window it is shown in while on screen.
+  std::shared_ptr<Window> dialogWindow() const { return window_; }
+
   // Dialogs on screen, oldest first.
   static std::vector<std::shared_ptr<Dialog>> visibleDialogs();
   // Those of one kind.
@@ -64,17 +83,27 @@ class Dialog : public View {
   // Puts the dialog on screen and into the registry.
   void present();
 
+  // Sets the frame in the dialog window (the screen's bounds).
+  virtual void placeOnScreen(const Rect& screen);
+  // The drawn buttons, in the dialog's coordinates, by index (an empty rectangle for a
+  // button not drawn).
+  virtual std::vector<Rect> buttonRects() const { return {}; }
+  void touchesEnded(const Touches& touches) override;
+
   virtual void didClickButton(int64_t index) { (void)index; }
   virtual void willDismiss(int64_t index) { (void)index; }
   virtual void didDismiss(int64_t index) { (void)index; }
 
  private:
   void close(int64_t index);
+  void leaveScreen();
 
   std::string title_;
   std::vector<std::string> buttons_;
   int64_t cancelButtonIndex_ = -1;
   bool visible_ = false;
+  std::shared_ptr<Window> window_;
+  std::map<const void*, std::any> associated_;
 };
 
 }  // namespace platform

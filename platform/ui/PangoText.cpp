@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/Text.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig links its patterns through offset-encoded pointers that the leak
 // checker cannot follow, so the caches Pango keeps read as leaks at exit. Defined
@@ -102,6 +104,44 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
   } else if (style.numberOfLines == 0 && height > 0) {
     pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
   }
+}
+
+void applyAttributes(PangoLayout* layout, const AttributedString& text) {
+  const std::string& s = text.string();
+  if (!isValidUtf8(s)) return;
+  PangoAttrList* list = pango_attr_list_new();
+  const auto add = [&](PangoAttribute* attr, size_t from, size_t to) {
+    attr->start_index = static_cast<guint>(from);
+    attr->end_index = static_cast<guint>(to);
+    pango_attr_list_insert(list, attr);
+  };
+  const auto channel = [](double c) { return static_cast<guint16>(std::clamp(c, 0.0, 1.0) * 65535); };
+  for (const AttributedString::Run& run : text.runs()) {
+    const size_t from = utf8OffsetOfUtf16Index(s, run.range.location);
+    const size_t to = utf8OffsetOfUtf16Index(s, run.range.end());
+    if (from >= to) continue;
+    const TextAttributes& a = run.attributes;
+    if (a.font) {
+      PangoFontDescription* desc = newFontDescription(*a.font);
+      add(pango_attr_font_desc_new(desc), from, to);
+      pango_font_description_free(desc);
+    }
+    // Pattern colours have no components: such a run keeps the view's colour.
+    if (a.foregroundColor && !a.foregroundColor->isPattern()) {
+      const Color& c = *a.foregroundColor;
+      add(pango_attr_foreground_new(channel(c.redComponent()), channel(c.greenComponent()), channel(c.blueComponent())),
+          from, to);
+      add(pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.alpha()), 1)), from, to);
+    }
+    if (a.backgroundColor && !a.backgroundColor->isPattern()) {
+      const Color& c = *a.backgroundColor;
+      add(pango_attr_background_new(channel(c.redComponent()), channel(c.greenComponent()), channel(c.blueComponent())),
+          from, to);
+      add(pango_attr_background_alpha_new(std::max<guint16>(channel(c.alpha()), 1)), from, to);
+    }
+  }
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
 }
 
 Size logicalSize(PangoLayout* layout) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TextStyle.h"
 
@@ -26,6 +27,9 @@ void applyFontOptions(PangoContext* context);
 // truncating modes shorten the last line that fits numberOfLines or the height.
 void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, double width, double height,
                bool forDrawing);
+// Gives the runs of an attributed text (its string already set by configure) their
+// fonts and colours; invalid UTF-8 gets none, its offsets would not match.
+void applyAttributes(PangoLayout* layout, const AttributedString& text);
 // The layout's logical size in points, rounded up as the platform's measures are.
 Size logicalSize(PangoLayout* layout);
 

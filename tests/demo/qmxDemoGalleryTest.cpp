@@ -62,12 +62,16 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
     const char* className;
     int skin;
     const char* device;
+    const char* state = "";
   };
-  const Case cases[] = {{"QMXUIBaseView", 0, "phone"}, {"QMXUIBaseView", 1, "phone"}, {"QMXUIBaseView", 1, "tablet"}};
+  const Case cases[] = {{"QMXUIBaseView", 0, "phone"},           {"QMXUIBaseView", 1, "phone"},
+                        {"QMXUIBaseView", 1, "tablet"},          {"QMXUIMessageBox", 0, "phone", "type3"},
+                        {"QMXUIMessageBox", 1, "phone", "type1"}, {"QMXUIMessageBox", 1, "tablet", "type3"},
+                        {"QMXUIMessageBox", 0, "tablet", "type0"}};
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
     for (const auto& e : qmxDemoGallery::entries())
-      if (e.className == c.className && e.state.empty()) entry = &e;
+      if (e.className == c.className && e.state == c.state) entry = &e;
     ASSERT_NE(entry, nullptr) << c.className;
     const std::string name = qmxDemoGallery::fileName(*entry, c.skin, device(c.device));
     SCOPED_TRACE(name);
