@@ -29,6 +29,9 @@ class ScrollView : public View {
   void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  // Recorded only: scrolling takes effect at once and never overshoots.
+  bool bounces() const { return bounces_; }
+  void setBounces(bool bounces) { bounces_ = bounces; }
 
  protected:
   ScrollView() = default;
@@ -38,6 +41,7 @@ class ScrollView : public View {
   EdgeInsets contentInset_;
   bool lastOffsetAnimated_ = false;
   bool scrollEnabled_ = true;
+  bool bounces_ = true;
   std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 
