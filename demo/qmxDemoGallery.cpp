@@ -102,6 +102,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     std::vector<Entry> list;
     addFoundationEntries(list);
     addDialogEntries(list);
+    addWebEntries(list);
     return list;
   }();
   return all;

@@ -83,4 +83,5 @@ class qmxDemoGallery {
   // Called by the entries' files: the entries of one group of components.
   static void addFoundationEntries(std::vector<Entry>& entries);
   static void addDialogEntries(std::vector<Entry>& entries);
+  static void addWebEntries(std::vector<Entry>& entries);
 };
