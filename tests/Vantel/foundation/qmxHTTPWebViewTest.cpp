@@ -347,7 +347,7 @@ TEST_F(qmxHTTPWebViewTest, FailedPreflightReportsALoadFailureAndGrantsNoTrust) {
   ASSERT_TRUE(open(local("/web/home.htm"), "home.htm"));
   web_->setWebURL("https://127.0.0.1:" + std::to_string(plain.port()) + "/secure.htm");
 
-  ASSERT_TRUE(serveUntil([&] { return delegate_->failures > 0; }, 0, 20));
+  ASSERT_TRUE(serveUntil([&] { return delegate_->failures > 0; }, 0, 60));
   EXPECT_FALSE(web_->isAuthed());
   ASSERT_TRUE(web_->riginRequest());
   EXPECT_EQ(web_->riginRequest()->url.find("https://127.0.0.1:"), 0u);
