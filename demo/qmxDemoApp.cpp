@@ -458,6 +458,17 @@ bool qmxDemoApp::loadDemoPage() {
                                " (-100: the server did not answer in time or the connection failed)");
   transcript().detail("a browser on this machine can open the page: " + pageUrl_ +
                       (options_.serve ? "" : " (while the demo runs: use --serve)"));
+
+  // The same page in the application's own web view container, whose page engine runs the
+  // page's script: what a user of the application would read.
+  const auto shown = qmxDemoPage::showInWebView(url, kReqxmlSeconds);
+  if (!shown) return fail("web view", "the demo page did not load in the web view within " +
+                                          std::to_string(kReqxmlSeconds) + " s");
+  transcript().line("web view", "qmxHTTPWebView loaded " + url + " (signed by the container); the page shows:");
+  transcript().detail("title   " + shown->title);
+  transcript().detail("status  " + shown->status);
+  transcript().detail("answer  " + shown->answer);
+  if (shown->state != "answered") return fail("web view", "the page's own request was not answered (" + shown->state + ")");
   return true;
 }
 

@@ -105,6 +105,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addDialogEntries(list);
     addFormEntries(list);
     addChoiceEntries(list);
+    addWebEntries(list);
     return list;
   }();
   return all;

@@ -86,4 +86,5 @@ class qmxDemoGallery {
   static void addDialogEntries(std::vector<Entry>& entries);
   static void addFormEntries(std::vector<Entry>& entries);
   static void addChoiceEntries(std::vector<Entry>& entries);
+  static void addWebEntries(std::vector<Entry>& entries);
 };

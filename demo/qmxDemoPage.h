@@ -33,4 +33,16 @@ class qmxDemoPage {
   // the cache of the session's pages, serving the main run loop meanwhile; the size of
   // the sheet, or nothing when it could not be fetched within `seconds`.
   static std::optional<size_t> downloadStyle(uint16_t port, int session, double seconds);
+
+  // What the page shows once loaded in the application's web view container.
+  struct Shown {
+    std::string title;
+    std::string status;  // the text of its element "status"
+    std::string state;   // "data-state" of its element "answer": answered, failed or waiting
+    std::string answer;  // the text of its element "answer"
+  };
+  // Loads the local page address `url` in a web view container (which signs it) and serves
+  // the main run loop until the page's request was answered or failed, for at most
+  // `seconds`; nothing when the page did not load in that time.
+  static std::optional<Shown> showInWebView(const std::string& url, double seconds);
 };

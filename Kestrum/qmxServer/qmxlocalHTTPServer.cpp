@@ -61,6 +61,14 @@ std::vector<std::shared_ptr<qmxlocalHTTPServer>> allRegistered() {
 
 }  // namespace
 
+bool qmxlocalHTTPServer::isRunningLocalPort(uint16_t port) {
+  if (port == 0) return false;
+  for (const auto& server : allRegistered()) {
+    if (server->isRunning() && server->listeningPort() == port) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<qmxlocalHTTPServer> qmxlocalHTTPServer::create(int session) {
   std::shared_ptr<qmxlocalHTTPServer> server(new qmxlocalHTTPServer(session));
   server->init();

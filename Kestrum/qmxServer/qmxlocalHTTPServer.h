@@ -46,6 +46,9 @@ class qmxlocalHTTPServer : public qmxHTTPServer {
   // the path starts with neither "/" nor "\").
   static std::string getLocalHttpUrl(std::string_view path, int session);
   static std::string getLocalHttpUrl(std::string_view path);
+  // True when a registered server is running on that port (0 never is): how the web view
+  // tells a page of this process's own servers from any other loopback page.
+  static bool isRunningLocalPort(uint16_t port);
 
   // A server of the kind outside the registry, set up but not listening.
   static std::shared_ptr<qmxlocalHTTPServer> create(int session);

@@ -1,9 +1,143 @@
 #include "platform/ui/WebView.h"
 
+#include <cmath>
+
+#include "platform/ui/Context.h"
+
 namespace platform {
+
+namespace {
+
+// The page's drawing surface: as wide as the scroll view, as tall as the laid-out page.
+class WebDocumentView : public View {
+ public:
+  QMX_VIEW(WebDocumentView, View)
+
+  void setPage(std::weak_ptr<WebPage> page) { page_ = std::move(page); }
+  void drawRect(Context& context, const Rect& rect) const override {
+    View::drawRect(context, rect);
+    if (auto page = page_.lock()) page->draw(context, bounds());
+  }
+
+ protected:
+  WebDocumentView() = default;
+
+ private:
+  std::weak_ptr<WebPage> page_;
+};
+
+}  // namespace
+
+WebView::~WebView() {
+  if (!page_) return;
+  // The engine may still hold queued work; nothing of it may reach a view that is gone.
+  page_->stopLoading();
+  page_->shouldStartLoad = nullptr;
+  page_->onLoadStart = nullptr;
+  page_->onLoadFinish = nullptr;
+  page_->onLoadFail = nullptr;
+  page_->onResourceStart = nullptr;
+  page_->onResourceFinish = nullptr;
+  page_->onResourceFail = nullptr;
+  page_->onAlert = nullptr;
+  page_->onConfirm = nullptr;
+  page_->onContentChanged = nullptr;
+}
 
 void WebView::addMethod(std::string selector, MethodRegistry::Method method) {
   MethodRegistry::shared().addMethod(staticClassName(), std::move(selector), std::move(method));
+}
+
+void WebView::init(const Rect& frame) {
+  View::init(frame);
+  page_ = WebPage::create();
+  scrollView_ = View::create<ScrollView>(Rect(0, 0, frame.width(), frame.height()));
+  scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  auto document = View::create<WebDocumentView>(Rect(0, 0, frame.width(), frame.height()));
+  document->setPage(page_);
+  documentView_ = document;
+  scrollView_->addSubview(documentView_);
+  addSubview(scrollView_);
+  connectPage();
+}
+
+void WebView::connectPage() {
+  std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(sharedView());
+  page_->shouldStartLoad = [weak](const WebRequest& request, WebNavigationType type) {
+    auto self = weak.lock();
+    if (!self) return false;
+    auto delegate = self->delegate();
+    return !delegate || delegate->webView_shouldStartLoadWithRequest_navigationType(*self, request, type);
+  };
+  page_->onLoadStart = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto delegate = self->delegate()) delegate->webViewDidStartLoad(*self);
+  };
+  page_->onLoadFinish = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->pageContentChanged();
+    if (auto delegate = self->delegate()) delegate->webViewDidFinishLoad(*self);
+  };
+  page_->onLoadFail = [weak](const WebError& error) {
+    auto self = weak.lock();
+    if (!self || error.code == WebError::kCancelled) return;
+    if (auto delegate = self->delegate()) delegate->webView_didFailLoadWithError(*self, error);
+  };
+  page_->onResourceStart = [weak](const WebPage::Resource& resource) {
+    if (auto self = weak.lock()) self->resourceDidStart(resource);
+  };
+  page_->onResourceFinish = [weak](const WebPage::Resource& resource) {
+    if (auto self = weak.lock()) self->resourceDidFinish(resource);
+  };
+  page_->onResourceFail = [weak](const WebPage::Resource& resource, const WebError& error) {
+    if (auto self = weak.lock()) self->resourceDidFail(resource, error);
+  };
+  page_->onAlert = [weak](const std::string& message) {
+    if (auto self = weak.lock()) perform(self.get(), kAlertMethod, Value(message), std::any());
+  };
+  page_->onConfirm = [weak](const std::string& message) {
+    auto self = weak.lock();
+    if (!self || !responds(self.get(), kConfirmMethod)) return false;
+    return anyValue(perform(self.get(), kConfirmMethod, Value(message), std::any())).boolValue();
+  };
+  page_->onContentChanged = [weak] {
+    if (auto self = weak.lock()) self->pageContentChanged();
+  };
+}
+
+void WebView::layoutSubviews() {
+  View::layoutSubviews();
+  pageContentChanged();
+}
+
+void WebView::pageContentChanged() {
+  const double width = scrollView_->bounds().width();
+  const Size content = page_->contentSize(width);
+  const double height = std::max(content.height, scrollView_->bounds().height());
+  documentView_->setFrame(Rect(0, 0, width, std::ceil(height)));
+  documentView_->setNeedsDisplay();
+  scrollView_->setContentSize(Size{width, content.height});
+}
+
+void WebView::loadRequest(WebRequest request) { page_->loadRequest(std::move(request)); }
+
+void WebView::loadHTMLString(std::string html, std::string baseUrl) {
+  page_->loadHTMLString(std::move(html), std::move(baseUrl));
+}
+
+void WebView::stopLoading() { page_->stopLoading(); }
+void WebView::reload() { page_->reload(); }
+bool WebView::isLoading() const { return page_->isLoading(); }
+bool WebView::canGoBack() const { return page_->canGoBack(); }
+bool WebView::canGoForward() const { return page_->canGoForward(); }
+void WebView::goBack() { page_->goBack(); }
+void WebView::goForward() { page_->goForward(); }
+const WebRequest& WebView::request() const { return page_->request(); }
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  return page_->evaluateScript(script);
 }
 
 }  // namespace platform

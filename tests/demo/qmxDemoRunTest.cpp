@@ -187,6 +187,9 @@ TEST_F(qmxDemoRunTest, DefaultRunShowsTheQuoteAndThePageAnswer) {
   // The page's "/reqxml" request, answered with the same quote as JSON.
   EXPECT_TRUE(platform::contains(result.out, "/reqxml answer"));
   EXPECT_TRUE(platform::contains(result.out, "\"STOCKNAME\":\"演示科技\""));
+  // The same page in the web view container, its own script answered.
+  EXPECT_TRUE(platform::contains(result.out, "web view         qmxHTTPWebView loaded"));
+  EXPECT_TRUE(platform::contains(result.out, "status  answered"));
   EXPECT_TRUE(platform::contains(result.out, "every step worked"));
   // The system configuration came from the bundle's list and set the version that the
   // load-balancing request carried.
