@@ -101,6 +101,8 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 1, "tablet", "closed"},
       {"qmxUIDroplistView", 1, "phone", "open"},
       {"qmxUIDroplistView", 0, "tablet", "open"},
+      {"qmxHTTPWebView", 0, "phone"},
+      {"qmxHTTPWebView", 1, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
