@@ -11,6 +11,7 @@
 #include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
+#include "Vantel/foundation/UIWebView_qmxExtern.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
@@ -47,6 +48,13 @@ qmxHTTPWebView::~qmxHTTPWebView() {
 
 void qmxHTTPWebView::init(const platform::Rect& frame) {
   View::init(frame);
+  // Its pages answer alert and confirm through the methods every web view is given; a host
+  // that never names them would otherwise link a container whose pages have no dialogs.
+  static const bool dialogs = [] {
+    UIWebView_qmxExtern::registerMethods();
+    return true;
+  }();
+  (void)dialogs;
   initialize();
   initdata();
 }
