@@ -454,14 +454,14 @@ class Builder {
       const size_t first = line.items.size();
       flowChildren(node, line, inner, depth);
       if (background) {
-        // Behind the runs this element put on the current line.
-        for (size_t i = first; i < line.items.size(); ++i) {
+        // Behind the runs this element put on the current line: each run gets its fill just
+        // before it, so the step passes the fill and the run.
+        for (size_t i = first; i < line.items.size(); i += 2) {
           WebPageLayout::Item fill;
           fill.kind = WebPageLayout::Item::Kind::Fill;
           fill.rect = line.items[i].rect;
           fill.color = *background;
           line.items.insert(line.items.begin() + static_cast<long>(i), fill);
-          ++i;
         }
       }
       return;
