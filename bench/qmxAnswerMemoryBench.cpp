@@ -15,36 +15,7 @@
 #include <new>
 
 #include "bench/qmxAnswerPath.h"
-
-namespace {
-
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-void* counted(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  const size_t live = g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-
-void uncounted(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return counted(n); }
-void* operator new[](size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+#include "bench/qmxCountedHeap.h"
 
 namespace {
 
@@ -72,10 +43,10 @@ void measure(benchmark::State& state, const answerpath::Answer& answer) {
   size_t peak = 0;
   size_t replyBytes = 0;
   for (auto _ : state) {
-    const size_t before = g_live.load();
-    g_peak = before;
+    const size_t before = qmxCountedHeap::live();
+    qmxCountedHeap::resetPeak();
     replyBytes = answerpath::takeAnswer(answer.frame);
-    peak = std::max(peak, g_peak.load() - before);
+    peak = std::max(peak, qmxCountedHeap::peak() - before);
   }
   state.counters["wire_bytes"] = static_cast<double>(answer.frame.size());
   state.counters["inflated_bytes"] = static_cast<double>(answer.plainBytes);

@@ -22,32 +22,7 @@
 #include "Vantel/foundation/qmxUIWebView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
-
-namespace {
-
-std::atomic<size_t> g_live{0};
-
-void* counted(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
-  return p;
-}
-
-void uncounted(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return counted(n); }
-void* operator new[](size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+#include "bench/qmxCountedHeap.h"
 
 namespace {
 
@@ -119,7 +94,7 @@ void BM_MemoryPerPageView(benchmark::State& state) {
   double heapPerView = 0;
   for (auto _ : state) {
     const size_t rssBefore = residentBytes();
-    const size_t heapBefore = g_live.load();
+    const size_t heapBefore = qmxCountedHeap::live();
     std::vector<std::shared_ptr<qmxUIWebView>> held;
     for (size_t i = 0; i < views; ++i) {
       auto view = loadedView(html);
@@ -127,7 +102,7 @@ void BM_MemoryPerPageView(benchmark::State& state) {
       held.push_back(std::move(view));
     }
     rssPerView = static_cast<double>(residentBytes() - std::min(residentBytes(), rssBefore)) / static_cast<double>(views);
-    heapPerView = static_cast<double>(g_live.load() - std::min(g_live.load(), heapBefore)) / static_cast<double>(views);
+    heapPerView = static_cast<double>(qmxCountedHeap::live() - std::min(qmxCountedHeap::live(), heapBefore)) / static_cast<double>(views);
     state.PauseTiming();
     held.clear();
     platform::RunLoop::main().runUntil(platform::Clock::shared().after(0.05), [] { return false; });
