@@ -10,14 +10,12 @@
 #include "Vantel/foundation/QMXUIBaseView.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "demo/qmxDemoGallery.h"
+#include "demo/qmxDemoGalleryLabel.h"
 #include "platform/core/Text.h"
-#include "platform/ui/Label.h"
 
 namespace {
 
 using platform::Color;
-using platform::Font;
-using platform::Label;
 using platform::Rect;
 using platform::TextAlignment;
 using platform::View;
@@ -40,16 +38,6 @@ const Quote kQuotes[] = {
 
 std::string title(intptr_t id, const char* fallback) { return GetTitleByID(id).value_or(fallback); }
 
-std::shared_ptr<Label> label(View& parent, const std::string& text, Rect frame, double size, const Color& color,
-                             TextAlignment alignment = TextAlignment::Left, bool bold = false) {
-  auto l = View::create<Label>(frame);
-  l->setText(text);
-  l->setFont(Font::named(bold ? g_nsFontNameBold.get() : g_nsFontName.get(), size));
-  l->setTextColor(color);
-  l->setTextAlignment(alignment);
-  parent.addSubview(l);
-  return l;
-}
 
 std::shared_ptr<View> band(View& parent, Rect frame, const Color& color) {
   auto v = View::create(frame);
@@ -72,10 +60,10 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
   // Title bar.
   auto titleBar = band(*screen, Rect(0, 0, w, 44), qmxThemeBackgroundColorTitle());
   const std::string mainTitle = QMXCSystermConfig::valueOf(&QMXCSystermConfig::strMainTitle).value_or("");
-  label(*titleBar, title(1004, "自选股"), Rect(0, 0, w, 44), 18, Color::whiteColor(), TextAlignment::Center, true);
+  qmxDemoGalleryLabel(*titleBar, title(1004, "自选股"), Rect(0, 0, w, 44), 18, Color::whiteColor(), TextAlignment::Center, true);
   if (!mainTitle.empty())
-    label(*titleBar, mainTitle, Rect(12, 0, 120, 44), 13, Color::white(1, 0.75));
-  label(*titleBar, "编辑", Rect(w - 72, 0, 60, 44), 15, Color::whiteColor(), TextAlignment::Right);
+    qmxDemoGalleryLabel(*titleBar, mainTitle, Rect(12, 0, 120, 44), 13, Color::white(1, 0.75));
+  qmxDemoGalleryLabel(*titleBar, "编辑", Rect(w - 72, 0, 60, 44), 15, Color::whiteColor(), TextAlignment::Right);
 
   // Column titles.
   const double nameX = 14;
@@ -85,11 +73,11 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
   const double badgeX = w - 14 - badgeW;
   auto section = band(*screen, Rect(0, 44, w, 28), qmxThemeBackgroundColorSection());
   const Color sectionText = qmxThemeTextColorForSection();
-  label(*section, "名称/代码", Rect(nameX, 0, 120, 28), 13, sectionText);
-  label(*section, "最新价", Rect(priceRight - 90, 0, 90, 28), 13, sectionText, TextAlignment::Right);
-  if (wide) label(*section, "成交量", Rect(volumeRight - 90, 0, 90, 28), 13, sectionText, TextAlignment::Right);
+  qmxDemoGalleryLabel(*section, "名称/代码", Rect(nameX, 0, 120, 28), 13, sectionText);
+  qmxDemoGalleryLabel(*section, "最新价", Rect(priceRight - 90, 0, 90, 28), 13, sectionText, TextAlignment::Right);
+  if (wide) qmxDemoGalleryLabel(*section, "成交量", Rect(volumeRight - 90, 0, 90, 28), 13, sectionText, TextAlignment::Right);
   const std::string order = QMXCSystermConfig::valueOf(&QMXCSystermConfig::nsOrderIconString).value_or("");
-  label(*section, "涨跌幅" + order, Rect(badgeX, 0, badgeW, 28), 13, sectionText, TextAlignment::Center);
+  qmxDemoGalleryLabel(*section, "涨跌幅" + order, Rect(badgeX, 0, badgeW, 28), 13, sectionText, TextAlignment::Center);
 
   // Quote rows down to the page bar.
   const double barHeight = std::max(1, QMXCSystermConfig::valueOf(&QMXCSystermConfig::nToolBarHeight));
@@ -105,18 +93,18 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
     const Color rowColor = i == 1 ? qmxThemeHQTableSelectColor()
                                   : (i % 2 == 0 ? qmxThemeHQReportCellColor() : qmxThemeHQReportCellColorEx());
     auto row = band(*screen, Rect(0, y, w, rowH), rowColor);
-    label(*row, q.name, Rect(nameX, 7, 140, 22), 17, normal);
-    label(*row, q.code, Rect(nameX, 30, 140, 16), 12, fixed);
+    qmxDemoGalleryLabel(*row, q.name, Rect(nameX, 7, 140, 22), 17, normal);
+    qmxDemoGalleryLabel(*row, q.code, Rect(nameX, 30, 140, 16), 12, fixed);
     const Color trend = q.changePercent > 0   ? qmxThemeHQUpColor()
                         : q.changePercent < 0 ? qmxThemeHQDownColor()
                                               : qmxThemeHQBalanceColor();
-    label(*row, platform::format("%.2f", q.price), Rect(priceRight - 100, 0, 100, rowH), 18, trend,
+    qmxDemoGalleryLabel(*row, platform::format("%.2f", q.price), Rect(priceRight - 100, 0, 100, rowH), 18, trend,
           TextAlignment::Right);
-    if (wide) label(*row, q.volume, Rect(volumeRight - 100, 0, 100, rowH), 15, fixed, TextAlignment::Right);
+    if (wide) qmxDemoGalleryLabel(*row, q.volume, Rect(volumeRight - 100, 0, 100, rowH), 15, fixed, TextAlignment::Right);
     auto badge = band(*row, Rect(badgeX, 11, badgeW, 30),
                       q.changePercent == 0 ? Color::white(0.55) : trend);
     badge->layer().setCornerRadius(4);
-    label(*badge, platform::format("%+.2f%%", q.changePercent), badge->bounds(), 16, Color::whiteColor(),
+    qmxDemoGalleryLabel(*badge, platform::format("%+.2f%%", q.changePercent), badge->bounds(), 16, Color::whiteColor(),
           TextAlignment::Center, true);
     band(*screen, Rect(0, y + rowH - 1, w, 1), grid);
   }
@@ -131,7 +119,7 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
     const Color color = on ? qmxThemeTextColorButtonSel() : qmxThemeTextColorButton();
     auto dot = band(*bar, Rect(item * itemW + itemW / 2 - 11, 7, 22, 16), color.withAlpha(on ? 1 : 0.35));
     dot->layer().setCornerRadius(4);
-    label(*bar, title(1001 + item, "功能"), Rect(item * itemW, 26, itemW, 18), 12, color, TextAlignment::Center);
+    qmxDemoGalleryLabel(*bar, title(1001 + item, "功能"), Rect(item * itemW, 26, itemW, 18), 12, color, TextAlignment::Center);
   }
 }
 

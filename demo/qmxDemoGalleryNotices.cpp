@@ -11,15 +11,13 @@
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/foundation/qmxUIHelperImageView.h"
 #include "demo/qmxDemoGallery.h"
+#include "demo/qmxDemoGalleryLabel.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Environment.h"
-#include "platform/ui/Label.h"
 
 namespace {
 
 using platform::Color;
-using platform::Font;
-using platform::Label;
 using platform::Rect;
 using platform::TextAlignment;
 using platform::View;
@@ -36,15 +34,6 @@ const Row kRows[] = {
     {"测试医药", "300003", 45.60, -2.31}, {"模拟地产", "600004", 5.67, 0.18},  {"虚拟通信", "000005", 17.89, -0.56},
 };
 
-void addLabel(View& parent, const std::string& text, Rect frame, double size, const Color& color,
-              TextAlignment alignment = TextAlignment::Left, bool bold = false) {
-  auto label = View::create<Label>(frame);
-  label->setText(text);
-  label->setFont(Font::named(bold ? g_nsFontNameBold.get() : g_nsFontName.get(), size));
-  label->setTextColor(color);
-  label->setTextAlignment(alignment);
-  parent.addSubview(label);
-}
 
 // The screen the notices lie over: a title bar and quote rows in the theme colours.
 void buildScreen(View& root) {
@@ -53,7 +42,7 @@ void buildScreen(View& root) {
   auto title = View::create(Rect(0, 0, w, 44));
   title->setBackgroundColor(qmxThemeBackgroundColorTitle());
   root.addSubview(title);
-  addLabel(*title, "自选股", title->bounds(), 18, Color::whiteColor(), TextAlignment::Center, true);
+  qmxDemoGalleryLabel(*title, "自选股", title->bounds(), 18, Color::whiteColor(), TextAlignment::Center, true);
   const double rowH = 52;
   int i = 0;
   for (double y = 44; y + rowH <= h; y += rowH, ++i) {
@@ -61,11 +50,11 @@ void buildScreen(View& root) {
     auto row = View::create(Rect(0, y, w, rowH));
     row->setBackgroundColor(i % 2 == 0 ? qmxThemeHQReportCellColor() : qmxThemeHQReportCellColorEx());
     root.addSubview(row);
-    addLabel(*row, r.name, Rect(14, 7, 140, 22), 17, qmxThemeTextColorNormal());
-    addLabel(*row, r.code, Rect(14, 30, 140, 16), 12, qmxThemeHQFixTextColor());
+    qmxDemoGalleryLabel(*row, r.name, Rect(14, 7, 140, 22), 17, qmxThemeTextColorNormal());
+    qmxDemoGalleryLabel(*row, r.code, Rect(14, 30, 140, 16), 12, qmxThemeHQFixTextColor());
     const Color trend = r.changePercent > 0 ? qmxThemeHQUpColor() : qmxThemeHQDownColor();
-    addLabel(*row, platform::format("%.2f", r.price), Rect(w - 214, 0, 100, rowH), 18, trend, TextAlignment::Right);
-    addLabel(*row, platform::format("%+.2f%%", r.changePercent), Rect(w - 104, 0, 90, rowH), 16, trend,
+    qmxDemoGalleryLabel(*row, platform::format("%.2f", r.price), Rect(w - 214, 0, 100, rowH), 18, trend, TextAlignment::Right);
+    qmxDemoGalleryLabel(*row, platform::format("%+.2f%%", r.changePercent), Rect(w - 104, 0, 90, rowH), 16, trend,
              TextAlignment::Right);
   }
 }
