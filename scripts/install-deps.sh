@@ -12,7 +12,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libgif-dev
   libgumbo-dev libjavascriptcoregtk-4.1-dev
   fonts-dejavu-core fonts-wqy-microhei
-  curl openssl ca-certificates chromium
+  curl openssl ca-certificates chromium tzdata
 )
 
 missing=()
