@@ -187,7 +187,9 @@ TEST(qmxDemoGalleryCommandTest, WritesEveryPictureAndTheIndex) {
   testsupport::TempFolder home;
   const std::string folder = out.file("gallery");
   const auto result =
-      testsupport::runProcess({QMX_DEMO_BINARY, "--gallery", folder, "--home", home.path()}, 120);
+      // The whole gallery under the sanitizers on a busy machine takes minutes: the limit
+      // only stops a hung run.
+      testsupport::runProcess({QMX_DEMO_BINARY, "--gallery", folder, "--home", home.path()}, 900);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   const auto index = platform::FileUtil::readTextFile(folder + "/index.html", 1 << 20);
   ASSERT_TRUE(index);
