@@ -67,7 +67,11 @@ class MenuFixture : public ::testing::Test {
     const platform::Data png = image->pngData();
     app.writeBundleFile("image/" + name, std::string(png.begin(), png.end()));
   }
-  void useDevice(bool pad) { environment_ = std::make_unique<platform::Environment::Scope>(device(pad)); }
+  // The old scope puts its device back first, then the new one takes over.
+  void useDevice(bool pad) {
+    environment_.reset();
+    environment_ = std::make_unique<platform::Environment::Scope>(device(pad));
+  }
   void useSkin(int skin) { g_nSkinType = skin; }
 
   // A key window of the screen's size holding the view.
