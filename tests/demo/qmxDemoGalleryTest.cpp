@@ -103,6 +103,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 0, "tablet", "open"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
+      {"qmxUITableListView", 0, "phone", "closed"},
+      {"qmxUITableListView", 1, "tablet", "closed"},
+      {"qmxUITableListView", 1, "phone", "open"},
+      {"qmxUITableListView", 0, "tablet", "open"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
