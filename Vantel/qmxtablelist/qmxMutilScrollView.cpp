@@ -43,6 +43,8 @@ void qmxMutilScrollView::initdata() {
     scrollView_->setCanCancelContentTouches(false);
     scrollView_->setBounces(false);
     scrollView_->setBackgroundColor(platform::Color::clear());
+    // Pages waiting in the outer slots or outside the content never show beside it.
+    scrollView_->setClipsToBounds(true);
     addSubview(scrollView_);
   }
   if (!pageControl_) {
@@ -161,8 +163,9 @@ void qmxMutilScrollView::setRightViewFrame(const Rect& rect) {
   if (index >= 0 && index < pageCount()) pageViews_[static_cast<size_t>(index)]->setFrame(rect);
 }
 
-// Out of the content by the page's own width: a page merely shifted by a fixed amount
-// would still reach into the left slot on a screen wider than that amount.
+// Out of the content by the page's own width, and at least a slot's: a page merely
+// shifted by a fixed amount would still reach into the left slot on a screen wider than
+// that amount.
 void qmxMutilScrollView::setOtherViewFrame() {
   const int64_t n = pageCount();
   if (!looping() || n < 4) return;
@@ -172,7 +175,7 @@ void qmxMutilScrollView::setOtherViewFrame() {
     if (i == nCurPage_ || i == left || i == right) continue;
     const auto& page = pageViews_[static_cast<size_t>(i)];
     const Rect f = page->frame();
-    page->setFrame(Rect(-f.width(), f.minY(), f.width(), f.height()));
+    page->setFrame(Rect(-std::max(f.width(), bounds().width()), f.minY(), f.width(), f.height()));
   }
 }
 

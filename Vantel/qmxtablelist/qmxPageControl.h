@@ -11,9 +11,11 @@
 // share of the centring. The width used for centring is at least 15 points, even for
 // smaller images, while the dots advance by their own width.
 //
-// Taps: the indicator adds no recogniser itself. An owner attaches one, to the indicator
-// or to a dot, with the target method "tapped:" (or calls tapped directly); a tap on a
-// dot makes its page current, and a tap beside the dots changes nothing.
+// Taps: the indicator adds no recogniser itself. An owner attaches one with the target
+// method "tapped:" (or calls tapped directly), best to the indicator with its user
+// interaction on: the dots are rebuilt at every layout, so one attached to a dot lasts
+// only until then. A tap on a dot makes its page current; a tap beside the dots changes
+// nothing.
 //
 // Main thread only.
 

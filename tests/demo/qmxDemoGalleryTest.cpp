@@ -103,6 +103,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 0, "tablet", "open"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
+      {"qmxMutilScrollView", 0, "phone"},
+      {"qmxMutilScrollView", 1, "phone"},
+      {"qmxMutilScrollView", 0, "tablet"},
+      {"qmxMutilScrollView", 1, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
