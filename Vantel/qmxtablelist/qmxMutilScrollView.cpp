@@ -212,6 +212,7 @@ void qmxMutilScrollView::scrollToView(const std::shared_ptr<platform::View>& vie
   (void)animated;  // the page is placed at once either way
   const auto it = std::find(pageViews_.begin(), pageViews_.end(), view);
   if (!view || it == pageViews_.end()) return;
+  const std::shared_ptr<View> keep = sharedView();  // the delegate may let go of the scroller
   const int64_t index = it - pageViews_.begin();
   if (index == nCurPage_) return;
   nCurPage_ = index;
@@ -248,6 +249,7 @@ void qmxMutilScrollView::scrollViewDidEndDecelerating(platform::ScrollView& scro
 }
 
 void qmxMutilScrollView::setScrollViewFrame() {
+  const std::shared_ptr<View> keep = sharedView();  // the delegate may let go of the scroller
   const double w = bounds().width();
   const int64_t n = pageCount();
   if (w <= 0 || n == 0) return;
@@ -275,8 +277,8 @@ void qmxMutilScrollView::setScrollViewFrame() {
     placeSlots();
     scrollView_->setContentOffset(Point{x, 0}, false);
   }
-  if (auto d = qmxdelegate()) d->qmxMutilPageViewDidAppear(nCurPage_);
   showOnIndicator(nCurPage_);
+  if (auto d = qmxdelegate()) d->qmxMutilPageViewDidAppear(nCurPage_);
 }
 
 void qmxMutilScrollView::showOnIndicator(int64_t page) {

@@ -41,7 +41,7 @@ class qmxMutilScrollView : public platform::View,
  public:
   QMX_VIEW(qmxMutilScrollView, platform::View)
 
-  // The indicator strip and the slots of loop mode.
+  // The indicator strip, centred at the bottom edge.
   static constexpr double kIndicatorWidth = 110;
   static constexpr double kIndicatorHeight = 15;
 

@@ -359,6 +359,49 @@ TEST_F(qmxMutilScrollViewTest, EachConstructorPicksItsIndicatorAndHidingGivesThe
   }
 }
 
+// A screen that closes the scroller when a page appears (the last page of a guide).
+class Closer : public qmxMutilScrollViewDelegate {
+ public:
+  std::shared_ptr<qmxMutilScrollView> scroller;
+  Pages pages;
+  void qmxMutilPageViewDidAppear(int64_t page) override {
+    pages.push_back(page);
+    scroller->removeFromSuperview();
+    scroller.reset();
+  }
+};
+
+TEST_F(qmxMutilScrollViewTest, ADelegateMayLetGoOfTheScrollerWhenTold) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "loop" : "no loop");
+    auto holder = View::create(Rect(0, 0, 320, 480));
+    auto closer = std::make_shared<Closer>();
+    {
+      auto s = scroller(4, loop);
+      s->setQmxdelegate(closer);
+      holder->addSubview(s);
+      closer->scroller = s;
+    }
+    std::weak_ptr<qmxMutilScrollView> weak = closer->scroller;
+    swipe(*closer->scroller, 'R');
+    EXPECT_EQ(closer->pages, Pages{1});
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(holder->subviews().empty());
+
+    auto s = scroller(4, loop);
+    s->setQmxdelegate(closer);
+    holder->addSubview(s);
+    closer->scroller = s;
+    const auto third = s->pageViews()[2];
+    weak = s;
+    s.reset();
+    closer->pages.clear();
+    closer->scroller->scrollToView(third, false);
+    EXPECT_EQ(closer->pages, Pages{2});
+    EXPECT_TRUE(weak.expired());
+  }
+}
+
 TEST_F(qmxMutilScrollViewTest, AnEmptyFrameIsRefused) {
   auto s = scroller(3, false);
   for (const Rect& r : {Rect(0, 0, 0, 0), Rect(10, 10, 0, 50), Rect(10, 10, 50, 0), Rect::null()}) {
