@@ -107,6 +107,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addChoiceEntries(list);
     addWebEntries(list);
     addMenuEntries(list);
+    addPagingEntries(list);
     return list;
   }();
   return all;

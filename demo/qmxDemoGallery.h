@@ -88,4 +88,5 @@ class qmxDemoGallery {
   static void addChoiceEntries(std::vector<Entry>& entries);
   static void addWebEntries(std::vector<Entry>& entries);
   static void addMenuEntries(std::vector<Entry>& entries);
+  static void addPagingEntries(std::vector<Entry>& entries);
 };

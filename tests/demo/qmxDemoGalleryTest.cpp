@@ -107,6 +107,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUITableListView", 1, "tablet", "closed"},
       {"qmxUITableListView", 1, "phone", "open"},
       {"qmxUITableListView", 0, "tablet", "open"},
+      {"qmxMutilScrollView", 0, "phone"},
+      {"qmxMutilScrollView", 1, "phone"},
+      {"qmxMutilScrollView", 0, "tablet"},
+      {"qmxMutilScrollView", 1, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
