@@ -5,6 +5,9 @@
 
 void QMXUIScrollView::init(const platform::Rect& frame) {
   platform::ScrollView::init(frame);
+  // As the device's scroll views do: content scrolled out of the part is not shown (and
+  // the panes inside draw only the rows in sight).
+  setClipsToBounds(true);
   setDirectionalLockEnabled(true);
   setCanCancelContentTouches(true);
   setDelaysContentTouches(true);
