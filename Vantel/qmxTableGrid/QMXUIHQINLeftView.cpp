@@ -84,6 +84,7 @@ void QMXUIHQINLeftView::setHaveIndex(int64_t have) {
 void QMXUIHQINLeftView::setHaveCode(int64_t have) {
   if (haveCode_ != have) haveCode_ = have;
   CreateTextView();
+  setNeedsLayout();  // the labels are filled again at the next pass
 }
 
 void QMXUIHQINLeftView::ChangeMaxRowCount(int64_t n) { setRowCount(n < 1 ? 20 : n); }
