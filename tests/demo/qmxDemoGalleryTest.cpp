@@ -103,6 +103,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 0, "tablet", "open"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
+      {"QMXUIReportGridView", 0, "phone", "quote"},
+      {"QMXUIReportGridView", 1, "tablet", "quote"},
+      {"QMXUIReportGridView", 1, "phone", "trading"},
+      {"QMXUIReportGridView", 0, "tablet", "trading"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
