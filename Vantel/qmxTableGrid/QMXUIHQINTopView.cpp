@@ -116,12 +116,19 @@ void QMXUIHQINTopView::DrawString() {
     if (!label) continue;
     label->setTextColor(titleColor);
     Rect r = label->bounds();
-    const double tw = platform::TextMeasurer::current()->sizeOfLine(text, label->font()).width;
+    const bool padded = bLeftTop_ && i == 0 && !pad;
+    const std::string shownText = padded ? text + "    " : text;
     if (bLeftTop_ && i == 0) {
       r.origin.x += 5;
       r.size.width = atLeastZero(r.size.width - 5);
       label->setFrame(r);
-      r.origin.x = tw - 3;
+      // The mark follows the end of the title where the centred label shows it (the
+      // blanks of a phone leave it room); measured from the label's left edge it would
+      // be drawn over the title.
+      const auto& measurer = *platform::TextMeasurer::current();
+      const double tw = measurer.sizeOfLine(text, label->font()).width;
+      const double shownWidth = measurer.sizeOfLine(shownText, label->font()).width;
+      r.origin.x = atLeastZero((r.size.width - shownWidth) / 2) + tw - 3;
     } else {
       r.origin.x = r.size.width - 5;
     }
@@ -149,7 +156,7 @@ void QMXUIHQINTopView::DrawString() {
     }
     label->setTextAlignment(platform::TextAlignment::Center);
     label->setBackgroundColor(Color::clear());
-    label->setText(bLeftTop_ && i == 0 && !pad ? text + "    " : text);
+    label->setText(shownText);
     label->setHidden(false);
   }
 

@@ -81,9 +81,11 @@ TEST_F(QMXUIHQINTopViewTest, CornerPanePadsItsFirstTitleOnAPhoneOnly) {
     p->layoutIfNeeded();
     EXPECT_EQ(shown(*p, L + 0), pad ? "名称" : "名称    ");
     EXPECT_EQ(label(*p, L + 0)->frame(), Rect(5, 0, 70, 35));
-    // The mark sits at the title's width less 3 (fixed metrics: half the size per character).
-    const double tw = label(*p, L + 0)->font().pointSize() * 0.5 * 2;
-    EXPECT_EQ(label(*p, M + 0)->frame().origin.x, tw - 3);
+    // The mark follows the end of the centred title, 3 points in (fixed metrics: every
+    // character, blanks too, is half the font size wide).
+    const double ch = label(*p, L + 0)->font().pointSize() * 0.5;
+    const double shownWidth = ch * (pad ? 2 : 6);
+    EXPECT_EQ(label(*p, M + 0)->frame().origin.x, (70 - shownWidth) / 2 + 2 * ch - 3);
     p->removeFromSuperview();
   }
 }
