@@ -133,6 +133,8 @@ void QMXUIHQINCenterView::DrawString(Context& context, const Rect& shown) const 
     if (!row) continue;
     for (int64_t j = 0; j < colCount_; ++j) {
       const Rect cell(j * cellWidth_, i * h, cellWidth_, h);
+      // Columns scrolled out of sight cost their text layout all the same; leave them out.
+      if (cell.maxX() <= shown.minX() || cell.minX() >= shown.maxX()) continue;
       // The selected row's button would be blended hard-light; our contexts have no blend
       // modes, so every row's button is drawn the same.
       if (haveButton_ && btnImage_ && j == 2) context.drawImage(*btnImage_, cell);

@@ -13,6 +13,7 @@
 #include "platform/ui/Environment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 using platform::Color;
 using platform::Context;
@@ -178,7 +179,18 @@ void QMXUIHQINLeftView::DrawGridData() {
     label->setHidden(false);
   };
   const int64_t rows = std::min<int64_t>(rowCount_, static_cast<int64_t>(ayFixGridData_->size()));
-  for (int64_t i = 0; i < rows; ++i) {
+  // In a scroll view only the rows in sight get their texts: every label shown is drawn,
+  // also those scrolled out of the strip, so a long window would cost its length at every
+  // pass. The grid lays the pane out again when the strip scrolls.
+  int64_t first = 0;
+  int64_t last = rows;
+  if (cellHeight_ > 0 && dynamic_cast<const platform::ScrollView*>(superview().get())) {
+    const Rect shown = qmxgridpane::visibleBounds(*this);
+    if (shown.isNull()) return;
+    first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(shown.minY() / cellHeight_)), 0, rows);
+    last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(shown.maxY() / cellHeight_)), first, rows);
+  }
+  for (int64_t i = first; i < last; ++i) {
     const auto& row = (*ayFixGridData_)[i];
     if (!row || row->empty()) continue;
     const int64_t b = rowBase(i);

@@ -128,6 +128,11 @@ void QMXUIReportGridView::onSetSubViewFrame(const Rect& rect) {
   centerPane_->setNeedsDisplay();
 }
 
+void QMXUIReportGridView::scrollViewDidScroll(platform::ScrollView& scrollView) {
+  QMXUIBaseGridView::scrollViewDidScroll(scrollView);
+  if (leftPane_ && leftview() && &scrollView == leftview().get()) leftPane_->setNeedsLayout();
+}
+
 bool QMXUIReportGridView::SetCenterViewSize(Size size) {
   if (leftTopPane_) {
     leftTopPane_->setRowCount(fixRowCount());

@@ -77,6 +77,9 @@ class QMXUIReportGridView : public QMXUIBaseGridView, public qmxGridViewDelegate
   int64_t OnPageRefresh() override;
 
   void onSetSubViewFrame(const platform::Rect& rect) override;
+  // The frame's following, and the fixed-column pane filled again for the rows now in
+  // sight (it fills only those).
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
   bool SetCenterViewSize(platform::Size size) override;
 
   // What the panes report.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ManualClock.h"
 
@@ -54,6 +57,9 @@ std::shared_ptr<QMXGridDataRow> listRow(int64_t i) {
       cell(platform::format("%d.%d%%", {i % 9, i % 10})), cell(platform::format("%d", {i * 100})),
       cell(platform::format("6%05d", {i}))});
 }
+
+// The text of cell `column` of list row i.
+std::string listRowText(int64_t i, size_t column) { return (*listRow(i))[column]->text(); }
 
 std::vector<std::string> texts(const QMXGridDataRow& row) {
   std::vector<std::string> out;
@@ -457,6 +463,47 @@ TEST_F(QMXUIReportGridViewTest, ClearGridDataEmptiesThePanesButKeepsTheRows) {
   EXPECT_EQ(g->ayData(), rows);
   EXPECT_EQ(g->curIndexRow(), -1);
   EXPECT_EQ(g->centerview()->contentOffset(), (Point{0, 0}));
+}
+
+TEST_F(QMXUIReportGridViewTest, DrawsTheTextsOfTheRowsAndColumnsInSightOnly) {
+  auto g = showGrid(false);
+  g->setNReqPage(0);
+  g->setRowCount(100);
+  g->setNDefaultCellWidth(120);  // three columns of 120 points: wider than the area
+  owner->show(1, 0);
+  ASSERT_EQ(g->rowCount(), 100);
+  // Row 20 at the top, the data scrolled past its first column.
+  g->centerview()->setContentOffset({130, 20 * 45});
+  platform::RecordingContext drawn;
+  platform::drawViewTree(*g, drawn);
+  std::set<std::string> texts;
+  for (const auto& op : drawn.operationsOf(platform::RecordingContext::Kind::Text)) texts.insert(op.text);
+  const auto shows = [&](const std::string& t) { return texts.count(t) > 0; };
+  struct Case {
+    const char* why;
+    std::string text;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"name of the top row", "股票0021", true},
+      {"code of the top row", "600021", true},
+      {"name of the last row in sight", "股票0030", true},
+      {"a name scrolled out above", "股票0020", false},
+      {"the name of the row just below", "股票0031", false},
+      {"a column scrolled out to the left", listRowText(21, 1), false},
+      {"the first column in sight", listRowText(21, 2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(shows(c.text), c.drawn) << c.text;
+  }
+  // Scrolled back to the top, the first rows get their names again.
+  g->centerview()->setContentOffset({0, 0});
+  platform::RecordingContext again;
+  platform::drawViewTree(*g, again);
+  bool first = false;
+  for (const auto& op : again.operationsOf(platform::RecordingContext::Kind::Text)) first = first || op.text == "股票0001";
+  EXPECT_TRUE(first);
 }
 
 TEST_F(QMXUIReportGridViewTest, LaysThePanesIntoTheFourParts) {
