@@ -108,6 +108,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addWebEntries(list);
     addMenuEntries(list);
     addPagingEntries(list);
+    addGridEntries(list);
     return list;
   }();
   return all;

@@ -89,4 +89,5 @@ class qmxDemoGallery {
   static void addWebEntries(std::vector<Entry>& entries);
   static void addMenuEntries(std::vector<Entry>& entries);
   static void addPagingEntries(std::vector<Entry>& entries);
+  static void addGridEntries(std::vector<Entry>& entries);
 };

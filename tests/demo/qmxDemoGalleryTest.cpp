@@ -111,6 +111,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxMutilScrollView", 1, "phone"},
       {"qmxMutilScrollView", 0, "tablet"},
       {"qmxMutilScrollView", 1, "tablet"},
+      {"QMXUIReportGridView", 0, "phone", "quote"},
+      {"QMXUIReportGridView", 1, "tablet", "quote"},
+      {"QMXUIReportGridView", 1, "phone", "trading"},
+      {"QMXUIReportGridView", 0, "tablet", "trading"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;

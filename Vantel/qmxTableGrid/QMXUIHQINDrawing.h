@@ -1,0 +1,33 @@
+#pragma once
+// What the three quote-grid panes share when they draw: the report font, the image-mode
+// test and the part of a pane that is on show.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+class View;
+}
+
+namespace qmxgridpane {
+
+// The font named by g_nsFontName at the chart settings' report text size plus `adjust`,
+// or at g_fDefaultFontSize when that sum is not above 0.
+platform::Font reportFont(double adjust = 0);
+
+// Image mode: the host asked for image backgrounds (g_nUsePNGInTableGrid) and the pane's
+// background flag (a decimal text) reads 0.
+bool imageMode(std::string_view backgroundFlag);
+// The integer value of a pane's background flag.
+int32_t flagValue(std::string_view backgroundFlag);
+
+// The part of the view's bounds left visible by the ancestors that clip their content
+// (the scroll views of a grid), in the view's coordinates; the whole bounds when nothing
+// clips. Panes draw only the rows that meet it, so a long window costs what the screen
+// shows.
+platform::Rect visibleBounds(const platform::View& view);
+
+}  // namespace qmxgridpane

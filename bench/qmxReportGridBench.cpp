@@ -1,0 +1,212 @@
+// The quote report grid on a phone screen (320 x 568 points at scale 2):
+// - one screen of a quote grid drawn into the Cairo context (the visible rows by 10 texts
+//   each: name, code and 8 values), next to drawing the same number of text cells with
+//   Pango straight into a Cairo surface of the same size (goal: within 1.5 times of it),
+//   and the same cells drawn one by one through the screen layer's context (what the
+//   context's text drawing itself costs over Pango's);
+// - setting a window of rows (CreatePageData with three pages of rows, and the layout it
+//   asks for);
+// - one scroll step (the data moved down by a row, the parts following, the screen drawn
+//   again) with windows of 100 and 1,000 rows side by side: its cost must follow the rows
+//   on show, not the rows held.
+// Counters: "cells" per screen, "rows" held.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/base/qmxTechSetting.h"
+#include "Vantel/qmxTableGrid/QMXUIReportGridView.h"
+#include "platform/core/Text.h"
+#include "platform/ui/CairoContext.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ViewRenderer.h"
+
+namespace {
+
+constexpr double kScreenWidth = 320;
+constexpr double kScreenHeight = 568;
+constexpr double kScale = 2;
+constexpr int kTextsPerRow = 10;
+
+std::shared_ptr<QMXGridData> cell(std::string text, platform::Color color) {
+  auto c = std::make_shared<QMXGridData>();
+  c->setText(std::move(text));
+  c->setTextColor(color);
+  return c;
+}
+
+std::shared_ptr<const QMXUIReportGridView::Titles> quoteTitles() {
+  auto titles = std::make_shared<QMXUIReportGridView::Titles>();
+  for (const char* text : {"名称", "最新", "涨幅", "涨跌", "总手", "总额", "换手率", "振幅", "量比", "代码"}) {
+    auto t = std::make_shared<QMXGridDataTitle>();
+    t->setText(text);
+    t->setTagValue();
+    titles->push_back(t);
+  }
+  return titles;
+}
+
+// Row i of a quote list: name, 8 values, code (the code goes under the name).
+std::shared_ptr<QMXGridDataRow> quoteRow(int64_t i) {
+  const platform::Color up(1, 0.2, 0.2);
+  const platform::Color down(0.2, 0.7, 0.2);
+  const platform::Color& c = i % 3 == 0 ? down : up;
+  return std::make_shared<QMXGridDataRow>(QMXGridDataRow{
+      cell(platform::format("演示股份%03d", {i % 1000}), platform::Color::whiteColor()),
+      cell(platform::format("%d.%02d", {10 + i % 40, i % 100}), c), cell(platform::format("%d.%02d%%", {i % 10, i % 97}), c),
+      cell(platform::format("%d.%02d", {i % 3, i % 89}), c), cell(platform::format("%d", {12345 + i * 7}), c),
+      cell(platform::format("%d.%d亿", {i % 50, i % 10}), c), cell(platform::format("%d.%02d%%", {i % 7, i % 61}), c),
+      cell(platform::format("%d.%02d%%", {i % 5, i % 53}), c), cell(platform::format("%d.%02d", {1 + i % 2, i % 71}), c),
+      cell(platform::format("6%05d", {i % 100000}), platform::Color::gray())});
+}
+
+std::shared_ptr<QMXGridDataRows> quoteRows(int64_t count) {
+  auto rows = std::make_shared<QMXGridDataRows>();
+  for (int64_t i = 0; i < count; ++i) rows->push_back(quoteRow(i + 1));
+  return rows;
+}
+
+// A phone-screen quote grid showing `count` rows; 0: a window of three pages.
+std::shared_ptr<QMXUIReportGridView> quoteGrid(int64_t count) {
+  auto grid = platform::View::create<QMXUIReportGridView>();
+  grid->setHaveCode(true);
+  grid->setBGridLines(true);
+  if (count > 0) {
+    // One window of every row: no paging.
+    grid->setNReqPage(0);
+    grid->setRowCount(count);
+  }
+  grid->setFrame(platform::Rect(0, 0, kScreenWidth, kScreenHeight));
+  grid->CreatePageData(quoteRows(count > 0 ? count : grid->rowCount()), quoteTitles(), 0);
+  grid->layoutIfNeeded();
+  return grid;
+}
+
+// The rows a screen shows: the whole ones and the one cut by the bottom edge.
+int64_t visibleRows(const QMXUIReportGridView& grid) {
+  const double area = grid.centerview()->frame().height();
+  return static_cast<int64_t>(area / grid.nDefaultCellHeight()) + 1;
+}
+
+void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  for (auto _ : state) platform::drawViewTree(*grid, context);
+  state.counters["cells"] = static_cast<double>(visibleRows(*grid) * kTextsPerRow);
+}
+BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
+
+// The same number of texts, each centred in its cell, drawn with one Pango layout in the
+// report font straight into a Cairo surface: the least any drawing of them can cost.
+void BM_SameCellsWithPangoDirectly(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  const int64_t rows = visibleRows(*grid);
+  const auto data = quoteRows(rows);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kScreenWidth * kScale),
+                                                        static_cast<int>(kScreenHeight * kScale));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kScale, kScale);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  const double size = qmxTechSetting::getInstance()->reportTxtSize() > 0 ? qmxTechSetting::getInstance()->reportTxtSize()
+                                                                          : g_fDefaultFontSize.load();
+  const platform::Font font = platform::Font::named(g_nsFontName.get(), size);
+  PangoFontDescription* desc = pango_font_description_from_string(font.familyList().c_str());
+  pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  const double cellWidth = 80;
+  const double cellHeight = grid->nDefaultCellHeight();
+  for (auto _ : state) {
+    for (int64_t i = 0; i < rows; ++i) {
+      const auto& row = *(*data)[static_cast<size_t>(i)];
+      for (int j = 0; j < kTextsPerRow; ++j) {
+        const std::string& text = row[static_cast<size_t>(j)]->text();
+        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+        int w = 0;
+        int h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        const double x = (j % 4) * cellWidth + (cellWidth - w) / 2;
+        const double y = static_cast<double>(i) * cellHeight + (cellHeight - h) / 2;
+        const platform::Color& c = *row[static_cast<size_t>(j)]->textColor();
+        cairo_set_source_rgba(cr, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+      }
+    }
+    cairo_surface_flush(surface);
+  }
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  state.counters["cells"] = static_cast<double>(rows * kTextsPerRow);
+}
+BENCHMARK(BM_SameCellsWithPangoDirectly)->Unit(benchmark::kMicrosecond);
+
+// The same cells drawn one by one through the screen layer's Cairo context, as the panes
+// draw them: what the context's own text drawing adds to Pango's.
+void BM_SameCellsThroughTheContext(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  const int64_t rows = visibleRows(*grid);
+  const auto data = quoteRows(rows);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  platform::TextStyle style;
+  const double size = qmxTechSetting::getInstance()->reportTxtSize() > 0 ? qmxTechSetting::getInstance()->reportTxtSize()
+                                                                          : g_fDefaultFontSize.load();
+  style.font = platform::Font::named(g_nsFontName.get(), size);
+  style.alignment = platform::TextAlignment::Center;
+  const double cellWidth = 80;
+  const double cellHeight = grid->nDefaultCellHeight();
+  for (auto _ : state) {
+    for (int64_t i = 0; i < rows; ++i) {
+      const auto& row = *(*data)[static_cast<size_t>(i)];
+      for (int j = 0; j < kTextsPerRow; ++j) {
+        style.color = *row[static_cast<size_t>(j)]->textColor();
+        context.drawText(row[static_cast<size_t>(j)]->text(),
+                         platform::Rect((j % 4) * cellWidth, static_cast<double>(i) * cellHeight, cellWidth, cellHeight),
+                         style);
+      }
+    }
+  }
+  state.counters["cells"] = static_cast<double>(rows * kTextsPerRow);
+}
+BENCHMARK(BM_SameCellsThroughTheContext)->Unit(benchmark::kMicrosecond);
+
+void BM_SetWindowOfRows(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  const auto titles = quoteTitles();
+  const auto a = quoteRows(grid->rowCount());
+  const auto b = quoteRows(grid->rowCount());
+  bool flip = false;
+  for (auto _ : state) {
+    grid->CreatePageData(flip ? a : b, titles, 0);
+    grid->layoutIfNeeded();
+    flip = !flip;
+  }
+  state.counters["rows"] = static_cast<double>(grid->rowCount());
+}
+BENCHMARK(BM_SetWindowOfRows)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollStep(benchmark::State& state) {
+  auto grid = quoteGrid(state.range(0));
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  auto center = grid->centerview();
+  const double step = grid->nDefaultCellHeight();
+  const double end = center->contentSize().height - center->frame().height();
+  platform::drawViewTree(*grid, context);
+  double y = 0;
+  for (auto _ : state) {
+    y = y + step > end ? 0 : y + step;
+    center->setContentOffset({0, y});
+    platform::drawViewTree(*grid, context);
+  }
+  state.counters["rows"] = static_cast<double>(grid->rowCount());
+}
+BENCHMARK(BM_ScrollStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
