@@ -105,6 +105,19 @@ class qmxUIVCBaseView : public platform::ScrollView,
   void setIsTodayEnd(bool on) { isTodayEnd_ = on; }
   bool isTomorrowBegin() const { return isTomorrowBegin_; }
   void setIsTomorrowBegin(bool on) { isTomorrowBegin_ = on; }
+  // A date or hour list asks for its wheel: on a phone along the bottom of the screen, in
+  // the delegate's view (replacing the wheel shown before); on a tablet in a sheet beside
+  // the list. Defined with the wheels, in qmxUIVCBaseViewPickers.cpp.
+  void qmxDroplistViewWithDataview(qmxUIDroplistView& droplistView) override;
+  void qmxDroplistViewWithDataview_Ipad(qmxUIDroplistView& droplistView);
+  // The list closed: the phone wheel slides away and hides.
+  void qmxDroplistViewWithDataviewHide(qmxUIDroplistView& droplistView) override;
+  // A Shanghai "yyyyMMdd" text as a moment; nothing when it does not parse.
+  static std::optional<platform::Date> NSStringToDate(std::string_view text);
+  // The range the switches allow, from the current moment.
+  void setMinAndMaxDatefor(platform::DatePicker& picker) const;
+  // A wheel turned: its moment becomes its list's text (nothing when the list is gone).
+  void shouldDatePickerChanged(platform::DatePicker* picker);
 
   // ---- the forms ----
   // The form views of the current list, in list order.
@@ -197,8 +210,6 @@ class qmxUIVCBaseView : public platform::ScrollView,
   void initsubframe() { onCreatetablelist(); }
   // The view of the container's tree that posted a notification, or nothing.
   std::shared_ptr<platform::View> viewInTree(const void* sender);
-  // Moves the frame up by `shift` (down for a negative one), animated.
-  void lift(double shift, bool log);
   template <class Interface>
   std::shared_ptr<Interface> delegateAs() const {
     return std::dynamic_pointer_cast<Interface>(qmxDelegate_.lock());
