@@ -452,7 +452,7 @@ bool qmxUIVCBaseView::OnCloseKeybord(View* view) { return QMXUIBaseView::OnClose
 
 void qmxUIVCBaseView::OnTap(const std::shared_ptr<platform::Object>& sender) {
   auto delegate = qmxDelegate();
-  if (delegate && platform::responds(delegate, "OnTap:")) qmxperformSelector(delegate, "OnTap:", std::any(sender));
+  if (delegate && platform::responds(delegate, "OnTap:")) qmxperformSelector(delegate, "OnTap:", platform::objectArg(sender));
 }
 
 // ---- what the forms relay ----
