@@ -106,6 +106,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addFormEntries(list);
     addChoiceEntries(list);
     addWebEntries(list);
+    addFormContainerEntries(list);
     return list;
   }();
   return all;

@@ -87,4 +87,5 @@ class qmxDemoGallery {
   static void addFormEntries(std::vector<Entry>& entries);
   static void addChoiceEntries(std::vector<Entry>& entries);
   static void addWebEntries(std::vector<Entry>& entries);
+  static void addFormContainerEntries(std::vector<Entry>& entries);
 };

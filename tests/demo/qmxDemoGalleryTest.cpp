@@ -101,6 +101,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 1, "tablet", "closed"},
       {"qmxUIDroplistView", 1, "phone", "open"},
       {"qmxUIDroplistView", 0, "tablet", "open"},
+      {"qmxUIVCBaseView", 0, "phone", "order"},
+      {"qmxUIVCBaseView", 1, "phone", "order"},
+      {"qmxUIVCBaseView", 0, "tablet", "order"},
+      {"qmxUIVCBaseView", 1, "tablet", "order"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
   };
