@@ -107,6 +107,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addChoiceEntries(list);
     addWebEntries(list);
     addFormContainerEntries(list);
+    addPickerEntries(list);
     return list;
   }();
   return all;

@@ -88,4 +88,5 @@ class qmxDemoGallery {
   static void addChoiceEntries(std::vector<Entry>& entries);
   static void addWebEntries(std::vector<Entry>& entries);
   static void addFormContainerEntries(std::vector<Entry>& entries);
+  static void addPickerEntries(std::vector<Entry>& entries);
 };

@@ -107,6 +107,14 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIVCBaseView", 1, "tablet", "order"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
+      {"qmxUIDatePicker", 0, "phone"},
+      {"qmxUIDatePicker", 1, "phone"},
+      {"qmxUIDatePicker", 0, "tablet"},
+      {"qmxUIDatePicker", 1, "tablet"},
+      {"QMXCMyComboxView", 0, "phone", "open"},
+      {"QMXCMyComboxView", 1, "phone", "open"},
+      {"QMXCMyComboxView", 0, "tablet", "open"},
+      {"QMXCMyComboxView", 1, "tablet", "open"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
