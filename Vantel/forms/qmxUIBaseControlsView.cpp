@@ -63,9 +63,7 @@ std::optional<Check> checkControl(platform::Object& control) {
 
 }  // namespace
 
-qmxUIBaseControlsView::~qmxUIBaseControlsView() {
-  for (const auto& cell : tablecells_) cell->removeFromSuperview();
-}
+qmxUIBaseControlsView::~qmxUIBaseControlsView() = default;
 
 void qmxUIBaseControlsView::init(const Rect& frame) {
   cellheight_ = platform::Environment::current().isPad() ? 35 : 44;

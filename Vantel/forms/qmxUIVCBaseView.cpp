@@ -85,7 +85,6 @@ std::shared_ptr<qmxUIVCBaseView> qmxUIVCBaseView::initWithFrame(const Rect& fram
 
 qmxUIVCBaseView::~qmxUIVCBaseView() {
   platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-  for (const auto& form : tablelist_) form->removeFromSuperview();
 }
 
 void qmxUIVCBaseView::init(const Rect& frame) {
