@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -363,6 +364,55 @@ TEST_F(qmxUIVCBaseViewPickersTest, ADateTextReadsAsAShanghaiDay) {
   EXPECT_EQ(qmxUIVCBaseView::NSStringToDate("20231120")->secondsSince1970, at("20231120 00:00").secondsSince1970);
   EXPECT_EQ(platform::DateFormat("yyyyMMdd HH:mm", platform::TimeZone::utc()).format(at("20231120 00:00")),
             "20231119 16:00");
+}
+
+// The date list of the demo's order form, built by the container from the bundle's list
+// file: its tap travels through the form view to the container, and the form reads what
+// the wheel wrote by the list's tag.
+class qmxUIVCBaseViewPickersFormTest : public formstest::FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    std::filesystem::create_directories(app.bundlePath() + "/plist");
+    std::filesystem::copy_file(std::string(QMX_SOURCE_DIR) + "/demo/bundle/qmx_iphone.bundle/plist/qmxDemoOrderForm.plist",
+                               app.bundlePath() + "/plist/qmxDemoOrderForm.plist");
+  }
+  void TearDown() override {
+    platform::Dialog::clearRegistry();
+    FormsFixture::TearDown();
+  }
+
+  testsupport::ManualClock clock;  // now: 2023-11-15 06:13:20 in Shanghai
+};
+
+TEST_F(qmxUIVCBaseViewPickersFormTest, TheOrderFormsDateListTakesTheDateChosenOnTheWheel) {
+  constexpr int kDateTag = 1205;
+  auto screen = platform::ViewController::create();
+  window->addSubview(screen->view());
+  auto form = qmxUIVCBaseView::initWithFrame(Rect(0, 64, 320, 504));
+  form->setQmxDelegate(screen);
+  screen->view()->addSubview(form);
+  form->setTableConfig(std::string("qmxDemoOrderForm"));
+  window->layoutIfNeeded();
+  auto list = std::dynamic_pointer_cast<qmxUIDroplistView>(form->getViewWithTag(kDateTag));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->droplistViewType() & kDate);
+
+  const Rect r = list->textbtn()->convertRectTo(list->textbtn()->bounds(), window.get());
+  window->tap(platform::Point{r.midX(), r.midY()});
+  auto wheel = form->qmxDatePicker();
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_EQ(wheel->superview(), screen->view());
+  EXPECT_EQ(form->getComBoxText(kDateTag), "20231115") << "an empty date list shows today once the wheel opens";
+
+  const auto& columns = wheel->pickerView();
+  const Rect day = columns->rectForComponent(2);
+  const platform::Point start = columns->convertPointTo(platform::Point{day.midX(), day.midY()}, window.get());
+  const double rowHeight = columns->rowSizeForComponent(2).height;
+  window->sendTouch(platform::TouchPhase::Began, start);
+  window->sendTouch(platform::TouchPhase::Moved, platform::Point{start.x, start.y - 4 * rowHeight});
+  window->sendTouch(platform::TouchPhase::Ended, platform::Point{start.x, start.y - 4 * rowHeight});
+  EXPECT_EQ(form->getComBoxText(kDateTag), "20231119");
 }
 
 }  // namespace
