@@ -109,6 +109,8 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addMenuEntries(list);
     addPagingEntries(list);
     addGridEntries(list);
+    addFormContainerEntries(list);
+    addPickerEntries(list);
     return list;
   }();
   return all;

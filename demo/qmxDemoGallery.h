@@ -90,4 +90,6 @@ class qmxDemoGallery {
   static void addMenuEntries(std::vector<Entry>& entries);
   static void addPagingEntries(std::vector<Entry>& entries);
   static void addGridEntries(std::vector<Entry>& entries);
+  static void addFormContainerEntries(std::vector<Entry>& entries);
+  static void addPickerEntries(std::vector<Entry>& entries);
 };

@@ -101,6 +101,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIDroplistView", 1, "tablet", "closed"},
       {"qmxUIDroplistView", 1, "phone", "open"},
       {"qmxUIDroplistView", 0, "tablet", "open"},
+      {"qmxUIVCBaseView", 0, "phone", "order"},
+      {"qmxUIVCBaseView", 1, "phone", "order"},
+      {"qmxUIVCBaseView", 0, "tablet", "order"},
+      {"qmxUIVCBaseView", 1, "tablet", "order"},
       {"qmxHTTPWebView", 0, "phone"},
       {"qmxHTTPWebView", 1, "tablet"},
       {"qmxUITableListView", 0, "phone", "closed"},
@@ -115,6 +119,14 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIReportGridView", 1, "tablet", "quote"},
       {"QMXUIReportGridView", 1, "phone", "trading"},
       {"QMXUIReportGridView", 0, "tablet", "trading"},
+      {"qmxUIDatePicker", 0, "phone"},
+      {"qmxUIDatePicker", 1, "phone"},
+      {"qmxUIDatePicker", 0, "tablet"},
+      {"qmxUIDatePicker", 1, "tablet"},
+      {"QMXCMyComboxView", 0, "phone", "open"},
+      {"QMXCMyComboxView", 1, "phone", "open"},
+      {"QMXCMyComboxView", 0, "tablet", "open"},
+      {"QMXCMyComboxView", 1, "tablet", "open"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
