@@ -13,18 +13,6 @@ using platform::Color;
 using platform::Context;
 using platform::Rect;
 
-namespace {
-
-// The first and one past the last of `count` bands of height h that meet [top, bottom).
-std::pair<int64_t, int64_t> bandsIn(double top, double bottom, double h, int64_t count) {
-  if (count <= 0 || !(h > 0)) return {0, 0};
-  const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(top / h)), 0, count);
-  const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(bottom / h)), first, count);
-  return {first, last};
-}
-
-}  // namespace
-
 void QMXUIHQINCenterView::init(const Rect& frame) {
   View::init(frame);
   initdata();
@@ -73,23 +61,7 @@ void QMXUIHQINCenterView::DrawBackground(Context& context, const Rect& shown) co
   if (colCount_ < 1) return;
   const double h = rowHeight();
   const double w = bounds().width();
-  if (qmxgridpane::imageMode(nsBackBg_)) {
-    if (auto image = imageQmxNamed("QMXReportContentBG.png")) {
-      const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, rowCount_ + 1);
-      for (int64_t i = first; i < last; ++i) context.drawImage(*image, Rect(0, i * h, w, h));
-      return;
-    }
-  }
-  const bool trading = nGridType_ != 0;
-  const Color even = trading ? qmxThemeJYReportCellColor() : qmxThemeHQReportCellColor();
-  const Color odd = trading ? qmxThemeJYReportCellColorEx() : qmxThemeHQReportCellColorEx();
-  const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, rowCount_);
-  for (int64_t j = first; j < last; ++j) {
-    const Rect band(0, j * h, w, h);
-    const Color& c = j % 2 == 0 ? even : odd;
-    context.fillRect(band, c);
-    context.strokeRect(band, c, 0.5);
-  }
+  qmxgridpane::drawRowBands(context, shown, h, w, rowCount_, nsBackBg_, nGridType_, 0.5);
 }
 
 void QMXUIHQINCenterView::DrawSelectBG(Context& context) const {
@@ -113,7 +85,7 @@ void QMXUIHQINCenterView::DrawGridLine(Context& context, const Rect& shown) cons
   const Color c = nGridType_ == 1 ? qmxThemeJYGridColor() : qmxThemeHQGridColor();
   // Line i lies at the top edge of row i; the half-point line below the shown part is
   // taken in by widening the range by one row.
-  const auto [first, last] = bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
+  const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
   for (int64_t i = first; i < last; ++i) context.fillRect(Rect(0, -1 + i * h, w, 0.5), c);
 }
 
@@ -127,7 +99,7 @@ void QMXUIHQINCenterView::DrawString(Context& context, const Rect& shown) const 
   const int64_t n = std::min(static_cast<int64_t>(ayGridData_->size()), rowCount_);
   const double inset = std::max(0.0, (h - style.font.lineHeight()) / 2);
   const Color fallback = qmxThemeHQFixTextColor();
-  const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, n);
+  const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY(), h, n);
   for (int64_t i = first; i < last; ++i) {
     const auto& row = (*ayGridData_)[i];
     if (!row) continue;

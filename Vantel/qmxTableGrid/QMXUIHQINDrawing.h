@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
+class Context;
 class View;
 }
 
@@ -29,5 +31,14 @@ int32_t flagValue(std::string_view backgroundFlag);
 // clips. Panes draw only the rows that meet it, so a long window costs what the screen
 // shows.
 platform::Rect visibleBounds(const platform::View& view);
+
+// The first and one past the last of `count` bands of height h that meet [top, bottom).
+std::pair<int64_t, int64_t> bandsIn(double top, double bottom, double h, int64_t count);
+
+// The row backgrounds of a body pane within `shown`: in image mode the content image over
+// rows + 1 bands when it loads, else rows in the even and odd cell colours of a quote
+// grid (gridType 0) or a trading grid, each edged in its own colour `edge` points wide.
+void drawRowBands(platform::Context& context, const platform::Rect& shown, double rowHeight, double width,
+                  int64_t rows, std::string_view backgroundFlag, int32_t gridType, double edge);
 
 }  // namespace qmxgridpane

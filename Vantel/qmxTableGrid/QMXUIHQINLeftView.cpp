@@ -26,13 +26,6 @@ constexpr double kIconHeight = 9;
 
 double atLeastZero(double v) { return std::max(0.0, v); }
 
-std::pair<int64_t, int64_t> bandsIn(double top, double bottom, double h, int64_t count) {
-  if (count <= 0 || !(h > 0)) return {0, 0};
-  const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(top / h)), 0, count);
-  const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(bottom / h)), first, count);
-  return {first, last};
-}
-
 bool showsMarketIcons() {
   const auto dict = QMXCSystermConfig::valueOf(&QMXCSystermConfig::pDict);
   if (!dict) return false;
@@ -254,23 +247,7 @@ void QMXUIHQINLeftView::DrawBackground(Context& context, const Rect& shown) cons
   if (colCount_ < 1 || cellHeight_ <= 0) return;
   const double h = cellHeight_;
   const double w = bounds().width();
-  if (qmxgridpane::imageMode(nsBackBg_)) {
-    if (auto image = imageQmxNamed("QMXReportContentBG.png")) {
-      const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, rowCount_ + 1);
-      for (int64_t i = first; i < last; ++i) context.drawImage(*image, Rect(0, i * h, w, h));
-      return;
-    }
-  }
-  const bool trading = nGridType_ != 0;
-  const Color even = trading ? qmxThemeJYReportCellColor() : qmxThemeHQReportCellColor();
-  const Color odd = trading ? qmxThemeJYReportCellColorEx() : qmxThemeHQReportCellColorEx();
-  const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, rowCount_);
-  for (int64_t j = first; j < last; ++j) {
-    const Rect band(0, j * h, w, h);
-    const Color& c = j % 2 == 0 ? even : odd;
-    context.fillRect(band, c);
-    context.strokeRect(band, c, 1);
-  }
+  qmxgridpane::drawRowBands(context, shown, h, w, rowCount_, nsBackBg_, nGridType_, 1);
 }
 
 void QMXUIHQINLeftView::DrawSelectBG(Context& context) const {
@@ -291,7 +268,7 @@ void QMXUIHQINLeftView::DrawGridLine(Context& context, const Rect& shown) const 
   const double w = std::trunc(bounds().width());
   const auto image = imageQmxNamed("QMXTradeGridContenLine.png");
   const Color c = nGridType_ == 1 ? qmxThemeJYGridColor() : qmxThemeHQGridColor();
-  const auto [first, last] = bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
+  const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
   for (int64_t i = first; i < last; ++i) {
     const double y = -1 + i * h;
     if (image) {

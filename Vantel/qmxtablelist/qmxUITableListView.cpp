@@ -272,13 +272,7 @@ void qmxUITableListView::tableView_didSelectRowAtIndexPath(platform::TableView&,
     return;
   }
   if (!delegate) return;
-  if (const auto item = menuItem(node)) {
-    if (delegate->qmxUITableListView_withMsgType(*this, item->first, item->second)) {
-      markSelected(node);
-      reloadData();
-      return;
-    }
-  }
+  if (takenByMessageType(*delegate, node, true)) return;
   delegate->qmxUITableListView_didSelectCell(*this, node);
 }
 
@@ -300,13 +294,7 @@ void qmxUITableListView::sectionHeaderView_sectionOpened(qmxUITableListSectionVi
     return;
   }
   if (!delegate) return;
-  if (const auto item = menuItem(node)) {
-    if (delegate->qmxUITableListView_withMsgType(*this, item->first, item->second)) {
-      markSelected(node);
-      if (isPad()) reloadData();
-      return;
-    }
-  }
+  if (takenByMessageType(*delegate, node, isPad())) return;
   delegate->qmxUITableListView_didSelectSection(*this, node);
 }
 
@@ -319,14 +307,16 @@ void qmxUITableListView::sectionHeaderView_sectionClosed(qmxUITableListSectionVi
   }
   auto delegate = qmxdelegate_.lock();
   if (!delegate) return;
-  if (const auto item = menuItem(node)) {
-    if (delegate->qmxUITableListView_withMsgType(*this, item->first, item->second)) {
-      markSelected(node);
-      reloadData();
-      return;
-    }
-  }
+  if (takenByMessageType(*delegate, node, true)) return;
   delegate->qmxUITableListView_didSelectSection(*this, node);
+}
+
+bool qmxUITableListView::takenByMessageType(qmxUITableListViewDelegate& delegate, const Node& node, bool reload) {
+  const auto item = menuItem(node);
+  if (!item || !delegate.qmxUITableListView_withMsgType(*this, item->first, item->second)) return false;
+  markSelected(node);
+  if (reload) reloadData();
+  return true;
 }
 
 void qmxUITableListView::CancelSelected(const Node& node) {

@@ -146,6 +146,9 @@ class qmxUITableListView : public platform::View,
   MarketChoice marketChoice(const Node& node) const;
   void cancelAllSections();
   void markSelected(const Node& node);
+  // Offers a menu node to the delegate by its message type; a taken node is marked (and the
+  // list reloaded when `reload`).
+  bool takenByMessageType(qmxUITableListViewDelegate& delegate, const Node& node, bool reload);
   // Flips the node's expansion; YES when it showed rows before or shows rows now.
   static bool toggleExpand(const Node& node);
   // The menu item of the node: its message type and whole string, when it has both.

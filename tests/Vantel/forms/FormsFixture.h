@@ -19,6 +19,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/DeviceEnvironment.h"
 
 namespace formstest {
 
@@ -35,14 +36,7 @@ class Recorder : public qmxUIBaseViewTextDelegate {
   void qmxUIBaseView_beginEditText(platform::View&, const std::string& t) override { log.push_back("begin:" + t); }
 };
 
-inline platform::Environment device(bool pad) {
-  platform::Environment env;
-  if (pad) {
-    env.idiom = platform::Idiom::Pad;
-    env.screenSize = {768, 1024};
-  }
-  return env;
-}
+using testsupport::device;
 
 class FormsFixture : public ::testing::Test {
  protected:

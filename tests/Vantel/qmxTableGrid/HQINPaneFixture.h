@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/DeviceEnvironment.h"
 
 namespace gridpanetest {
 
@@ -45,14 +46,7 @@ class GridRecorder : public qmxGridViewDelegate {
   }
 };
 
-inline platform::Environment device(bool pad) {
-  platform::Environment env;
-  if (pad) {
-    env.idiom = platform::Idiom::Pad;
-    env.screenSize = {768, 1024};
-  }
-  return env;
-}
+using testsupport::device;
 
 inline std::shared_ptr<QMXGridData> cell(const std::string& text,
                                          std::optional<platform::Color> color = platform::Color::whiteColor()) {

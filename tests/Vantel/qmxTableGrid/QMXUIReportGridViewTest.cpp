@@ -26,6 +26,7 @@
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/DeviceEnvironment.h"
 
 namespace {
 
@@ -121,14 +122,7 @@ class ListOwner : public qmxGridViewDelegate {
   }
 };
 
-platform::Environment device(bool pad) {
-  platform::Environment env;
-  if (pad) {
-    env.idiom = platform::Idiom::Pad;
-    env.screenSize = {768, 1024};
-  }
-  return env;
-}
+using testsupport::device;
 
 class QMXUIReportGridViewTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/DeviceEnvironment.h"
 
 namespace menutest {
 
@@ -28,14 +29,7 @@ inline platform::Array texts(std::initializer_list<const char*> items) {
   return array;
 }
 
-inline platform::Environment device(bool pad) {
-  platform::Environment env;
-  if (pad) {
-    env.idiom = platform::Idiom::Pad;
-    env.screenSize = {768, 1024};
-  }
-  return env;
-}
+using testsupport::device;
 
 class MenuFixture : public ::testing::Test {
  protected:
