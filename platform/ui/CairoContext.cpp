@@ -21,6 +21,10 @@ CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale :
 }
 
 CairoContext::~CairoContext() {
+  if (pango_) {
+    auto guard = pangotext::lock();
+    g_object_unref(pango_);
+  }
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);
 }
@@ -154,7 +158,8 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
   const Rect r = rect.standardized();
   withAlpha([&] {
     auto guard = pangotext::lock();
-    PangoContext* context = pangotext::newContext();
+    if (!pango_) pango_ = pangotext::newContext();
+    PangoContext* context = pango_;
     pango_cairo_update_context(cr_, context);
     pangotext::applyFontOptions(context);
     PangoLayout* layout = pango_layout_new(context);
@@ -175,7 +180,6 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
     g_object_unref(layout);
-    g_object_unref(context);
   });
 }
 

@@ -11,6 +11,7 @@
 
 struct _cairo;
 struct _cairo_surface;
+struct _PangoContext;
 
 namespace platform {
 
@@ -50,6 +51,9 @@ class CairoContext : public Context {
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
+  // Made with the first text and kept: a screen of cells draws hundreds of texts, and a
+  // context of their own would cost each one a font setup. Touched under the text lock.
+  _PangoContext* pango_ = nullptr;
   double scale_ = 1;
   bool valid_ = false;
   double alpha_ = 1;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/ui/PangoText.h"
 
@@ -13,7 +17,9 @@ namespace {
 template <typename Fn>
 auto withLayout(std::string_view text, const Font& font, double width, LineBreakMode mode, int lines, Fn fn) {
   auto guard = pangotext::lock();
-  PangoContext* context = pangotext::newContext();
+  // One context for every measurement (under the lock): making one per text costs a font
+  // setup each time, and labels measure on every layout pass.
+  static PangoContext* const context = pangotext::newContext();
   PangoLayout* layout = pango_layout_new(context);
   TextStyle style;
   style.font = font;
@@ -22,7 +28,6 @@ auto withLayout(std::string_view text, const Font& font, double width, LineBreak
   pangotext::configure(layout, text, style, width, 0, false);
   auto result = fn(layout);
   g_object_unref(layout);
-  g_object_unref(context);
   return result;
 }
 
@@ -50,7 +55,28 @@ int PangoTextMeasurer::missingGlyphs(std::string_view text, const Font& font) {
 
 Size PangoTextMeasurer::sizeOfLine(std::string_view text, const Font& font) const {
   if (text.empty()) return {};
-  return withLayout(text, font, 0, LineBreakMode::Clip, 1, pangotext::logicalSize);
+  // Labels measure the same few texts on every layout pass (a grid cell shrinking its text
+  // to fit measures it again before each draw): shaping is the cost, so sizes are kept.
+  // Bounded: the whole store goes when it is full.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, Size> sizes;
+  constexpr size_t kMaxKept = 4096;
+  std::string key;
+  key.reserve(text.size() + font.familyList().size() + 24);
+  key.append(font.familyList()).push_back('\0');
+  const double size = font.pointSize();
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  key.push_back(static_cast<char>((font.isBold() ? 1 : 0) | (font.isItalic() ? 2 : 0)));
+  key.append(text);
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = sizes.find(key); it != sizes.end()) return it->second;
+  }
+  const Size measured = withLayout(text, font, 0, LineBreakMode::Clip, 1, pangotext::logicalSize);
+  std::lock_guard lock(mutex);
+  if (sizes.size() >= kMaxKept) sizes.clear();
+  sizes.emplace(std::move(key), measured);
+  return measured;
 }
 
 std::vector<std::string> PangoTextMeasurer::wrapLines(std::string_view text, const Font& font, double width,
