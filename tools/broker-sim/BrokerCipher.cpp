@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -57,7 +58,7 @@ uint32_t checksum(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> sealFramed(std::span<const uint8_t> plain, const FramedKey& key,
                                 const std::array<uint8_t, 4>& head) {
-  for (uint8_t h : head) assert(h != 0);
+  assert(std::none_of(head.begin(), head.end(), [](uint8_t h) { return h == 0; }));
   const size_t n = plain.size();
   std::vector<uint8_t> out(n + kFramedOverhead, 0);
   std::copy(head.begin(), head.end(), out.begin());
