@@ -261,12 +261,28 @@ void View::setContentMode(ContentMode mode) {
   setNeedsDisplay();
 }
 
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  // An ancestor already marked has all of its own ancestors marked.
+  for (auto parent = superview_.lock(); parent && !parent->subtreeNeedsLayout_; parent = parent->superview_.lock())
+    parent->subtreeNeedsLayout_ = true;
+}
+
 void View::layoutIfNeeded() {
+  if (!needsLayout_ && !subtreeNeedsLayout_) return;
+  // Cleared first: a mark made while this pass runs reaches it again and waits for the next.
+  subtreeNeedsLayout_ = false;
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
   }
-  for (const auto& sub : std::vector(subviews_)) sub->layoutIfNeeded();
+  // By index, so layout code may add or remove subviews; each one is held while it runs.
+  for (size_t i = 0; i < subviews_.size(); ++i) {
+    const View& sub = *subviews_[i];
+    if (!sub.needsLayout_ && !sub.subtreeNeedsLayout_) continue;
+    std::shared_ptr<View> keep = subviews_[i];
+    keep->layoutIfNeeded();
+  }
 }
 
 void View::drawRect(Context& context, const Rect& rect) const {

@@ -149,9 +149,11 @@ class View : public Responder {
   void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
 
   // ---- layout and drawing ----
-  void setNeedsLayout() { needsLayout_ = true; }
+  // Marks the view and tells its ancestors that something below them waits for layout.
+  void setNeedsLayout();
   bool needsLayout() const { return needsLayout_; }
-  // Lays out this view when marked, then its subviews, top down.
+  // Lays out this view when marked, then its marked subviews, top down; sub-trees with
+  // nothing marked are not walked, so a pass costs what changed, not the whole tree.
   void layoutIfNeeded();
   void setNeedsDisplay() { needsDisplay_ = true; }
   bool needsDisplay() const { return needsDisplay_; }
@@ -222,7 +224,13 @@ class View : public Responder {
   int64_t tag_ = 0;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<View> superview_;
+  // Beside each other: the layout and drawing passes read just these of a subview that has
+  // nothing to do (thousands of hidden rows in a long list).
   bool hidden_ = false;
+  bool needsLayout_ = true;
+  // Some descendant is marked for layout. Kept so that every ancestor of a marked view
+  // carries it; only layoutIfNeeded clears it, top down.
+  bool subtreeNeedsLayout_ = false;
   double alpha_ = 1;
   std::optional<Color> backgroundColor_;
   Layer layer_{*this};
@@ -230,7 +238,6 @@ class View : public Responder {
   bool userInteractionEnabled_ = true;
   unsigned autoresizingMask_ = AutoresizingNone;
   bool autoresizesSubviews_ = true;
-  bool needsLayout_ = true;
   bool needsDisplay_ = true;
   Dictionary attached_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/View.h"
@@ -9,7 +10,17 @@ namespace platform {
 
 namespace {
 
-void drawNode(View& view, Context& context, double parentAlpha) {
+// Whether a subview can leave a mark inside `visible` (its parent's coordinates, grown by
+// a point so that anti-aliased edges shared with the clip still count).
+bool mayShow(const View& sub, const Rect& visible) {
+  const Rect f = sub.frame();
+  return f.minX() <= visible.maxX() + 1 && f.maxX() >= visible.minX() - 1 && f.minY() <= visible.maxY() + 1 &&
+         f.maxY() >= visible.minY() - 1;
+}
+
+// `visible`: the part of this view's bounds that clipping ancestors let through, or none
+// when nothing clips it (or a transform makes the part no longer a rectangle).
+void drawNode(View& view, Context& context, double parentAlpha, std::optional<Rect> visible) {
   if (view.isHidden() || view.alpha() <= 0) return;
   const double alpha = parentAlpha * view.alpha();
   const Rect b = view.bounds();
@@ -19,17 +30,36 @@ void drawNode(View& view, Context& context, double parentAlpha) {
   context.setAlpha(alpha);
   context.translate(-b.origin.x, -b.origin.y);
   if (const auto& background = view.backgroundColor()) context.fillRect(b, *background, layer.cornerRadius());
-  if (layer.masksToBounds()) context.clip(b, layer.cornerRadius());
+  if (layer.masksToBounds()) {
+    context.clip(b, layer.cornerRadius());
+    visible = visible ? visible->intersection(b) : b;
+  }
 
   context.save();
   context.clip(b);
   view.drawRect(context, b);
   context.restore();
 
-  for (const auto& sub : std::vector(view.subviews())) {
+  // By index, so drawing code that changes the subviews cannot invalidate the walk.
+  const auto& subviews = view.subviews();
+  for (size_t i = 0; i < subviews.size(); ++i) {
+    const View& candidate = *subviews[i];
+    if (candidate.isHidden()) continue;
+    const bool identity = candidate.transform().isIdentity();
+    // A subview that clips, or has no subviews, draws only inside its frame: when that is
+    // out of sight (a row scrolled away in a long list) it is not walked at all.
+    if (visible && identity && (candidate.clipsToBounds() || candidate.subviews().empty())) {
+      if (visible->isNull() || !mayShow(candidate, *visible)) continue;
+    }
+    std::shared_ptr<View> sub = subviews[i];
+    std::optional<Rect> subVisible;
     context.save();
-    if (sub->transform().isIdentity()) {
-      context.translate(sub->frame().origin.x, sub->frame().origin.y);
+    if (identity) {
+      const Rect f = sub->frame();
+      const Point o = sub->bounds().origin;
+      context.translate(f.origin.x, f.origin.y);
+      if (visible && !visible->isNull()) subVisible = visible->offsetBy(o.x - f.origin.x, o.y - f.origin.y);
+      else if (visible) subVisible = visible;
     } else {
       const Point c = sub->center();
       const Size s = sub->bounds().size;
@@ -37,7 +67,7 @@ void drawNode(View& view, Context& context, double parentAlpha) {
       context.concat(sub->transform());
       context.translate(-s.width / 2, -s.height / 2);
     }
-    drawNode(*sub, context, alpha);
+    drawNode(*sub, context, alpha, subVisible);
     context.restore();
   }
 
@@ -53,7 +83,7 @@ void drawNode(View& view, Context& context, double parentAlpha) {
 
 void drawViewTree(View& view, Context& context) {
   view.layoutIfNeeded();
-  drawNode(view, context, 1);
+  drawNode(view, context, 1, std::nullopt);
 }
 
 std::shared_ptr<Image> renderToImage(View& view, double scale) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RecordingContext.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/support/TempFolder.h"
 
 namespace platform {
@@ -155,6 +156,56 @@ TEST(ViewRendererTest, HiddenViewsAreSkippedAndAlphaMultiplies) {
 
   auto empty = View::create();
   EXPECT_EQ(renderToImage(*empty, 2), nullptr);
+}
+
+// Counts its drawing passes.
+class DrawProbe : public View {
+ public:
+  QMX_VIEW(DrawProbe, View)
+  mutable int draws = 0;
+  void drawRect(Context&, const Rect&) const override { ++draws; }
+
+ protected:
+  DrawProbe() = default;
+};
+
+TEST(ViewRendererTest, ViewsOutOfAClippingAncestorsSightAreNotDrawn) {
+  // A clipping list 100 points high, scrolled to 200, holding 50 rows of 40 points.
+  auto root = View::create(Rect(0, 0, 100, 200));
+  auto list = View::create<ScrollView>(Rect(0, 50, 100, 100));
+  list->layer().setMasksToBounds(true);
+  root->addSubview(list);
+  std::vector<std::shared_ptr<DrawProbe>> rows;
+  for (int i = 0; i < 50; ++i) {
+    rows.push_back(View::create<DrawProbe>(Rect(0, i * 40, 100, 40)));
+    list->addSubview(rows.back());
+  }
+  // Out of sight but not clipping: its subview reaches back into the list's sight.
+  auto far = View::create(Rect(0, 1000, 10, 10));
+  auto reachingBack = View::create<DrawProbe>(Rect(0, -780, 10, 10));
+  far->addSubview(reachingBack);
+  list->addSubview(far);
+  // Scaled: what it shows is no longer a rectangle of its frame.
+  auto turned = View::create<DrawProbe>(Rect(0, 1500, 10, 10));
+  turned->setTransform(AffineTransform::scale(200, 200));
+  list->addSubview(turned);
+  list->setContentOffset({0, 200});
+
+  RecordingContext context;
+  drawViewTree(*root, context);
+  std::vector<int> drawn;
+  for (int i = 0; i < 50; ++i)
+    if (rows[static_cast<size_t>(i)]->draws > 0) drawn.push_back(i);
+  // Rows 5 to 7 are in sight; row 4 ends on its top edge (a shared edge may carry an
+  // anti-aliased pixel); the other 46 are skipped.
+  EXPECT_EQ(drawn, (std::vector<int>{4, 5, 6, 7}));
+  EXPECT_EQ(reachingBack->draws, 1);
+  EXPECT_EQ(turned->draws, 1);
+
+  // Nothing clips: everything is drawn.
+  list->layer().setMasksToBounds(false);
+  drawViewTree(*root, context);
+  for (const auto& row : rows) EXPECT_GE(row->draws, 1);
 }
 
 }  // namespace

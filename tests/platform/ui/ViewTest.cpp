@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -15,6 +17,7 @@ class ProbeView : public View {
   std::vector<Rect> framesSeen;
   int layouts = 0;
   int added = 0;
+  std::function<void()> onLayout;
 
   void setFrame(const Rect& frame) override {
     framesSeen.push_back(frame);
@@ -23,7 +26,10 @@ class ProbeView : public View {
 
  protected:
   ProbeView() = default;
-  void layoutSubviews() override { ++layouts; }
+  void layoutSubviews() override {
+    ++layouts;
+    if (onLayout) onLayout();
+  }
   void didAddSubview(View&) override { ++added; }
 };
 
@@ -194,6 +200,59 @@ TEST(ViewTest, LayoutRunsOnceWhenMarkedAndTopDown) {
   parent->layoutIfNeeded();
   EXPECT_EQ(parent->layouts, 2);
   EXPECT_EQ(child->layouts, 1);
+}
+
+TEST(ViewTest, LayoutFindsEveryMarkBelowTheViewItRunsOn) {
+  // root > a > a1, root > b > b1 > b2
+  auto root = View::create<ProbeView>(Rect(0, 0, 10, 10));
+  auto a = View::create<ProbeView>();
+  auto a1 = View::create<ProbeView>();
+  auto b = View::create<ProbeView>();
+  auto b1 = View::create<ProbeView>();
+  auto b2 = View::create<ProbeView>();
+  root->addSubview(a);
+  a->addSubview(a1);
+  root->addSubview(b);
+  b->addSubview(b1);
+  b1->addSubview(b2);
+  root->layoutIfNeeded();
+  for (const auto& v : {root, a, a1, b, b1, b2}) ASSERT_EQ(v->layouts, 1);
+
+  b2->setNeedsLayout();
+  root->layoutIfNeeded();
+  EXPECT_EQ(b2->layouts, 2) << "a mark three levels down is reached";
+  for (const auto& v : {root, a, a1, b, b1}) EXPECT_EQ(v->layouts, 1);
+
+  // A mark made by a later sibling's layout waits for the next pass, and is not lost.
+  b->onLayout = [&] { a1->setNeedsLayout(); };
+  b->setNeedsLayout();
+  root->layoutIfNeeded();
+  EXPECT_EQ(b->layouts, 2);
+  EXPECT_EQ(a1->layouts, 1);
+  b->onLayout = nullptr;
+  root->layoutIfNeeded();
+  EXPECT_EQ(a1->layouts, 2);
+
+  // A branch marked while away from the tree is laid out once it is back.
+  b->removeFromSuperview();
+  b2->setNeedsLayout();
+  a->addSubview(b);
+  root->layoutIfNeeded();
+  EXPECT_EQ(b2->layouts, 3);
+
+  // A layout that removes an earlier sibling shifts the next one; its mark is not lost.
+  auto c = View::create<ProbeView>();
+  auto d = View::create<ProbeView>();
+  root->addSubview(c);
+  root->addSubview(d);
+  root->layoutIfNeeded();
+  c->onLayout = [&] { a->removeFromSuperview(); };
+  c->setNeedsLayout();
+  d->setNeedsLayout();
+  root->layoutIfNeeded();
+  root->layoutIfNeeded();
+  EXPECT_EQ(c->layouts, 2);
+  EXPECT_EQ(d->layouts, 2);
 }
 
 TEST(ViewTest, SettersInvalidateOnlyOnChange) {
