@@ -55,6 +55,8 @@ void QMXUIHQINLeftView::initdata() {
   nGridType_ = 0;
   labels_.clear();
   byTag_.clear();
+  placed_ = {};
+  shown_.clear();
 }
 
 void QMXUIHQINLeftView::setFrame(const Rect& frame) {
@@ -123,10 +125,15 @@ void QMXUIHQINLeftView::placeLabel(int64_t tag, const Rect& frame, Style style) 
 }
 
 void QMXUIHQINLeftView::CreateTextView() {
-  for (const auto& v : labels_) {
+  const Placement placement{rowCount_, colCount_, haveIndex_, haveCode_, cellWidth_, cellHeight_};
+  const bool placedAlready = placement == placed_;
+  for (const auto& v : placedAlready ? shown_ : labels_) {
     v->setHidden(true);
     if (auto* label = dynamic_cast<platform::Label*>(v.get())) label->setText("");
   }
+  shown_.clear();
+  if (placedAlready) return;
+  placed_ = placement;
   const double h = cellHeight_;
   const double s = haveIndex_ ? 17 : 5;
   const double c = haveCode_ ? std::trunc((h - 4) / 3) : 0;
@@ -170,11 +177,12 @@ void QMXUIHQINLeftView::DrawGridData() {
     label->setTextColor(cell->textColor().value_or(fallback));
     label->setText(cell->text());
     label->setHidden(false);
+    shown_.push_back(label);
   };
   const int64_t rows = std::min<int64_t>(rowCount_, static_cast<int64_t>(ayFixGridData_->size()));
-  // In a scroll view only the rows in sight get their texts: every label shown is drawn,
-  // also those scrolled out of the strip, so a long window would cost its length at every
-  // pass. The grid lays the pane out again when the strip scrolls.
+  // In a scroll view only the rows in sight get their texts: filling every row would make
+  // each pass cost the length of the window. The grid lays the pane out again when the
+  // strip scrolls.
   int64_t first = 0;
   int64_t last = rows;
   if (cellHeight_ > 0 && dynamic_cast<const platform::ScrollView*>(superview().get())) {
@@ -193,6 +201,7 @@ void QMXUIHQINLeftView::DrawGridData() {
         std::snprintf(text, sizeof text, "%3lld", static_cast<long long>(i + indexStarPos_));
         label->setText(text);
         label->setHidden(false);
+        shown_.push_back(label);
       }
     } else if (icons) {
       auto icon = std::dynamic_pointer_cast<platform::ImageView>(childWithTag(iconTag(b)));
@@ -206,6 +215,7 @@ void QMXUIHQINLeftView::DrawGridData() {
         }
         icon->setImage(image);
         icon->setHidden(!MakeUSMarket(type) && !MakeHKMarket(type));
+        if (!icon->isHidden()) shown_.push_back(icon);
       }
     }
     if (haveCode_) show(b + 1, (*row)[0]);

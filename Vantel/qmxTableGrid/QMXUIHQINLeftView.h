@@ -139,4 +139,13 @@ class QMXUIHQINLeftView : public platform::View {
   // makes thousands; a search of the tree per lookup would cost their square).
   std::vector<std::shared_ptr<platform::View>> labels_;
   std::unordered_map<int64_t, std::shared_ptr<platform::View>> byTag_;
+  // What the labels were last placed for. While it holds, a pass only hides what the pass
+  // before showed (a scroll step then costs the rows in sight, not the rows held).
+  struct Placement {
+    int64_t rows = -1, columns = 0, haveIndex = 0, haveCode = 0;
+    double cellWidth = 0, cellHeight = 0;
+    bool operator==(const Placement&) const = default;
+  };
+  Placement placed_;
+  std::vector<std::shared_ptr<platform::View>> shown_;
 };

@@ -491,13 +491,38 @@ TEST_F(QMXUIReportGridViewTest, DrawsTheTextsOfTheRowsAndColumnsInSightOnly) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(shows(c.text), c.drawn) << c.text;
   }
-  // Scrolled back to the top, the first rows get their names again.
+  // The fixed-column pane's name labels: only the rows in sight carry a text.
+  const auto pane = g->fixColumnPane();
+  const auto nameLabel = [&](int64_t row) {
+    return std::dynamic_pointer_cast<platform::Label>(
+        pane->viewWithTag(QMXUIHQINLeftView::kTagBase + row * (pane->colCount() + 2) + 2));
+  };
+  const auto showsName = [&](int64_t row) {
+    auto label = nameLabel(row);
+    return label && !label->isHidden() && !label->text().empty();
+  };
+  EXPECT_TRUE(showsName(20));
+  EXPECT_FALSE(showsName(0));
+  // Scrolled back to the top, the first rows get their names again and the rows left
+  // behind give theirs up.
   g->centerview()->setContentOffset({0, 0});
   platform::RecordingContext again;
   platform::drawViewTree(*g, again);
   bool first = false;
   for (const auto& op : again.operationsOf(platform::RecordingContext::Kind::Text)) first = first || op.text == "股票0001";
   EXPECT_TRUE(first);
+  EXPECT_TRUE(showsName(0));
+  for (int64_t row = 20; row < 30; ++row) {
+    ASSERT_NE(nameLabel(row), nullptr);
+    EXPECT_TRUE(nameLabel(row)->isHidden()) << row;
+    EXPECT_EQ(nameLabel(row)->text(), "") << row;
+  }
+  // Fewer rows: the labels are placed again and the rows in sight still show.
+  g->setRowCount(50);
+  owner->show(1, 0);
+  platform::drawViewTree(*g, again);
+  EXPECT_TRUE(showsName(0));
+  EXPECT_FALSE(showsName(20));
 }
 
 TEST_F(QMXUIReportGridViewTest, LaysThePanesIntoTheFourParts) {
