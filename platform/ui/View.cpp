@@ -189,6 +189,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   if (view->superview_.lock().get() == this) {
     subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
     subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(std::min(index, subviews_.size())), view);
+    markSubtreeNeedsLayout();  // a pass running over the list may have skipped a shifted subview
     setNeedsDisplay();
     return;
   }
@@ -219,6 +220,7 @@ void View::detachSubview(View& subview) {
   if (it != subviews_.end()) subviews_.erase(it);
   subview.superview_.reset();
   setNeedsLayout();
+  markSubtreeNeedsLayout();  // a pass running over the list may have skipped a shifted subview
   setNeedsDisplay();
 }
 
@@ -263,20 +265,30 @@ void View::setContentMode(ContentMode mode) {
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
-  // An ancestor already marked has all of its own ancestors marked.
+  if (auto parent = superview_.lock()) parent->markSubtreeNeedsLayout();
+}
+
+void View::markSubtreeNeedsLayout() {
+  if (subtreeNeedsLayout_) return;  // then its ancestors carry it too
+  subtreeNeedsLayout_ = true;
   for (auto parent = superview_.lock(); parent && !parent->subtreeNeedsLayout_; parent = parent->superview_.lock())
     parent->subtreeNeedsLayout_ = true;
 }
 
 void View::layoutIfNeeded() {
   if (!needsLayout_ && !subtreeNeedsLayout_) return;
-  // Cleared first: a mark made while this pass runs reaches it again and waits for the next.
+  // Cleared before the work: a mark made while it runs reaches this view again.
+  bool below = subtreeNeedsLayout_;
   subtreeNeedsLayout_ = false;
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
+    below = below || subtreeNeedsLayout_;
+    subtreeNeedsLayout_ = false;
   }
+  if (!below) return;
   // By index, so layout code may add or remove subviews; each one is held while it runs.
+  // A mark made on a subview already passed waits for the next pass.
   for (size_t i = 0; i < subviews_.size(); ++i) {
     const View& sub = *subviews_[i];
     if (!sub.needsLayout_ && !sub.subtreeNeedsLayout_) continue;

@@ -215,6 +215,7 @@ class View : public Responder {
 
   void detachSubview(View& subview);
   void autoresizeSubviews(Size oldSize);
+  void markSubtreeNeedsLayout();
   Point toRoot(Point p) const;
   Point fromRoot(Point p) const;
 
