@@ -312,7 +312,10 @@ void qmxGCDDataSocket::socketDidConnect(const std::shared_ptr<platform::AsyncSoc
   if (logBit(0x20)) qmxConsoleLog(platform::format("%d=%@:%d connectToHost", kind, host, port));
   if (logBit(0x04))
     qmxConsoleLog(platform::format("%0X=%ld:%@:%d%@\r\n", kind, objectId(), host, port, "连接建立"));
-  // One read is always pending: every completed read asks for the next.
+  // Two reads are always queued and every completed read asks for one more: the network
+  // thread starts the next read as the last one completes, instead of being woken for it
+  // once this queue has taken the bytes in. At most two reads run ahead of this queue.
+  socket->readData(-1, 0);
   socket->readData(-1, 0);
   ConnectSucess();
 }
