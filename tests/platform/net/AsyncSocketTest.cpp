@@ -615,6 +615,41 @@ TEST_F(AsyncSocketTest, ReadsDeliverBoundedPiecesOfEverythingSent) {
   }
 }
 
+// A write on an idle connection leaves from the caller's thread; one the socket buffer
+// cannot take at once goes on from the network thread, and later writes wait behind it.
+// Every byte arrives in order and each write is reported once, whole, under its tag.
+TEST_F(AsyncSocketTest, WritesArriveWholeAndInOrderAndAreEachReportedOnce) {
+  ASSERT_NO_FATAL_FAILURE(connectPair());
+  struct Piece {
+    const char* why;
+    size_t bytes;
+  };
+  const Piece kPieces[] = {
+      {"small, on an idle connection", 5},
+      {"more than the socket buffer takes at once", 8 * 1024 * 1024},
+      {"queued behind the large one", 7},
+      {"queued as well", 3},
+  };
+  std::string sent;
+  for (size_t i = 0; i < std::size(kPieces); ++i) {
+    const std::string piece(kPieces[i].bytes, static_cast<char>('a' + i));
+    client->writeData(bytesOf(piece), 20, static_cast<int64_t>(i + 1));
+    sent += piece;
+  }
+  ASSERT_TRUE(peerDelegate->log->waitForBytes(sent.size()));
+  const std::string got = peerDelegate->log->bytes();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes reordered or changed";
+  ASSERT_TRUE(clientDelegate->log->waitForCount(Kind::Write, std::size(kPieces)));
+  drainQueues();
+  std::vector<std::pair<int64_t, size_t>> reports;
+  for (const Event& e : clientDelegate->log->snapshot())
+    if (e.kind == Kind::Write) reports.emplace_back(e.tag, e.length);
+  std::vector<std::pair<int64_t, size_t>> want;
+  for (size_t i = 0; i < std::size(kPieces); ++i) want.emplace_back(static_cast<int64_t>(i + 1), kPieces[i].bytes);
+  EXPECT_EQ(reports, want);
+}
+
 // Loopback traffic in flight keeps a manual-time run loop from jumping the clock to a
 // time-out that the answer would have beaten.
 TEST_F(AsyncSocketTest, ManualTimeLoopWaitsForLoopbackAnswers) {
