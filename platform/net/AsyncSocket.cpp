@@ -129,6 +129,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<uint64_t> bytesWaitingEarly{0};  // found waiting at the accept or the first read
   bool firstReadStarted = false;               // I/O thread only
   bool accepted = false;                       // a connection accepted by a listener
+  bool readsInline = false;    // completed reads are offered to socketDidReadDataInline first
   bool reading = false;        // the front read is in flight
   bool writing = false;        // the front write is in flight
   uint64_t opSeq = 0;          // numbers every read and write started, so a late timer finds its own
@@ -332,6 +333,8 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void onRead(uint64_t conn, const error_code& ec, size_t n) {
+    // Released after the lock: the last reference to the delegate may go with it.
+    std::shared_ptr<AsyncSocketDelegate> inlineTarget;
     std::lock_guard lock(mutex);
     if (conn != connection || !reading) return;
     // Held until the data (or the close) is posted; see closeLocked.
@@ -348,6 +351,15 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     reads.pop_front();
     bytesRead += n;
     Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+    if (readsInline && delegateQueue && delegateQueue->kind() == DispatchQueue::Kind::Serial &&
+        (inlineTarget = delegate.lock())) {
+      bool taken = false;
+      delegateQueue->runNowIfIdle([&] { taken = inlineTarget->socketDidReadDataInline(data, tag); });
+      if (taken) {
+        startReadLocked();
+        return;
+      }
+    }
     postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidReadData(s, data, tag);
     }, false);
@@ -599,6 +611,11 @@ void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->writeLocked(std::move(data), timeoutSeconds, tag);
+}
+
+void AsyncSocket::offerReadsInline(bool offer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->readsInline = offer;
 }
 
 void AsyncSocket::disconnect() {

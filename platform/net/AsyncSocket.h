@@ -69,6 +69,9 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 
   // Queues a read that completes with the bytes that arrived. Negative time-out: none.
   void readData(double timeoutSeconds = -1, int64_t tag = 0);
+  // Offers each completed read to the delegate's socketDidReadDataInline first (a serial
+  // delegate queue only), which spares the network thread's hand-off to that queue.
+  void offerReadsInline(bool offer);
   // Queues `data` to be sent in full, then reported with socketDidWriteData.
   void writeData(Data data, double timeoutSeconds = -1, int64_t tag = 0);
   // Closes at once (queued writes are not sent); reported as socketDidDisconnect(None) when
