@@ -73,6 +73,15 @@ class Log {
     return waitFor([&](const Events& events) { return bytes(events).size() >= n; });
   }
 
+  // As waitForBytes, counting without joining: cheap for many pieces.
+  bool waitForByteCount(size_t n) {
+    return waitFor([&](const Events& events) {
+      size_t total = 0;
+      for (const Event& e : events) total += e.kind == Kind::Read ? e.data.size() : 0;
+      return total >= n;
+    });
+  }
+
   Events snapshot() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -619,14 +628,15 @@ TEST_F(AsyncSocketTest, ReadsDeliverBoundedPiecesOfEverythingSent) {
 // cannot take at once goes on from the network thread, and later writes wait behind it.
 // Every byte arrives in order and each write is reported once, whole, under its tag.
 TEST_F(AsyncSocketTest, WritesArriveWholeAndInOrderAndAreEachReportedOnce) {
-  ASSERT_NO_FATAL_FAILURE(connectPair());
+  // The peer reads only once everything is written: the large piece cannot leave at once.
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
   struct Piece {
     const char* why;
     size_t bytes;
   };
   const Piece kPieces[] = {
       {"small, on an idle connection", 5},
-      {"more than the socket buffer takes at once", 8 * 1024 * 1024},
+      {"more than the socket buffers hold", 2 * 1024 * 1024},
       {"queued behind the large one", 7},
       {"queued as well", 3},
   };
@@ -636,7 +646,9 @@ TEST_F(AsyncSocketTest, WritesArriveWholeAndInOrderAndAreEachReportedOnce) {
     client->writeData(bytesOf(piece), 20, static_cast<int64_t>(i + 1));
     sent += piece;
   }
-  ASSERT_TRUE(peerDelegate->log->waitForBytes(sent.size()));
+  peerDelegate->keepReading = true;
+  peer->readData();
+  ASSERT_TRUE(peerDelegate->log->waitForByteCount(sent.size()));
   const std::string got = peerDelegate->log->bytes();
   EXPECT_EQ(got.size(), sent.size());
   EXPECT_TRUE(got == sent) << "bytes reordered or changed";
