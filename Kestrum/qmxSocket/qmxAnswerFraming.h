@@ -54,6 +54,9 @@ class qmxAnswerFraming {
   size_t recelen() const { return recelen_; }
   // Bytes held in the receive buffer.
   size_t bufferedBytes() const { return recedata_.size(); }
+  // Nothing buffered, no frame open, no refusal: the next bytes start afresh.
+  bool isIdle() const { return recedata_.size() == 0 && !insideFrame_ && !refused_; }
+  uint32_t maxFrameBytes() const { return maxFrameBytes_; }
 
  private:
   // Looks for a header; returns the offset just past its length field, or 0 (and drops

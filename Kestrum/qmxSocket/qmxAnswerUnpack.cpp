@@ -23,9 +23,9 @@ qmxAnswerError traceAction(int kind, uint16_t action, size_t length) {
   return qmxAnswerError::None;
 }
 
-qmxAnswerError inflateFailed(platform::Data& record) {
+qmxAnswerError inflateFailed(platform::Data& record, bool quiet) {
   record.clear();
-  if (logBit(0x02)) qmxConsoleLog("数据解压失败");
+  if (!quiet && logBit(0x02)) qmxConsoleLog("数据解压失败");
   return qmxAnswerError::InflateFailed;
 }
 
@@ -47,7 +47,8 @@ qmxAnswerError qmxAnswerUnpack::unpack(std::span<const uint8_t> body, platform::
 }
 
 qmxAnswerError qmxAnswerUnpack::refusePlain(uint32_t length) const {
-  if (logBit(0x02)) qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u,断开连接", kind_, length, maxPlainBytes_));
+  if (!quiet_ && logBit(0x02))
+    qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u,断开连接", kind_, length, maxPlainBytes_));
   return qmxAnswerError::PlainTooLarge;
 }
 
@@ -74,7 +75,7 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
   const std::span<const uint8_t> cipher = body.subspan(clear.size());
   const std::optional<platform::Data> plain = qmxdecodeddata(cipher.data(), cipher.size());
   if (!plain || plain->empty()) {
-    if (logBit(0x02)) qmxConsoleLog("数据解密失败");
+    if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
     return qmxAnswerError::DecipherFailed;
   }
   // Only a body that deciphered proves the header came from the server; a false marker in
@@ -87,7 +88,7 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
     record.insert(record.end(), plain->begin(), plain->end());
     return qmxAnswerError::None;
   }
-  if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record);
+  if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record, quiet_);
   return qmxAnswerError::None;
 }
 
@@ -109,11 +110,11 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2011(std::span<const uint8_t> body, plat
     record = std::move(*plain);
   } else {
     const size_t lengthAt = q + kqmxZlibTag.size();
-    if (plain->size() < lengthAt + kqmxLengthBytes) return inflateFailed(record);
+    if (plain->size() < lengthAt + kqmxLengthBytes) return inflateFailed(record, quiet_);
     const uint32_t plainLength = qmxGetLE32(plain->data() + lengthAt);
     if (plainLength > maxPlainBytes_) return refusePlain(plainLength);
     const std::span<const uint8_t> stream = std::span<const uint8_t>(*plain).subspan(lengthAt + kqmxLengthBytes);
-    if (!inflateInto(stream, plainLength, record)) return inflateFailed(record);
+    if (!inflateInto(stream, plainLength, record)) return inflateFailed(record, quiet_);
   }
 
   if (record.size() < kqmxActionBytes) {

@@ -51,6 +51,8 @@ class qmxAnswerUnpack {
   qmxAnswerError unpack(std::span<const uint8_t> body, platform::Data& record);
   qmxAnswerError unpackJY2013(std::span<const uint8_t> body, platform::Data& record);
   qmxAnswerError unpackJY2011(std::span<const uint8_t> body, platform::Data& record);
+  // Quiet: failures are not written to the console (a try that another attempt repeats).
+  void setQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
   qmxAnswerError refusePlain(uint32_t length) const;
@@ -58,4 +60,5 @@ class qmxAnswerUnpack {
   int kind_ = 0;
   qmxPassThroughTable* table_ = nullptr;
   uint32_t maxPlainBytes_ = kqmxDefaultMaxAnswerBytes;
+  bool quiet_ = false;
 };

@@ -201,6 +201,7 @@ bool qmxGCDDataSocket::onConnect() {
   if (!socket_) {
     const std::shared_ptr<qmxGCDDataSocket> self = sharedAs<qmxGCDDataSocket>();
     socket_ = platform::AsyncSocket::create(std::weak_ptr<platform::AsyncSocketDelegate>(self), q);
+    socket_->offerReadsInline(true);
   }
   if (attemptPending_) return true;
   // Servers that all refuse (or accept and hang up) at once would otherwise be retried in a
@@ -312,7 +313,10 @@ void qmxGCDDataSocket::socketDidConnect(const std::shared_ptr<platform::AsyncSoc
   if (logBit(0x20)) qmxConsoleLog(platform::format("%d=%@:%d connectToHost", kind, host, port));
   if (logBit(0x04))
     qmxConsoleLog(platform::format("%0X=%ld:%@:%d%@\r\n", kind, objectId(), host, port, "连接建立"));
-  // One read is always pending: every completed read asks for the next.
+  // Two reads are always queued and every completed read asks for one more: the network
+  // thread starts the next read as the last one completes, instead of being woken for it
+  // once this queue has taken the bytes in. At most two reads run ahead of this queue.
+  socket->readData(-1, 0);
   socket->readData(-1, 0);
   ConnectSucess();
 }
@@ -559,6 +563,65 @@ void qmxGCDDataSocket::socketDidReadData(const std::shared_ptr<platform::AsyncSo
   socket->readData(-1, 0);
 }
 
+// Largest answer frame, and answer after inflating, taken in on the network thread; larger
+// ones go to the queue's own thread, so the network thread never spends long on one.
+constexpr size_t kInlineAnswerBytes = 64 * 1024;
+
+bool qmxGCDDataSocket::socketDidReadDataInline(const Data& data, int64_t /*tag*/) {
+  // Under the network socket's lock: neither the socket nor mutex_ may be touched here. Any
+  // doubt leaves the read to the usual path, which takes the same bytes afresh.
+  if (freed_.load() || logBit(0x04) || logBit(0x08)) return false;
+  if (g_nqmxProtocol.load() != kqmxVersion2013 || g_nConnectType.load() != kqmxConnectSocket) return false;
+  if (frameWindow_ != 0 || (framing_ && !framing_->isIdle())) return false;
+  const int kind = getnTranstype();
+  const std::span<const uint8_t> marker = qmxAnswerMarker(kind, kqmxVersion2013);
+  const size_t header = marker.size() + kqmxLengthBytes;
+  if (data.size() <= header || data.size() > header + kInlineAnswerBytes) return false;
+  if (!std::equal(marker.begin(), marker.end(), data.begin())) return false;
+  if (qmxGetLE32(data.data() + marker.size()) != data.size() - header) return false;
+  if (!framing_) framing_ = std::make_shared<qmxAnswerFraming>(marker);
+  if (data.size() - header > framing_->maxFrameBytes()) return false;
+  const std::span<const uint8_t> body = std::span<const uint8_t>(data).subspan(header);
+  // The plain length P (after the key and the pass-through block) bounds the inflating.
+  if (body.size() < kqmx2013KeyOffset) return false;
+  const size_t keyEnd = kqmx2013KeyOffset + qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
+  if (body.size() < keyEnd + kqmxShortLengthBytes) return false;
+  const size_t plainAt = keyEnd + kqmxShortLengthBytes + qmxGetLE16(body.data() + keyEnd);
+  if (body.size() < plainAt + kqmxLengthBytes || qmxGetLE32(body.data() + plainAt) > kInlineAnswerBytes) return false;
+  // Quiet: an answer that fails here fails again on the usual path, which reports it.
+  if (!inlineUnpack_) {
+    inlineUnpack_ = std::make_unique<qmxAnswerUnpack>(kind);
+    inlineUnpack_->setQuiet(true);
+  }
+  Data record;
+  if (inlineUnpack_->unpack(body, record) != qmxAnswerError::None) return false;
+
+  // As socketDidReadData and ReceiveData would; the framing stays empty.
+  theOnlineDate_ = monotonicNow();
+  recount_ = 1;
+  markDataReceived();
+  receivedBytes_ += data.size();
+  const auto queue = platform::DispatchQueue::current();
+  if (!queue) return false;
+  std::weak_ptr<qmxGCDDataSocket> weak = sharedAs<qmxGCDDataSocket>();
+  queue->handOverToMainAndHold([weak, record = std::move(record)] {
+    if (const auto self = weak.lock()) self->deliverInlineAnswer(record);
+  });
+  return true;
+}
+
+void qmxGCDDataSocket::deliverInlineAnswer(const Data& record) {
+  answerArrived(record);
+  SendMessageEvent(qmxSocketEventRecord::kEventAnswer, qmxSocketEventRecord::kStatusDataValid, record.size(),
+                   record.size(), record);
+  std::shared_ptr<platform::AsyncSocket> socket;
+  {
+    std::lock_guard lock(mutex_);
+    socket = socket_;
+  }
+  if (socket) socket->readData(-1, 0);
+}
+
 // ---- frame progress (on the queue) ----
 
 uint32_t qmxGCDDataSocket::minFrameBytesPerSecond() {
@@ -758,14 +821,24 @@ void qmxGCDDataSocket::SendMessageEvent(int64_t code, int64_t status, uint64_t t
 }
 
 void qmxGCDDataSocket::SendMessage(int64_t code, const qmxSocketEventRecord& record) {
-  // Synchronous: events of one socket reach the channel in order, and the receive path
-  // waits while the channel and its observers handle an answer.
-  platform::RunLoop::main().sync([this, code, &record] {
+  const auto deliver = [this, code](const qmxSocketEventRecord& delivered) {
     std::shared_ptr<qmxSocketDataDelegate> delegate;
     {
       std::lock_guard lock(mutex_);
       delegate = delegate_.lock();
     }
-    if (delegate) delegate->OnCommNotify(static_cast<uintptr_t>(code), record.address());
-  });
+    if (delegate) delegate->OnCommNotify(static_cast<uintptr_t>(code), delivered.address());
+  };
+  // The report of a write carries no bytes and asks nothing of the channel: it takes its
+  // place among the events, and the queue goes on meanwhile (to the answer, say).
+  if (code == qmxSocketEventRecord::kEventWritten && !platform::RunLoop::isMainThread()) {
+    std::weak_ptr<qmxGCDDataSocket> weak = sharedAs<qmxGCDDataSocket>();
+    platform::RunLoop::main().handOverWithoutWaiting([weak, deliver, copy = record] {
+      if (const auto self = weak.lock()) deliver(copy);
+    });
+    return;
+  }
+  // Synchronous: events of one socket reach the channel in order, and the receive path
+  // waits while the channel and its observers handle an answer.
+  platform::RunLoop::main().sync([&deliver, &record] { deliver(record); });
 }

@@ -32,10 +32,15 @@
 // socket, the queue "com.qmx.mobnet.<kind>" and the heartbeat timer belong to this object;
 // their callbacks hold it weakly, so nothing is called once it is gone.
 //
-// Threads: TCP callbacks, framing, unpacking and the heartbeat run on the socket's queue;
-// events are handed to the main thread synchronously (in order, one at a time); sends come
-// from any thread. isConnected reads an atomic, so any thread may ask at any time, also
-// while the main thread is handling one of this socket's events.
+// Threads: TCP callbacks, framing, unpacking and the heartbeat run as work of the socket's
+// queue; events are handed to the main thread in order, one at a time, and the queue waits
+// while the channel handles each of them, except the report of a write, which it only queues
+// there. A read that holds exactly one small answer frame, arriving while the queue is idle,
+// is taken in on the network thread as the queue's work and its answer handed to the main
+// thread from there (the queue holding still until it has been handled), which spares a
+// thread hand-off per answer. Sends come from any thread. isConnected reads an atomic, so
+// any thread may ask at any time, also while the main thread is handling one of this
+// socket's events.
 
 #include <atomic>
 #include <condition_variable>
@@ -169,6 +174,8 @@ class qmxGCDDataSocket : public platform::Object,
                         uint16_t port) override;
   void socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& socket, const platform::Data& data,
                          int64_t tag) override;
+  // Network thread, as the queue's work: a read that is one whole small answer frame.
+  bool socketDidReadDataInline(const platform::Data& data, int64_t tag) override;
   void socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& socket, size_t length,
                           int64_t tag) override;
   void socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& socket, platform::SocketError error) override;
@@ -208,6 +215,8 @@ class qmxGCDDataSocket : public platform::Object,
   bool writeLocked(const platform::Data& packet, int64_t tag);
 
   void ReceiveData(std::span<const uint8_t> bytes);
+  // Main thread, for the queue: the answer taken in on the network thread, then the next read.
+  void deliverInlineAnswer(const platform::Data& record);
   // After a read (on the queue): starts, feeds or ends the open frame's progress window.
   void watchFrameProgress(size_t bytesRead);
   void startFrameWindow();
@@ -252,6 +261,7 @@ class qmxGCDDataSocket : public platform::Object,
   // Shared so that a frame loop keeps its framing while a nested step drops the member.
   std::shared_ptr<qmxAnswerFraming> framing_;
   std::unique_ptr<qmxAnswerUnpack> unpack_;
+  std::unique_ptr<qmxAnswerUnpack> inlineUnpack_;  // for reads taken in on the network thread
   uint64_t frameWindow_ = 0;          // the open frame's current window (0: none)
   uint64_t frameWindowSerial_ = 0;
   uint64_t frameWindowBytes_ = 0;     // bytes read in it

@@ -70,6 +70,13 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
   size_t idle = 0;
   size_t running = 0;  // threads that have not ended yet
   bool stopping = false;
+  // Serial queues: work is running (on the worker thread or inline on another thread), and
+  // hand-overs to the main thread that the queue waits for without a thread blocking.
+  bool busy = false;
+  size_t holds = 0;
+
+  // A serial queue's worker may take the next job.
+  bool mayStartLocked() const { return !jobs.empty() && !busy && holds == 0; }
 
   void push(Job job) {
     Clock::shared().beginActivity();  // queued work keeps a manual-time wait from jumping
@@ -88,6 +95,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
   void threadMain() {
     // Thread names help when reading a debugger or a crash report (15 characters at most).
     pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
+    const bool serial = maxThreads == 1;
     std::unique_lock lock(mutex);
     for (;;) {
       if (jobs.empty()) {
@@ -102,8 +110,16 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
         --idle;
         continue;
       }
+      if (serial && !mayStartLocked()) {
+        // Work running inline elsewhere, or a hand-over the queue waits for: the job waits.
+        ++idle;
+        cv.wait(lock, [&] { return mayStartLocked(); });
+        --idle;
+        continue;
+      }
       Job job = std::move(jobs.front());
       jobs.pop_front();
+      busy = true;
       lock.unlock();
       {
         Clock::QueueWork counted;
@@ -120,7 +136,19 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
       }
       Clock::shared().endActivity();
       lock.lock();
+      busy = false;
     }
+  }
+
+  // Serial queues: the end of inline work or of a hold; the worker goes on with what waits.
+  void resumeLocked() {
+    if (mayStartLocked()) cv.notify_all();
+  }
+
+  void release() {
+    std::lock_guard lock(mutex);
+    --holds;
+    resumeLocked();
   }
 
   bool isWorkerThread() {
@@ -195,6 +223,46 @@ std::shared_ptr<DispatchQueue> DispatchQueue::current() {
   const void* top = chain.back();
   if (top == mainId()) return main();
   return static_cast<const Worker*>(top)->owner.lock();
+}
+
+bool DispatchQueue::runNowIfIdle(const std::function<void()>& fn) {
+  if (!fn || kind_ != Kind::Serial) return false;
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (worker_->busy || worker_->holds > 0 || !worker_->jobs.empty() || worker_->stopping) return false;
+    worker_->busy = true;
+  }
+  Chain inner = callerChain();
+  inner.push_back(worker_.get());
+  Clock::shared().beginActivity();
+  {
+    Clock::QueueWork counted;
+    runWithChain(std::move(inner), fn);
+  }
+  Clock::shared().endActivity();
+  std::lock_guard lock(worker_->mutex);
+  worker_->busy = false;
+  worker_->resumeLocked();
+  return true;
+}
+
+void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
+  if (!fn) return;
+  if (kind_ != Kind::Serial || RunLoop::isMainThread()) {
+    main()->sync(std::move(fn));
+    return;
+  }
+  Chain inner = callerChain();
+  inner.push_back(mainId());
+  {
+    std::lock_guard lock(worker_->mutex);
+    ++worker_->holds;
+  }
+  RunLoop::main().handOverWithoutWaiting([inner = std::move(inner), fn = std::move(fn), worker = worker_]() mutable {
+    runWithChain(std::move(inner), fn);
+    fn = nullptr;  // captured state goes before the queue goes on, as after sync()
+    worker->release();
+  });
 }
 
 bool DispatchQueue::isCurrent() const {

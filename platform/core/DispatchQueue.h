@@ -58,6 +58,18 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   void sync(std::function<void()> fn);
   // Queues `fn` once the clock has moved `seconds` on (negative counts as 0).
   void asyncAfter(double seconds, std::function<void()> fn);
+  // Serial queues: when the queue has no work queued or running and waits for no hand-over,
+  // runs `fn` at once on the calling thread as this queue's work (isCurrent() holds inside;
+  // work queued meanwhile waits for it) and returns true; false, without running it,
+  // otherwise. For short work that never blocks, offered by a thread that must not wait.
+  bool runNowIfIdle(const std::function<void()>& fn);
+  // Called from this serial queue's work: hands `fn` to the main thread as sync() does (in
+  // order with the other hand-overs, served also while the main thread waits for a queue,
+  // run as if this queue waited for it) but returns at once. The queue starts no further
+  // work until the main thread has run `fn`, so for everything else it is a synchronous
+  // hand-over; the rest of the calling work must leave alone what `fn` touches. On the main
+  // thread, or on another kind of queue, it is sync().
+  void handOverToMainAndHold(std::function<void()> fn);
   // Is the caller running on this queue (innermost)? For the main queue: on the main
   // thread and not inside another queue's inline work.
   bool isCurrent() const;

@@ -35,7 +35,8 @@ struct HandOver {
 
 struct Item {
   std::function<void()> fn;
-  std::shared_ptr<HandOver> handOver;  // set for synchronous hand-overs
+  std::shared_ptr<HandOver> handOver;  // set for synchronous hand-overs that a thread waits for
+  bool isHandOver = false;             // served also while the main thread waits for a queue
 };
 
 }  // namespace
@@ -50,7 +51,7 @@ struct RunLoop::State {
   // Pops the next item, or the first hand-over; caller holds `mutex`.
   bool pop(Item& out, bool handOversOnly) {
     auto it = items.begin();
-    if (handOversOnly) it = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.handOver != nullptr; });
+    if (handOversOnly) it = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.isHandOver; });
     if (it == items.end()) return false;
     out = std::move(*it);
     items.erase(it);
@@ -92,7 +93,7 @@ bool RunLoop::isCurrentThread() const { return s_->thread.load() == std::this_th
 void RunLoop::async(std::function<void()> fn) {
   if (!fn) return;
   std::lock_guard lock(s_->mutex);
-  s_->items.push_back(Item{std::move(fn), nullptr});
+  s_->items.push_back(Item{std::move(fn), nullptr, false});
   s_->cv.notify_all();
 }
 
@@ -106,11 +107,18 @@ void RunLoop::handOver(std::function<void()> fn) {
   auto state = std::make_shared<HandOver>();
   {
     std::lock_guard lock(s_->mutex);
-    s_->items.push_back(Item{std::move(fn), state});
+    s_->items.push_back(Item{std::move(fn), state, true});
     s_->cv.notify_all();
   }
   std::unique_lock lock(state->mutex);
   state->cv.wait(lock, [&] { return state->done; });
+}
+
+void RunLoop::handOverWithoutWaiting(std::function<void()> fn) {
+  if (!fn) return;
+  std::lock_guard lock(s_->mutex);
+  s_->items.push_back(Item{std::move(fn), nullptr, true});
+  s_->cv.notify_all();
 }
 
 void RunLoop::waitServingHandOvers(const std::function<bool()>& finished) {

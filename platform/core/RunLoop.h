@@ -74,6 +74,9 @@ class RunLoop {
   // Internal, for DispatchQueue: queues `fn` and blocks the calling (non-main) thread until
   // the main thread has run it.
   void handOver(std::function<void()> fn);
+  // Internal, for DispatchQueue: queues `fn` as handOver() does, in order with the other
+  // hand-overs and served also while the main thread waits for a queue, but returns at once.
+  void handOverWithoutWaiting(std::function<void()> fn);
 
  private:
   struct State;

@@ -11,7 +11,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -93,6 +96,7 @@ struct WriteRequest {
   std::shared_ptr<const Data> data;  // shared with the Asio write in flight
   double timeout = -1;
   int64_t tag = 0;
+  size_t offset = 0;  // bytes already sent by the writer's thread
 };
 
 }  // namespace
@@ -115,6 +119,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   State state = State::Closed;
   std::string peerHost;
   uint16_t peerPort = 0;
+  // The connection's descriptor while Connected: the I/O thread closes it only after the
+  // state has left Connected, so a writer holding `mutex` may send on it.
+  int connectedFd = -1;
   uint16_t ownPort = 0;
   std::deque<ReadRequest> reads;
   std::deque<WriteRequest> writes;
@@ -122,6 +129,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<uint64_t> bytesWaitingEarly{0};  // found waiting at the accept or the first read
   bool firstReadStarted = false;               // I/O thread only
   bool accepted = false;                       // a connection accepted by a listener
+  bool readsInline = false;    // completed reads are offered to socketDidReadDataInline first
   bool reading = false;        // the front read is in flight
   bool writing = false;        // the front write is in flight
   uint64_t opSeq = 0;          // numbers every read and write started, so a late timer finds its own
@@ -219,6 +227,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     answerActivity.reset();
     peerHost.clear();
     peerPort = ownPort = 0;
+    connectedFd = -1;
     io([](Impl& self) {
       error_code ignored;
       quietly([&] { self.resolver.cancel(); });
@@ -278,6 +287,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     state = State::Connected;
+    connectedFd = socket.native_handle();
     cancelTimer(connectTimer);
     rememberEndpointsLocked(endpoint);
     postLocked([host = peerHost, port = peerPort](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
@@ -323,6 +333,8 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void onRead(uint64_t conn, const error_code& ec, size_t n) {
+    // Released after the lock: the last reference to the delegate may go with it.
+    std::shared_ptr<AsyncSocketDelegate> inlineTarget;
     std::lock_guard lock(mutex);
     if (conn != connection || !reading) return;
     // Held until the data (or the close) is posted; see closeLocked.
@@ -339,6 +351,15 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     reads.pop_front();
     bytesRead += n;
     Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+    if (readsInline && delegateQueue && delegateQueue->kind() == DispatchQueue::Kind::Serial &&
+        (inlineTarget = delegate.lock())) {
+      bool taken = false;
+      delegateQueue->runNowIfIdle([&] { taken = inlineTarget->socketDidReadDataInline(data, tag); });
+      if (taken) {
+        startReadLocked();
+        return;
+      }
+    }
     postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidReadData(s, data, tag);
     }, false);
@@ -359,10 +380,10 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     writing = true;
     currentWrite = ++opSeq;
     writeTimer = scheduleTimeoutLocked(writes.front().timeout, SocketError::WriteTimeout, currentWrite);
-    io([conn = connection, data = writes.front().data](Impl& self) {
+    io([conn = connection, data = writes.front().data, offset = writes.front().offset](Impl& self) {
       std::lock_guard lock(self.mutex);
       if (conn != self.connection) return;
-      asio::async_write(self.socket, asio::buffer(*data),
+      asio::async_write(self.socket, asio::buffer(data->data() + offset, data->size() - offset),
                         [self = self.shared_from_this(), conn, data](const error_code& ec, size_t n) {
                           self->onWritten(conn, ec, n);
                         });
@@ -379,6 +400,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     int64_t tag = writes.front().tag;
+    n += writes.front().offset;
     writes.pop_front();
     if (writes.empty()) writeActivity.reset();
     // What an accepted connection waits for after its write is the client's next request,
@@ -389,10 +411,22 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     startWriteLocked();
   }
 
-  // I/O thread: the peer's answer to what was just written is probably on its way.
+  // The peer's answer to what was just written is probably on its way.
   void awaitAnswerLocked() {
     if (!answerActivity) answerActivity.emplace();
     uint64_t seq = ++answerSeq;
+    if (IoService::shared().isCurrentThread()) {
+      armAnswerTimer(seq);
+      return;
+    }
+    io([seq](Impl& self) {
+      std::lock_guard lock(self.mutex);
+      if (seq == self.answerSeq) self.armAnswerTimer(seq);
+    });
+  }
+
+  // I/O thread.
+  void armAnswerTimer(uint64_t seq) {
     quietly([&] {
       answerTimer.expires_after(kAnswerGrace);
       answerTimer.async_wait([self = shared_from_this(), seq](const error_code& ec) {
@@ -401,6 +435,36 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         if (seq == self->answerSeq) self->answerActivity.reset();
       });
     });
+  }
+
+  // Any thread. A write that finds the connection idle is sent from the caller's thread,
+  // without waking the I/O thread; what the socket buffer does not take at once goes on
+  // through the I/O thread. The report comes through the delegate's queue either way.
+  void writeLocked(Data data, double timeout, int64_t tag) {
+    size_t sent = 0;
+    if (state == State::Connected && !writing && writes.empty() && connectedFd >= 0) {
+      ssize_t n = 0;
+      do {
+        n = ::send(connectedFd, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        closeLocked(SocketError::Io, true);
+        return;
+      }
+      sent = n > 0 ? static_cast<size_t>(n) : 0;
+      if (sent == data.size()) {
+        // Only a manual-time loop looks at the hint; in real time it would cost the I/O
+        // thread a wake-up per write for nothing.
+        if (!accepted && Clock::shared().isManual()) awaitAnswerLocked();
+        postLocked([sent, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
+          d.socketDidWriteData(s, sent, tag);
+        }, false);
+        return;
+      }
+    }
+    writes.push_back({std::make_shared<const Data>(std::move(data)), timeout, tag, sent});
+    if (!writeActivity) writeActivity.emplace();
+    startWriteLocked();
   }
 
   // ---- listening ----
@@ -471,6 +535,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       error_code peerError;
       tcp::endpoint endpoint = peer.remote_endpoint(peerError);
       other.socket = std::move(peer);
+      other.connectedFd = other.socket.native_handle();
       if (!peerError) other.rememberEndpointsLocked(endpoint);
       other.noteWaitingBytes();
     }
@@ -545,9 +610,12 @@ void AsyncSocket::readData(double timeoutSeconds, int64_t tag) {
 void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
-  impl_->writes.push_back({std::make_shared<const Data>(std::move(data)), timeoutSeconds, tag});
-  if (!impl_->writeActivity) impl_->writeActivity.emplace();
-  impl_->startWriteLocked();
+  impl_->writeLocked(std::move(data), timeoutSeconds, tag);
+}
+
+void AsyncSocket::offerReadsInline(bool offer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->readsInline = offer;
 }
 
 void AsyncSocket::disconnect() {

@@ -8,7 +8,9 @@
 //   time in tests. A time-out closes the connection and is reported as its disconnect.
 // - Reads and writes are queued and served in order, each reported with its tag. Reads and
 //   writes issued while connecting start once connected; on a socket that is neither
-//   connecting nor connected they are dropped.
+//   connecting nor connected they are dropped. A write that finds the connection idle is
+//   sent from the caller's thread without blocking it; what the system does not take at
+//   once goes on from the network thread. Its report comes on the delegate's queue as usual.
 // - A read completes with the bytes that have arrived, at least one and at most
 //   kMaxReadBytes. The peer's close is noticed by a pending read or a failing write.
 // - A failed read or write closes the connection. Each connect or listen ends with exactly
@@ -21,10 +23,10 @@
 // - A socket can connect again after it has disconnected.
 // - Listening is on 127.0.0.1 only.
 //
-// While a connect or a write is in flight (and, on a connection the socket opened itself,
-// briefly after a write, until the answer's first bytes arrive) the socket holds a
-// Clock::Activity, so a manual-time run loop does not jump the clock over loopback traffic
-// that is about to arrive.
+// While a connect or a write is in flight (and, in manual time, on a connection the socket
+// opened itself, briefly after a write, until the answer's first bytes arrive) the socket
+// holds a Clock::Activity, so a manual-time run loop does not jump the clock over loopback
+// traffic that is about to arrive.
 
 #include <atomic>
 #include <cstddef>
@@ -67,6 +69,9 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 
   // Queues a read that completes with the bytes that arrived. Negative time-out: none.
   void readData(double timeoutSeconds = -1, int64_t tag = 0);
+  // Offers each completed read to the delegate's socketDidReadDataInline first (a serial
+  // delegate queue only), which spares the network thread's hand-off to that queue.
+  void offerReadsInline(bool offer);
   // Queues `data` to be sent in full, then reported with socketDidWriteData.
   void writeData(Data data, double timeoutSeconds = -1, int64_t tag = 0);
   // Closes at once (queued writes are not sent); reported as socketDidDisconnect(None) when

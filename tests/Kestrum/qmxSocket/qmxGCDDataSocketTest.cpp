@@ -683,6 +683,112 @@ TEST_F(qmxGCDDataSocketTest, AnAnswerArrivingAtOneHundredKiBPerSecondArrivesWhol
   EXPECT_FALSE(socket->isDisConnected());
 }
 
+// Answers reach the channel whichever way they were taken in (small single-frame reads on
+// the network thread, others on the socket's queue): each after the report of its request's
+// write, in the order the server sent them, whole, on the main thread.
+TEST_F(qmxGCDDataSocketTest, AnswersKeepTheirPlaceAmongTheEventsWhateverPathTheyTake) {
+  ScriptedAnswer large = ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"GRID0", std::string(100000, 'r')}});
+  large.compress = true;  // a small frame whose answer inflates past what the network thread takes
+  config_.answers[102] = large;
+  ScriptedAnswer twoFrames = ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Token", "T-103"}});
+  twoFrames.unsolicited.push_back({103, "pushed", {{"Note", "unasked"}}, false});
+  config_.answers[103] = twoFrames;
+  startServer();
+  auto socket = makeSocket(server_->port());
+  connectAndSettle(*socket);
+
+  struct Case {
+    const char* action;
+    std::string wantField;
+    std::string wantValue;
+  };
+  const Case kCases[] = {
+      {"100", "Token", "T-100"},
+      {"101", "GRID0", std::string(3000, 'q')},
+      {"102", "GRID0", std::string(100000, 'r')},
+      {"103", "Token", "T-103"},
+      {"100", "Token", "T-100"},
+  };
+  // One at a time: each answer arrives while the socket is otherwise idle.
+  for (int round = 0; round < 3; ++round) {
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+      const Case& c = kCases[n];
+      const std::string key = "k-" + std::to_string(round) + "-" + std::to_string(n) + "-" + c.action;
+      SCOPED_TRACE(key);
+      const size_t before = channel_->events().size();
+      Dictionary r = request(c.action, key);
+      const int64_t tag = socket->onSendData("", "", r);
+      ASSERT_GT(tag, 0);
+      ASSERT_TRUE(pumpUntil([&] {
+        for (const SeenEvent& e : channel_->events(qmxSocketEventRecord::kEventAnswer))
+          if (readRecord(e.data) && readRecord(e.data)->key == key) return true;
+        return false;
+      }));
+      const auto events = channel_->events();
+      std::vector<std::string> seen;
+      for (size_t i = before; i < events.size(); ++i) {
+        const SeenEvent& e = events[i];
+        EXPECT_TRUE(e.onMainThread);
+        if (e.code == qmxSocketEventRecord::kEventWritten && static_cast<int64_t>(e.transmitted) == tag)
+          seen.push_back("written");
+        if (e.code != qmxSocketEventRecord::kEventAnswer) continue;
+        const auto answer = readRecord(e.data);
+        ASSERT_TRUE(answer);
+        seen.push_back(answer->key);
+        if (answer->key == key) {
+          EXPECT_EQ(answer->fields.at(c.wantField), c.wantValue);
+        }
+      }
+      std::vector<std::string> want = {"written"};
+      if (std::string(c.action) == "103") want.push_back("pushed");
+      want.push_back(key);
+      EXPECT_EQ(seen, want);
+    }
+  }
+
+  // All at once: answers may share reads; they still come in the order sent.
+  std::vector<std::string> sentKeys;
+  const size_t before = channel_->count(qmxSocketEventRecord::kEventAnswer);
+  for (int i = 0; i < 20; ++i) {
+    const Case& c = kCases[i % std::size(kCases)];
+    sentKeys.push_back("burst-" + std::to_string(i));
+    Dictionary r = request(c.action, sentKeys.back());
+    ASSERT_GT(socket->onSendData("", "", r), 0);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventAnswer) >= before + 20 + 4; }));
+  std::vector<std::string> gotKeys;
+  const auto answers = channel_->events(qmxSocketEventRecord::kEventAnswer);
+  for (size_t i = before; i < answers.size(); ++i) {
+    const auto answer = readRecord(answers[i].data);
+    ASSERT_TRUE(answer);
+    if (answer->key != "pushed") gotKeys.push_back(answer->key);
+  }
+  EXPECT_EQ(gotKeys, sentKeys);
+}
+
+// While the channel handles an answer the socket's queue waits for it, as for a synchronous
+// hand-over: a heartbeat that falls due meanwhile (the channel moving the clock) runs at once
+// as the queue's work, and nothing hangs.
+TEST_F(qmxGCDDataSocketTest, TheQueueWaitsForTheChannelToHandleAnAnswer) {
+  startServer();
+  auto socket = makeSocket(server_->port());
+  connectAndSettle(*socket);
+  bool heartbeatOnMain = false;
+  channel_->beforeHeartbeat = [&] { heartbeatOnMain = platform::RunLoop::isMainThread(); };
+  int heartbeatsInside = -1;
+  channel_->onEvent = [&](const qmxSocketEventRecord& record) {
+    if (record.event != qmxSocketEventRecord::kEventAnswer || heartbeatsInside >= 0) return;
+    const int before = channel_->heartbeats.load();
+    clock_.advance(qmxGCDDataSocket::kOnlineInterval);
+    heartbeatsInside = channel_->heartbeats.load() - before;
+  };
+  Dictionary r = request("100", "k-held");
+  ASSERT_GT(socket->onSendData("", "", r), 0);
+  ASSERT_TRUE(pumpUntil([&] { return heartbeatsInside >= 0; }));
+  EXPECT_EQ(heartbeatsInside, 1);
+  EXPECT_TRUE(heartbeatOnMain);
+}
+
 TEST_F(qmxGCDDataSocketTest, IsConnectedAnswersWhileTheMainThreadHandlesAnEvent) {
   startServer();
   auto socket = makeSocket(server_->port());

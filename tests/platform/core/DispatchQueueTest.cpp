@@ -5,6 +5,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -277,6 +280,112 @@ TEST(DispatchQueueTest, AsyncAfterRunsOnTheQueueWhenTheClockGetsThere) {
   manual.advance(0.1);
   EXPECT_TRUE(ran);  // advance waits for serial-queue timers
   EXPECT_TRUE(onQueue);
+}
+
+// Work offered to a serial queue from another thread runs there at once only while the
+// queue has nothing queued or running; it then counts as the queue's work, and what is
+// queued meanwhile waits for it.
+TEST(DispatchQueueTest, RunNowIfIdleRunsOnTheCallerOnlyWhileTheQueueIsIdle) {
+  auto queue = DispatchQueue::serial("com.qmx.test.inline");
+  std::vector<std::string> order;  // written on one thread at a time: inline work, then the queue
+  std::thread::id inlineThread;
+  std::thread::id queuedThread;
+  bool current = false;
+  std::atomic<bool> queuedRan{false};
+  EXPECT_TRUE(queue->runNowIfIdle([&] {
+    inlineThread = std::this_thread::get_id();
+    current = queue->isCurrent() && DispatchQueue::current() == queue;
+    queue->async([&] {
+      order.push_back("queued meanwhile");
+      queuedThread = std::this_thread::get_id();
+      queuedRan = true;
+    });
+    order.push_back("inline");
+  }));
+  EXPECT_EQ(inlineThread, std::this_thread::get_id());
+  EXPECT_TRUE(current);
+  queue->sync([] {});
+  EXPECT_EQ(order, (std::vector<std::string>{"inline", "queued meanwhile"}));
+  EXPECT_NE(queuedThread, std::this_thread::get_id());
+
+  // Busy with queued work: declined, not run.
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  queue->async([&] {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return open; });
+  });
+  bool ran = false;
+  EXPECT_FALSE(queue->runNowIfIdle([&] { ran = true; }));
+  {
+    std::lock_guard lock(m);
+    open = true;
+    cv.notify_all();
+  }
+  queue->sync([] {});
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(DispatchQueue::global()->runNowIfIdle([&] { ran = true; }));
+  EXPECT_FALSE(DispatchQueue::main()->runNowIfIdle([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
+// A hand-over that the queue's work does not wait for still holds the queue as sync()
+// would: the queue's next work starts only once the main thread has run it, and inside it
+// the main thread may hand work to the queue synchronously without a deadlock.
+TEST(DispatchQueueTest, HandOverToMainAndHoldKeepsTheQueueWaitingUntilTheMainThreadRanIt) {
+  auto queue = DispatchQueue::serial("com.qmx.test.hold");
+  std::mutex m;
+  std::vector<std::string> order;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(m);
+    order.push_back(std::move(what));
+  };
+  std::atomic<bool> queuedRan{false};
+  bool onMain = false;
+  bool innerOnMain = false;
+  // Offered from a plain thread, as the network thread does; it must come back without the
+  // main thread having run anything.
+  auto offered = std::async(std::launch::async, [&] {
+    return queue->runNowIfIdle([&] {
+      queue->async([&] {
+        note("queued work");
+        queuedRan = true;
+      });
+      queue->handOverToMainAndHold([&] {
+        note("main");
+        onMain = RunLoop::isMainThread();
+        queue->sync([&] {
+          note("sync onto the held queue");
+          innerOnMain = RunLoop::isMainThread();
+        });
+      });
+      note("rest of the work");
+    });
+  });
+  ASSERT_EQ(offered.wait_for(std::chrono::seconds(static_cast<int>(kWatchdog))), std::future_status::ready);
+  EXPECT_TRUE(offered.get());
+  EXPECT_TRUE(runMainUntil([&] { return queuedRan.load(); }));
+  EXPECT_EQ(order, (std::vector<std::string>{"rest of the work", "main", "sync onto the held queue", "queued work"}));
+  EXPECT_TRUE(onMain);
+  EXPECT_TRUE(innerOnMain);
+}
+
+// Hand-overs nobody waits for keep their place among the synchronous ones, also while the
+// main thread serves only hand-overs (waiting for a queue); plain work waits for the loop.
+TEST(DispatchQueueTest, HandOverWithoutWaitingKeepsItsPlaceAmongHandOvers) {
+  auto queue = DispatchQueue::serial("com.qmx.test.nowait");
+  std::vector<std::string> order;  // main thread only
+  DispatchQueue::main()->async([&] { order.push_back("plain work"); });
+  queue->sync([&] {
+    RunLoop::main().handOverWithoutWaiting([&] { order.push_back("first"); });
+    DispatchQueue::main()->sync([&] { order.push_back("second"); });
+    RunLoop::main().handOverWithoutWaiting([&] { order.push_back("third"); });
+    DispatchQueue::main()->sync([&] { order.push_back("fourth"); });
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  RunLoop::main().runPending();
+  EXPECT_EQ(order.back(), "plain work");
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ class Log {
     return waitFor([&](const Events& events) { return bytes(events).size() >= n; });
   }
 
+  // As waitForBytes, counting without joining: cheap for many pieces.
+  bool waitForByteCount(size_t n) {
+    return waitFor([&](const Events& events) {
+      size_t total = 0;
+      for (const Event& e : events) total += e.kind == Kind::Read ? e.data.size() : 0;
+      return total >= n;
+    });
+  }
+
   Events snapshot() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -613,6 +622,124 @@ TEST_F(AsyncSocketTest, ReadsDeliverBoundedPiecesOfEverythingSent) {
       EXPECT_LE(e.data.size(), AsyncSocket::kMaxReadBytes);
     }
   }
+}
+
+// A write on an idle connection leaves from the caller's thread; one the socket buffer
+// cannot take at once goes on from the network thread, and later writes wait behind it.
+// Every byte arrives in order and each write is reported once, whole, under its tag.
+TEST_F(AsyncSocketTest, WritesArriveWholeAndInOrderAndAreEachReportedOnce) {
+  // The peer reads only once everything is written: the large piece cannot leave at once.
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
+  struct Piece {
+    const char* why;
+    size_t bytes;
+  };
+  const Piece kPieces[] = {
+      {"small, on an idle connection", 5},
+      {"more than the socket buffers hold", 2 * 1024 * 1024},
+      {"queued behind the large one", 7},
+      {"queued as well", 3},
+  };
+  std::string sent;
+  for (size_t i = 0; i < std::size(kPieces); ++i) {
+    const std::string piece(kPieces[i].bytes, static_cast<char>('a' + i));
+    client->writeData(bytesOf(piece), 20, static_cast<int64_t>(i + 1));
+    sent += piece;
+  }
+  peerDelegate->keepReading = true;
+  peer->readData();
+  ASSERT_TRUE(peerDelegate->log->waitForByteCount(sent.size()));
+  const std::string got = peerDelegate->log->bytes();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes reordered or changed";
+  ASSERT_TRUE(clientDelegate->log->waitForCount(Kind::Write, std::size(kPieces)));
+  drainQueues();
+  std::vector<std::pair<int64_t, size_t>> reports;
+  for (const Event& e : clientDelegate->log->snapshot())
+    if (e.kind == Kind::Write) reports.emplace_back(e.tag, e.length);
+  std::vector<std::pair<int64_t, size_t>> want;
+  for (size_t i = 0; i < std::size(kPieces); ++i) want.emplace_back(static_cast<int64_t>(i + 1), kPieces[i].bytes);
+  EXPECT_EQ(reports, want);
+}
+
+// A delegate that takes reads on the network thread when its queue is idle.
+class InlineReader : public Recorder {
+ public:
+  bool socketDidReadDataInline(const Data& data, int64_t tag) override {
+    std::lock_guard lock(mutex_);
+    offered.push_back(std::string(data.begin(), data.end()));
+    onQueue = onQueue && queue && queue->isCurrent();
+    thread = std::this_thread::get_id();
+    if (!take) return false;
+    Event e;
+    e.kind = Kind::Read;
+    e.data = data;
+    e.tag = tag;
+    log->add(std::move(e));
+    return true;
+  }
+  std::vector<std::string> offers() {
+    std::lock_guard lock(mutex_);
+    return offered;
+  }
+
+  std::shared_ptr<DispatchQueue> queue;
+  std::atomic<bool> take{true};
+  bool onQueue = true;  // every offer ran as the queue's work
+  std::thread::id thread;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> offered;
+};
+
+TEST_F(AsyncSocketTest, ReadsOfferedInlineAreTheQueuesWorkAndOnlyWhileItIsIdle) {
+  auto reader = std::make_shared<InlineReader>();
+  reader->queue = clientQueue;
+  clientDelegate = reader;
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(connectClient("127.0.0.1", false));
+  ASSERT_NO_FATAL_FAILURE(acceptPeer(true));
+  client->offerReadsInline(true);
+  std::thread::id queueThread;
+  clientQueue->sync([&] { queueThread = std::this_thread::get_id(); });
+
+  // Taken: no socketDidReadData follows.
+  client->readData(-1, 1);
+  peer->writeData(bytesOf("abc"));
+  ASSERT_TRUE(reader->log->waitForBytes(3));
+  EXPECT_EQ(reader->offers(), std::vector<std::string>{"abc"});
+  EXPECT_NE(reader->thread, queueThread);
+
+  // Declined: delivered as usual.
+  reader->take = false;
+  client->readData(-1, 2);
+  peer->writeData(bytesOf("def"));
+  ASSERT_TRUE(reader->log->waitForBytes(6));
+  drainQueues();
+  EXPECT_EQ(reader->offers(), (std::vector<std::string>{"abc", "def"}));
+
+  // The queue busy: not offered, delivered once the queue gets to it.
+  reader->take = true;
+  {
+    Gate gate(clientQueue);
+    client->readData(-1, 3);
+    peer->writeData(bytesOf("ghi"));
+    // The read has completed (its bytes are counted) while the queue is still held.
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (client->bytesReceived() < 9 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(client->bytesReceived(), 9u);
+  }
+  ASSERT_TRUE(reader->log->waitForBytes(9));
+  drainQueues();
+  EXPECT_EQ(reader->log->bytes(), "abcdefghi");
+  EXPECT_EQ(reader->offers().size(), 2u);
+  EXPECT_TRUE(reader->onQueue);
+  std::vector<int64_t> tags;
+  for (const Event& e : reader->log->snapshot())
+    if (e.kind == Kind::Read) tags.push_back(e.tag);
+  EXPECT_EQ(tags, (std::vector<int64_t>{1, 2, 3}));
 }
 
 // Loopback traffic in flight keeps a manual-time run loop from jumping the clock to a
