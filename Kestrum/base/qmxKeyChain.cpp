@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/core/AppFolders.h"
@@ -36,17 +37,54 @@ std::shared_ptr<platform::SecretStore>& configuredStore() {
   return store;
 }
 
+// Paths that follow the current home, made again only when the home changes (a load then
+// costs one look at the home instead of building them); under placesMutex().
+struct HomePlaces {
+  std::string home;
+  std::string mirrorPath;      // <home>/Documents/qmxKeyChainFile
+  std::string keychainFolder;  // <home>/Library/Keychains
+};
+
+std::mutex& placesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Caller holds placesMutex().
+const HomePlaces& homePlaces() {
+  // Never destroyed: the keychain may be used during static destruction.
+  static auto* places = new std::optional<HomePlaces>;
+  std::string home = platform::AppFolders::home();
+  if (!*places || (*places)->home != home) {
+    // The folders' layout under the home is AppFolders' own: Documents and Library.
+    HomePlaces made;
+    made.mirrorPath = platform::FileUtil::join(platform::FileUtil::join(home, "Documents"), qmxKeyChain::kMirrorFileName);
+    made.keychainFolder = platform::FileUtil::join(platform::FileUtil::join(home, "Library"), "Keychains");
+    made.home = std::move(home);
+    *places = std::move(made);
+  }
+  return **places;
+}
+
+std::string mirrorPath() {
+  std::lock_guard lock(placesMutex());
+  return homePlaces().mirrorPath;
+}
+
 // The default store follows the current home, so a host (or test) that moves the home
 // finds its items there; the one made for a home serves until the home changes.
 std::shared_ptr<platform::SecretStore> secretStore() {
   static auto* defaultStore = new std::shared_ptr<platform::SecretStore>;
   static auto* defaultFolder = new std::string;
-  std::lock_guard lock(storeMutex());
-  if (configuredStore()) return configuredStore();
-  std::string folder = platform::FileUtil::join(platform::AppFolders::library(), "Keychains");
+  {
+    std::lock_guard lock(storeMutex());
+    if (configuredStore()) return configuredStore();
+  }
+  std::lock_guard lock(placesMutex());
+  const std::string& folder = homePlaces().keychainFolder;
   if (!*defaultStore || folder != *defaultFolder) {
     *defaultStore = std::make_shared<platform::FileSecretStore>(folder);
-    *defaultFolder = std::move(folder);
+    *defaultFolder = folder;
   }
   return *defaultStore;
 }
@@ -58,10 +96,21 @@ void printStatus(const char* operation, platform::SecretStatus status) {
                static_cast<int>(status));
 }
 
+// The main bundle's identifier is read once per bundle: a bundle's info never changes.
 std::string itemKeyFor(std::string_view key) {
-  std::string itemKey(key);
+  static auto* keptBundle = new std::shared_ptr<platform::Bundle>;
+  static auto* keptIdentifier = new std::string;
+  std::shared_ptr<platform::Bundle> bundle = platform::Bundle::main();
+  std::lock_guard lock(placesMutex());
+  if (bundle != *keptBundle) {
+    *keptIdentifier = bundle ? bundle->bundleIdentifier() : std::string();
+    *keptBundle = std::move(bundle);
+  }
+  std::string itemKey;
+  itemKey.reserve(key.size() + 1 + keptIdentifier->size());
+  itemKey += key;
   itemKey += '-';
-  itemKey += platform::Bundle::main()->bundleIdentifier();
+  itemKey += *keptIdentifier;
   return itemKey;
 }
 
@@ -84,7 +133,7 @@ std::optional<KeptMirror>& keptMirror() {
 // when missing).
 const platform::Dictionary& readMirror() {
   std::optional<KeptMirror>& kept = keptMirror();
-  const std::string path = qmxKeyChain::mirrorFilePath();
+  const std::string path = mirrorPath();
   const int64_t readStart = platform::FileVersion::wallNowNs();
   std::optional<platform::FileVersion> version = platform::FileVersion::of(path);
   if (version && kept && kept->path == path && kept->version == *version) return kept->mirror;
@@ -107,7 +156,7 @@ const platform::Dictionary& readMirror() {
 
 // Caller holds keyChainMutex().
 void writeMirror(const platform::Dictionary& mirror) {
-  const std::string path = qmxKeyChain::mirrorFilePath();
+  const std::string path = mirrorPath();
   keptMirror().reset();
   const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
   const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
@@ -134,6 +183,25 @@ std::optional<platform::Value> unarchive(const platform::Data& bytes, std::strin
     return std::nullopt;
   }
   return (*root)[kArchiveRootKey];
+}
+
+// The last archive opened and its object: pages ask for the same item with every command,
+// and the same bytes always open to the same object.
+std::optional<platform::Value> unarchiveKept(const platform::Data& bytes, std::string& reason) {
+  static std::mutex mutex;
+  static auto* keptBytes = new platform::Data;
+  static auto* keptObject = new platform::Value;
+  {
+    std::lock_guard lock(mutex);
+    if (!keptBytes->empty() && *keptBytes == bytes) return *keptObject;
+  }
+  std::optional<platform::Value> object = unarchive(bytes, reason);
+  if (object && !bytes.empty()) {
+    std::lock_guard lock(mutex);
+    *keptBytes = bytes;
+    *keptObject = *object;
+  }
+  return object;
 }
 
 }  // namespace
@@ -177,7 +245,7 @@ platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
   const platform::SecretStore::CopyResult found = secretStore()->copyMatching(itemKey, itemKey);
   if (found.status == platform::SecretStatus::Success) {
     std::string reason;
-    if (auto object = unarchive(found.value, reason)) return *object;
+    if (auto object = unarchiveKept(found.value, reason)) return std::move(*object);
     if (g_qmxLogLevel.load() & 0x04) console(platform::format("Unarchive of %@ failed: %@", itemKey, reason));
     return {};
   }
@@ -195,6 +263,4 @@ void qmxKeyChain::setSecretStore(std::shared_ptr<platform::SecretStore> store) {
   configuredStore() = std::move(store);
 }
 
-std::string qmxKeyChain::mirrorFilePath() {
-  return platform::FileUtil::join(platform::AppFolders::documents(), kMirrorFileName);
-}
+std::string qmxKeyChain::mirrorFilePath() { return mirrorPath(); }
