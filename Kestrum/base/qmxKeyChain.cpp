@@ -1,6 +1,7 @@
 #include "Kestrum/base/qmxKeyChain.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "platform/core/FileVersion.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Text.h"
+#include "platform/security/FileChangeWatch.h"
 #include "platform/security/FileSecretStore.h"
 
 std::atomic<bool> g_bUseChainData{true};
@@ -114,12 +116,14 @@ std::string itemKeyFor(std::string_view key) {
   return itemKey;
 }
 
-// The mirror as last read, with its path and the file's version then; under
-// keyChainMutex(). Kept only while the file provably holds it (see FileVersion), so a load
-// costs one look at the file's version unless the mirror changed.
+// The mirror as last read, with its path; under keyChainMutex(). Kept only while the file
+// provably holds it: under a watch of the path (platform::FileChangeWatch), else with the
+// file's version (see FileVersion), so a load costs one read of the change reports, or one
+// look at the file's version, unless the mirror changed.
 struct KeptMirror {
   std::string path;
-  platform::FileVersion version;
+  std::unique_ptr<platform::FileChangeWatch> watch;
+  platform::FileVersion version;  // when not watched
   platform::Dictionary mirror;
 };
 
@@ -134,23 +138,30 @@ std::optional<KeptMirror>& keptMirror() {
 const platform::Dictionary& readMirror() {
   std::optional<KeptMirror>& kept = keptMirror();
   const std::string path = mirrorPath();
+  if (kept && kept->path == path) {
+    const bool same =
+        kept->watch->active() ? kept->watch->unchanged() : platform::FileVersion::of(path) == kept->version;
+    if (same) return kept->mirror;
+  }
+  kept.reset();
+  // Watched before the read: what the read finds holds until the watch reports a change.
+  auto watch = std::make_unique<platform::FileChangeWatch>();
+  const bool watched = watch->begin(path);
   const int64_t readStart = platform::FileVersion::wallNowNs();
   std::optional<platform::FileVersion> version = platform::FileVersion::of(path);
-  if (version && kept && kept->path == path && kept->version == *version) return kept->mirror;
-  kept.reset();
   if (!version) {
     platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
     platform::FileUtil::createPrivateFile(path);
     version = platform::FileVersion::of(path);
   }
   platform::Dictionary mirror = platform::PropertyList::dictionaryFromFile(path).value_or(platform::Dictionary{});
-  if (!version || !version->settledAt(readStart)) {
+  if (!watched && (!version || !version->settledAt(readStart))) {
     // Not to be kept: handed out until the next read, which reads the file again.
     static auto* lastRead = new platform::Dictionary;
     *lastRead = std::move(mirror);
     return *lastRead;
   }
-  kept = KeptMirror{path, *version, std::move(mirror)};
+  kept = KeptMirror{path, std::move(watch), version.value_or(platform::FileVersion{}), std::move(mirror)};
   return kept->mirror;
 }
 
