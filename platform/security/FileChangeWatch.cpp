@@ -147,6 +147,9 @@ class Watcher {
           if (!self && entry != interest.name) continue;
           if (const auto watch = watches_.find(interest.id); watch != watches_.end()) watch->second.changed = true;
         }
+        // The kernel dropped this watch (its folder went): its number may name another
+        // folder later, which must not be taken for this one nor removed for it.
+        if (event.mask & IN_IGNORED) byFolder_.erase(interests);
       }
     }
   }

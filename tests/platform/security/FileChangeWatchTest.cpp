@@ -152,5 +152,21 @@ TEST_F(FileChangeWatchTest, WatchesOfOneFolderEndApart) {
   EXPECT_FALSE(second.unchanged());
 }
 
+TEST_F(FileChangeWatchTest, AFolderRemovedUnderItsWatchesCanBeWatchedAgain) {
+  FileChangeWatch old;
+  FileChangeWatch current;
+  ASSERT_TRUE(old.begin(file_));
+  ASSERT_TRUE(current.begin(file_));
+  fs::remove_all(root_ + "/a");
+  EXPECT_FALSE(current.unchanged());
+  fs::create_directories(root_ + "/a/b");
+  write(file_, "two");
+  ASSERT_TRUE(current.begin(file_));
+  old.end();  // its folders are gone; the new watch keeps its own
+  EXPECT_TRUE(current.unchanged());
+  write(file_, "three");
+  EXPECT_FALSE(current.unchanged());
+}
+
 }  // namespace
 }  // namespace platform
