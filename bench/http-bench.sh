@@ -180,7 +180,10 @@ workloads() {
     "http://127.0.0.1:$NGINX_PORT/page.bin" "" "$prefix"
 }
 
+# Ratios from a busy machine say little: the load is printed before and after.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "local server $BASE, nginx 127.0.0.1:$NGINX_PORT (1 worker); wrk -t2 -c20, ${SECONDS_PER_RUN}s a run, $REPEATS runs"
+echo "load average before: $(load)"
 echo "=== every core free ($CPUS cores)"
 workloads ""
 echo "=== local server and nginx each pinned to cores $SERVER_CPUS, wrk on cores $LOAD_CPUS"
@@ -191,3 +194,4 @@ pin "0-$((CPUS - 1))" "$DEMO_PID" "$NGINX_PID"
 echo "--- round trips on one connection"
 run_wrk "local /reqxml -> broker -> page" "" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
 "$BUILD/bench/qmxDataSocketBench" --benchmark_filter=RoundTrip --benchmark_min_time=1
+echo "load average after: $(load)"

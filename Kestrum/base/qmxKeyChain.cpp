@@ -1,7 +1,9 @@
 #include "Kestrum/base/qmxKeyChain.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/core/AppFolders.h"
@@ -10,6 +12,7 @@
 #include "platform/core/FileVersion.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Text.h"
+#include "platform/security/FileChangeWatch.h"
 #include "platform/security/FileSecretStore.h"
 
 std::atomic<bool> g_bUseChainData{true};
@@ -36,17 +39,54 @@ std::shared_ptr<platform::SecretStore>& configuredStore() {
   return store;
 }
 
+// Paths that follow the current home, made again only when the home changes (a load then
+// costs one look at the home instead of building them); under placesMutex().
+struct HomePlaces {
+  std::string home;
+  std::string mirrorPath;      // <home>/Documents/qmxKeyChainFile
+  std::string keychainFolder;  // <home>/Library/Keychains
+};
+
+std::mutex& placesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Caller holds placesMutex().
+const HomePlaces& homePlaces() {
+  // Never destroyed: the keychain may be used during static destruction.
+  static auto* places = new std::optional<HomePlaces>;
+  std::string home = platform::AppFolders::home();
+  if (!*places || (*places)->home != home) {
+    // The folders' layout under the home is AppFolders' own: Documents and Library.
+    HomePlaces made;
+    made.mirrorPath = platform::FileUtil::join(platform::FileUtil::join(home, "Documents"), qmxKeyChain::kMirrorFileName);
+    made.keychainFolder = platform::FileUtil::join(platform::FileUtil::join(home, "Library"), "Keychains");
+    made.home = std::move(home);
+    *places = std::move(made);
+  }
+  return **places;
+}
+
+std::string mirrorPath() {
+  std::lock_guard lock(placesMutex());
+  return homePlaces().mirrorPath;
+}
+
 // The default store follows the current home, so a host (or test) that moves the home
 // finds its items there; the one made for a home serves until the home changes.
 std::shared_ptr<platform::SecretStore> secretStore() {
   static auto* defaultStore = new std::shared_ptr<platform::SecretStore>;
   static auto* defaultFolder = new std::string;
-  std::lock_guard lock(storeMutex());
-  if (configuredStore()) return configuredStore();
-  std::string folder = platform::FileUtil::join(platform::AppFolders::library(), "Keychains");
+  {
+    std::lock_guard lock(storeMutex());
+    if (configuredStore()) return configuredStore();
+  }
+  std::lock_guard lock(placesMutex());
+  const std::string& folder = homePlaces().keychainFolder;
   if (!*defaultStore || folder != *defaultFolder) {
     *defaultStore = std::make_shared<platform::FileSecretStore>(folder);
-    *defaultFolder = std::move(folder);
+    *defaultFolder = folder;
   }
   return *defaultStore;
 }
@@ -58,19 +98,32 @@ void printStatus(const char* operation, platform::SecretStatus status) {
                static_cast<int>(status));
 }
 
+// The main bundle's identifier is read once per bundle: a bundle's info never changes.
 std::string itemKeyFor(std::string_view key) {
-  std::string itemKey(key);
+  static auto* keptBundle = new std::shared_ptr<platform::Bundle>;
+  static auto* keptIdentifier = new std::string;
+  std::shared_ptr<platform::Bundle> bundle = platform::Bundle::main();
+  std::lock_guard lock(placesMutex());
+  if (bundle != *keptBundle) {
+    *keptIdentifier = bundle ? bundle->bundleIdentifier() : std::string();
+    *keptBundle = std::move(bundle);
+  }
+  std::string itemKey;
+  itemKey.reserve(key.size() + 1 + keptIdentifier->size());
+  itemKey += key;
   itemKey += '-';
-  itemKey += platform::Bundle::main()->bundleIdentifier();
+  itemKey += *keptIdentifier;
   return itemKey;
 }
 
-// The mirror as last read, with its path and the file's version then; under
-// keyChainMutex(). Kept only while the file provably holds it (see FileVersion), so a load
-// costs one look at the file's version unless the mirror changed.
+// The mirror as last read, with its path; under keyChainMutex(). Kept only while the file
+// provably holds it: under a watch of the path (platform::FileChangeWatch), else with the
+// file's version (see FileVersion), so a load costs one read of the change reports, or one
+// look at the file's version, unless the mirror changed.
 struct KeptMirror {
   std::string path;
-  platform::FileVersion version;
+  std::unique_ptr<platform::FileChangeWatch> watch;
+  platform::FileVersion version;  // when not watched
   platform::Dictionary mirror;
 };
 
@@ -84,30 +137,37 @@ std::optional<KeptMirror>& keptMirror() {
 // when missing).
 const platform::Dictionary& readMirror() {
   std::optional<KeptMirror>& kept = keptMirror();
-  const std::string path = qmxKeyChain::mirrorFilePath();
+  const std::string path = mirrorPath();
+  if (kept && kept->path == path) {
+    const bool same =
+        kept->watch->active() ? kept->watch->unchanged() : platform::FileVersion::of(path) == kept->version;
+    if (same) return kept->mirror;
+  }
+  kept.reset();
+  // Watched before the read: what the read finds holds until the watch reports a change.
+  auto watch = std::make_unique<platform::FileChangeWatch>();
+  const bool watched = watch->begin(path);
   const int64_t readStart = platform::FileVersion::wallNowNs();
   std::optional<platform::FileVersion> version = platform::FileVersion::of(path);
-  if (version && kept && kept->path == path && kept->version == *version) return kept->mirror;
-  kept.reset();
   if (!version) {
     platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path));
     platform::FileUtil::createPrivateFile(path);
     version = platform::FileVersion::of(path);
   }
   platform::Dictionary mirror = platform::PropertyList::dictionaryFromFile(path).value_or(platform::Dictionary{});
-  if (!version || !version->settledAt(readStart)) {
+  if (!watched && (!version || !version->settledAt(readStart))) {
     // Not to be kept: handed out until the next read, which reads the file again.
     static auto* lastRead = new platform::Dictionary;
     *lastRead = std::move(mirror);
     return *lastRead;
   }
-  kept = KeptMirror{path, *version, std::move(mirror)};
+  kept = KeptMirror{path, std::move(watch), version.value_or(platform::FileVersion{}), std::move(mirror)};
   return kept->mirror;
 }
 
 // Caller holds keyChainMutex().
 void writeMirror(const platform::Dictionary& mirror) {
-  const std::string path = qmxKeyChain::mirrorFilePath();
+  const std::string path = mirrorPath();
   keptMirror().reset();
   const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
   const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
@@ -134,6 +194,25 @@ std::optional<platform::Value> unarchive(const platform::Data& bytes, std::strin
     return std::nullopt;
   }
   return (*root)[kArchiveRootKey];
+}
+
+// The last archive opened and its object: pages ask for the same item with every command,
+// and the same bytes always open to the same object.
+std::optional<platform::Value> unarchiveKept(const platform::Data& bytes, std::string& reason) {
+  static std::mutex mutex;
+  static auto* keptBytes = new platform::Data;
+  static auto* keptObject = new platform::Value;
+  {
+    std::lock_guard lock(mutex);
+    if (!keptBytes->empty() && *keptBytes == bytes) return *keptObject;
+  }
+  std::optional<platform::Value> object = unarchive(bytes, reason);
+  if (object && !bytes.empty()) {
+    std::lock_guard lock(mutex);
+    *keptBytes = bytes;
+    *keptObject = *object;
+  }
+  return object;
 }
 
 }  // namespace
@@ -177,7 +256,7 @@ platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
   const platform::SecretStore::CopyResult found = secretStore()->copyMatching(itemKey, itemKey);
   if (found.status == platform::SecretStatus::Success) {
     std::string reason;
-    if (auto object = unarchive(found.value, reason)) return *object;
+    if (auto object = unarchiveKept(found.value, reason)) return std::move(*object);
     if (g_qmxLogLevel.load() & 0x04) console(platform::format("Unarchive of %@ failed: %@", itemKey, reason));
     return {};
   }
@@ -195,6 +274,4 @@ void qmxKeyChain::setSecretStore(std::shared_ptr<platform::SecretStore> store) {
   configuredStore() = std::move(store);
 }
 
-std::string qmxKeyChain::mirrorFilePath() {
-  return platform::FileUtil::join(platform::AppFolders::documents(), kMirrorFileName);
-}
+std::string qmxKeyChain::mirrorFilePath() { return mirrorPath(); }

@@ -10,8 +10,9 @@
 // folder (0700) and is written 0600.
 //
 // Pages ask for the stored values with every command, so what was read of the mirror and
-// of the default file store is kept in memory while the files provably still hold it
-// (platform::FileVersion): a load then looks only at the files' versions. Any change,
+// of the default file store is kept in memory while the files provably still hold it: the
+// kernel reports every change of their paths (platform::FileChangeWatch), and where a path
+// cannot be watched, the file's version is looked at (platform::FileVersion). Any change,
 // ours or another process's, is read anew.
 //
 // An item's value in the store is the archive of the object: a binary property list holding

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxSession.h"
@@ -53,11 +55,15 @@ std::string skinPath(std::string path, int& flags) {
 }
 
 // A path that leaves its folder ("..") or carries a NUL is refused before it reaches the
-// file cache.
+// file cache. A backslash separates parts as a slash does.
 bool isConfinedPath(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return false;
-  for (const std::string& segment : platform::split(platform::replaceAll(path, "\\", "/"), "/")) {
-    if (segment == "..") return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
   }
   return true;
 }
@@ -76,9 +82,16 @@ bool hasRepeatedField(const platform::HttpGatheredRequest& request) {
 }
 
 bool isOwnAuthority(std::string_view hostPort, uint16_t port) {
-  const std::string portText = ":" + std::to_string(port);
-  return port != 0 && (platform::equalsIgnoringCase(hostPort, "127.0.0.1" + portText) ||
-                       platform::equalsIgnoringCase(hostPort, "localhost" + portText));
+  if (port == 0) return false;
+  char digits[8];
+  const std::string_view portText(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, port).ptr - digits));
+  for (const std::string_view host : {std::string_view("127.0.0.1:"), std::string_view("localhost:")}) {
+    if (hostPort.size() == host.size() + portText.size() && platform::hasPrefixIgnoringCase(hostPort, host) &&
+        hostPort.substr(host.size()) == portText) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Header fields as a dictionary for the trace; the page cookie stays out of it.

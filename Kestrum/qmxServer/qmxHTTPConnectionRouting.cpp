@@ -142,7 +142,6 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     tokenType = platform::intValue(token);
   }
   const Dictionary* postPtr = post ? &*post : nullptr;
-  const std::string decodedQuery = qmxdecodeURLString(query).value_or("");
   const int session = getReqSession();
   auto store = qmxHTTPData::getShareInstance();
   auto has = [&lowerPath](std::string_view prefix) { return platform::hasPrefix(lowerPath, prefix); };
@@ -213,6 +212,7 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   }
 
   if (has("/reqreadfile")) {
+    const std::string decodedQuery = qmxdecodeURLString(query).value_or("");
     if (logBit(4)) qmxConsoleLog(platform::format("/reqreadfile?%@", fileNameOf(decodedQuery)));
     // Always 200: a missing file reads as empty.
     responseBlock(200, "POST", platform::Date{platform::Clock::shared().wallNow()},
@@ -221,6 +221,7 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   }
 
   if (has("/reqsavefile")) {
+    const std::string decodedQuery = qmxdecodeURLString(query).value_or("");
     if (logBit(4)) qmxConsoleLog(platform::format("/reqsavefile?%@", fileNameOf(decodedQuery)));
     doReplyErrToServer(reqSaveFile(decodedQuery, body) ? 1 : -1);
     return qmxRouteResult::kReplied;

@@ -1,5 +1,6 @@
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@
 namespace {
 
 using platform::Value;
+
+// Room for the status line and the fields every reply may carry, beyond the content type
+// and the extra fields.
+constexpr size_t kCommonHeaderBytes = 320;
 
 // A 404 page from the bundle larger than this is not a page of ours.
 constexpr size_t kMaxNotFoundPageBytes = 256 * 1024;
@@ -101,25 +106,97 @@ std::string_view bareTag(std::string_view tag) {
   return tag;
 }
 
+// Header fields written straight into the reply bytes. A field whose name or value could
+// break the header (CR, LF, NUL) is left out, as the reply writer leaves it out.
+class HeaderOut {
+ public:
+  explicit HeaderOut(platform::Data& out) : out_(out) {}
+
+  void text(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+  void number(int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.insert(out_.end(), digits, end);
+  }
+  void field(std::string_view name, std::string_view value) {
+    if (name.empty() || !isSafe(name) || !isSafe(value)) return;
+    text(name);
+    text(": ");
+    text(value);
+    text("\r\n");
+  }
+
+ private:
+  static bool isSafe(std::string_view text) {
+    for (const char c : text) {
+      if (c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    return true;
+  }
+
+  platform::Data& out_;
+};
+
 // The fields of a 200 reply after the two common ones.
-void addFields(qmxHTTPReply::Fields& fields, std::optional<platform::Date> date, int flags,
-               std::string_view contentType) {
+void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, std::string_view contentType) {
   if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
-    if (flags & qmxHTTPConnection::kReplyGzip) fields.emplace_back("Content-Encoding", "gzip");
-    fields.emplace_back("Content-Type", std::string(contentType));
+    if (flags & qmxHTTPConnection::kReplyGzip) out.field("Content-Encoding", "gzip");
+    out.field("Content-Type", contentType);
     if (date) {
       const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
-      fields.emplace_back("Cache-Control", "max-age=" + std::to_string(maxAge));
-      fields.emplace_back("ETag", qmxHTTPReply::eTagOf(*date));
+      out.field("Cache-Control", "max-age=" + std::to_string(maxAge));
+      out.field("ETag", qmxHTTPReply::eTagOf(*date));
     }
   } else {
-    fields.emplace_back("Content-Type", std::string(contentType));
-    fields.emplace_back("Cache-Control", "no-cache");
+    out.field("Content-Type", contentType);
+    out.field("Cache-Control", "no-cache");
   }
   if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
-    fields.emplace_back("X-Frame-Options", "SAMEORIGIN");
-    fields.emplace_back("Content-Security-Policy", "frame-ancestors 'self'");
+    out.field("X-Frame-Options", "SAMEORIGIN");
+    out.field("Content-Security-Policy", "frame-ancestors 'self'");
   }
+}
+
+// JSON text of a dictionary of plain texts (the usual command answer), written directly:
+// nothing when any value is not a text or any text needs more than the quote and backslash
+// escapes. The general writer then makes the same bytes.
+std::optional<std::string> plainTextsJson(const platform::Dictionary& dict) {
+  size_t bytes = 2;
+  for (const auto& [key, value] : dict) {
+    const std::string* text = value.asString();
+    if (!text) return std::nullopt;
+    bytes += key.size() + text->size() + 6;
+  }
+  std::string out;
+  out.reserve(bytes + 8);
+  auto appendText = [&out](std::string_view text) {
+    bool ascii = true;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20) return false;
+      if (byte >= 0x80) ascii = false;
+    }
+    // Other bytes than ASCII go out as they are when they are UTF-8.
+    if (!ascii && !platform::isValidUtf8(text)) return false;
+    out += '"';
+    for (const char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+    return true;
+  };
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : dict) {
+    if (!first) out += ',';
+    first = false;
+    if (!appendText(key)) return std::nullopt;
+    out += ':';
+    if (!appendText(*value.asString())) return std::nullopt;
+  }
+  out += '}';
+  return out;
 }
 
 }  // namespace
@@ -139,15 +216,25 @@ platform::Data qmxHTTPReply::build(int status, std::string_view method, std::opt
 platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
                                             std::optional<platform::Date> date, std::span<const uint8_t> body,
                                             int flags, std::string_view contentType, const Fields& extraFields) {
-  platform::HttpReply reply;
-  reply.status = status;
-  reply.version = 10;
-  reply.fields.reserve(9 + extraFields.size());
-  reply.fields.emplace_back("Content-Length", std::to_string(body.size()));
-  reply.fields.emplace_back("Connection", "Keep-Alive");
-  if (status == 200) addFields(reply.fields, date, flags, contentType);
-  reply.fields.insert(reply.fields.end(), extraFields.begin(), extraFields.end());
-  return platform::HttpReplyWriter::write(reply, body, method == "HEAD");
+  const bool headerOnly = method == "HEAD";
+  size_t extraBytes = 0;
+  for (const auto& [name, value] : extraFields) extraBytes += name.size() + value.size() + 4;
+  platform::Data bytes;
+  bytes.reserve(kCommonHeaderBytes + contentType.size() + extraBytes + (headerOnly ? 0 : body.size()));
+  HeaderOut out(bytes);
+  out.text("HTTP/1.0 ");
+  out.number(status);
+  out.text(" ");
+  out.text(platform::HttpReplyWriter::reasonPhrase(status));
+  out.text("\r\n");
+  out.text("Content-Length: ");
+  out.number(static_cast<int64_t>(body.size()));
+  out.text("\r\nConnection: Keep-Alive\r\n");
+  if (status == 200) addFields(out, date, flags, contentType);
+  for (const auto& [name, value] : extraFields) out.field(name, value);
+  out.text("\r\n");
+  if (!headerOnly) bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
 }
 
 platform::Data qmxHTTPReply::buildBare(int status, int version, const Fields& extraFields) {
@@ -168,6 +255,9 @@ platform::Dictionary qmxHTTPReply::errorObject(int errorNo, std::optional<std::s
 
 std::optional<std::string> qmxHTTPReply::jsonText(const Value& object) {
   if (!object.isDictionary() && !object.isArray()) return std::nullopt;
+  if (const platform::Dictionary* dict = object.asDictionary()) {
+    if (std::optional<std::string> plain = plainTextsJson(*dict)) return plain;
+  }
   nlohmann::ordered_json json;
   if (!toJson(object, json)) return std::nullopt;
   try {

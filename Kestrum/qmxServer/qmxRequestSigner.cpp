@@ -1,5 +1,6 @@
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "platform/security/SecureRandom.h"
 
 namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 constexpr size_t kSecretBytes = 32;
 
@@ -205,13 +208,26 @@ bool qmxRequestSigner::hasPageCookie(std::string_view cookieHeader) {
   const std::string& token = launchSecrets().token;
   if (token.empty()) return false;
   bool found = false;
-  for (const std::string& pair : platform::split(cookieHeader, ";")) {
-    const std::string item = platform::trimWhitespace(pair);
+  for (size_t start = 0; start <= cookieHeader.size();) {
+    size_t end = cookieHeader.find(';', start);
+    if (end == std::string_view::npos) end = cookieHeader.size();
+    const std::string_view pair = cookieHeader.substr(start, end - start);
+    start = end + 1;
+    // Pairs are plain ASCII as a rule, trimmed in place; others by the full space rules.
+    std::string trimmed;
+    std::string_view item = pair;
+    if (std::all_of(pair.begin(), pair.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      while (!item.empty() && isAsciiSpace(item.front())) item.remove_prefix(1);
+      while (!item.empty() && isAsciiSpace(item.back())) item.remove_suffix(1);
+    } else {
+      trimmed = platform::trimWhitespace(pair);
+      item = trimmed;
+    }
     const size_t eq = item.find('=');
-    if (eq == std::string::npos || std::string_view(item).substr(0, eq) != kCookieName) continue;
+    if (eq == std::string_view::npos || item.substr(0, eq) != kCookieName) continue;
     // Every cookie of that name is compared, so a stale one from an earlier launch sent
     // alongside does not hide the current one.
-    if (platform::Hmac::constantTimeEqual(std::string_view(item).substr(eq + 1), token)) found = true;
+    if (platform::Hmac::constantTimeEqual(item.substr(eq + 1), token)) found = true;
   }
   return found;
 }

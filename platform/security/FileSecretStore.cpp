@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/FileVersion.h"
 #include "platform/core/PropertyList.h"
+#include "platform/security/FileChangeWatch.h"
 
 namespace platform {
 
@@ -25,10 +27,14 @@ std::mutex& storeMutex() {
   return mutex;
 }
 
-// The items last read from each store file, with the file's version then; under
-// storeMutex(). A handful of files at most: a process has one store, tests a few.
+// The items last read from each store file, while the file provably still holds them; under
+// storeMutex(). A handful of files at most: a process has one store, tests a few. Kept
+// under a watch of the path (FileChangeWatch) when the path can be watched, a missing file
+// too; else with the file's version, looked at on every load.
 struct KeptItems {
-  FileVersion version;
+  std::unique_ptr<FileChangeWatch> watch;
+  FileVersion version;  // when not watched
+  bool exists = true;
   SecretItemTable table;
 };
 constexpr size_t kMaxKeptFiles = 8;
@@ -37,6 +43,15 @@ std::map<std::string, KeptItems>& keptItems() {
   // Never destroyed: a store may be used during static destruction.
   static auto* kept = new std::map<std::string, KeptItems>;
   return *kept;
+}
+
+// Caller holds storeMutex().
+const KeptItems& keep(const std::string& file, KeptItems entry) {
+  auto& kept = keptItems();
+  if (kept.size() >= kMaxKeptFiles) kept.clear();
+  KeptItems& slot = kept[file];
+  slot = std::move(entry);
+  return slot;
 }
 
 Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
@@ -90,21 +105,26 @@ FileSecretStore::FileSecretStore(std::string folder)
 SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTable& scratch) const {
   static const SecretItemTable kEmpty;
   auto& kept = keptItems();
+  if (const auto found = kept.find(file_); found != kept.end()) {
+    const KeptItems& entry = found->second;
+    const bool same = entry.watch->active() ? entry.watch->unchanged() : FileVersion::of(file_) == entry.version;
+    if (same) {
+      items = entry.exists ? &entry.table : &kEmpty;
+      return SecretStatus::Success;
+    }
+    kept.erase(found);
+  }
+  // Watched before the read: what the read finds holds until the watch reports a change.
+  auto watch = std::make_unique<FileChangeWatch>();
+  const bool watched = watch->begin(file_);
   const int64_t readStart = FileVersion::wallNowNs();
   bool exists = false;
   const std::optional<FileVersion> version = FileVersion::of(file_, &exists);
   if (!exists) {
-    kept.erase(file_);
     items = &kEmpty;
+    if (watched) keep(file_, KeptItems{std::move(watch), {}, false, {}});
     return SecretStatus::Success;
   }
-  if (version) {
-    if (const auto found = kept.find(file_); found != kept.end() && found->second.version == *version) {
-      items = &found->second.table;
-      return SecretStatus::Success;
-    }
-  }
-  kept.erase(file_);
   scratch = SecretItemTable();
   items = &scratch;
   auto bytes = FileUtil::readFile(file_, kMaxFileBytes);
@@ -116,11 +136,8 @@ SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTabl
   if (auto parsed = parseItems(*bytes)) {
     scratch = std::move(*parsed);
   }
-  if (version && version->settledAt(readStart)) {
-    if (kept.size() >= kMaxKeptFiles) kept.clear();
-    KeptItems& entry = kept[file_];
-    entry = KeptItems{*version, std::move(scratch)};
-    items = &entry.table;
+  if (watched || (version && version->settledAt(readStart))) {
+    items = &keep(file_, KeptItems{std::move(watch), version.value_or(FileVersion{}), true, std::move(scratch)}).table;
   }
   return SecretStatus::Success;
 }

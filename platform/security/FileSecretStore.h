@@ -18,9 +18,10 @@ namespace platform {
 // store (its next change overwrites it); a missing file is an empty store too.
 //
 // Several stores (or processes) on one folder see each other's changes: the items read are
-// kept in memory (for the process, per file) only while the file provably holds them (see
-// FileVersion), so a call costs one look at the file's version unless it changed. Calls in
-// this process are serialised by one lock.
+// kept in memory (for the process, per file) only while the file provably holds them: under
+// a watch of the path (FileChangeWatch), so a call costs one read of the change reports, or,
+// where the path cannot be watched, while the file's version (FileVersion) is unchanged.
+// Calls in this process are serialised by one lock.
 class FileSecretStore final : public SecretStore {
  public:
   static constexpr const char* kFileName = "secret-items.plist";

@@ -12,6 +12,7 @@
 #include "platform/core/PropertyList.h"
 #include "platform/security/MemorySecretStore.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -107,6 +108,59 @@ TEST_F(qmxKeyChainTest, StoreWinsAndMirrorAnswersWhenStoreFails) {
   qmxKeyChain::delete_(kItemKey);
   EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("from-file"));
   EXPECT_TRUE(qmxKeyChain::load("never-saved").isNull());
+}
+
+TEST_F(qmxKeyChainTest, ALoadAnswersWhatTheStoreHoldsNow) {
+  qmxKeyChain::save("a", Value("first"));
+  qmxKeyChain::save("b", Value(platform::Array{Value(1), Value("two")}));
+  EXPECT_EQ(qmxKeyChain::load("a"), Value("first"));
+  EXPECT_EQ(qmxKeyChain::load("b"), Value(platform::Array{Value(1), Value("two")}));
+  EXPECT_EQ(qmxKeyChain::load("a"), Value("first"));
+
+  qmxKeyChain::save("a", Value("second"));
+  EXPECT_EQ(qmxKeyChain::load("a"), Value("second"));
+
+  // Changed in the store behind the keychain: an archive written elsewhere.
+  const std::string itemA = "a-com.example.broker";
+  const platform::SecretStore::CopyResult b = store_->copyMatching("b-com.example.broker", "b-com.example.broker");
+  ASSERT_EQ(b.status, SecretStatus::Success);
+  ASSERT_EQ(store_->update(itemA, itemA, b.value), SecretStatus::Success);
+  EXPECT_EQ(qmxKeyChain::load("a"), Value(platform::Array{Value(1), Value("two")}));
+  ASSERT_EQ(store_->update(itemA, itemA, platform::Data{'j', 'u', 'n', 'k'}), SecretStatus::Success);
+  EXPECT_TRUE(qmxKeyChain::load("a").isNull());
+}
+
+TEST_F(qmxKeyChainTest, ItemsFollowTheCurrentHomeAndBundle) {
+  qmxKeyChain::setSecretStore(nullptr);
+  qmxKeyChain::save(kMobileKey, Value("first-home"));
+  const std::string firstMirror = qmxKeyChain::mirrorFilePath();
+
+  testsupport::TempFolder otherHome;
+  ASSERT_TRUE(platform::AppFolders::setHome(otherHome.path()));
+  EXPECT_EQ(qmxKeyChain::mirrorFilePath(), platform::FileUtil::join(otherHome.path(), "Documents/qmxKeyChainFile"));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+  testing::internal::GetCapturedStderr();
+  qmxKeyChain::save(kMobileKey, Value("other-home"));
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("other-home"));
+  EXPECT_EQ(modeOf(platform::FileUtil::join(otherHome.path(), "Library/Keychains")), 0700u);
+
+  // Another main bundle names its items with its own identifier.
+  testsupport::TempFolder otherBundle;
+  platform::PropertyList::writeXml(Value(platform::Dictionary{{"CFBundleIdentifier", "com.example.other"}}),
+                                   otherBundle.file("Info.plist"));
+  platform::AppFolders::setMainBundle(otherBundle.path());
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+  testing::internal::GetCapturedStderr();
+  qmxKeyChain::save(kMobileKey, Value("other-bundle"));
+  EXPECT_EQ(qmxKeyChain::loadEx(kMobileKey, true), Value("other-bundle"));
+  platform::AppFolders::setMainBundle(mainBundle_.path());
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("other-home"));
+
+  ASSERT_TRUE(platform::AppFolders::setHome(app_.home()));
+  EXPECT_EQ(qmxKeyChain::mirrorFilePath(), firstMirror);
+  EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("first-home"));
 }
 
 TEST_F(qmxKeyChainTest, UnreadableItemGivesNothing) {

@@ -187,6 +187,45 @@ TEST_F(qmxHTTPReplyTest, ErrorObjectAndJsonText) {
   }
 }
 
+TEST_F(qmxHTTPReplyTest, TextsAreEscapedAsJsonWantsThem) {
+  struct Case {
+    const char* why;
+    platform::Dictionary object;
+    std::string json;
+  };
+  const Case kCases[] = {
+      {"empty dictionary", {}, "{}"},
+      {"quote and backslash", {{"K", Value("say \"hi\" \\ bye")}}, R"({"K":"say \"hi\" \\ bye"})"},
+      {"slash and DEL stay", {{"K", Value("a/b\x7f")}}, "{\"K\":\"a/b\x7f\"}"},
+      {"UTF-8 stays", {{"名", Value("演示科技")}}, R"({"名":"演示科技"})"},
+      {"named control escapes", {{"K", Value("a\tb\nc\rd\be\ff")}}, R"({"K":"a\tb\nc\rd\be\ff"})"},
+      {"other controls in hex", {{"K", Value(std::string("a\x01" "b\x1f", 4))}}, R"({"K":"a\u0001b\u001f"})"},
+      {"control in a key", {{"K\n", Value("v")}}, R"({"K\n":"v"})"},
+      {"bytes that are not UTF-8 are replaced", {{"K", Value(std::string("a\xff", 2))}},
+       "{\"K\":\"a\xef\xbf\xbd\"}"},
+      {"an encoded surrogate is not UTF-8", {{"K", Value(std::string("\xed\xa0\x80", 3))}},
+       "{\"K\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"}"},
+      {"texts and a number", {{"A", Value("1")}, {"B", Value(2)}}, R"({"A":"1","B":2})"},
+      {"order kept", {{"Z", Value("1")}, {"A", Value("2")}, {"M", Value("")}}, R"({"Z":"1","A":"2","M":""})"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(qmxHTTPReply::jsonText(Value(c.object)), c.json);
+  }
+}
+
+TEST_F(qmxHTTPReplyTest, FieldsThatWouldBreakTheHeaderAreLeftOut) {
+  const Fields extra = {{"Set-Cookie", "a=1"}, {"X-Bad", "v\r\nInjected: 1"}, {"", "v"}, {"X-Nul", std::string("a\0b", 3)},
+                        {"X-Last", "ok"}};
+  const Parsed p = parse(qmxHTTPReply::build(200, "GET", std::nullopt, bytes("x"), 0x10, "text/plain\r\nX: y", extra));
+  EXPECT_EQ(p.fields, (Fields{{"Content-Length", "1"},
+                              {"Connection", "Keep-Alive"},
+                              {"Cache-Control", "no-cache"},
+                              {"Set-Cookie", "a=1"},
+                              {"X-Last", "ok"}}));
+  EXPECT_EQ(p.body, "x");
+}
+
 TEST_F(qmxHTTPReplyTest, ETagIsComparedAtThePrecisionItWasWritten) {
   const Date file{1700000000.1234567};
   ASSERT_EQ(qmxHTTPReply::eTagOf(file), "1700000000.123457");

@@ -100,6 +100,13 @@ TEST(qmxRequestSignerTest, PageCookie) {
       {"X" + pair, false},
       {pair.substr(0, pair.size() - 1), false},
       {"", false},
+      {";;" + pair + ";", true},
+      {"\t " + pair + " \r", true},
+      {"\xe3\x80\x80" + pair + "\xc2\xa0", true},  // ideographic and no-break spaces
+      {"名=值;" + pair, true},
+      {"\xe3\x80\x80X" + pair, false},
+      {pair + "\xe3\x80", false},  // a cut character is no space
+      {pair + "x", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.header);

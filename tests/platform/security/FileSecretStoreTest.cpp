@@ -128,6 +128,16 @@ TEST_F(FileSecretStoreTest, AFileChangedBehindTheStoreIsReadAsItNowIs) {
 
   std::filesystem::remove(store.filePath());
   EXPECT_EQ(store.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
+  writeFile(store.filePath(), replacement);  // made again while known to be missing
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("two"));
+
+  // The whole folder replaced by one holding other items.
+  ASSERT_EQ(source.add("s", "a", bytes("five")), SecretStatus::Success);
+  std::filesystem::rename(folder_, root_ + "/old");
+  std::filesystem::rename(other, folder_);
+  EXPECT_EQ(store.copyMatching("s", "a").value, bytes("five"));
+  std::filesystem::remove_all(root_ + "/private");
+  EXPECT_EQ(store.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
   EXPECT_EQ(store.add("s", "a", bytes("four")), SecretStatus::Success);
   EXPECT_EQ(store.copyMatching("s", "a").value, bytes("four"));
 }
