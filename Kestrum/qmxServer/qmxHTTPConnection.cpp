@@ -139,6 +139,9 @@ void qmxHTTPConnection::init() {
   if (asyncSocket_) {
     asyncSocket_->setDelegate(std::static_pointer_cast<platform::AsyncSocketDelegate>(sharedAs<qmxHTTPConnection>()),
                               connectionQueue_);
+    // A request that arrives while the connection queue is idle is served on the network
+    // thread as that queue's work, sparing two thread hand-offs per request.
+    asyncSocket_->offerReadsInline(true);
   }
 }
 
@@ -265,16 +268,33 @@ void qmxHTTPConnection::headTimerFired(uint64_t round) {
 void qmxHTTPConnection::socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                           const Data& data, int64_t tag) {
   if (tag != kReadTag) return;
+  takeBytes(data);
+  serveNext();
+}
+
+bool qmxHTTPConnection::socketDidReadDataInline(const Data& data, int64_t tag) {
+  if (tag != kReadTag) return false;
+  takeBytes(data);
+  onNetworkThread_ = true;
+  serveNext();
+  onNetworkThread_ = false;
+  return true;
+}
+
+void qmxHTTPConnection::takeBytes(const Data& data) {
   readPending_ = false;
   lastActivity_ = platform::Clock::shared().now();
   request_->feed(data);
   bytesSeen_ += data.size();
-  serveNext();
 }
 
 void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                            size_t /*length*/, int64_t tag) {
   if (tag != kWriteTag) return;
+  replyWritten();
+}
+
+void qmxHTTPConnection::replyWritten() {
   bool closeNow = false;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
@@ -302,6 +322,21 @@ void qmxHTTPConnection::socketDidDisconnect(const std::shared_ptr<platform::Asyn
 }
 
 void qmxHTTPConnection::serveNext() {
+  // A reply written at once ends its request inside the serving below; the next request is
+  // then served by this loop rather than by a nested call, however many are pipelined.
+  if (serving_) {
+    serveAgain_ = true;
+    return;
+  }
+  serving_ = true;
+  do {
+    serveAgain_ = false;
+    serveOne();
+  } while (serveAgain_);
+  serving_ = false;
+}
+
+void qmxHTTPConnection::serveOne() {
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
     if (busy_ || closed_ || !started_) return;
@@ -450,17 +485,31 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   const std::string_view contentType = request.field("Content-Type").value_or("");
   const bool urlEncoded = platform::containsIgnoringCase(contentType, "urlencoded");
 
-  qmxRouteResult result = qmxRouteResult::kReplied;
-  if (method == "GET" || method == "HEAD") {
-    result = dataFormethod(method, path, query, std::nullopt, urlEncoded, flags);
-  } else if (method == "POST") {
-    if (logBit(0x04)) qmxConsoleLog(traceBody(request.body));
-    result = dataFormethod(method, path, query, std::optional<Data>(request.body), urlEncoded, flags);
-  } else {
+  if (method != "GET" && method != "HEAD" && method != "POST") {
     if (logBit(0x02)) qmxConsoleLog(platform::format("HTTP Server: Error 405 - Method Not Allowed: %@", method));
     responseBlock(405, method, std::nullopt, std::nullopt, flags | kReplyCacheHeaders, "");
     return;
   }
+  std::optional<Data> body;
+  if (method == "POST") {
+    if (logBit(0x04)) qmxConsoleLog(traceBody(request.body));
+    body = request.body;
+  }
+  if (onNetworkThread_ && (platform::hasPrefix(lowerPath, "/reqxml") || platform::hasPrefix(lowerPath, "/reqbinary"))) {
+    // Sending on the channel may wait for the channel's queue, and that queue for the main
+    // thread: the network thread must never wait so, as it carries the channel's answers.
+    connectionQueue_->async([self = sharedAs<qmxHTTPConnection>(), method, path, query = std::string(query),
+                             body = std::move(body), urlEncoded, flags] {
+      self->route(method, path, query, body, urlEncoded, flags);
+    });
+    return;
+  }
+  route(method, path, query, body, urlEncoded, flags);
+}
+
+void qmxHTTPConnection::route(const std::string& method, const std::string& path, std::string_view query,
+                              const std::optional<Data>& body, bool urlEncoded, int flags) {
+  const qmxRouteResult result = dataFormethod(method, path, query, body, urlEncoded, flags);
   if (result == qmxRouteResult::kNothing) {
     doReplyErrToServer(-1);
   } else if (result == qmxRouteResult::kNoWebFile) {
@@ -484,6 +533,14 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
   // needs no trip of its own once the write is done. A client that closes its sending side
   // still gets the reply, as the socket sends what it was given before it reads the end.
   const bool readAhead = !closeAfter && bytes.size() <= kReadAheadReplyBytes;
+  // On the connection queue a reply the system takes at once ends its request here, with
+  // no report to wait for.
+  if (connectionQueue_->isCurrent()) {
+    const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+    if (readAhead) readMore();
+    if (written) replyWritten();
+    return;
+  }
   asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
   if (readAhead) readMore();
 }

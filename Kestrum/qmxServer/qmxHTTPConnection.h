@@ -20,7 +20,8 @@
 // - Replies beyond the first for one request are dropped (a late answer after a time-out).
 //
 // Threads: socket events, the routing operation and the local commands run on the server's
-// connection queue; answers arrive on the main thread, time-outs on a global queue,
+// connection queue (a request that arrives while that queue is idle is served on the network
+// thread as its work, except one for the channel); answers arrive on the main thread, time-outs on a global queue,
 // downloads on their own queue. The reply operations may be called from any thread.
 
 #include <atomic>
@@ -154,6 +155,7 @@ class qmxHTTPConnection : public platform::Object,
   // AsyncSocketDelegate (connection queue).
   void socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& socket, const platform::Data& data,
                          int64_t tag) override;
+  bool socketDidReadDataInline(const platform::Data& data, int64_t tag) override;
   void socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& socket, size_t length,
                           int64_t tag) override;
   void socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& socket,
@@ -167,7 +169,14 @@ class qmxHTTPConnection : public platform::Object,
  private:
   // Dispatches the gathered requests one at a time; called on the connection queue.
   void serveNext();
+  void serveOne();
+  void takeBytes(const platform::Data& data);
+  // The current reply went out in full (connection queue).
+  void replyWritten();
   void replyToHTTPRequest(const platform::HttpGatheredRequest& request);
+  // Hands a checked request to the routing operation and answers what it left unanswered.
+  void route(const std::string& method, const std::string& path, std::string_view query,
+             const std::optional<platform::Data>& body, bool urlEncoded, int flags);
   // A reply that needs no routing (status, empty body) for a request refused early.
   void replyStatus(int status, int version, bool closeAfter);
   // Writes serialised reply bytes for the current request, once.
@@ -213,6 +222,9 @@ class qmxHTTPConnection : public platform::Object,
   double headTimeoutSeconds_ = 0;
   uint64_t headTimer_ = 0;          // the armed head deadline's timer; connection queue only
   uint64_t headRound_ = 0;          // counts arming and cancelling, so a late firing is ignored
+  bool serving_ = false;            // serveNext is running; connection queue only
+  bool serveAgain_ = false;         // a request ended during it: serve the next one
+  bool onNetworkThread_ = false;    // serving a read taken in on the network thread
 
   std::mutex replyMutex_;           // guards the reply state below (replies come from any thread)
   bool busy_ = false;               // a request is dispatched and its reply not yet written

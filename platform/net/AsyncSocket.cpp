@@ -109,7 +109,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       : resolver(io), socket(io), acceptor(io), answerTimer(io), acceptRetryTimer(io) {}
 
   // ---- guarded by `mutex` ----
-  mutable std::mutex mutex;
+  // Recursive: a read taken in inline (offerReadsInline) is handled with the lock held, and
+  // its handler may write, read or disconnect on this socket.
+  mutable std::recursive_mutex mutex;
   std::weak_ptr<AsyncSocket> owner;
   std::weak_ptr<AsyncSocketDelegate> delegate;
   std::shared_ptr<DispatchQueue> delegateQueue;
@@ -315,20 +317,30 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     reading = true;
     currentRead = ++opSeq;
     readTimer = scheduleTimeoutLocked(reads.front().timeout, SocketError::ReadTimeout, currentRead);
+    // On the I/O thread (a read restarted by a completion, or by a read handled inline) the
+    // read starts at once, without a trip through the I/O queue.
+    if (IoService::shared().isCurrentThread()) {
+      beginReadIo(connection);
+      return;
+    }
     io([conn = connection](Impl& self) {
       std::lock_guard lock(self.mutex);
-      if (conn != self.connection) return;
-      // One buffer per socket is enough: reads run one at a time, and a read cancelled by a
-      // close no longer touches it.
-      if (self.readBuffer.size() != kMaxReadBytes) self.readBuffer.resize(kMaxReadBytes);
-      if (!self.firstReadStarted) {
-        self.firstReadStarted = true;
-        self.noteWaitingBytes();
-      }
-      self.socket.async_read_some(asio::buffer(self.readBuffer),
-                                  [self = self.shared_from_this(), conn](const error_code& ec, size_t n) {
-                                    self->onRead(conn, ec, n);
-                                  });
+      self.beginReadIo(conn);
+    });
+  }
+
+  // I/O thread.
+  void beginReadIo(uint64_t conn) {
+    if (conn != connection) return;
+    // One buffer per socket is enough: reads run one at a time, and a read cancelled by a
+    // close no longer touches it.
+    if (readBuffer.size() != kMaxReadBytes) readBuffer.resize(kMaxReadBytes);
+    if (!firstReadStarted) {
+      firstReadStarted = true;
+      noteWaitingBytes();
+    }
+    socket.async_read_some(asio::buffer(readBuffer), [self = shared_from_this(), conn](const error_code& ec, size_t n) {
+      self->onRead(conn, ec, n);
     });
   }
 
@@ -439,8 +451,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
 
   // Any thread. A write that finds the connection idle is sent from the caller's thread,
   // without waking the I/O thread; what the socket buffer does not take at once goes on
-  // through the I/O thread. The report comes through the delegate's queue either way.
-  void writeLocked(Data data, double timeout, int64_t tag) {
+  // through the I/O thread. The report comes through the delegate's queue, except for a
+  // write sent in full at once when `reportSentAtOnce` is false; true is returned for that.
+  bool writeLocked(Data data, double timeout, int64_t tag, bool reportSentAtOnce = true) {
     size_t sent = 0;
     if (state == State::Connected && !writing && writes.empty() && connectedFd >= 0) {
       ssize_t n = 0;
@@ -449,22 +462,24 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
       } while (n < 0 && errno == EINTR);
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         closeLocked(SocketError::Io, true);
-        return;
+        return false;
       }
       sent = n > 0 ? static_cast<size_t>(n) : 0;
       if (sent == data.size()) {
         // Only a manual-time loop looks at the hint; in real time it would cost the I/O
         // thread a wake-up per write for nothing.
         if (!accepted && Clock::shared().isManual()) awaitAnswerLocked();
+        if (!reportSentAtOnce) return true;
         postLocked([sent, tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
           d.socketDidWriteData(s, sent, tag);
         }, false);
-        return;
+        return false;
       }
     }
     writes.push_back({std::make_shared<const Data>(std::move(data)), timeout, tag, sent});
     if (!writeActivity) writeActivity.emplace();
     startWriteLocked();
+    return false;
   }
 
   // ---- listening ----
@@ -611,6 +626,12 @@ void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->writeLocked(std::move(data), timeoutSeconds, tag);
+}
+
+bool AsyncSocket::writeDataInline(Data data, double timeoutSeconds, int64_t tag) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
+  return impl_->writeLocked(std::move(data), timeoutSeconds, tag, false);
 }
 
 void AsyncSocket::offerReadsInline(bool offer) {

@@ -74,6 +74,10 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   void offerReadsInline(bool offer);
   // Queues `data` to be sent in full, then reported with socketDidWriteData.
   void writeData(Data data, double timeoutSeconds = -1, int64_t tag = 0);
+  // As writeData(), but a write the system takes in full at once is not reported: true then
+  // tells the caller it is done. False: it is queued and reported as usual, or dropped (a
+  // socket neither connecting nor connected).
+  bool writeDataInline(Data data, double timeoutSeconds = -1, int64_t tag = 0);
   // Closes at once (queued writes are not sent); reported as socketDidDisconnect(None) when
   // the socket was connecting, connected or listening.
   void disconnect();

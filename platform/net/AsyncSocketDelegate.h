@@ -32,8 +32,8 @@ class AsyncSocketDelegate {
   // Only for a socket whose owner asked for it (AsyncSocket::offerReadsInline): a completed
   // read offered first on the network thread, run as work of the delegate's queue when that
   // queue is idle. True when taken in, and socketDidReadData is then not called for it;
-  // false leaves it to socketDidReadData as usual. It must be short, never block, and call
-  // neither the socket nor anything that calls it.
+  // false leaves it to socketDidReadData as usual. It must be short and never block; it may
+  // read, write and disconnect on the socket (its lock is held, and taken again).
   virtual bool socketDidReadDataInline(const Data& /*data*/, int64_t /*tag*/) { return false; }
   // A write was handed to the system in full.
   virtual void socketDidWriteData(const std::shared_ptr<AsyncSocket>& /*socket*/, size_t /*length*/,

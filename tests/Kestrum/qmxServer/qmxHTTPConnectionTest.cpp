@@ -479,6 +479,41 @@ TEST_F(qmxHTTPConnectionTest, SavedMapValuesAreCappedAndARefusedSaveKeepsTheOldV
             (nlohmann::json{{"A", "3"}, {"B", "22"}, {"D", std::string(30, 'z')}}));
 }
 
+// Local commands are answered on the spot while a channel command goes its own way; the
+// answers still come in the order of the requests, however many arrive in one piece.
+TEST_F(qmxHTTPConnectionTest, PipelinedLocalAndChannelCommandsAreAnsweredInOrder) {
+  const std::string cookie = "Cookie: " + pageCookie() + "\r\n";
+  ASSERT_NE(cookie, "Cookie: \r\n");
+  std::string burst;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 120; ++i) {
+    if (i % 40 == 20) {
+      // No channel is connected here: the send is refused and answered with -100.
+      burst += get("/reqxml?Action=1004&n=" + std::to_string(i), cookie);
+      expected.push_back("ERRORNO");
+    } else {
+      burst += get("/reqlocal?mark" + std::to_string(i) + "=" + std::to_string(i), cookie);
+      expected.push_back("MARK" + std::to_string(i));
+    }
+  }
+  LocalHttpClient client(port_);
+  ASSERT_TRUE(client.send(burst));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status(), 200);
+    const nlohmann::json answer = nlohmann::json::parse(reply->body, nullptr, false);
+    ASSERT_TRUE(answer.contains(expected[i])) << reply->body;
+    if (expected[i] == "ERRORNO") {
+      EXPECT_EQ(answer.value("ERRORNO", ""), "-100");
+    } else {
+      EXPECT_EQ(answer.value(expected[i], ""), std::to_string(i));
+    }
+  }
+  EXPECT_FALSE(client.closedByPeer(std::chrono::milliseconds(100))) << "and nothing more was written";
+}
+
 // Pages served once are answered from memory; every change the system makes to the stored
 // file is seen by the next request.
 class qmxHTTPConnectionPageCacheTest : public qmxHTTPConnectionTest {

@@ -237,6 +237,17 @@ class Gate {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Waits (bounded) until a serial queue has nothing queued or running: its worker may still
+// be finishing a hand-over that has already returned to the caller.
+bool waitUntilIdle(const std::shared_ptr<DispatchQueue>& queue) {
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  while (!queue->runNowIfIdle([] {})) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class AsyncSocketTest : public ::testing::Test {
  protected:
   // Declared first so they outlive the sockets and delegates that use them.
@@ -703,6 +714,7 @@ TEST_F(AsyncSocketTest, ReadsOfferedInlineAreTheQueuesWorkAndOnlyWhileItIsIdle) 
   client->offerReadsInline(true);
   std::thread::id queueThread;
   clientQueue->sync([&] { queueThread = std::this_thread::get_id(); });
+  ASSERT_TRUE(waitUntilIdle(clientQueue));
 
   // Taken: no socketDidReadData follows.
   client->readData(-1, 1);
@@ -740,6 +752,62 @@ TEST_F(AsyncSocketTest, ReadsOfferedInlineAreTheQueuesWorkAndOnlyWhileItIsIdle) 
   for (const Event& e : reader->log->snapshot())
     if (e.kind == Kind::Read) tags.push_back(e.tag);
   EXPECT_EQ(tags, (std::vector<int64_t>{1, 2, 3}));
+}
+
+// Answers each read taken in inline on the socket itself (as a server answering a request
+// on the network thread), and reads on.
+class InlineEchoer : public Recorder {
+ public:
+  bool socketDidReadDataInline(const Data& data, int64_t /*tag*/) override {
+    auto socket = self.lock();
+    if (!socket) return false;
+    const bool done = socket->writeDataInline(data, 20, 5);
+    sentAtOnce += done ? 1 : 0;
+    socket->readData();
+    return true;
+  }
+  std::weak_ptr<AsyncSocket> self;
+  std::atomic<int> sentAtOnce{0};
+};
+
+TEST_F(AsyncSocketTest, AReadTakenInlineMayAnswerAndReadOnItsOwnSocket) {
+  auto echoer = std::make_shared<InlineEchoer>();
+  peerDelegate = echoer;
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
+  echoer->self = peer;
+  peer->offerReadsInline(true);
+  peer->readData();
+  // One exchange at a time, so each read finds the server's queue idle.
+  std::string sent;
+  for (const char* piece : {"ping", "pong", "last"}) {
+    ASSERT_TRUE(waitUntilIdle(serverQueue));
+    sent += piece;
+    client->writeData(bytesOf(piece));
+    ASSERT_TRUE(clientDelegate->log->waitForBytes(sent.size()));
+  }
+  drainQueues();
+  EXPECT_EQ(clientDelegate->log->bytes(), sent);
+  // Every answer went out at once: none was reported, none is waited for.
+  EXPECT_EQ(echoer->sentAtOnce.load(), 3);
+  EXPECT_EQ(echoer->log->count(Kind::Write), 0u);
+  EXPECT_EQ(echoer->log->count(Kind::Read), 0u);
+}
+
+TEST_F(AsyncSocketTest, AnInlineWriteTheSystemCannotTakeAtOnceIsReportedAsUsual) {
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
+  // Far more than the socket buffers hold while the peer does not read.
+  const Data big(8 << 20, 'x');
+  EXPECT_FALSE(client->writeDataInline(big, 20, 11));
+  peerDelegate->keepReading = true;
+  peer->readData();
+  ASSERT_TRUE(clientDelegate->log->waitForCount(Kind::Write, 1));
+  const Log::Events events = clientDelegate->log->snapshot();
+  EXPECT_EQ(events.back().length, big.size());
+  EXPECT_EQ(events.back().tag, 11);
+  ASSERT_TRUE(peerDelegate->log->waitForByteCount(big.size()));
+  // Closed: nothing is sent, nothing reported.
+  client->disconnect();
+  EXPECT_FALSE(client->writeDataInline(bytesOf("late"), 20, 12));
 }
 
 // Loopback traffic in flight keeps a manual-time run loop from jumping the clock to a
