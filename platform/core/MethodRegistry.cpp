@@ -16,6 +16,15 @@ struct MethodRegistry::State {
   mutable std::shared_mutex mutex;
   std::map<std::string, SelectorMap, std::less<>> byClass;
   std::unordered_map<uint64_t, SelectorMap> byObject;
+  // How many classes and objects have each selector: most lookups are of hooks nobody
+  // added, and are answered here without walking the receiver's class chain.
+  std::map<std::string, size_t, std::less<>> holders;
+
+  void held(const std::string& selector) { ++holders[selector]; }
+  void released(std::string_view selector) {
+    auto it = holders.find(selector);
+    if (it != holders.end() && --it->second == 0) holders.erase(it);
+  }
 };
 
 MethodRegistry& MethodRegistry::shared() {
@@ -32,13 +41,17 @@ void MethodRegistry::addMethod(std::string_view className, std::string selector,
   std::unique_lock lock(s_->mutex);
   auto it = s_->byClass.find(className);
   if (it == s_->byClass.end()) it = s_->byClass.emplace(std::string(className), SelectorMap{}).first;
-  it->second[std::move(selector)] = std::move(method);
+  auto [entry, added] = it->second.try_emplace(std::move(selector));
+  if (added) s_->held(entry->first);
+  entry->second = std::move(method);
 }
 
 void MethodRegistry::addMethod(const Object& object, std::string selector, Method method) {
   if (!method) return;
   std::unique_lock lock(s_->mutex);
-  s_->byObject[object.objectId()][std::move(selector)] = std::move(method);
+  auto [entry, added] = s_->byObject[object.objectId()].try_emplace(std::move(selector));
+  if (added) s_->held(entry->first);
+  entry->second = std::move(method);
 }
 
 bool MethodRegistry::removeMethod(std::string_view className, std::string_view selector) {
@@ -47,6 +60,7 @@ bool MethodRegistry::removeMethod(std::string_view className, std::string_view s
   if (it == s_->byClass.end()) return false;
   auto m = it->second.find(selector);
   if (m == it->second.end()) return false;
+  s_->released(selector);
   it->second.erase(m);
   return true;
 }
@@ -57,6 +71,7 @@ bool MethodRegistry::removeMethod(const Object& object, std::string_view selecto
   if (it == s_->byObject.end()) return false;
   auto m = it->second.find(selector);
   if (m == it->second.end()) return false;
+  s_->released(selector);
   it->second.erase(m);
   if (it->second.empty()) s_->byObject.erase(it);
   return true;
@@ -68,10 +83,17 @@ void MethodRegistry::forgetObject(uint64_t objectId) {
     if (s_->byObject.find(objectId) == s_->byObject.end()) return;
   }
   std::unique_lock lock(s_->mutex);
-  s_->byObject.erase(objectId);
+  auto it = s_->byObject.find(objectId);
+  if (it == s_->byObject.end()) return;
+  for (const auto& entry : it->second) s_->released(entry.first);
+  s_->byObject.erase(it);
 }
 
 MethodRegistry::Method MethodRegistry::find(const Object& receiver, std::string_view selector) const {
+  {
+    std::shared_lock lock(s_->mutex);
+    if (s_->holders.find(selector) == s_->holders.end()) return {};
+  }
   std::vector<std::string_view> chain = receiver.classChain();
   std::shared_lock lock(s_->mutex);
   if (auto it = s_->byObject.find(receiver.objectId()); it != s_->byObject.end()) {

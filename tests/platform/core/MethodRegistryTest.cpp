@@ -137,6 +137,29 @@ TEST_F(MethodRegistryTest, RemovingAndReplacingMethods) {
   EXPECT_EQ(call(o.get(), "m"), "");
 }
 
+// A selector stays found while any class or object still has it, however the others that
+// had it went: replaced, removed, or gone with their object.
+TEST_F(MethodRegistryTest, ASelectorStaysFoundWhileAnyHolderKeepsIt) {
+  auto channel = std::make_shared<qmxTestChannel>();
+  auto other = std::make_shared<qmxTestOther>();
+  registry.addMethod("qmxTestChannel", "m", returns("class"));
+  registry.addMethod("qmxTestChannel", "m", returns("class again"));  // replaced: still one holder
+  registry.addMethod("qmxTestOther", "m", returns("other"));
+  {
+    auto passing = std::make_shared<qmxTestOther>();
+    registry.addMethod(*passing, "m", returns("own"));
+    registry.forgetObject(passing->objectId());
+  }
+  EXPECT_TRUE(registry.removeMethod("qmxTestOther", "m"));
+  EXPECT_EQ(call(channel.get(), "m"), "class again");
+  EXPECT_EQ(call(other.get(), "m"), "");
+  EXPECT_TRUE(registry.removeMethod("qmxTestChannel", "m"));
+  EXPECT_FALSE(registry.responds(channel.get(), "m"));
+  registry.addMethod(*other, "m", returns("own"));
+  EXPECT_EQ(call(other.get(), "m"), "own");
+  EXPECT_EQ(call(channel.get(), "m"), "");
+}
+
 TEST_F(MethodRegistryTest, MethodMayRegisterAndPerformWhileRunning) {
   auto o = std::make_shared<qmxTestChannel>();
   registry.addMethod("qmxTestChannel", "outer", [this](Object& self, const std::any&, const std::any&) {
