@@ -1,5 +1,6 @@
 #include "Kestrum/base/qmxKeyChain.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -93,9 +94,19 @@ std::shared_ptr<platform::SecretStore> secretStore() {
 
 void console(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-void printStatus(const char* operation, platform::SecretStatus status) {
-  std::fprintf(stderr, "----------qmxKeyChain Error!!!!! %s errorNO:%d------------\n", operation,
-               static_cast<int>(status));
+// Built by hand and written at once: a load of an item never saved prints it every time,
+// and stdio's formatting cost more than the lookup itself.
+void printStatus(std::string_view operation, platform::SecretStatus status) {
+  char number[16];
+  const char* numberEnd = std::to_chars(number, number + sizeof number, static_cast<int>(status)).ptr;
+  std::string line;
+  line.reserve(64 + operation.size());
+  line += "----------qmxKeyChain Error!!!!! ";
+  line += operation;
+  line += " errorNO:";
+  line.append(number, static_cast<size_t>(numberEnd - number));
+  line += "------------\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // The main bundle's identifier is read once per bundle: a bundle's info never changes.
