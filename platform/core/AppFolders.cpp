@@ -12,9 +12,17 @@
 namespace platform {
 namespace {
 
-std::mutex gMutex;
-std::optional<std::string> gHome;        // guarded by gMutex
-std::optional<std::string> gMainBundle;  // guarded by gMutex
+// Never destroyed: threads that outlive main() (a socket's, a queue's) may still ask for
+// the folders while the process exits.
+struct Folders {
+  std::mutex mutex;
+  std::optional<std::string> home;        // guarded by mutex
+  std::optional<std::string> mainBundle;  // guarded by mutex
+};
+Folders& folders() {
+  static Folders* kept = new Folders;
+  return *kept;
+}
 
 std::string envOr(const char* name, std::string fallback) {
   const char* v = std::getenv(name);
@@ -42,24 +50,25 @@ bool createStandardFolders(const std::string& home) {
 }
 
 std::string homeLocked() {
-  if (!gHome) {
+  std::optional<std::string>& home = folders().home;
+  if (!home) {
     const char* userHome = std::getenv("HOME");
     std::string fallback = FileUtil::join((userHome && *userHome) ? userHome : currentFolder(), ".qmx");
-    gHome = envOr("QMX_HOME", fallback);
-    createStandardFolders(*gHome);
+    home = envOr("QMX_HOME", fallback);
+    createStandardFolders(*home);
   }
-  return *gHome;
+  return *home;
 }
 
 std::string under(std::string_view sub) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(folders().mutex);
   return FileUtil::join(homeLocked(), sub);
 }
 
 }  // namespace
 
 std::string AppFolders::home() {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(folders().mutex);
   return homeLocked();
 }
 
@@ -70,20 +79,20 @@ std::string AppFolders::preferences() { return under("Library/Preferences"); }
 std::string AppFolders::temporary() { return under("tmp"); }
 
 std::string AppFolders::mainBundle() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gMainBundle) gMainBundle = envOr("QMX_MAIN_BUNDLE", programFolder());
-  return *gMainBundle;
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  if (!folders().mainBundle) folders().mainBundle = envOr("QMX_MAIN_BUNDLE", programFolder());
+  return *folders().mainBundle;
 }
 
 bool AppFolders::setHome(const std::string& path) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gHome = path;
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().home = path;
   return createStandardFolders(path);
 }
 
 void AppFolders::setMainBundle(const std::string& path) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gMainBundle = path;
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().mainBundle = path;
 }
 
 void AppFolders::applyArguments(int argc, const char* const* argv) {
@@ -97,9 +106,9 @@ void AppFolders::applyArguments(int argc, const char* const* argv) {
 }
 
 void AppFolders::reset() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gHome.reset();
-  gMainBundle.reset();
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().home.reset();
+  folders().mainBundle.reset();
 }
 
 }  // namespace platform

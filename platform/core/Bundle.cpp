@@ -11,11 +11,18 @@
 namespace platform {
 namespace {
 
-std::mutex gLanguagesMutex;
-std::optional<std::vector<std::string>> gLanguages;  // guarded by gLanguagesMutex
-
-std::mutex gMainMutex;
-std::shared_ptr<Bundle> gMain;  // guarded by gMainMutex
+// Never destroyed: threads that outlive main() (a socket's, a queue's) may still look up
+// the main bundle while the process exits.
+struct Shared {
+  std::mutex languagesMutex;
+  std::optional<std::vector<std::string>> languages;  // guarded by languagesMutex
+  std::mutex mainMutex;
+  std::shared_ptr<Bundle> main;  // guarded by mainMutex
+};
+Shared& shared() {
+  static Shared* kept = new Shared;
+  return *kept;
+}
 
 bool safePart(std::string_view part) { return part.empty() || FileUtil::isSafeRelativePath(part); }
 
@@ -25,9 +32,10 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {}
 
 std::shared_ptr<Bundle> Bundle::main() {
   std::string path = AppFolders::mainBundle();
-  std::lock_guard<std::mutex> lock(gMainMutex);
-  if (!gMain || gMain->path() != path) gMain = std::shared_ptr<Bundle>(new Bundle(path));
-  return gMain;
+  Shared& kept = shared();
+  std::lock_guard<std::mutex> lock(kept.mainMutex);
+  if (!kept.main || kept.main->path() != path) kept.main = std::shared_ptr<Bundle>(new Bundle(path));
+  return kept.main;
 }
 
 std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
@@ -36,17 +44,18 @@ std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
 }
 
 void Bundle::setPreferredLanguages(std::vector<std::string> languages) {
-  std::lock_guard<std::mutex> lock(gLanguagesMutex);
-  gLanguages = std::move(languages);
+  std::lock_guard<std::mutex> lock(shared().languagesMutex);
+  shared().languages = std::move(languages);
 }
 
 std::vector<std::string> Bundle::preferredLanguages() {
-  std::lock_guard<std::mutex> lock(gLanguagesMutex);
-  if (!gLanguages) {
+  Shared& kept = shared();
+  std::lock_guard<std::mutex> lock(kept.languagesMutex);
+  if (!kept.languages) {
     const char* env = std::getenv("QMX_LANGUAGES");
-    gLanguages = env && *env ? splitNonEmpty(env, ",") : std::vector<std::string>{"zh-Hans", "en"};
+    kept.languages = env && *env ? splitNonEmpty(env, ",") : std::vector<std::string>{"zh-Hans", "en"};
   }
-  return *gLanguages;
+  return *kept.languages;
 }
 
 std::vector<std::string> Bundle::localizationFolders() const {

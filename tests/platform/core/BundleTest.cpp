@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
 #include "platform/core/AppFolders.h"
 #include "platform/core/PropertyList.h"
 #include "tests/support/TempFolder.h"
@@ -121,3 +125,24 @@ TEST_F(BundleTest, MainBundleFollowsTheFolderSetting) {
 
 }  // namespace
 }  // namespace platform
+
+// A thread still looking up the main bundle and the folders while the process exits (a
+// socket's or a queue's, which are never joined) finds them intact.
+TEST(BundleExitTest, LookupsFromAnotherThreadSurviveTheProcessExit) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        std::atomic<int> rounds{0};
+        std::thread([&rounds] {
+          for (;;) {
+            (void)platform::Bundle::main();
+            (void)platform::AppFolders::home();
+            (void)platform::Bundle::preferredLanguages();
+            ++rounds;
+          }
+        }).detach();
+        while (rounds.load() < 100) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
