@@ -15,12 +15,12 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
 bool Dictionary::contains(std::string_view key) const { return find(key) != nullptr; }
 
 const Value* Dictionary::find(std::string_view key) const {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
 Value* Dictionary::find(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
@@ -40,7 +40,7 @@ void Dictionary::set(std::string key, Value value) {
 }
 
 bool Dictionary::erase(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   if (it == index_.end()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
   reindex();

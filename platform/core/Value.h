@@ -4,6 +4,7 @@
 // order on the wire and case-insensitive lookups ("the later key wins") depend on it.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -60,8 +61,14 @@ class Dictionary {
  private:
   void reindex();
 
+  // Looked up by string_view without making a std::string of the key.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, size_t> index_;  // key -> position in entries_
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;  // key -> position in entries_
 };
 
 class Value {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <iterator>
 
 namespace platform {
 
@@ -189,6 +190,7 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
     out.method = std::string(message.method_string());
     out.target = std::string(message.target());
     out.version = static_cast<int>(message.version());
+    out.fields.reserve(static_cast<size_t>(std::distance(message.begin(), message.end())));
     for (const auto& field : message) {
       out.fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
