@@ -1,6 +1,7 @@
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxDictionaryPrivate.h"
@@ -12,7 +13,6 @@
 #include "Kestrum/qmxSocket/qmxSocketEventRecord.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/DispatchQueue.h"
-#include "platform/core/DispatchTimer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
@@ -119,7 +119,7 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
     kept = nSendRecv_ == kWaiting;
     if (kept) sendTimer_ = timer;
   }
-  if (!kept) timer->cancel();
+  if (!kept) platform::Clock::shared().cancel(timer);
   channel->addObj(self);
 
   int64_t result = channel->onSendDataAction(action, request);
@@ -133,22 +133,21 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
   {
     std::lock_guard lock(mutex_);
     sending_ = false;
-    sendData_ = request;
+    sendData_ = std::move(request);
     if (nSendRecv_ == kWaiting && result == 0) {
       nSendRecv_ = kEnded;
-      ending.timer = std::move(sendTimer_);
+      ending.timer = std::exchange(sendTimer_, 0);
       ending.delegate = std::move(heldDelegate_);
     } else if (nSendRecv_ == kEnded) {
       answered = answered_;
       errorType = errorDuringSend_;
       ending.delegate = std::move(heldDelegate_);
-      ending.sendData = sendData_;
     }
   }
   if (result == 0 && !answered) {
     // Refused: nothing is reported here, the caller answers the page. A time-out or failure
     // met during the call is dropped with it.
-    if (ending.timer) ending.timer->cancel();
+    if (ending.timer) platform::Clock::shared().cancel(ending.timer);
     channel->removeObj(this);
     return 0;
   }
@@ -159,7 +158,7 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
   }
   if (answered || errorType) {
     postFinishLoad(this, false);
-    if (errorType && ending.delegate) ending.delegate->onSenddataError(&ending.sendData, *errorType);
+    if (errorType && ending.delegate) ending.delegate->onSenddataError(&sendData_, *errorType);
     channel->removeObj(this);
   }
   return static_cast<uintptr_t>(result);
@@ -180,13 +179,10 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
   return request->socketSendData(channel, seconds);
 }
 
-std::shared_ptr<platform::DispatchTimer> qmxHTTPSendData::makeTimer(double seconds) {
-  auto timer = platform::DispatchTimer::create(platform::DispatchQueue::global());
-  // The handler keeps the request alive; cancelling the timer drops the handler.
-  timer->setEventHandler([self = sharedAs<qmxHTTPSendData>()] { self->endsendTimer(0); });
-  timer->setTimer(seconds, false);
-  timer->resume();
-  return timer;
+platform::Clock::TimerId qmxHTTPSendData::makeTimer(double seconds) {
+  platform::Clock& clock = platform::Clock::shared();
+  return clock.schedule(clock.after(seconds), platform::DispatchQueue::global(),
+                        [self = sharedAs<qmxHTTPSendData>()] { self->endsendTimer(0); });
 }
 
 qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional<int> errorType) {
@@ -196,9 +192,11 @@ qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional
   nSendRecv_ = kEnded;
   ending.won = true;
   ending.duringSend = sending_;
-  ending.timer = std::move(sendTimer_);
+  ending.timer = std::exchange(sendTimer_, 0);
   ending.channel = mobilestock_.lock();
-  ending.sendData = sendData_;
+  // Once the send call has returned, sendData_ never changes again: the one who ends the
+  // request reads it in place (sentData) instead of copying it.
+  if (ending.duringSend) ending.sendData = sendData_;
   answered_ = answered;
   if (ending.duringSend) {
     // The sender hands the outcome out once its send call returns; it keeps the delegate.
@@ -211,12 +209,16 @@ qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional
 }
 
 void qmxHTTPSendData::finishEnding(Ending& ending, std::optional<int> errorType) {
-  if (ending.timer) ending.timer->cancel();
+  if (ending.timer) platform::Clock::shared().cancel(ending.timer);
   // A request that ends unanswered must not leave the indicator spinning.
   if (errorType) qmxMoblieStockComm::setNetworkActivityIndicatorVisible(false);
   if (ending.duringSend) return;
   postFinishLoad(this, false);
-  if (errorType && ending.delegate) ending.delegate->onSenddataError(&ending.sendData, *errorType);
+  if (errorType && ending.delegate) ending.delegate->onSenddataError(&sentData(ending), *errorType);
+}
+
+const platform::Dictionary& qmxHTTPSendData::sentData(const Ending& ending) const {
+  return ending.duringSend ? ending.sendData : sendData_;
 }
 
 void qmxHTTPSendData::endsendTimer(int type) {
@@ -240,7 +242,7 @@ uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
   Ending ending = endWaiting(true, std::nullopt);
   if (!ending.won) return 0;
   finishEnding(ending, std::nullopt);
-  if (ending.delegate) ending.delegate->OnCommNotify(wParam, lParam, ending.sendData);
+  if (ending.delegate) ending.delegate->OnCommNotify(wParam, lParam, sentData(ending));
   if (ending.channel) ending.channel->removeObj(this);
   return 1;
 }

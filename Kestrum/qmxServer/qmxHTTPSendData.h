@@ -39,14 +39,12 @@
 
 #include "Kestrum/qmxServer/qmxHTTPSendDataDelegate.h"
 #include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
 class qmxMoblieStockComm;
 class qmxNewMSParse;
-namespace platform {
-class DispatchTimer;
-}
 
 class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
  public:
@@ -108,10 +106,10 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   struct Ending {
     bool won = false;       // this caller ended the request
     bool duringSend = false;  // the send call is still running: the sender finishes the end
-    std::shared_ptr<platform::DispatchTimer> timer;
+    platform::Clock::TimerId timer = 0;
     std::shared_ptr<qmxHTTPSendDataDelegate> delegate;
     std::shared_ptr<qmxMoblieStockComm> channel;
-    platform::Dictionary sendData;
+    platform::Dictionary sendData;  // a copy, taken only while the send call is running
   };
 
   explicit qmxHTTPSendData(platform::Dictionary sendData);
@@ -121,16 +119,20 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   // The part of an end that follows the state change: timer, notification, delegate call,
   // unregistering. `errorType` nothing: the answer (delivered by the caller).
   void finishEnding(Ending& ending, std::optional<int> errorType);
-  // Arms the time-out; the timer's handler keeps this object alive until it is cancelled.
-  std::shared_ptr<platform::DispatchTimer> makeTimer(double seconds);
+  // The request as the delegate gets it at the end; the caller ended it (ending.won).
+  const platform::Dictionary& sentData(const Ending& ending) const;
+  // Arms the time-out, a clock entry on the global queue whose function keeps this object
+  // alive until it runs or is cancelled. One that already left for its queue when the
+  // request ended finds the request ended and does nothing.
+  platform::Clock::TimerId makeTimer(double seconds);
 
   mutable std::mutex mutex_;
-  platform::Dictionary sendData_;                          // guarded by mutex_
+  platform::Dictionary sendData_;  // guarded by mutex_; fixed once the send call returned
   std::string reqno_;                                      // fixed before the send
   std::weak_ptr<qmxHTTPSendDataDelegate> qmxdelegate_;     // guarded by mutex_
   std::shared_ptr<qmxHTTPSendDataDelegate> heldDelegate_;  // while waiting; guarded by mutex_
   std::weak_ptr<qmxMoblieStockComm> mobilestock_;          // guarded by mutex_
-  std::shared_ptr<platform::DispatchTimer> sendTimer_;     // guarded by mutex_
+  platform::Clock::TimerId sendTimer_ = 0;                 // guarded by mutex_
   int nSendRecv_ = kCreated;                               // guarded by mutex_
   bool sending_ = false;                   // the send call is running; guarded by mutex_
   bool answered_ = false;                  // guarded by mutex_

@@ -73,7 +73,7 @@ std::shared_ptr<qmxGCDDataSocket> qmxGCDDataSocket::create(std::string host, int
   socket->hostname_ = std::move(host);
   socket->hostport_ = port;
   socket->ntranstype_ = kind;
-  socket->delegate_ = std::move(delegate);
+  socket->setDelegate(std::move(delegate));
   socket->theOnlineDate_ = monotonicNow();
   qmxPassThroughTable::shared();
   return socket;
@@ -116,7 +116,9 @@ void qmxGCDDataSocket::onQueue(const std::function<void()>& fn) {
 }
 
 void qmxGCDDataSocket::setDelegate(std::weak_ptr<qmxSocketDataDelegate> delegate) {
+  const std::shared_ptr<qmxSocketDataDelegate> target = delegate.lock();
   std::lock_guard lock(mutex_);
+  writeReportsWanted_ = !target || target->wantsWriteReports();
   delegate_ = std::move(delegate);
 }
 
@@ -279,6 +281,7 @@ int64_t qmxGCDDataSocket::onCancelSendData() {
   std::lock_guard lock(mutex_);
   sendpack_.drop();
   keptKey_.clear();
+  keptAwaitsAnswer_ = false;
   return 0;
 }
 
@@ -296,6 +299,7 @@ void qmxGCDDataSocket::answerArrived(std::span<const uint8_t> record) {
   if (keptKey_.empty() || requestKeyOf(record) != keptKey_) return;
   sendpack_.drop();
   keptKey_.clear();
+  keptAwaitsAnswer_ = false;
 }
 
 // ---- connected ----
@@ -498,6 +502,7 @@ int64_t qmxGCDDataSocket::SendDataToSocket(const Data& packet, bool reSend) {
     if (reSend) {
       sendpack_.keep(packet, tag);
       keptKey_ = requestKeyOfPacket(packet);
+      keptAwaitsAnswer_ = !keptKey_.empty();
       keptOnConnection_ = 0;
     }
     written = writeLocked(packet, tag);
@@ -535,15 +540,12 @@ void qmxGCDDataSocket::socketDidWriteData(const std::shared_ptr<platform::AsyncS
 }
 
 void qmxGCDDataSocket::SendDataSucess(int64_t tag, size_t length) {
-  bool awaitsAnswer = false;
-  {
-    std::lock_guard lock(mutex_);
-    awaitsAnswer = !keptKey_.empty();
-  }
+  const bool awaitsAnswer = keptAwaitsAnswer_.load();
   // A written request is not yet a served one: a kept packet with a request key waits for
   // the answer that echoes it (a link that dies first takes it to the next one). Without a
   // key nothing can tell its answer, so the write has to do.
   if (!awaitsAnswer) sendpack_.written(tag);
+  if (!writeReportsWanted_.load()) return;
   SendMessageEvent(qmxSocketEventRecord::kEventWritten, qmxSocketEventRecord::kStatusDataValid, length,
                    static_cast<uint64_t>(tag), {});
 }

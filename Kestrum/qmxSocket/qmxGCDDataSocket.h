@@ -35,7 +35,8 @@
 // Threads: TCP callbacks, framing, unpacking and the heartbeat run as work of the socket's
 // queue; events are handed to the main thread in order, one at a time, and the queue waits
 // while the channel handles each of them, except the report of a write, which it only queues
-// there. A read that holds exactly one small answer frame, arriving while the queue is idle,
+// there, and not even that for a delegate that takes no write reports (the channel: a
+// written request means nothing to it until its answer comes). A read that holds exactly one small answer frame, arriving while the queue is idle,
 // is taken in on the network thread as the queue's work and its answer handed to the main
 // thread from there (the queue holding still until it has been handled), which spares a
 // thread hand-off per answer. Sends come from any thread. isConnected reads an atomic, so
@@ -254,6 +255,11 @@ class qmxGCDDataSocket : public platform::Object,
   uint64_t connection_ = 0;        // connection attempts started; guarded by mutex_
   uint64_t keptOnConnection_ = 0;  // the attempt the kept packet was queued on; guarded by mutex_
   std::string keptKey_;            // request key of the kept packet ("": none); guarded by mutex_
+  // keptKey_ is not empty: set with it under mutex_, read without it by the write report,
+  // which so never waits for a sender that holds mutex_ across its write.
+  std::atomic<bool> keptAwaitsAnswer_{false};
+  // The delegate takes write reports (qmxSocketDataDelegate::wantsWriteReports); set with it.
+  std::atomic<bool> writeReportsWanted_{true};
   platform::Clock::TimePoint lastAttemptAt_{};             // guarded by mutex_
   bool attemptPending_ = false;  // a spaced attempt waits to start; guarded by mutex_
 

@@ -139,6 +139,8 @@ class qmxMoblieStockComm : public platform::Object, public qmxSocketDataDelegate
   // ---- qmxSocketDataDelegate ----
   uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam) override;
   std::optional<uintptr_t> OnRequestOnline() override;
+  // A written request is nothing to the channel or its observers: they wait for its answer.
+  bool wantsWriteReports() const override { return false; }
 
   // ---- qmxRequestSink ----
   const platform::Object* requesterObject() const override { return this; }

@@ -39,6 +39,8 @@ constexpr std::string_view kHsStringKey = "HSSTRING";
 // Grids are the fields "GRID0".."GRID9"; "GRID" stands in for "GRID0".
 constexpr std::string_view kGridPrefix = "GRID";
 constexpr int kGridCount = 10;
+constexpr std::string_view kGridNames[kGridCount] = {"GRID0", "GRID1", "GRID2", "GRID3", "GRID4",
+                                                     "GRID5", "GRID6", "GRID7", "GRID8", "GRID9"};
 constexpr size_t kPairHeadBytes = kqmxShortLengthBytes + kqmxLengthBytes;
 
 std::string_view bytesView(std::span<const uint8_t> bytes) {
@@ -285,7 +287,7 @@ std::optional<Dictionary> qmxNewMSParse::GetJsonData() const {
     json.set(upper, Value(isCleanedField(name) ? withoutCellControls(*text) : std::move(*text)));
   }
   for (int n = 0; n < kGridCount; ++n) {
-    const std::string gridName = platform::format("GRID%d", n);
+    const std::string gridName(kGridNames[n]);
     std::string text = GetByName(gridName).value_or("");
     if (n == 0 && text.empty()) text = GetByName(kGridPrefix).value_or("");
     text = platform::trimWhitespace(text);
@@ -597,7 +599,7 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
     json.raw('"');
   }
   for (int n = 0; n < kGridCount; ++n) {
-    const std::string gridName = platform::format("GRID%d", n);
+    const std::string gridName(kGridNames[n]);
     // "GRID" stands in for a "GRID0" that is missing, empty or not UTF-8.
     GridText grid = writeGrid(json, first, gridName, fieldBytes(gridName));
     if (n == 0 && grid == GridText::Unusable && json.fits())

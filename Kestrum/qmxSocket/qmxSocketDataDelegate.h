@@ -27,4 +27,8 @@ class qmxSocketDataDelegate {
   virtual uintptr_t OnNotify(uintptr_t /*wParam*/, uintptr_t /*lParam*/) { return 0; }
   // std::nullopt: the receiver has no heartbeat request.
   virtual std::optional<uintptr_t> OnRequestOnline() { return std::nullopt; }
+  // socket -> channel, asked on any thread when the channel becomes the socket's delegate:
+  // false when the channel does nothing with write reports (event 64), which then never
+  // cost the main thread a hand-over. The answer must not change over the object's life.
+  virtual bool wantsWriteReports() const { return true; }
 };

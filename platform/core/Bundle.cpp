@@ -116,11 +116,21 @@ std::optional<Dictionary> Bundle::stringsTable(std::string_view table) const {
 }
 
 std::string Bundle::localizedString(std::string_view key, std::string_view fallback, std::string_view table) const {
-  auto strings = stringsTable(table);
-  if (strings) {
-    if (const Value* v = strings->find(key); v && v->isString()) return *v->asString();
-  }
-  return std::string(fallback.empty() ? key : fallback);
+  const std::string name = table.empty() ? std::string("Localizable") : std::string(table);
+  // Settings are read on every request: the value is taken from the loaded table in place,
+  // never from a copy of the whole table. A table is loaded once and never changes.
+  auto lookUp = [&]() -> std::optional<std::string> {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tables_.find(name);
+    if (it == tables_.end()) return std::nullopt;
+    if (it->second) {
+      if (const Value* v = it->second->find(key); v && v->isString()) return *v->asString();
+    }
+    return std::string(fallback.empty() ? key : fallback);
+  };
+  if (std::optional<std::string> value = lookUp()) return std::move(*value);
+  stringsTable(name);
+  return lookUp().value_or(std::string(fallback.empty() ? key : fallback));
 }
 
 const Dictionary& Bundle::infoDictionary() const {

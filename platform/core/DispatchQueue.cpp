@@ -87,9 +87,11 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
       ++running;
       threads.emplace_back([self = shared_from_this()] { self->threadMain(); });
       threadIds.push_back(threads.back().get_id());
-    } else {
+    } else if (maxThreads > 1 || mayStartLocked()) {
       cv.notify_one();
     }
+    // Otherwise a serial queue's work runs inline elsewhere or waits for a hand-over: its
+    // thread could only wake to sleep again, and the end of that work wakes it (resumeLocked).
   }
 
   void threadMain() {

@@ -1,5 +1,6 @@
 #include "platform/core/Text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "platform/core/Numbers.h"
@@ -409,12 +410,23 @@ std::string cFormat(const Spec& s, const char* length, char conv, T value) {
   if (s.precision >= 0) f += "." + std::to_string(s.precision);
   f += length;
   f += conv;
-  int n = std::snprintf(nullptr, 0, f.c_str(), value);
+  // Most numbers fit a small buffer: one pass; a longer one is measured first.
+  char small[64];
+  int n = std::snprintf(small, sizeof small, f.c_str(), value);
   if (n <= 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
   std::string out(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(out.data(), out.size(), f.c_str(), value);
   out.resize(static_cast<size_t>(n));
   return out;
+}
+
+// A plain decimal conversion (no flags, width or precision), as snprintf writes it.
+template <typename T>
+void appendDecimal(std::string& out, T value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 // Pads text to the width in UTF-16 units, as the platform counts string widths.
@@ -482,7 +494,13 @@ std::string formatArgs(std::string_view p, std::span<const FormatArg> args) {
       case '@':
       case 's': out += padText(a.objectText(), s); break;
       case 'd':
-      case 'i': out += cFormat(s, "ll", 'd', static_cast<long long>(a.asSigned())); break;
+      case 'i':
+        if (s.flags.empty() && s.width < 0 && s.precision < 0) {
+          appendDecimal(out, static_cast<long long>(a.asSigned()));
+        } else {
+          out += cFormat(s, "ll", 'd', static_cast<long long>(a.asSigned()));
+        }
+        break;
       case 'u':
       case 'x':
       case 'X':
@@ -493,7 +511,11 @@ std::string formatArgs(std::string_view p, std::span<const FormatArg> args) {
           int64_t sv = a.asSigned();
           if (sv < 0 && sv >= INT32_MIN) v = static_cast<uint32_t>(sv);
         }
-        out += cFormat(s, "ll", s.conversion, static_cast<unsigned long long>(v));
+        if (s.conversion == 'u' && s.flags.empty() && s.width < 0 && s.precision < 0) {
+          appendDecimal(out, static_cast<unsigned long long>(v));
+        } else {
+          out += cFormat(s, "ll", s.conversion, static_cast<unsigned long long>(v));
+        }
         break;
       }
       case 'c': {

@@ -102,6 +102,8 @@ class FakeChannel : public qmxSocketDataDelegate {
     return 1;
   }
 
+  bool wantsWriteReports() const override { return takesWriteReports; }
+
   std::vector<SeenEvent> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -118,6 +120,7 @@ class FakeChannel : public qmxSocketDataDelegate {
   std::function<void(const qmxSocketEventRecord&)> onEvent;  // main thread, inside the event
   std::function<void()> beforeHeartbeat;                      // socket's queue, before the heartbeat
   std::atomic<int> heartbeats{0};
+  bool takesWriteReports = true;  // read when the socket takes this channel as its delegate
 
  private:
   mutable std::mutex mutex_;
@@ -562,6 +565,48 @@ TEST_F(qmxGCDDataSocketTest, KeptPacketReachesTheServerExactlyOnce) {
     EXPECT_EQ(server_->requests(100).size(), 1u);
     EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventConnected), 1u);
 
+    endCase();
+  }
+}
+
+// A channel that does nothing with write reports is spared them; everything else reaches
+// it as before, and a keyless kept packet is still let go once written, so a new link does
+// not carry it a second time.
+TEST_F(qmxGCDDataSocketTest, WriteReportsReachOnlyAChannelThatTakesThem) {
+  for (const bool takes : {true, false}) {
+    SCOPED_TRACE(takes ? "takes write reports" : "takes none");
+    channel_->takesWriteReports = takes;
+    startServer();
+    auto socket = makeSocket(server_->port());
+    ASSERT_TRUE(socket->onConnect());
+    ASSERT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventConnected) == 1; }));
+    Dictionary keyless = request("100", "", true);
+    keyless.erase("ReqNo");
+    ASSERT_GT(socket->onSendData("", "", keyless), 0);
+    Dictionary plain = request("101", "k-101");
+    ASSERT_GT(socket->onSendData("", "", plain), 0);
+    ASSERT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventAnswer) == 2; }));
+    const auto answers = channel_->events(qmxSocketEventRecord::kEventAnswer);
+    EXPECT_EQ(readRecord(answers[0].data)->action, 100);
+    EXPECT_EQ(readRecord(answers[1].data)->key, "k-101");
+
+    // A new link: the kept packet went with its write and is not sent again.
+    ASSERT_TRUE(socket->onDisReconnect());
+    ASSERT_TRUE(pumpUntil([&] { return retryPending(*socket); }));
+    clock_.advance(qmxGCDDataSocket::kFailureRetrySpacing);
+    ASSERT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventConnected) == 2; }));
+    Dictionary later = request("101", "k-later");
+    ASSERT_GT(socket->onSendData("", "", later), 0);
+    ASSERT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventAnswer) == 3; }));
+    EXPECT_EQ(server_->requests(100).size(), 1u);
+
+    if (takes) {
+      // Heartbeats and requests of both links: every write was reported.
+      EXPECT_TRUE(pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventWritten) >= 5; }));
+    } else {
+      platform::RunLoop::main().runPending();
+      EXPECT_EQ(channel_->count(qmxSocketEventRecord::kEventWritten), 0u);
+    }
     endCase();
   }
 }

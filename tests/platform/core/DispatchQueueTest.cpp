@@ -371,6 +371,27 @@ TEST(DispatchQueueTest, HandOverToMainAndHoldKeepsTheQueueWaitingUntilTheMainThr
   EXPECT_TRUE(innerOnMain);
 }
 
+// Work queued while the queue's work runs inline elsewhere, or while the queue waits for a
+// hand-over to the main thread, leaves the queue's thread asleep; the end of what held the
+// queue must wake it, whether the thread was already waiting or starts with that work.
+TEST(DispatchQueueTest, WorkQueuedWhileTheQueueIsHeldRunsOnceItIsFree) {
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "thread already waiting" : "thread not started yet");
+    auto queue = DispatchQueue::serial("com.qmx.test.held");
+    if (started) queue->sync([] {});
+    std::atomic<int> ran{0};
+    auto offered = std::async(std::launch::async, [&] {
+      return queue->runNowIfIdle([&] {
+        queue->async([&] { ++ran; });
+        queue->handOverToMainAndHold([&] { queue->async([&] { ++ran; }); });
+      });
+    });
+    ASSERT_EQ(offered.wait_for(std::chrono::seconds(static_cast<int>(kWatchdog))), std::future_status::ready);
+    EXPECT_TRUE(offered.get());
+    EXPECT_TRUE(runMainUntil([&] { return ran.load() == 2; }));
+  }
+}
+
 // Hand-overs nobody waits for keep their place among the synchronous ones, also while the
 // main thread serves only hand-overs (waiting for a queue); plain work waits for the loop.
 TEST(DispatchQueueTest, HandOverWithoutWaitingKeepsItsPlaceAmongHandOvers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace platform {
 namespace {
 
@@ -156,6 +158,9 @@ TEST(TextTest, FormatConvertsEachKind) {
       {format("trailing %"), "trailing %"},
       {format("qmxsession_%d", 4), "qmxsession_4"},
       {format("%ld=%d=%d=%d=%d=%.3f", 1L, 2, 3, 4, 0, 1.5), "1=2=3=4=0=1.500"},
+      {format("%lld|%llu", INT64_MIN, UINT64_MAX), "-9223372036854775808|18446744073709551615"},
+      {format("%70d|", -5), std::string(68, ' ') + "-5|"},  // longer than a small buffer
+      {format("%.66f", 0.5), "0." + std::string("5") + std::string(65, '0')},
       {format("%@", {Value(1)}), "1"},
   };
   for (const Case& c : kCases) {
