@@ -36,10 +36,11 @@
 // queue; events are handed to the main thread in order, one at a time, and the queue waits
 // while the channel handles each of them, except the report of a write, which it only queues
 // there, and not even that for a delegate that takes no write reports (the channel: a
-// written request means nothing to it until its answer comes). A read that holds exactly one small answer frame, arriving while the queue is idle,
-// is taken in on the network thread as the queue's work and its answer handed to the main
-// thread from there (the queue holding still until it has been handled), which spares a
-// thread hand-off per answer. Sends come from any thread. isConnected reads an atomic, so
+// written request means nothing to it until its answer comes). A read that holds exactly
+// one small answer frame, arriving while the queue is idle, is taken in on the network
+// thread as the queue's work and its answer handed to the main thread from there (the
+// queue holding still until it has been handled), which spares a thread hand-off per
+// answer. Sends come from any thread. isConnected reads an atomic, so
 // any thread may ask at any time, also while the main thread is handling one of this
 // socket's events.
 
