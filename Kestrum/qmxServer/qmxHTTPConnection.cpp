@@ -162,11 +162,14 @@ void qmxHTTPConnection::start() {
   // Nothing is gathered yet, so the first read needs no trip through the connection queue;
   // a newcomer's request is then read as soon as it can be.
   if (started_.exchange(true) || !asyncSocket_) return;
+  // The idle deadline counts from now: the first request may be served on the network
+  // thread, and answered, before the queue gets to arm it.
+  const platform::Clock::TimePoint idleDeadline = platform::Clock::shared().after(kIdleTimeoutSeconds);
   readPending_ = true;
   asyncSocket_->readData(-1, kReadTag);
   std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
-  connectionQueue_->async([weak] {
-    if (auto self = weak.lock()) self->armIdleTimer(platform::Clock::shared().after(kIdleTimeoutSeconds));
+  connectionQueue_->async([weak, idleDeadline] {
+    if (auto self = weak.lock()) self->armIdleTimer(idleDeadline);
   });
 }
 
