@@ -552,12 +552,7 @@ bool qmxHTTPConnection::replyFromPageCache(std::string_view method, const std::s
                                            std::string_view ifNoneMatch) {
   // The web path as the routing resolves it (qmxHTTPConnectionRouting.cpp).
   int flags = 0;
-  std::string webPath = lowerPath;
-  if (platform::contains(webPath, "/skin/")) {
-    flags |= kReplySkinFile;
-    const int skin = g_nSkinType.load();
-    if (skin > 0) webPath = platform::replaceAll(webPath, "/skin/", platform::format("/skin%02d/", skin));
-  }
+  const std::string webPath = skinPath(lowerPath, flags);
   // A folder's conditional request is probed on an entry of its own (see the routing).
   if (!ifNoneMatch.empty() && platform::hasSuffix(webPath, "/")) return false;
   const std::shared_ptr<const qmxHTTPPageCache::Page> page = qmxHTTPPageCache::shared().find(webPath);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace platform {
 namespace {
 
@@ -21,20 +22,18 @@ namespace fs = std::filesystem;
 class FileChangeWatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/filechangewatch-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/a/b");
     file_ = root_ + "/a/b/file";
     write(file_, "one");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static void write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }
 
-  std::string root_;
+  testsupport::TempFolder temp_;
+  std::string root_ = temp_.path();
   std::string file_;
 };
 
