@@ -8,9 +8,7 @@
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
-#include "Vantel/forms/qmxKeyBoardNotifications.h"
 #include "Vantel/forms/qmxPropertyText.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TextMeasurer.h"
@@ -221,17 +219,6 @@ void qmxUIButton::setBackgroundImage(std::shared_ptr<const platform::Image> imag
 void qmxUIButton::setImagebtnname(std::optional<std::string> name) {
   imagebtnname_ = std::move(name);
   if (imagebtn_) imagebtn_->setBackgroundImage(imageQmxNamed(imagebtnname_.value_or("")), ControlState::Normal);
-}
-
-bool qmxUIButton::becomeFirstResponder() {
-  Button::becomeFirstResponder();
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return true;
-}
-
-bool qmxUIButton::resignFirstResponder() {
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return Button::resignFirstResponder();
 }
 
 void qmxUIButton::OnClickBtnDown(platform::Control& sender) {

@@ -27,11 +27,12 @@
 #include <string>
 #include <string_view>
 
+#include "Vantel/forms/qmxHidesKeyboardOnFocus.h"
 #include "Vantel/forms/qmxUIBaseViewDelegate.h"
 #include "Vantel/forms/qmxUIButtonDelegate.h"
 #include "platform/ui/Button.h"
 
-class qmxUIButton : public platform::Button, public qmxUIBaseViewDelegate {
+class qmxUIButton : public qmxHidesKeyboardOnFocus<platform::Button>, public qmxUIBaseViewDelegate {
  public:
   QMX_VIEW(qmxUIButton, platform::Button)
 
@@ -82,8 +83,6 @@ class qmxUIButton : public platform::Button, public qmxUIBaseViewDelegate {
   // A push button never fails the form's data check.
   bool onCheckdata() const { return true; }
   // Both post "QMX_HideKeyBoard"; taking the focus always answers YES.
-  bool becomeFirstResponder() override;
-  bool resignFirstResponder() override;
 
   // The sub-buttons' actions.
   void OnClickBtnDown(platform::Control& sender);

@@ -7,8 +7,6 @@
 #include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
-#include "Vantel/forms/qmxKeyBoardNotifications.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Environment.h"
 
@@ -149,15 +147,4 @@ void qmxUICheckButton::setCheckButtonState(bool selected) {
 
 void qmxUICheckButton::setCheckButtonImage(std::shared_ptr<const platform::Image> image, ControlState state) {
   if (checkbtn_) checkbtn_->setImage(std::move(image), state);
-}
-
-bool qmxUICheckButton::becomeFirstResponder() {
-  Button::becomeFirstResponder();
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return true;
-}
-
-bool qmxUICheckButton::resignFirstResponder() {
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return Button::resignFirstResponder();
 }

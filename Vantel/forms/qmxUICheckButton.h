@@ -25,12 +25,13 @@
 #include <string>
 #include <string_view>
 
+#include "Vantel/forms/qmxHidesKeyboardOnFocus.h"
 #include "Vantel/forms/qmxUIBaseViewCheckDelegate.h"
 #include "Vantel/forms/qmxUIBaseViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
-class qmxUICheckButton : public platform::Button, public qmxUIBaseViewDelegate {
+class qmxUICheckButton : public qmxHidesKeyboardOnFocus<platform::Button>, public qmxUIBaseViewDelegate {
  public:
   QMX_VIEW(qmxUICheckButton, platform::Button)
 
@@ -54,8 +55,6 @@ class qmxUICheckButton : public platform::Button, public qmxUIBaseViewDelegate {
   // YES unless the box must be checked ("checkdata"), is visible and is unchecked.
   bool onCheckdata() const { return !qmxcheckdate_ || isHidden() || isSelected(); }
   // Both post "QMX_HideKeyBoard"; taking the focus always answers YES.
-  bool becomeFirstResponder() override;
-  bool resignFirstResponder() override;
 
   std::optional<std::string> getqmxUIBaseViewValue() const override { return std::string(isSelected() ? "1" : "0"); }
   // Checked exactly for "1"; the delegate is told.

@@ -10,8 +10,6 @@
 #include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
-#include "Vantel/forms/qmxKeyBoardNotifications.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Environment.h"
@@ -134,17 +132,6 @@ void qmxUISwitch::setQmxTitleColor(const platform::Color& color) {
   pNormalColor_ = color;
   Button::setTitleColor(color, ControlState::Normal);
   Button::setTitleColor(color, ControlState::Highlighted);
-}
-
-bool qmxUISwitch::becomeFirstResponder() {
-  Button::becomeFirstResponder();
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return true;
-}
-
-bool qmxUISwitch::resignFirstResponder() {
-  platform::NotificationCenter::defaultCenter().post(std::string(kQmxHideKeyBoardNotification), this);
-  return Button::resignFirstResponder();
 }
 
 void qmxUISwitch::drawRect(platform::Context& context, const platform::Rect& rect) const {

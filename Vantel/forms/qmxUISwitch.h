@@ -23,11 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "Vantel/forms/qmxHidesKeyboardOnFocus.h"
 #include "Vantel/forms/qmxUIBaseViewCheckDelegate.h"
 #include "Vantel/forms/qmxUIBaseViewDelegate.h"
 #include "platform/ui/Button.h"
 
-class qmxUISwitch : public platform::Button, public qmxUIBaseViewDelegate {
+class qmxUISwitch : public qmxHidesKeyboardOnFocus<platform::Button>, public qmxUIBaseViewDelegate {
  public:
   QMX_VIEW(qmxUISwitch, platform::Button)
 
@@ -51,8 +52,6 @@ class qmxUISwitch : public platform::Button, public qmxUIBaseViewDelegate {
 
   // YES unless the switch must be checked ("checkdata"), is visible and is unchecked.
   bool onCheckdata() const { return !qmxcheckdate_ || isHidden() || checked_; }
-  bool becomeFirstResponder() override;
-  bool resignFirstResponder() override;
 
   std::optional<std::string> getqmxUIBaseViewValue() const override { return std::string(checked_ ? "1" : "0"); }
   void setqmxUIBaseViewValue(const std::optional<std::string>& value) override { setChecked(value && *value == "1"); }

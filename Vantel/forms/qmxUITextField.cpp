@@ -9,10 +9,10 @@
 #include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
+#include "Vantel/forms/qmxFocusMethod.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
 #include "Vantel/forms/qmxKeyboardView.h"
 #include "platform/core/DispatchQueue.h"
-#include "platform/core/MethodRegistry.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
@@ -24,17 +24,8 @@ namespace {
 
 using platform::Color;
 
-// The focus handler is reached by method name through the responder chain, as the
-// platform sends it; a host may give another responder the same method.
-const bool g_methodsRegistered = [] {
-  platform::MethodRegistry::shared().addMethod(
-      qmxUITextField::staticClassName(), "qmxUITextFieldGainedFocus:",
-      [](platform::Object& self, const std::any& sender, const std::any&) {
-        if (auto* field = dynamic_cast<qmxUITextField*>(&self)) field->qmxUITextFieldGainedFocus(platform::anyObject(sender));
-        return std::any();
-      });
-  return true;
-}();
+const bool g_methodsRegistered =
+    qmxAddFocusMethod("qmxUITextFieldGainedFocus:", &qmxUITextField::qmxUITextFieldGainedFocus);
 
 constexpr auto nonEmpty = qmxPropertyNonEmpty;
 

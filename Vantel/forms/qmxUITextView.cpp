@@ -7,10 +7,10 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
+#include "Vantel/forms/qmxFocusMethod.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
 #include "Vantel/forms/qmxKeyboardView.h"
 #include "Vantel/forms/qmxPropertyText.h"
-#include "platform/core/MethodRegistry.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
@@ -21,15 +21,8 @@ namespace {
 
 using platform::Color;
 
-const bool g_methodsRegistered = [] {
-  platform::MethodRegistry::shared().addMethod(
-      qmxUITextView::staticClassName(), "qmxUITextViewGainedFocus:",
-      [](platform::Object& self, const std::any& sender, const std::any&) {
-        if (auto* view = dynamic_cast<qmxUITextView*>(&self)) view->qmxUITextViewGainedFocus(platform::anyObject(sender));
-        return std::any();
-      });
-  return true;
-}();
+const bool g_methodsRegistered =
+    qmxAddFocusMethod("qmxUITextViewGainedFocus:", &qmxUITextView::qmxUITextViewGainedFocus);
 
 constexpr auto nonEmpty = qmxPropertyNonEmpty;
 

@@ -58,8 +58,7 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
       const Rect f = sub->frame();
       const Point o = sub->bounds().origin;
       context.translate(f.origin.x, f.origin.y);
-      if (visible && !visible->isNull()) subVisible = visible->offsetBy(o.x - f.origin.x, o.y - f.origin.y);
-      else if (visible) subVisible = visible;
+      if (visible) subVisible = visible->offsetBy(o.x - f.origin.x, o.y - f.origin.y);
     } else {
       const Point c = sub->center();
       const Size s = sub->bounds().size;
