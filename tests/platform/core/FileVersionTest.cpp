@@ -2,27 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/core/FileUtil.h"
+#include "tests/support/TempFolder.h"
 
 namespace platform {
 namespace {
 
 class FileVersionTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/fileversion-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string root_;
+  testsupport::TempFolder folder_;
+  const std::string root_ = folder_.path();
 };
 
 TEST_F(FileVersionTest, TellsRegularFilesOnlyAndWhetherAnythingIsThere) {
