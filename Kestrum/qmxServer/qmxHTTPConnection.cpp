@@ -297,7 +297,7 @@ void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::Async
   replyWritten();
 }
 
-void qmxHTTPConnection::replyWritten() {
+void qmxHTTPConnection::replyWritten(bool mayServe) {
   bool closeNow = false;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
@@ -309,6 +309,15 @@ void qmxHTTPConnection::replyWritten() {
   beginWaiting();
   if (closeNow) {
     asyncSocket_->disconnect();
+    return;
+  }
+  // Borrowed by another thread, the queue serves nothing of the next request there: a
+  // request may have to wait (for the channel, a file), which that thread must not.
+  if (!mayServe && request_->bufferedBytes() > 0) {
+    std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
+    connectionQueue_->async([weak] {
+      if (auto self = weak.lock()) self->serveNext();
+    });
     return;
   }
   serveNext();
@@ -544,6 +553,15 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
     if (written) replyWritten();
     return;
   }
+  // From another thread (an answer on the main thread, a time-out): while the connection
+  // queue is idle, the write and the end of the request run here as that queue's work,
+  // sparing the queue a wake-up for the write's report.
+  const bool ranHere = connectionQueue_->runNowIfIdle([&] {
+    const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+    if (readAhead) readMore();
+    if (written) replyWritten(false);
+  });
+  if (ranHere) return;
   asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
   if (readAhead) readMore();
 }

@@ -232,6 +232,52 @@ TEST_F(qmxHTTPConnectionRoutingTest, ASilentServerGivesThePageTheTimeOutError) {
   EXPECT_EQ(objectOf(*got), (json{{"ERRORNO", "-100"}, {"ERRORMESSAGE", ""}}));
 }
 
+// Answers come on the main thread and end their request there; the requests pipelined
+// behind them are still served one at a time, in order, each with its own answer.
+TEST_F(qmxHTTPConnectionRoutingTest, PipelinedChannelAndLocalCommandsKeepTheirOrder) {
+  trading_->setAnswer(1004, brokersim::ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Mark", "first"}}));
+  trading_->setAnswer(1005, brokersim::ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Mark", "second"}}));
+  std::string burst;
+  std::vector<json> expected;
+  for (int i = 0; i < 24; ++i) {
+    switch (i % 4) {
+      case 0:
+        burst += requestText("GET", "/reqxml?Action=1004", "");
+        expected.push_back({{"MARK", "first"}});
+        break;
+      case 1:
+        burst += requestText("POST", "/reqxml?Action=1005", "Code=1");
+        expected.push_back({{"MARK", "second"}});
+        break;
+      default:
+        burst += requestText("GET", "/reqlocal?m" + std::to_string(i) + "=" + std::to_string(i), "");
+        expected.push_back({{"M" + std::to_string(i), std::to_string(i)}});
+        break;
+    }
+  }
+  auto replies = std::async(std::launch::async, [this, burst, count = expected.size()] {
+    std::vector<PageReply> got;
+    testsupport::LocalHttpClient client(port_);
+    if (!client.send(burst)) return got;
+    while (got.size() < count) {
+      auto reply = client.readReply();
+      if (!reply) break;
+      got.push_back(std::move(*reply));
+    }
+    return got;
+  });
+  ASSERT_TRUE(serveUntil([&] { return replies.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0, 12));
+  const std::vector<PageReply> got = replies.get();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].status(), 200);
+    const json answer = objectOf(got[i]);
+    for (const auto& [key, value] : expected[i].items()) EXPECT_EQ(answer.value(key, json()), value) << got[i].body;
+  }
+  EXPECT_EQ(trading_->requests(1004).size() + trading_->requests(1005).size(), 12u);
+}
+
 TEST_F(qmxHTTPConnectionRoutingTest, ADocumentAnswerIsStoredUnderTheLastPartOfItsName) {
   struct Case {
     const char* why;
