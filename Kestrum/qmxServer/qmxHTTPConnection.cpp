@@ -507,15 +507,6 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     if (logBit(0x04)) qmxConsoleLog(traceBody(request.body));
     body = request.body;
   }
-  if (onNetworkThread_ && (platform::hasPrefix(lowerPath, "/reqxml") || platform::hasPrefix(lowerPath, "/reqbinary"))) {
-    // Sending on the channel may wait for the channel's queue, and that queue for the main
-    // thread: the network thread must never wait so, as it carries the channel's answers.
-    connectionQueue_->async([self = sharedAs<qmxHTTPConnection>(), method, path, query = std::string(query),
-                             body = std::move(body), urlEncoded, flags] {
-      self->route(method, path, query, body, urlEncoded, flags);
-    });
-    return;
-  }
   route(method, path, query, body, urlEncoded, flags);
 }
 
