@@ -297,7 +297,7 @@ void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::Async
   replyWritten();
 }
 
-void qmxHTTPConnection::replyWritten() {
+void qmxHTTPConnection::replyWritten(bool mayServe) {
   bool closeNow = false;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
@@ -309,6 +309,15 @@ void qmxHTTPConnection::replyWritten() {
   beginWaiting();
   if (closeNow) {
     asyncSocket_->disconnect();
+    return;
+  }
+  // Borrowed by another thread, the queue serves nothing of the next request there: a
+  // request may have to wait (for the channel, a file), which that thread must not.
+  if (!mayServe && request_->bufferedBytes() > 0) {
+    std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
+    connectionQueue_->async([weak] {
+      if (auto self = weak.lock()) self->serveNext();
+    });
     return;
   }
   serveNext();
@@ -498,15 +507,6 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     if (logBit(0x04)) qmxConsoleLog(traceBody(request.body));
     body = request.body;
   }
-  if (onNetworkThread_ && (platform::hasPrefix(lowerPath, "/reqxml") || platform::hasPrefix(lowerPath, "/reqbinary"))) {
-    // Sending on the channel may wait for the channel's queue, and that queue for the main
-    // thread: the network thread must never wait so, as it carries the channel's answers.
-    connectionQueue_->async([self = sharedAs<qmxHTTPConnection>(), method, path, query = std::string(query),
-                             body = std::move(body), urlEncoded, flags] {
-      self->route(method, path, query, body, urlEncoded, flags);
-    });
-    return;
-  }
   route(method, path, query, body, urlEncoded, flags);
 }
 
@@ -544,6 +544,15 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
     if (written) replyWritten();
     return;
   }
+  // From another thread (an answer on the main thread, a time-out): while the connection
+  // queue is idle, the write and the end of the request run here as that queue's work,
+  // sparing the queue a wake-up for the write's report.
+  const bool ranHere = connectionQueue_->runNowIfIdle([&] {
+    const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+    if (readAhead) readMore();
+    if (written) replyWritten(false);
+  });
+  if (ranHere) return;
   asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
   if (readAhead) readMore();
 }

@@ -21,8 +21,10 @@
 //
 // Threads: socket events, the routing operation and the local commands run on the server's
 // connection queue (a request that arrives while that queue is idle is served on the network
-// thread as its work, except one for the channel); answers arrive on the main thread, time-outs on a global queue,
-// downloads on their own queue. The reply operations may be called from any thread.
+// thread as its work; a channel send that may wait goes back to the queue); answers
+// arrive on the main thread, time-outs on a global queue, downloads on their own queue. The
+// reply operations may be called from any thread; one made while the connection queue is
+// idle is written, and its request ended, on the calling thread as that queue's work.
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +49,8 @@ class HttpRequestGatherer;
 struct HttpGatheredRequest;
 }  // namespace platform
 class qmxHTTPConfig;
+class qmxHTTPSendData;
+class qmxMoblieStockComm;
 
 class qmxHTTPConnection : public platform::Object,
                           public platform::AsyncSocketDelegate,
@@ -171,12 +175,16 @@ class qmxHTTPConnection : public platform::Object,
   void serveNext();
   void serveOne();
   void takeBytes(const platform::Data& data);
-  // The current reply went out in full (connection queue).
-  void replyWritten();
+  // The current reply went out in full (connection queue). `mayServe` false: the queue's
+  // work runs on a borrowed thread, so a next request already gathered is served by the
+  // queue itself.
+  void replyWritten(bool mayServe = true);
   void replyToHTTPRequest(const platform::HttpGatheredRequest& request);
   // Hands a checked request to the routing operation and answers what it left unanswered.
   void route(const std::string& method, const std::string& path, std::string_view query,
              const std::optional<platform::Data>& body, bool urlEncoded, int flags);
+  // Sends a page's request on its channel; a refused send answers the page (-100).
+  void sendToChannel(qmxHTTPSendData& sender, const std::shared_ptr<qmxMoblieStockComm>& channel);
   // A reply that needs no routing (status, empty body) for a request refused early.
   void replyStatus(int status, int version, bool closeAfter);
   // Writes serialised reply bytes for the current request, once.

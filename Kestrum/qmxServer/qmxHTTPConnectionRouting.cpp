@@ -24,10 +24,13 @@
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
+#include "Kestrum/qmxSocket/qmxNetStatus.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/MethodRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
@@ -120,9 +123,22 @@ std::string documentName(const Dictionary& sendData) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// A channel send that may wait, which the network thread must not make: through a proxy
+// it waits for the exchange's answer; a channel without its link is set up first; a host's
+// header hook may do anything. A direct link's send only hands the packet to the socket.
+bool channelSendMayWait(const qmxMoblieStockComm* channel) {
+  if (g_nConnectType.load() != kqmxConnectSocket || !channel || !channel->dataSocket()) return true;
+  return platform::responds(channel, qmxMoblieStockComm::kAddCommHeadHook) ||
+         platform::responds(channel, qmxMoblieStockComm::kAddCommJYHeadHook);
+}
+
 }  // namespace
 
 // ---- routing ----
+
+void qmxHTTPConnection::sendToChannel(qmxHTTPSendData& sender, const std::shared_ptr<qmxMoblieStockComm>& channel) {
+  if (sender.socketSendData(channel) == 0) onSenddataError(nullptr, 1);
+}
 
 qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_view method, std::string_view path,
                                                                    std::string_view query,
@@ -168,9 +184,16 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     sendValue.set("qmxreqfrom", Value("ios.webview"));
     auto sender = qmxHTTPSendData::create(std::move(sendValue));
     sender->setQmxdelegate(sharedAs<qmxHTTPConnection>());
-    if (sender->socketSendData(qmxMoblieStockComm::getShareInstance(qmxSessionOfIndex(linkType))) == 0) {
-      onSenddataError(nullptr, 1);
+    const int linkSession = qmxSessionOfIndex(linkType);
+    std::shared_ptr<qmxMoblieStockComm> channel = qmxMoblieStockComm::getInstance(linkSession);
+    if (onNetworkThread_ && channelSendMayWait(channel.get())) {
+      // The network thread carries the channel's answers: it must never wait for one.
+      connectionQueue_->async([self = sharedAs<qmxHTTPConnection>(), sender, linkSession] {
+        self->sendToChannel(*sender, qmxMoblieStockComm::getShareInstance(linkSession));
+      });
+      return qmxRouteResult::kReplied;
     }
+    sendToChannel(*sender, channel ? channel : qmxMoblieStockComm::getShareInstance(linkSession));
     return qmxRouteResult::kReplied;
   }
 

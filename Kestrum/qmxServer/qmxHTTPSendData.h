@@ -17,7 +17,8 @@
 // the time-out's handler keep the object alive, and the object keeps its delegate alive (a
 // page's connection stays until its request has ended); all of these go at the end.
 //
-// Threads: sending on the caller's thread (a connection queue for page requests); answers
+// Threads: sending on the caller's thread (a connection queue's work for page requests,
+// which may run on the network thread unless the channel goes through a proxy); answers
 // and failure events on the main thread; the time-out on the global queue, where its
 // notification and onSenddataError then run.
 //

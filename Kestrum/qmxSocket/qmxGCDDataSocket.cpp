@@ -496,6 +496,7 @@ int64_t qmxGCDDataSocket::SendDataToSocket(const Data& packet, bool reSend) {
   if (type == kqmxConnectHttp) return SendHttpData(packet) ? tag : 0;
 
   bool written = false;
+  bool sentAtOnce = false;
   {
     // Kept before the write so that the write's completion, which may come at once, finds it.
     std::lock_guard lock(mutex_);
@@ -505,8 +506,9 @@ int64_t qmxGCDDataSocket::SendDataToSocket(const Data& packet, bool reSend) {
       keptAwaitsAnswer_ = !keptKey_.empty();
       keptOnConnection_ = 0;
     }
-    written = writeLocked(packet, tag);
+    written = writeLocked(packet, tag, &sentAtOnce);
   }
+  if (sentAtOnce) packetWritten(tag, packet.size());
   if (written) return tag;
   onConnect();
   return 0;
@@ -523,9 +525,16 @@ int64_t qmxGCDDataSocket::onSendHostData(const Data& packet, int64_t tag) {
   return 0;
 }
 
-bool qmxGCDDataSocket::writeLocked(const Data& packet, int64_t tag) {
+bool qmxGCDDataSocket::writeLocked(const Data& packet, int64_t tag, bool* sentAtOnce) {
   if (!socket_ || socket_->isDisconnected()) return false;
-  socket_->writeData(packet, -1, tag);
+  // Without a delegate that takes write reports, a packet the system takes at once needs no
+  // report through the queue: that would wake the queue for nothing, and keep it busy just
+  // as the answer arrives.
+  if (sentAtOnce && !writeReportsWanted_.load()) {
+    *sentAtOnce = socket_->writeDataInline(packet, -1, tag);
+  } else {
+    socket_->writeData(packet, -1, tag);
+  }
   // Queued while connecting, it is sent once this attempt connects: remember that.
   if (const auto kept = sendpack_.current(); kept && kept->OnCheckPackage(tag)) keptOnConnection_ = connection_;
   return true;
@@ -533,6 +542,10 @@ bool qmxGCDDataSocket::writeLocked(const Data& packet, int64_t tag) {
 
 void qmxGCDDataSocket::socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& /*socket*/, size_t length,
                                           int64_t tag) {
+  packetWritten(tag, length);
+}
+
+void qmxGCDDataSocket::packetWritten(int64_t tag, size_t length) {
   if (logBit(0x04))
     qmxConsoleLog(platform::format("%0X=%ld:%ld%@\r\n", getnTranstype(), tag, static_cast<int64_t>(length),
                                    "数据已经发送成功!"));

@@ -213,8 +213,12 @@ class qmxGCDDataSocket : public platform::Object,
   void notifyStateChanged();
 
   // Writes on the current connection under mutex_ held by the caller; false when there is
-  // no live connection.
-  bool writeLocked(const platform::Data& packet, int64_t tag);
+  // no live connection. `sentAtOnce` (when given) is set when the system took the packet in
+  // full at once and no report follows: the caller then reports it (packetWritten) once
+  // mutex_ is released. That happens only while nobody takes write reports.
+  bool writeLocked(const platform::Data& packet, int64_t tag, bool* sentAtOnce = nullptr);
+  // A packet went out in full: what its write report does.
+  void packetWritten(int64_t tag, size_t length);
 
   void ReceiveData(std::span<const uint8_t> bytes);
   // Main thread, for the queue: the answer taken in on the network thread, then the next read.

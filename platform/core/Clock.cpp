@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -65,6 +67,7 @@ struct Clock::State {
   }
 
   void clockThreadMain() {
+    pthread_setname_np(pthread_self(), "com.qmx.clock");
     std::unique_lock lock(mutex);
     for (;;) {
       if (manual || entries.empty()) {

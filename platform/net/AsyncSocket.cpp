@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -58,6 +59,7 @@ class IoService {
   IoService() : work_(asio::make_work_guard(io_)), thread_([this] { run(); }) {}
 
   void run() {
+    pthread_setname_np(pthread_self(), "com.qmx.network");
     for (;;) {
       try {
         io_.run();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,13 +27,18 @@
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
+#include "Kestrum/qmxSocket/qmxGCDDataSocket.h"
+#include "Kestrum/qmxSocket/qmxNetStatus.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/Text.h"
+#include "platform/net/AsyncSocket.h"
 #include "platform/security/Base64.h"
 #include "tests/support/BrokerRoad.h"
 #include "tests/support/LocalHttpClient.h"
 #include "tests/support/LocalServerEnvironment.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebSiteFiles.h"
 #include "tools/broker-sim/BrokerServer.h"
 #include "tools/broker-sim/FileService.h"
@@ -230,6 +236,148 @@ TEST_F(qmxHTTPConnectionRoutingTest, ASilentServerGivesThePageTheTimeOutError) {
   const std::optional<PageReply> got = reply.get();
   ASSERT_TRUE(got);
   EXPECT_EQ(objectOf(*got), (json{{"ERRORNO", "-100"}, {"ERRORMESSAGE", ""}}));
+}
+
+// Answers come on the main thread and end their request there; the requests pipelined
+// behind them are still served one at a time, in order, each with its own answer.
+TEST_F(qmxHTTPConnectionRoutingTest, PipelinedChannelAndLocalCommandsKeepTheirOrder) {
+  trading_->setAnswer(1004, brokersim::ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Mark", "first"}}));
+  trading_->setAnswer(1005, brokersim::ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Mark", "second"}}));
+  std::string burst;
+  std::vector<json> expected;
+  for (int i = 0; i < 24; ++i) {
+    switch (i % 4) {
+      case 0:
+        burst += requestText("GET", "/reqxml?Action=1004", "");
+        expected.push_back({{"MARK", "first"}});
+        break;
+      case 1:
+        burst += requestText("POST", "/reqxml?Action=1005", "Code=1");
+        expected.push_back({{"MARK", "second"}});
+        break;
+      default:
+        burst += requestText("GET", "/reqlocal?m" + std::to_string(i) + "=" + std::to_string(i), "");
+        expected.push_back({{"M" + std::to_string(i), std::to_string(i)}});
+        break;
+    }
+  }
+  auto replies = std::async(std::launch::async, [this, burst, count = expected.size()] {
+    std::vector<PageReply> got;
+    testsupport::LocalHttpClient client(port_);
+    if (!client.send(burst)) return got;
+    while (got.size() < count) {
+      auto reply = client.readReply();
+      if (!reply) break;
+      got.push_back(std::move(*reply));
+    }
+    return got;
+  });
+  ASSERT_TRUE(serveUntil([&] { return replies.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0, 12));
+  const std::vector<PageReply> got = replies.get();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].status(), 200);
+    const json answer = objectOf(got[i]);
+    for (const auto& [key, value] : expected[i].items()) EXPECT_EQ(answer.value(key, json()), value) << got[i].body;
+  }
+  EXPECT_EQ(trading_->requests(1004).size() + trading_->requests(1005).size(), 12u);
+}
+
+// Reports whether the network thread is free: a loopback connect made through it completes.
+class NetworkProbe : public platform::AsyncSocketDelegate, public std::enable_shared_from_this<NetworkProbe> {
+ public:
+  static std::shared_ptr<NetworkProbe> create() {
+    auto probe = std::make_shared<NetworkProbe>();
+    probe->listener_ = platform::AsyncSocket::create();
+    if (probe->listener_->acceptOnLoopback(0) != platform::SocketError::None) return nullptr;
+    return probe;
+  }
+  // Never waits for the network thread itself, only for the report (at most `seconds`).
+  bool connectsWithin(double seconds) {
+    std::future<void> connected;
+    {
+      std::lock_guard lock(mutex_);
+      connected_ = std::promise<void>();
+      connected = connected_.get_future();
+    }
+    auto client = platform::AsyncSocket::create(std::weak_ptr<platform::AsyncSocketDelegate>(shared_from_this()), queue_);
+    client->connectToHost("127.0.0.1", listener_->localPort());
+    return connected.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+  }
+  void socketDidConnect(const std::shared_ptr<platform::AsyncSocket>& /*socket*/, const std::string& /*host*/,
+                        uint16_t /*port*/) override {
+    std::lock_guard lock(mutex_);
+    connected_.set_value();
+  }
+
+ private:
+  std::shared_ptr<platform::AsyncSocket> listener_;
+  std::shared_ptr<platform::DispatchQueue> queue_ = platform::DispatchQueue::serial("probe");
+  std::mutex mutex_;
+  std::promise<void> connected_;
+};
+
+// A request that reaches the connection on the network thread is sent from there only when
+// the send cannot wait; through a proxy (it waits for the exchange's answer) or with a
+// host's header hook (it may do anything) the send leaves the network thread free.
+TEST_F(qmxHTTPConnectionRoutingTest, ASendThatMayWaitLeavesTheNetworkThreadFree) {
+  auto probe = NetworkProbe::create();
+  ASSERT_TRUE(probe);
+  auto channel = qmxMoblieStockComm::getShareInstance(2);
+  channel->onInitGCDDataSocket();
+  ASSERT_TRUE(serveUntil([&] { return channel->dataSocket() && channel->dataSocket()->isConnected(); }));
+  // A set-up link, no proxy, no hook: the page's request goes to the broker and back.
+  ASSERT_EQ(objectOf(page("POST", "/reqxml?Action=1004")).value("ERRORNO", json()), "0");
+
+  struct Restore {
+    intptr_t connectType = g_nConnectType.load();
+    ~Restore() {
+      g_nConnectType = connectType;
+      platform::MethodRegistry::shared().removeMethod(qmxMoblieStockComm::staticClassName(),
+                                                      qmxMoblieStockComm::kAddCommHeadHook);
+    }
+  } restore;
+
+  {
+    SCOPED_TRACE("a host's header hook");
+    std::atomic<int> hookRuns{0};
+    std::atomic<bool> networkFree{false};
+    platform::MethodRegistry::shared().addMethod(
+        qmxMoblieStockComm::staticClassName(), std::string(qmxMoblieStockComm::kAddCommHeadHook),
+        [&](platform::Object&, const std::any&, const std::any&) {
+          if (hookRuns++ == 0) networkFree = probe->connectsWithin(5);
+          return std::any();
+        });
+    const PageReply reply = page("POST", "/reqxml?Action=1004");
+    EXPECT_EQ(objectOf(reply).value("ERRORNO", json()), "0") << reply.body;
+    EXPECT_GE(hookRuns.load(), 1);
+    EXPECT_TRUE(networkFree.load());
+    platform::MethodRegistry::shared().removeMethod(qmxMoblieStockComm::staticClassName(),
+                                                    qmxMoblieStockComm::kAddCommHeadHook);
+  }
+  {
+    SCOPED_TRACE("through a proxy");
+    g_nConnectType = kqmxConnectHttp;
+    // One exchange answered: every later send waits for its own answer to start.
+    ASSERT_EQ(objectOf(page("POST", "/reqxml?Action=1004")).value("ERRORNO", json()), "0");
+    auto silent = std::make_unique<testsupport::LoopbackHttpServer>([](const auto&) {
+      testsupport::LoopbackHttpServer::Response response;
+      response.action = testsupport::LoopbackHttpServer::Response::Action::NeverAnswer;
+      return response;
+    });
+    ASSERT_NE(silent->port(), 0);
+    channel->dataSocket()->setHost("127.0.0.1", silent->port());
+    auto reply = sendAsync(port_, requestText("POST", "/reqxml?Action=1004", ""), false);
+    ASSERT_TRUE(serveUntil([&] { return !silent->requests().empty(); }));
+    EXPECT_TRUE(probe->connectsWithin(5));
+    // The exchange fails; the page's request then ends with its time-out.
+    silent.reset();
+    ASSERT_TRUE(serveUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 1, 12));
+    const std::optional<PageReply> got = reply.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(objectOf(*got).value("ERRORNO", json()), "-100") << got->body;
+  }
 }
 
 TEST_F(qmxHTTPConnectionRoutingTest, ADocumentAnswerIsStoredUnderTheLastPartOfItsName) {
