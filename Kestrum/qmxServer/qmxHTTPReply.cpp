@@ -189,10 +189,14 @@ std::optional<std::string> plainTextsJson(const platform::Dictionary& dict) {
     // Other bytes than ASCII go out as they are when they are UTF-8.
     if (!ascii && !platform::isValidUtf8(text)) return false;
     out += '"';
-    for (const char c : text) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+      if (text[at] != '"' && text[at] != '\\') continue;
+      out.append(text, from, at - from);
+      out += '\\';
+      from = at;
     }
+    out.append(text, from);
     out += '"';
     return true;
   };

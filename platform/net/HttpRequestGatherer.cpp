@@ -21,10 +21,12 @@ namespace http = boost::beast::http;
 
 namespace {
 
+// Field names and codings are ASCII: letters fold, every other byte is itself.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // The version a request line names, when it is "HTTP/<digit>.<digit>" (Beast refuses some
@@ -57,23 +59,31 @@ bool hasSoundTransferEncoding(const http::request_parser<http::string_body>& par
   return true;
 }
 
-// Byte classes of a plain head.
-constexpr uint8_t kNameByte = 1;    // letters, digits, '-'
-constexpr uint8_t kTargetByte = 2;  // printable ASCII but space
-constexpr uint8_t kValueByte = 4;   // printable ASCII and space
-constexpr std::array<uint8_t, 256> kByteClass = [] {
-  std::array<uint8_t, 256> classes{};
-  for (int c = ' '; c < 0x7f; ++c) {
-    const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    classes[static_cast<size_t>(c)] = static_cast<uint8_t>((name ? kNameByte : 0) | (c != ' ' ? kTargetByte : 0) | kValueByte);
+// Letters, digits and '-': the bytes of a plain field name.
+constexpr std::array<bool, 256> kNameByte = [] {
+  std::array<bool, 256> names{};
+  for (int c = 0; c < 0x80; ++c) {
+    names[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   }
-  return classes;
+  return names;
 }();
 
-bool allOf(const char* first, const char* last, uint8_t byteClass) {
-  uint8_t all = byteClass;
-  for (; first != last; ++first) all &= kByteClass[static_cast<unsigned char>(*first)];
-  return all == byteClass;
+// All bytes in [lowest, 0x7e], eight at a time where they fit (lowest at most 0x80).
+bool allWithin(const char* first, const char* last, uint8_t lowest) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; last - first >= 8; first += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, first, sizeof x);
+    const uint64_t below = (x - kOnes * lowest) & ~x & kHighBits;
+    const uint64_t above = ((x + kOnes * (0x7f - 0x7e)) | x) & kHighBits;  // 0x7f and up
+    if ((below | above) != 0) return false;
+  }
+  for (; first != last; ++first) {
+    const auto byte = static_cast<unsigned char>(*first);
+    if (byte < lowest || byte > 0x7e) return false;
+  }
+  return true;
 }
 
 // Fields whose values decide the framing or the connection: Beast checks and acts on them.
@@ -110,7 +120,7 @@ bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
   const char* const target = p;
   if (lineEnd - target <= 9) return false;
   const char* const version = lineEnd - 9;  // " HTTP/1.x"
-  if (!allOf(target, version, kTargetByte)) return false;
+  if (!allWithin(target, version, '!')) return false;
   const std::string_view versionText(version, 9);
   int versionNumber = 0;
   if (versionText == " HTTP/1.1") {
@@ -127,14 +137,14 @@ bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
     lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
     if (lineEnd == p) break;  // the blank line
     const char* const name = p;
-    while (p < lineEnd && (kByteClass[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
+    while (p < lineEnd && kNameByte[static_cast<unsigned char>(*p)]) ++p;
     if (p == name || p == lineEnd || *p != ':') return false;
     const std::string_view fieldName(name, static_cast<size_t>(p - name));
     ++p;
     while (p < lineEnd && *p == ' ') ++p;
     const char* valueEnd = lineEnd;
     while (valueEnd > p && valueEnd[-1] == ' ') --valueEnd;
-    if (valueEnd == p || !allOf(p, valueEnd, kValueByte) || isFramingField(fieldName)) return false;
+    if (valueEnd == p || !allWithin(p, valueEnd, ' ') || isFramingField(fieldName)) return false;
     if (fields.empty()) fields.reserve(8);
     fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
   }

@@ -129,8 +129,9 @@ TEST(HttpRequestGathererTest, SameRequestsFedOneByteAtATime) {
   }
 }
 
-// A plain head that arrives whole is read without Beast; the near misses of one go to Beast.
-// Either way each hands out what Beast makes of it, fed whole or a byte at a time.
+// A plain head is read without Beast; the near misses of one go to Beast. Either way each
+// hands out what Beast makes of it (the outcomes below are Beast's), fed whole or a byte at
+// a time.
 TEST(HttpRequestGathererTest, PlainHeadsAndTheirNearMissesReadAsBeastReadsThem) {
   const std::string kNext = "GET /n HTTP/1.1\r\nHost: h\r\n\r\n";
   struct HeadCase {
@@ -164,6 +165,14 @@ TEST(HttpRequestGathererTest, PlainHeadsAndTheirNearMissesReadAsBeastReadsThem) 
        {"GET /\xe4\xbd\xa0 11 [] ", "GET /n 11 [Host=h] "}},
       {"GET / HTTP/1.1\r\nX-Ctl: a\x01b\r\n\r\n",
        {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Long: abc\x01""efghijkl\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Long: \x7f""bcdefghijk\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET /abcdefgh\x7f HTTP/1.1\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET /abcdefghijklmnop HTTP/1.1\r\nX-Long: abcdefghijklmnop qrstuvwxyz0123456789\r\n\r\n",
+       {"GET /abcdefghijklmnop 11 [X-Long=abcdefghijklmnop qrstuvwxyz0123456789] ", "GET /n 11 [Host=h] "}},
       {"GET / HTTP/1.1\r\nX-Lf: a\nb\r\n\r\n",
        {"!400 v11", "GET /n 11 [Host=h] "}},
       {"GET / HTTP/1.1\nHost: h\r\n\r\n",
