@@ -1,5 +1,9 @@
 #include "Kestrum/base/qmxKeyChain.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -30,101 +34,102 @@ std::mutex& keyChainMutex() {
   return mutex;
 }
 
-std::mutex& storeMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<platform::SecretStore>& configuredStore() {
-  static std::shared_ptr<platform::SecretStore> store;
-  return store;
-}
-
-// Paths that follow the current home, made again only when the home changes (a load then
-// costs one look at the home instead of building them); under placesMutex().
-struct HomePlaces {
+// What a load needs that follows the current home and main bundle, made again only when
+// either changes, so a load costs one look at each instead of building paths, keys and the
+// default store. Never changed once made: a load keeps the one it took.
+struct Places {
   std::string home;
-  std::string mirrorPath;      // <home>/Documents/qmxKeyChainFile
-  std::string keychainFolder;  // <home>/Library/Keychains
+  std::string bundlePath;
+  std::string bundleIdentifier;
+  std::string mirrorPath;  // <home>/Documents/qmxKeyChainFile
+  std::shared_ptr<platform::SecretStore> store;  // the configured store, else the default one
 };
 
-std::mutex& placesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+struct PlacesState {
+  std::mutex mutex;
+  std::shared_ptr<const Places> current;
+  std::shared_ptr<platform::SecretStore> configured;
+  std::shared_ptr<platform::SecretStore> defaultStore;  // for defaultFolder
+  std::string defaultFolder;
+};
 
-// Caller holds placesMutex().
-const HomePlaces& homePlaces() {
+PlacesState& placesState() {
   // Never destroyed: the keychain may be used during static destruction.
-  static auto* places = new std::optional<HomePlaces>;
-  std::string home = platform::AppFolders::home();
-  if (!*places || (*places)->home != home) {
-    // The folders' layout under the home is AppFolders' own: Documents and Library.
-    HomePlaces made;
-    made.mirrorPath = platform::FileUtil::join(platform::FileUtil::join(home, "Documents"), qmxKeyChain::kMirrorFileName);
-    made.keychainFolder = platform::FileUtil::join(platform::FileUtil::join(home, "Library"), "Keychains");
-    made.home = std::move(home);
-    *places = std::move(made);
-  }
-  return **places;
-}
-
-std::string mirrorPath() {
-  std::lock_guard lock(placesMutex());
-  return homePlaces().mirrorPath;
+  static auto* state = new PlacesState;
+  return *state;
 }
 
 // The default store follows the current home, so a host (or test) that moves the home
 // finds its items there; the one made for a home serves until the home changes.
-std::shared_ptr<platform::SecretStore> secretStore() {
-  static auto* defaultStore = new std::shared_ptr<platform::SecretStore>;
-  static auto* defaultFolder = new std::string;
-  {
-    std::lock_guard lock(storeMutex());
-    if (configuredStore()) return configuredStore();
+std::shared_ptr<const Places> places() {
+  std::string home = platform::AppFolders::home();
+  std::string bundlePath = platform::AppFolders::mainBundle();
+  PlacesState& state = placesState();
+  std::lock_guard lock(state.mutex);
+  const std::shared_ptr<const Places>& current = state.current;
+  if (current && current->home == home && current->bundlePath == bundlePath) return current;
+
+  // The folders' layout under the home is AppFolders' own: Documents and Library. A
+  // bundle's info never changes: its identifier is read once per bundle.
+  auto made = std::make_shared<Places>();
+  const std::shared_ptr<platform::Bundle> bundle = platform::Bundle::main();
+  made->bundleIdentifier = bundle ? bundle->bundleIdentifier() : std::string();
+  made->mirrorPath = platform::FileUtil::join(platform::FileUtil::join(home, "Documents"), qmxKeyChain::kMirrorFileName);
+  std::string folder = platform::FileUtil::join(platform::FileUtil::join(home, "Library"), "Keychains");
+  if (!state.defaultStore || folder != state.defaultFolder) {
+    state.defaultStore = std::make_shared<platform::FileSecretStore>(folder);
+    state.defaultFolder = std::move(folder);
   }
-  std::lock_guard lock(placesMutex());
-  const std::string& folder = homePlaces().keychainFolder;
-  if (!*defaultStore || folder != *defaultFolder) {
-    *defaultStore = std::make_shared<platform::FileSecretStore>(folder);
-    *defaultFolder = folder;
-  }
-  return *defaultStore;
+  made->store = state.configured ? state.configured : state.defaultStore;
+  made->home = std::move(home);
+  made->bundlePath = std::move(bundlePath);
+  state.current = std::move(made);
+  return state.current;
+}
+
+void setConfiguredStore(std::shared_ptr<platform::SecretStore> store) {
+  PlacesState& state = placesState();
+  std::lock_guard lock(state.mutex);
+  state.configured = std::move(store);
+  state.current.reset();  // made again with the store now in use
+}
+
+// "<key>-<bundle identifier>"
+std::string itemKeyFor(std::string_view key, const Places& at) {
+  std::string itemKey;
+  itemKey.reserve(key.size() + 1 + at.bundleIdentifier.size());
+  itemKey += key;
+  itemKey += '-';
+  itemKey += at.bundleIdentifier;
+  return itemKey;
 }
 
 void console(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// Built by hand and written at once: a load of an item never saved prints it every time,
-// and stdio's formatting cost more than the lookup itself.
+// Built by hand and written at once with one system call: a load of an item never saved
+// prints it every time, and stdio's formatting cost more than the lookup itself.
 void printStatus(std::string_view operation, platform::SecretStatus status) {
-  char number[16];
-  const char* numberEnd = std::to_chars(number, number + sizeof number, static_cast<int>(status)).ptr;
-  std::string line;
-  line.reserve(64 + operation.size());
-  line += "----------qmxKeyChain Error!!!!! ";
-  line += operation;
-  line += " errorNO:";
-  line.append(number, static_cast<size_t>(numberEnd - number));
-  line += "------------\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// The main bundle's identifier is read once per bundle: a bundle's info never changes.
-std::string itemKeyFor(std::string_view key) {
-  static auto* keptBundle = new std::shared_ptr<platform::Bundle>;
-  static auto* keptIdentifier = new std::string;
-  std::shared_ptr<platform::Bundle> bundle = platform::Bundle::main();
-  std::lock_guard lock(placesMutex());
-  if (bundle != *keptBundle) {
-    *keptIdentifier = bundle ? bundle->bundleIdentifier() : std::string();
-    *keptBundle = std::move(bundle);
+  static constexpr std::string_view kHead = "----------qmxKeyChain Error!!!!! ";
+  static constexpr std::string_view kNumber = " errorNO:";
+  static constexpr std::string_view kTail = "------------\n";
+  char line[160];
+  if (operation.size() > sizeof line - 96) operation = operation.substr(0, sizeof line - 96);
+  char* at = line;
+  const auto put = [&at](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+  put(kHead);
+  put(operation);
+  put(kNumber);
+  at = std::to_chars(at, at + 16, static_cast<int>(status)).ptr;
+  put(kTail);
+  // stderr is unbuffered: the line goes out as stdio would write it.
+  size_t written = 0;
+  const size_t size = static_cast<size_t>(at - line);
+  while (written < size) {
+    const ssize_t n = ::write(STDERR_FILENO, line + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<size_t>(n);
   }
-  std::string itemKey;
-  itemKey.reserve(key.size() + 1 + keptIdentifier->size());
-  itemKey += key;
-  itemKey += '-';
-  itemKey += *keptIdentifier;
-  return itemKey;
 }
 
 // The mirror as last read, with its path; under keyChainMutex(). Kept only while the file
@@ -146,9 +151,8 @@ std::optional<KeptMirror>& keptMirror() {
 
 // Caller holds keyChainMutex(). The mirror file's dictionary (the file is created empty
 // when missing).
-const platform::Dictionary& readMirror() {
+const platform::Dictionary& readMirror(const std::string& path) {
   std::optional<KeptMirror>& kept = keptMirror();
-  const std::string path = mirrorPath();
   if (kept && kept->path == path) {
     const bool same =
         kept->watch->active() ? kept->watch->unchanged() : platform::FileVersion::of(path) == kept->version;
@@ -177,17 +181,16 @@ const platform::Dictionary& readMirror() {
 }
 
 // Caller holds keyChainMutex().
-void writeMirror(const platform::Dictionary& mirror) {
-  const std::string path = mirrorPath();
+void writeMirror(const std::string& path, const platform::Dictionary& mirror) {
   keptMirror().reset();
   const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
   const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
   if (!written && (g_qmxLogLevel.load() & 0x08)) console(platform::format("write File Failed!! Path:%@ !", path));
 }
 
-platform::Value mirrorValue(const std::string& itemKey) {
+platform::Value mirrorValue(const Places& at, const std::string& itemKey) {
   std::lock_guard lock(keyChainMutex());
-  return readMirror()[itemKey];
+  return readMirror(at.mirrorPath)[itemKey];
 }
 
 std::optional<platform::Data> archive(const platform::Value& object) {
@@ -238,19 +241,20 @@ platform::Dictionary qmxKeyChain::getKeychainQuery(std::string_view itemKey) {
 void qmxKeyChain::save(std::string_view key, const platform::Value& object) { saveEx(key, object, false); }
 
 void qmxKeyChain::saveEx(std::string_view key, const platform::Value& object, bool bFile) {
-  const std::string itemKey = itemKeyFor(key);
+  const std::shared_ptr<const Places> at = places();
+  const std::string itemKey = itemKeyFor(key, *at);
   std::lock_guard lock(keyChainMutex());
-  platform::Dictionary mirror = readMirror();  // a copy: changed and written back
+  platform::Dictionary mirror = readMirror(at->mirrorPath);  // a copy: changed and written back
   if (object.isNull()) {
     mirror.erase(itemKey);
   } else {
     mirror.set(itemKey, object);
   }
-  writeMirror(mirror);
+  writeMirror(at->mirrorPath, mirror);
   if (bFile || !g_bUseChainData.load()) return;
 
   // The query (getKeychainQuery) names the item by service = account = item key.
-  const auto store = secretStore();
+  const auto& store = at->store;
   const platform::SecretStatus deleted = store->delete_(itemKey, itemKey);
   if (deleted != platform::SecretStatus::Success) printStatus("SecItemDelete", deleted);
   const auto bytes = archive(object);
@@ -261,10 +265,14 @@ void qmxKeyChain::saveEx(std::string_view key, const platform::Value& object, bo
 platform::Value qmxKeyChain::load(std::string_view key) { return loadEx(key, false); }
 
 platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
-  const std::string itemKey = itemKeyFor(key);
-  if (bFile || !g_bUseChainData.load()) return mirrorValue(itemKey);
+  const std::shared_ptr<const Places> at = places();
+  const std::string itemKey = itemKeyFor(key, *at);
+  // The store's file and the mirror are looked at for one moment: one read of the change
+  // reports covers both.
+  const platform::FileChangeWatch::ReadOnce oneRead;
+  if (bFile || !g_bUseChainData.load()) return mirrorValue(*at, itemKey);
 
-  const platform::SecretStore::CopyResult found = secretStore()->copyMatching(itemKey, itemKey);
+  const platform::SecretStore::CopyResult found = at->store->copyMatching(itemKey, itemKey);
   if (found.status == platform::SecretStatus::Success) {
     std::string reason;
     if (auto object = unarchiveKept(found.value, reason)) return std::move(*object);
@@ -272,17 +280,16 @@ platform::Value qmxKeyChain::loadEx(std::string_view key, bool bFile) {
     return {};
   }
   printStatus("SecItemCopyMatching", found.status);
-  return mirrorValue(itemKey);
+  return mirrorValue(*at, itemKey);
 }
 
 void qmxKeyChain::delete_(std::string_view itemKey) {
-  const platform::SecretStatus status = secretStore()->delete_(itemKey, itemKey);
+  const platform::SecretStatus status = places()->store->delete_(itemKey, itemKey);
   if (status != platform::SecretStatus::Success) printStatus("delete SecItemDelete", status);
 }
 
 void qmxKeyChain::setSecretStore(std::shared_ptr<platform::SecretStore> store) {
-  std::lock_guard lock(storeMutex());
-  configuredStore() = std::move(store);
+  setConfiguredStore(std::move(store));
 }
 
-std::string qmxKeyChain::mirrorFilePath() { return mirrorPath(); }
+std::string qmxKeyChain::mirrorFilePath() { return places()->mirrorPath; }

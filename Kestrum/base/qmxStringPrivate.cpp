@@ -1,5 +1,6 @@
 #include "Kestrum/base/qmxStringPrivate.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/Text.h"
@@ -48,14 +49,19 @@ std::vector<std::pair<std::string_view, std::string_view>> qmxKeyValuePairs(std:
 
 Dictionary qmxNSMutableDictionarySeparatedByString(std::string_view text, std::string_view separator,
                                                    bool decodeurl) {
+  // The pairs of qmxKeyValuePairs, taken as they are found.
   Dictionary dict;
-  for (const auto& [key, value] : qmxKeyValuePairs(text, separator)) {
+  eachPiece(text, separator, [&](std::string_view piece) {
+    const size_t eq = piece.find('=');
+    if (piece.empty() || eq == std::string_view::npos) return;
+    const std::string_view key = piece.substr(0, eq);
+    const std::string_view value = piece.substr(eq + 1);
     if (!decodeurl) {
       dict.set(std::string(key), Value(value));
     } else if (auto decoded = qmxdecodeURLString(value)) {
       dict.set(std::string(key), Value(std::move(*decoded)));
     }
-  }
+  });
   return dict;
 }
 
@@ -103,4 +109,11 @@ std::string qmxencodeURLString(std::string_view text) { return platform::urlEnco
 
 std::string qmxencodeURLStringEx(std::string_view text) { return platform::urlEncodeComponent(text); }
 
-std::optional<std::string> qmxdecodeURLString(std::string_view text) { return platform::urlDecode(text); }
+std::optional<std::string> qmxdecodeURLString(std::string_view text) {
+  // Nothing to decode: the text itself, when it is UTF-8, as the full decoding gives it.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
+    if (!platform::isValidUtf8(text)) return std::nullopt;
+    return std::string(text);
+  }
+  return platform::urlDecode(text);
+}

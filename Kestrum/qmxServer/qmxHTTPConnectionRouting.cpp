@@ -211,8 +211,8 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   if (has("/reqlocal")) {
     if (logBit(4)) qmxConsoleLog(platform::format("/reqlocal?%@\r\n postdata:%@", traced(&param), traced(postPtr)));
     Dictionary values;
-    qmxHTTPData::getlocalValue(values, &param, tokenType);
-    qmxHTTPData::getlocalValue(values, postPtr, tokenType);
+    store->answerLocalValues(values, &param, tokenType);
+    store->answerLocalValues(values, postPtr, tokenType);
     doReplyDataToServer(Value(std::move(values)));
     return qmxRouteResult::kReplied;
   }

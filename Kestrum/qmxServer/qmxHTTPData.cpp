@@ -243,17 +243,22 @@ bool qmxHTTPData::isHttpUseAddKey(std::string_view key) {
 }
 
 bool qmxHTTPData::getlocalValue(Dictionary& destination, const Dictionary* requested, int tokenType) {
-  const std::shared_ptr<qmxHTTPData> store = getShareInstance();
-  const std::any loginInfo = qmxperformSelector(store, kLoginInfoHook, Value(tokenType));
+  return getShareInstance()->answerLocalValues(destination, requested, tokenType);
+}
+
+bool qmxHTTPData::answerLocalValues(Dictionary& destination, const Dictionary* requested, int tokenType) {
+  // The hook's argument is made only for a hook that is there: most hosts have none.
+  std::any loginInfo;
+  if (platform::responds(this, kLoginInfoHook)) loginInfo = qmxperformSelector(this, kLoginInfoHook, Value(tokenType));
   if (!requested || requested->empty()) return false;
 
-  const bool hasExtenHook = platform::responds(store.get(), kLocalValueExtenHook);
+  const bool hasExtenHook = platform::responds(this, kLocalValueExtenHook);
   bool resolved = false;
   for (const auto& [key, pageValue] : *requested) {
     if (isHttpUseAddKey(key)) continue;
     std::optional<std::string> value;
-    if (hasExtenHook) value = store->callLocalValueExten(key, loginInfo);
-    if (!value) value = store->getlocalValue(key);
+    if (hasExtenHook) value = callLocalValueExten(key, loginInfo);
+    if (!value) value = getlocalValue(key);
     if (value) {
       resolved = true;
       setValue_forUpperKey(destination, Value(*value), key);

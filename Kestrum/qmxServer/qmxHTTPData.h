@@ -75,6 +75,8 @@ class qmxHTTPData : public platform::Object, public qmxTokenSink {
   // value, else the local value, else the page's own value (map values are not consulted).
   // True when at least one key resolved through the hook or a local value.
   static bool getlocalValue(platform::Dictionary& destination, const platform::Dictionary* requested, int tokenType);
+  // The same, answered by this store.
+  bool answerLocalValues(platform::Dictionary& destination, const platform::Dictionary* requested, int tokenType);
   // Copies a page request's fields into the send dictionary `destination` with every
   // "($name)" replaced, then runs the file-data, signature and replace hooks. True when a
   // reference (resolved or not) was met. `substitutedKeys`, when given, receives the keys

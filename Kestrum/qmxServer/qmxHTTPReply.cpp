@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,10 @@ namespace {
 
 using platform::Value;
 
-// Room for the status line and the fields every reply may carry, beyond the content type
-// and the extra fields.
-constexpr size_t kCommonHeaderBytes = 320;
+// Room for the status line and the fields every reply may carry, beyond the reason phrase,
+// the content type and the extra fields: the longest (a cached file's) takes under 300 bytes
+// with 20-digit numbers and a 63-byte ETag.
+constexpr size_t kCommonHeaderBytes = 512;
 
 // A 404 page from the bundle larger than this is not a page of ours.
 constexpr size_t kMaxNotFoundPageBytes = 256 * 1024;
@@ -106,17 +108,21 @@ std::string_view bareTag(std::string_view tag) {
   return tag;
 }
 
-// Header fields written straight into the reply bytes. A field whose name or value could
-// break the header (CR, LF, NUL) is left out, as the reply writer leaves it out.
+// Header fields written straight into the reply's bytes, which are sized for them first (see
+// kCommonHeaderBytes). A field whose name or value could break the header (CR, LF, NUL) is
+// left out, as the reply writer leaves it out.
 class HeaderOut {
  public:
-  explicit HeaderOut(platform::Data& out) : out_(out) {}
+  explicit HeaderOut(uint8_t* at) : at_(at) {}
 
-  void text(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+  uint8_t* end() const { return at_; }
+  void text(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
   void number(int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.insert(out_.end(), digits, end);
+    at_ = reinterpret_cast<uint8_t*>(
+        std::to_chars(reinterpret_cast<char*>(at_), reinterpret_cast<char*>(at_) + 24, value).ptr);
   }
   void field(std::string_view name, std::string_view value) {
     if (name.empty() || !isSafe(name) || !isSafe(value)) return;
@@ -125,6 +131,8 @@ class HeaderOut {
     text(value);
     text("\r\n");
   }
+  // A whole field line of our own: "Name: value\r\n".
+  void line(std::string_view line) { text(line); }
 
  private:
   static bool isSafe(std::string_view text) {
@@ -134,26 +142,28 @@ class HeaderOut {
     return true;
   }
 
-  platform::Data& out_;
+  uint8_t* at_;
 };
 
 // The fields of a 200 reply after the two common ones.
 void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, std::string_view contentType) {
   if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
-    if (flags & qmxHTTPConnection::kReplyGzip) out.field("Content-Encoding", "gzip");
+    if (flags & qmxHTTPConnection::kReplyGzip) out.line("Content-Encoding: gzip\r\n");
     out.field("Content-Type", contentType);
     if (date) {
       const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
-      out.field("Cache-Control", "max-age=" + std::to_string(maxAge));
+      out.text("Cache-Control: max-age=");
+      out.number(maxAge);
+      out.text("\r\n");
       out.field("ETag", qmxHTTPReply::eTagOf(*date));
     }
   } else {
     out.field("Content-Type", contentType);
-    out.field("Cache-Control", "no-cache");
+    out.line("Cache-Control: no-cache\r\n");
   }
   if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
-    out.field("X-Frame-Options", "SAMEORIGIN");
-    out.field("Content-Security-Policy", "frame-ancestors 'self'");
+    out.line("X-Frame-Options: SAMEORIGIN\r\n");
+    out.line("Content-Security-Policy: frame-ancestors 'self'\r\n");
   }
 }
 
@@ -179,10 +189,14 @@ std::optional<std::string> plainTextsJson(const platform::Dictionary& dict) {
     // Other bytes than ASCII go out as they are when they are UTF-8.
     if (!ascii && !platform::isValidUtf8(text)) return false;
     out += '"';
-    for (const char c : text) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+      if (text[at] != '"' && text[at] != '\\') continue;
+      out.append(text, from, at - from);
+      out += '\\';
+      from = at;
     }
+    out.append(text, from);
     out += '"';
     return true;
   };
@@ -217,23 +231,25 @@ platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
                                             std::optional<platform::Date> date, std::span<const uint8_t> body,
                                             int flags, std::string_view contentType, const Fields& extraFields) {
   const bool headerOnly = method == "HEAD";
+  const std::string reason = platform::HttpReplyWriter::reasonPhrase(status);
   size_t extraBytes = 0;
   for (const auto& [name, value] : extraFields) extraBytes += name.size() + value.size() + 4;
-  platform::Data bytes;
-  bytes.reserve(kCommonHeaderBytes + contentType.size() + extraBytes + (headerOnly ? 0 : body.size()));
-  HeaderOut out(bytes);
+  const size_t bodyBytes = headerOnly ? 0 : body.size();
+  // Sized once for the most the header can take, filled, then cut to what was written.
+  platform::Data bytes(kCommonHeaderBytes + reason.size() + contentType.size() + extraBytes + bodyBytes);
+  HeaderOut out(bytes.data());
   out.text("HTTP/1.0 ");
   out.number(status);
   out.text(" ");
-  out.text(platform::HttpReplyWriter::reasonPhrase(status));
-  out.text("\r\n");
-  out.text("Content-Length: ");
+  out.text(reason);
+  out.text("\r\nContent-Length: ");
   out.number(static_cast<int64_t>(body.size()));
   out.text("\r\nConnection: Keep-Alive\r\n");
   if (status == 200) addFields(out, date, flags, contentType);
   for (const auto& [name, value] : extraFields) out.field(name, value);
   out.text("\r\n");
-  if (!headerOnly) bytes.insert(bytes.end(), body.begin(), body.end());
+  if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body.data()), bodyBytes));
+  bytes.resize(static_cast<size_t>(out.end() - bytes.data()));
   return bytes;
 }
 

@@ -9,7 +9,9 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <exception>
 #include <iterator>
 
@@ -19,10 +21,12 @@ namespace http = boost::beast::http;
 
 namespace {
 
+// Field names and codings are ASCII: letters fold, every other byte is itself.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // The version a request line names, when it is "HTTP/<digit>.<digit>" (Beast refuses some
@@ -52,6 +56,104 @@ bool hasSoundTransferEncoding(const http::request_parser<http::string_body>& par
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     if (!equalsIgnoringCase(value, "chunked")) return false;
   }
+  return true;
+}
+
+// Letters, digits and '-': the bytes of a plain field name.
+constexpr std::array<bool, 256> kNameByte = [] {
+  std::array<bool, 256> names{};
+  for (int c = 0; c < 0x80; ++c) {
+    names[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  }
+  return names;
+}();
+
+// All bytes in [lowest, 0x7e], eight at a time where they fit (lowest at most 0x80).
+bool allWithin(const char* first, const char* last, uint8_t lowest) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; last - first >= 8; first += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, first, sizeof x);
+    const uint64_t below = (x - kOnes * lowest) & ~x & kHighBits;
+    const uint64_t above = ((x + kOnes * (0x7f - 0x7e)) | x) & kHighBits;  // 0x7f and up
+    if ((below | above) != 0) return false;
+  }
+  for (; first != last; ++first) {
+    const auto byte = static_cast<unsigned char>(*first);
+    if (byte < lowest || byte > 0x7e) return false;
+  }
+  return true;
+}
+
+// Fields whose values decide the framing or the connection: Beast checks and acts on them.
+bool isFramingField(std::string_view name) {
+  switch (name.size()) {
+    case 7:
+      return equalsIgnoringCase(name, "Upgrade");
+    case 10:
+      return equalsIgnoringCase(name, "Connection");
+    case 14:
+      return equalsIgnoringCase(name, "Content-Length");
+    case 16:
+      return equalsIgnoringCase(name, "Proxy-Connection");
+    case 17:
+      return equalsIgnoringCase(name, "Transfer-Encoding");
+    default:
+      return false;
+  }
+}
+
+// The plain request most clients send: an upper-case method, a target and field values of
+// printable ASCII, HTTP/1.0 or 1.1, no field that frames a body or touches the connection,
+// no empty value. Read here directly into `out` (what Beast would make of it, without its
+// parser's allocations); false for anything else, which Beast then reads, errors included.
+// `head` ends with its blank line.
+bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
+  const char* p = head.data();
+  const char* const end = head.data() + head.size();
+  const char* lineEnd = static_cast<const char*>(std::memchr(p, '\r', head.size()));
+  const char* const method = p;
+  while (p < lineEnd && *p >= 'A' && *p <= 'Z') ++p;
+  if (p == method || *p != ' ') return false;
+  const char* const methodEnd = p++;
+  const char* const target = p;
+  if (lineEnd - target <= 9) return false;
+  const char* const version = lineEnd - 9;  // " HTTP/1.x"
+  if (!allWithin(target, version, '!')) return false;
+  const std::string_view versionText(version, 9);
+  int versionNumber = 0;
+  if (versionText == " HTTP/1.1") {
+    versionNumber = 11;
+  } else if (versionText == " HTTP/1.0") {
+    versionNumber = 10;
+  } else {
+    return false;
+  }
+
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (p = lineEnd + 2;; p = lineEnd + 2) {
+    if (p > end - 2 || p[-1] != '\n') return false;
+    lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (lineEnd == p) break;  // the blank line
+    const char* const name = p;
+    while (p < lineEnd && kNameByte[static_cast<unsigned char>(*p)]) ++p;
+    if (p == name || p == lineEnd || *p != ':') return false;
+    const std::string_view fieldName(name, static_cast<size_t>(p - name));
+    ++p;
+    while (p < lineEnd && *p == ' ') ++p;
+    const char* valueEnd = lineEnd;
+    while (valueEnd > p && valueEnd[-1] == ' ') --valueEnd;
+    if (valueEnd == p || !allWithin(p, valueEnd, ' ') || isFramingField(fieldName)) return false;
+    if (fields.empty()) fields.reserve(8);
+    fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
+  }
+  if (lineEnd + 2 != end) return false;
+  out.method.assign(method, methodEnd);
+  out.target.assign(target, version);
+  out.version = versionNumber;
+  out.fields = std::move(fields);
+  out.body.clear();
   return true;
 }
 
@@ -132,6 +234,18 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
   if (isBroken()) return broken_;
   if (pendingError_) return finishBadHeader(out);
   try {
+    // A plain head well inside the cap, between requests, is read without Beast; a parser
+    // that has taken nothing of it yet (the head came in pieces) is dropped for it.
+    const bool betweenRequests = !parser_ || (parsed_ == 0 && !parser_->beast.is_header_done());
+    if (betweenRequests && !buffer_.empty() && buffer_[0] >= 'A' && buffer_[0] <= 'Z') {
+      const size_t end = std::string_view(buffer_).substr(0, headerLimit_ / 2).find("\r\n\r\n");
+      if (end != std::string::npos && readPlainHead(std::string_view(buffer_).substr(0, end + 4), out)) {
+        parser_.reset();
+        buffer_.erase(0, end + 4);
+        return HttpGatherError::None;
+      }
+    }
+    if (!parser_ && buffer_.empty()) return HttpGatherError::NeedMore;
     if (!parser_) {
       parser_ = std::make_unique<Parser>();
       parser_->beast.header_limit(static_cast<uint32_t>(std::min<size_t>(headerLimit_, UINT32_MAX)));

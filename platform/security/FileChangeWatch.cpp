@@ -72,9 +72,9 @@ class Watcher {
     endLocked(id);
   }
 
-  bool unchanged(uint64_t id) {
+  bool unchanged(uint64_t id, bool read) {
     std::lock_guard lock(mutex_);
-    drainLocked();
+    if (read) drainLocked();
     const auto found = watches_.find(id);
     return found != watches_.end() && !found->second.changed;
   }
@@ -161,7 +161,22 @@ class Watcher {
   std::unordered_map<int, std::vector<Interest>> byFolder_;
 };
 
+// The ReadOnce of this thread: open while it lives; read once its first check read the reports.
+struct ThreadReading {
+  bool open = false;
+  bool read = false;
+};
+thread_local ThreadReading tReading;
+
 }  // namespace
+
+FileChangeWatch::ReadOnce::ReadOnce() : outer_(!tReading.open) {
+  if (outer_) tReading = ThreadReading{true, false};
+}
+
+FileChangeWatch::ReadOnce::~ReadOnce() {
+  if (outer_) tReading = ThreadReading{};
+}
 
 FileChangeWatch::~FileChangeWatch() { end(); }
 
@@ -178,6 +193,11 @@ void FileChangeWatch::end() {
   path_.clear();
 }
 
-bool FileChangeWatch::unchanged() { return id_ != 0 && Watcher::shared().unchanged(id_); }
+bool FileChangeWatch::unchanged() {
+  if (id_ == 0) return false;
+  const bool read = !(tReading.open && tReading.read);
+  if (tReading.open) tReading.read = true;
+  return Watcher::shared().unchanged(id_, read);
+}
 
 }  // namespace platform

@@ -13,6 +13,12 @@
 // A path that cannot be watched (not absolute, a link on the way, no watch left) has no
 // watch: active() is false and the caller looks at the file itself.
 //
+// Several checks made for one moment (the lookups of one request) can share one read of the
+// reports: while a ReadOnce lives on a thread, only its first check reads them, and the later
+// checks on that thread use what it read. A change finished before the ReadOnce began is in
+// that read, so each check still sees it; one made during the ReadOnce belongs to no earlier
+// moment and is seen by the next one.
+//
 // Threads: any thread; one watch is used by one thread at a time (its owner's lock).
 
 #include <cstdint>
@@ -38,6 +44,17 @@ class FileChangeWatch {
   const std::string& path() const { return path_; }
   // True while the path is watched and nothing changed it since begin().
   bool unchanged();
+
+  class ReadOnce {
+   public:
+    ReadOnce();
+    ~ReadOnce();
+    ReadOnce(const ReadOnce&) = delete;
+    ReadOnce& operator=(const ReadOnce&) = delete;
+
+   private:
+    bool outer_;  // the outermost on its thread: it ends the shared read
+  };
 
  private:
   uint64_t id_ = 0;  // 0: not watching

@@ -1,7 +1,9 @@
 #include "platform/security/Hmac.h"
 
 #include <nettle/hmac.h>
-#include <nettle/memops.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "platform/security/ByteView.h"
 #include "platform/security/Hex.h"
@@ -29,7 +31,18 @@ bool Hmac::constantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
-  return a.empty() || memeql_sec(a.data(), b.data(), a.size()) != 0;
+  // Every byte is looked at whatever differs, a word at a time.
+  uint64_t diff = 0;
+  size_t at = 0;
+  for (; at + sizeof diff <= a.size(); at += sizeof diff) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    diff |= x ^ y;
+  }
+  for (; at < a.size(); ++at) diff |= static_cast<uint8_t>(a[at] ^ b[at]);
+  return diff == 0;
 }
 
 }  // namespace platform

@@ -8,6 +8,10 @@ SecretItemTable::Key keyOf(std::string_view service, std::string_view account) {
   return {std::string(service), std::string(account)};
 }
 
+SecretItemTable::KeyLess::View viewOf(std::string_view service, std::string_view account) {
+  return {service, account};
+}
+
 }  // namespace
 
 bool SecretItemTable::namesFit(std::string_view service, std::string_view account) {
@@ -22,15 +26,14 @@ SecretStatus SecretItemTable::add(std::string_view service, std::string_view acc
   if (!namesFit(service, account) || value.size() > SecretStore::kMaxValueBytes) {
     return SecretStatus::Param;
   }
-  Key key = keyOf(service, account);
-  if (items_.contains(key)) {
+  if (items_.contains(viewOf(service, account))) {
     return SecretStatus::DuplicateItem;
   }
   const size_t size = service.size() + account.size() + value.size();
   if (!fitsTotal(0, size)) {
     return SecretStatus::Allocate;
   }
-  items_.emplace(std::move(key), value);
+  items_.emplace(keyOf(service, account), value);
   totalBytes_ += size;
   return SecretStatus::Success;
 }
@@ -40,7 +43,7 @@ SecretStore::CopyResult SecretItemTable::copyMatching(std::string_view service,
   if (!namesFit(service, account)) {
     return {SecretStatus::Param, {}};
   }
-  auto it = items_.find(keyOf(service, account));
+  auto it = items_.find(viewOf(service, account));
   if (it == items_.end()) {
     return {SecretStatus::ItemNotFound, {}};
   }
@@ -52,7 +55,7 @@ SecretStatus SecretItemTable::update(std::string_view service, std::string_view 
   if (!namesFit(service, account) || value.size() > SecretStore::kMaxValueBytes) {
     return SecretStatus::Param;
   }
-  auto it = items_.find(keyOf(service, account));
+  auto it = items_.find(viewOf(service, account));
   if (it == items_.end()) {
     return SecretStatus::ItemNotFound;
   }
@@ -68,7 +71,7 @@ SecretStatus SecretItemTable::delete_(std::string_view service, std::string_view
   if (!namesFit(service, account)) {
     return SecretStatus::Param;
   }
-  auto it = items_.find(keyOf(service, account));
+  auto it = items_.find(viewOf(service, account));
   if (it == items_.end()) {
     return SecretStatus::ItemNotFound;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/PropertyList.h"
+#include "platform/security/FileSecretStore.h"
 #include "platform/security/MemorySecretStore.h"
 #include "tests/support/TempAppBundle.h"
 #include "tests/support/TempFolder.h"
@@ -224,6 +226,65 @@ TEST_F(qmxKeyChainTest, ConcurrentSavesKeepEveryValue) {
   for (int i = 0; i < kThreads * kRounds; ++i) {
     EXPECT_EQ(saved["key" + std::to_string(i) + "-com.example.broker"], Value(i % kRounds)) << i;
   }
+}
+
+// With the default store, a load looks at the store's file and then the mirror; both are kept
+// in memory, and whatever another process (or this one) wrote to either before the load is
+// what it answers.
+TEST_F(qmxKeyChainTest, EveryLoadAnswersWhatTheFilesHoldNow) {
+  qmxKeyChain::setSecretStore(nullptr);
+  const std::string storeFile = platform::FileUtil::join(app_.home(), "Library/Keychains/secret-items.plist");
+  testsupport::TempFolder elsewhere;
+  // Copies `from` over `to` from another process.
+  const auto copiedByAnotherProcess = [](const std::string& from, const std::string& to) {
+    ASSERT_EQ(std::system(("cp '" + from + "' '" + to + "'").c_str()), 0);
+  };
+  const auto mirrorHolding = [&](const char* value) {
+    const std::string path = elsewhere.file(std::string("mirror-") + value);
+    EXPECT_TRUE(platform::PropertyList::writeXml(Value(platform::Dictionary{{kItemKey, value}}), path));
+    return path;
+  };
+  const auto storeHolding = [&](const char* value) {
+    platform::FileSecretStore other(elsewhere.file(std::string("store-") + value));
+    const auto archive = platform::PropertyList::toBinary(Value(platform::Dictionary{{"root", value}}));
+    EXPECT_TRUE(archive);
+    EXPECT_EQ(other.add(kItemKey, kItemKey, archive.value_or(platform::Data{})), SecretStatus::Success);
+    return other.filePath();
+  };
+  // A load of an item the store lacks prints the store's answer once.
+  const auto load = [](std::string* printed = nullptr) {
+    testing::internal::CaptureStderr();
+    Value value = qmxKeyChain::load(kMobileKey);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (printed) *printed = err;
+    return value;
+  };
+
+  std::string printed;
+  EXPECT_TRUE(load(&printed).isNull());
+  EXPECT_EQ(printed, "----------qmxKeyChain Error!!!!! SecItemCopyMatching errorNO:-25300------------\n");
+  EXPECT_TRUE(load().isNull());
+
+  copiedByAnotherProcess(mirrorHolding("13800000001"), qmxKeyChain::mirrorFilePath());
+  EXPECT_EQ(load(&printed), Value("13800000001")) << "the mirror, read in the same moment as the store";
+  EXPECT_EQ(printed, "----------qmxKeyChain Error!!!!! SecItemCopyMatching errorNO:-25300------------\n");
+  copiedByAnotherProcess(mirrorHolding("13800000002"), qmxKeyChain::mirrorFilePath());
+  EXPECT_EQ(load(), Value("13800000002"));
+
+  ASSERT_TRUE(platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(storeFile)));
+  copiedByAnotherProcess(storeHolding("13900000001"), storeFile);
+  EXPECT_EQ(load(&printed), Value("13900000001"));
+  EXPECT_EQ(printed, "");
+  copiedByAnotherProcess(storeHolding("13900000002"), storeFile);
+  EXPECT_EQ(load(), Value("13900000002"));
+
+  qmxKeyChain::save(kMobileKey, Value("13700000001"));
+  EXPECT_EQ(load(), Value("13700000001")) << "saved through the keychain";
+
+  ASSERT_EQ(std::system(("rm '" + storeFile + "'").c_str()), 0);
+  EXPECT_EQ(load(), Value("13700000001")) << "the store's file gone: the mirror answers";
+  copiedByAnotherProcess(mirrorHolding("13800000003"), qmxKeyChain::mirrorFilePath());
+  EXPECT_EQ(load(), Value("13800000003"));
 }
 
 TEST_F(qmxKeyChainTest, DefaultStoreLivesInAPrivateFolderOfTheHome) {

@@ -161,6 +161,8 @@ TEST(qmxStringPrivateTest, UrlDecodingFailsOnMalformedEscapes) {
   const Case cases[] = {
       {"a+b%20c", "a b c"}, {"%2B+", "+ "}, {"%e4%b8%ad", "中"}, {"", ""},
       {"%G1", std::nullopt}, {"abc%", std::nullopt}, {"%4", std::nullopt}, {"%C3%28", std::nullopt},
+      // Nothing escaped: the text as it is, when it is UTF-8.
+      {"plain-text_1", "plain-text_1"}, {"中文", "中文"}, {"\xC3\x28", std::nullopt}, {"ok\xFF", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -196,6 +196,7 @@ TEST_F(qmxHTTPReplyTest, TextsAreEscapedAsJsonWantsThem) {
   const Case kCases[] = {
       {"empty dictionary", {}, "{}"},
       {"quote and backslash", {{"K", Value("say \"hi\" \\ bye")}}, R"({"K":"say \"hi\" \\ bye"})"},
+      {"escapes at both ends and side by side", {{"\\k\"", Value("\"\"\\")}}, R"({"\\k\"":"\"\"\\"})"},
       {"slash and DEL stay", {{"K", Value("a/b\x7f")}}, "{\"K\":\"a/b\x7f\"}"},
       {"UTF-8 stays", {{"名", Value("演示科技")}}, R"({"名":"演示科技"})"},
       {"named control escapes", {{"K", Value("a\tb\nc\rd\be\ff")}}, R"({"K":"a\tb\nc\rd\be\ff"})"},

@@ -129,6 +129,97 @@ TEST(HttpRequestGathererTest, SameRequestsFedOneByteAtATime) {
   }
 }
 
+// A plain head is read without Beast; the near misses of one go to Beast. Either way each
+// hands out what Beast makes of it (the outcomes below are Beast's), fed whole or a byte at
+// a time.
+TEST(HttpRequestGathererTest, PlainHeadsAndTheirNearMissesReadAsBeastReadsThem) {
+  const std::string kNext = "GET /n HTTP/1.1\r\nHost: h\r\n\r\n";
+  struct HeadCase {
+    std::string head;
+    std::vector<std::string> want;  // with kNext after it
+  };
+  const HeadCase kCases[] = {
+      {"GET /reqlocal?mobilecode= HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nCookie: a=b; c=d\r\n\r\n",
+       {"GET /reqlocal?mobilecode= 11 [Host=127.0.0.1:8080,Cookie=a=b; c=d] ", "GET /n 11 [Host=h] "}},
+      {"HEAD /web/x.htm HTTP/1.0\r\nIf-None-Match: \"1.5\"\r\n\r\n",
+       {"HEAD /web/x.htm 10 [If-None-Match=\"1.5\"] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Pad:   spaced  inside   \r\n\r\n",
+       {"GET / 11 [X-Pad=spaced  inside] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Tab:\tv\t\r\n\r\n",
+       {"GET / 11 [X-Tab=v] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Empty:\r\nX-Blank:   \r\n\r\n",
+       {"GET / 11 [X-Empty=,X-Blank=] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Fold: a\r\n b\r\n\r\n",
+       {"GET / 11 [X-Fold=a b] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Odd_Name!: v\r\n\r\n",
+       {"GET / 11 [X-Odd_Name!=v] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Space : v\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\n: v\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nNoColon\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Utf8: \xe4\xbd\xa0\r\n\r\n",
+       {"GET / 11 [X-Utf8=\xe4\xbd\xa0] ", "GET /n 11 [Host=h] "}},
+      {"GET /\xe4\xbd\xa0 HTTP/1.1\r\n\r\n",
+       {"GET /\xe4\xbd\xa0 11 [] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Ctl: a\x01b\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Long: abc\x01""efghijkl\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Long: \x7f""bcdefghijk\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET /abcdefgh\x7f HTTP/1.1\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET /abcdefghijklmnop HTTP/1.1\r\nX-Long: abcdefghijklmnop qrstuvwxyz0123456789\r\n\r\n",
+       {"GET /abcdefghijklmnop 11 [X-Long=abcdefghijklmnop qrstuvwxyz0123456789] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nX-Lf: a\nb\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\nHost: h\r\n\r\n",
+       {"!505 v10", "GET /n 11 [Host=h] "}},
+      {"GET  / HTTP/1.1\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"get / HTTP/1.1\r\n\r\n",
+       {"get / 11 [] ", "GET /n 11 [Host=h] "}},
+      {"G-T / HTTP/1.1\r\n\r\n",
+       {"G-T / 11 [] ", "GET /n 11 [Host=h] "}},
+      {"GET / http/1.1\r\n\r\n",
+       {"!505 v10", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.2\r\n\r\n",
+       {"!505 v12", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1 \r\n\r\n",
+       {"!505 v10", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n",
+       {"GET / 11 [Connection=close] ", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nconnection: ,,bad token,\r\n\r\n",
+       {"!400 v11", "GET /n 11 [Host=h] "}},
+      {"GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n",
+       {"GET / 11 [Upgrade=websocket] ", "GET /n 11 [Host=h] "}},
+      {"POST /p HTTP/1.1\r\ncontent-length: 2\r\n\r\nab",
+       {"POST /p 11 [content-length=2] ab", "GET /n 11 [Host=h] "}},
+      {"POST /p HTTP/1.1\r\nTRANSFER-ENCODING: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+       {"POST /p 11 [TRANSFER-ENCODING=chunked] x", "GET /n 11 [Host=h] "}},
+      {"POST /p HTTP/1.1\r\nHost: h\r\n\r\nbody without a length",
+       {"POST /p 11 [Host=h] ", "!505 v11"}},
+  };
+  for (const HeadCase& c : kCases) {
+    SCOPED_TRACE(c.head);
+    const std::string wire = c.head + kNext;
+    HttpRequestGatherer whole;
+    std::vector<std::string> got;
+    feedText(whole, wire);
+    drain(whole, got);
+    EXPECT_EQ(got, c.want);
+    HttpRequestGatherer bytes;
+    got.clear();
+    for (char ch : wire) {
+      feedText(bytes, std::string_view(&ch, 1));
+      drain(bytes, got);
+    }
+    EXPECT_EQ(got, c.want) << "fed a byte at a time";
+  }
+}
+
 TEST(HttpRequestGathererTest, IncompleteRequestWaitsAndKeepsItsBytes) {
   HttpRequestGatherer g;
   feedText(g, "POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");

@@ -167,5 +167,40 @@ TEST_F(FileChangeWatchTest, AFolderRemovedUnderItsWatchesCanBeWatchedAgain) {
   EXPECT_FALSE(current.unchanged());
 }
 
+// The checks of one moment share one read of the reports: a change finished before the moment
+// is seen by every check in it, whichever check read the reports.
+TEST_F(FileChangeWatchTest, ChecksOfOneMomentSeeEveryEarlierChange) {
+  const std::string other = root_ + "/a/other";
+  write(other, "one");
+  const auto byAnotherProcess = [](const std::string& path) {
+    ASSERT_EQ(std::system(("printf two >> '" + path + "'").c_str()), 0);
+  };
+  FileChangeWatch first;
+  FileChangeWatch second;
+  ASSERT_TRUE(first.begin(file_));
+  ASSERT_TRUE(second.begin(other));
+  {
+    const FileChangeWatch::ReadOnce moment;
+    EXPECT_TRUE(first.unchanged());
+    EXPECT_TRUE(second.unchanged());
+  }
+  byAnotherProcess(other);
+  {
+    const FileChangeWatch::ReadOnce moment;
+    EXPECT_TRUE(first.unchanged()) << "the check that reads the reports";
+    EXPECT_FALSE(second.unchanged()) << "a later check of the same moment";
+    const FileChangeWatch::ReadOnce inner;  // nested: still the same moment
+    EXPECT_FALSE(second.unchanged());
+  }
+  byAnotherProcess(file_);
+  {
+    const FileChangeWatch::ReadOnce moment;
+    EXPECT_FALSE(first.unchanged()) << "the next moment reads the reports again";
+  }
+  ASSERT_TRUE(second.begin(other));
+  byAnotherProcess(other);
+  EXPECT_FALSE(second.unchanged()) << "outside a moment every check reads them";
+}
+
 }  // namespace
 }  // namespace platform
