@@ -1,6 +1,5 @@
 #include "Kestrum/base/qmxStringPrivate.h"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/core/Text.h"
@@ -31,6 +30,16 @@ void eachPiece(std::string_view text, std::string_view separator, Fn fn) {
   }
 }
 
+// The "key=value" pieces as key and value views, in order; pieces without '=' are skipped.
+template <class Fn>
+void eachKeyValuePair(std::string_view text, std::string_view separator, Fn fn) {
+  eachPiece(text, separator, [&](std::string_view piece) {
+    const size_t eq = piece.find('=');
+    if (piece.empty() || eq == std::string_view::npos) return;
+    fn(piece.substr(0, eq), piece.substr(eq + 1));
+  });
+}
+
 constexpr std::array<const char*, 5> kMenuItemKeys = {"qmxiconname", "qmxicontitle", "qmxiconmsgtype",
                                                       "qmxiconchild", "qmxiconvalue"};
 
@@ -39,23 +48,15 @@ constexpr std::array<const char*, 5> kMenuItemKeys = {"qmxiconname", "qmxicontit
 std::vector<std::pair<std::string_view, std::string_view>> qmxKeyValuePairs(std::string_view text,
                                                                             std::string_view separator) {
   std::vector<std::pair<std::string_view, std::string_view>> pairs;
-  eachPiece(text, separator, [&](std::string_view piece) {
-    size_t eq = piece.find('=');
-    if (piece.empty() || eq == std::string_view::npos) return;
-    pairs.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
-  });
+  eachKeyValuePair(text, separator,
+                   [&](std::string_view key, std::string_view value) { pairs.emplace_back(key, value); });
   return pairs;
 }
 
 Dictionary qmxNSMutableDictionarySeparatedByString(std::string_view text, std::string_view separator,
                                                    bool decodeurl) {
-  // The pairs of qmxKeyValuePairs, taken as they are found.
   Dictionary dict;
-  eachPiece(text, separator, [&](std::string_view piece) {
-    const size_t eq = piece.find('=');
-    if (piece.empty() || eq == std::string_view::npos) return;
-    const std::string_view key = piece.substr(0, eq);
-    const std::string_view value = piece.substr(eq + 1);
+  eachKeyValuePair(text, separator, [&](std::string_view key, std::string_view value) {
     if (!decodeurl) {
       dict.set(std::string(key), Value(value));
     } else if (auto decoded = qmxdecodeURLString(value)) {
@@ -109,11 +110,4 @@ std::string qmxencodeURLString(std::string_view text) { return platform::urlEnco
 
 std::string qmxencodeURLStringEx(std::string_view text) { return platform::urlEncodeComponent(text); }
 
-std::optional<std::string> qmxdecodeURLString(std::string_view text) {
-  // Nothing to decode: the text itself, when it is UTF-8, as the full decoding gives it.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
-    if (!platform::isValidUtf8(text)) return std::nullopt;
-    return std::string(text);
-  }
-  return platform::urlDecode(text);
-}
+std::optional<std::string> qmxdecodeURLString(std::string_view text) { return platform::urlDecode(text); }

@@ -63,6 +63,13 @@ std::optional<std::string> percentDecode(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> urlDecode(std::string_view text) { return percentDecode(replaceAll(text, "+", " ")); }
+std::optional<std::string> urlDecode(std::string_view text) {
+  // Most values carry no escapes: they are checked, not rebuilt byte by byte.
+  if (text.find_first_of("%+") == std::string_view::npos) {
+    if (!isValidUtf8(text)) return std::nullopt;
+    return std::string(text);
+  }
+  return percentDecode(replaceAll(text, "+", " "));
+}
 
 }  // namespace platform
