@@ -1,5 +1,6 @@
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -109,20 +110,25 @@ std::string_view bareTag(std::string_view tag) {
 }
 
 // Header fields written straight into the reply's bytes, which are sized for them first (see
-// kCommonHeaderBytes). A field whose name or value could break the header (CR, LF, NUL) is
-// left out, as the reply writer leaves it out.
+// kCommonHeaderBytes) and grow only if that ever falls short. A field whose name or value
+// could break the header (CR, LF, NUL) is left out, as the reply writer leaves it out.
 class HeaderOut {
  public:
-  explicit HeaderOut(uint8_t* at) : at_(at) {}
+  explicit HeaderOut(platform::Data& out) : out_(out) {}
 
-  uint8_t* end() const { return at_; }
+  // Cuts the bytes to what was written.
+  void finish() { out_.resize(at_); }
   void text(std::string_view text) {
-    std::memcpy(at_, text.data(), text.size());
+    if (text.empty()) return;
+    room(text.size());
+    std::memcpy(out_.data() + at_, text.data(), text.size());
     at_ += text.size();
   }
   void number(int64_t value) {
-    at_ = reinterpret_cast<uint8_t*>(
-        std::to_chars(reinterpret_cast<char*>(at_), reinterpret_cast<char*>(at_) + 24, value).ptr);
+    constexpr size_t kDigits = 24;
+    room(kDigits);
+    char* const first = reinterpret_cast<char*>(out_.data() + at_);
+    at_ += static_cast<size_t>(std::to_chars(first, first + kDigits, value).ptr - first);
   }
   void field(std::string_view name, std::string_view value) {
     if (name.empty() || !isSafe(name) || !isSafe(value)) return;
@@ -131,10 +137,11 @@ class HeaderOut {
     text(value);
     text("\r\n");
   }
-  // A whole field line of our own: "Name: value\r\n".
-  void line(std::string_view line) { text(line); }
 
  private:
+  void room(size_t bytes) {
+    if (out_.size() - at_ < bytes) out_.resize(std::max(out_.size() * 2, at_ + bytes));
+  }
   static bool isSafe(std::string_view text) {
     for (const char c : text) {
       if (c == '\r' || c == '\n' || c == '\0') return false;
@@ -142,13 +149,14 @@ class HeaderOut {
     return true;
   }
 
-  uint8_t* at_;
+  platform::Data& out_;
+  size_t at_ = 0;
 };
 
 // The fields of a 200 reply after the two common ones.
 void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, std::string_view contentType) {
   if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
-    if (flags & qmxHTTPConnection::kReplyGzip) out.line("Content-Encoding: gzip\r\n");
+    if (flags & qmxHTTPConnection::kReplyGzip) out.text("Content-Encoding: gzip\r\n");
     out.field("Content-Type", contentType);
     if (date) {
       const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
@@ -159,11 +167,11 @@ void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, st
     }
   } else {
     out.field("Content-Type", contentType);
-    out.line("Cache-Control: no-cache\r\n");
+    out.text("Cache-Control: no-cache\r\n");
   }
   if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
-    out.line("X-Frame-Options: SAMEORIGIN\r\n");
-    out.line("Content-Security-Policy: frame-ancestors 'self'\r\n");
+    out.text("X-Frame-Options: SAMEORIGIN\r\n");
+    out.text("Content-Security-Policy: frame-ancestors 'self'\r\n");
   }
 }
 
@@ -237,7 +245,7 @@ platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
   const size_t bodyBytes = headerOnly ? 0 : body.size();
   // Sized once for the most the header can take, filled, then cut to what was written.
   platform::Data bytes(kCommonHeaderBytes + reason.size() + contentType.size() + extraBytes + bodyBytes);
-  HeaderOut out(bytes.data());
+  HeaderOut out(bytes);
   out.text("HTTP/1.0 ");
   out.number(status);
   out.text(" ");
@@ -249,7 +257,7 @@ platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
   for (const auto& [name, value] : extraFields) out.field(name, value);
   out.text("\r\n");
   if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body.data()), bodyBytes));
-  bytes.resize(static_cast<size_t>(out.end() - bytes.data()));
+  out.finish();
   return bytes;
 }
 
