@@ -536,23 +536,21 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
   // needs no trip of its own once the write is done. A client that closes its sending side
   // still gets the reply, as the socket sends what it was given before it reads the end.
   const bool readAhead = !closeAfter && bytes.size() <= kReadAheadReplyBytes;
-  // On the connection queue a reply the system takes at once ends its request here, with
-  // no report to wait for.
-  if (connectionQueue_->isCurrent()) {
+  // A reply the system takes at once ends its request where it was written, with no report
+  // to wait for.
+  const auto writeNow = [&](bool mayServe) {
     const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
     if (readAhead) readMore();
-    if (written) replyWritten();
+    if (written) replyWritten(mayServe);
+  };
+  if (connectionQueue_->isCurrent()) {
+    writeNow(true);
     return;
   }
   // From another thread (an answer on the main thread, a time-out): while the connection
   // queue is idle, the write and the end of the request run here as that queue's work,
   // sparing the queue a wake-up for the write's report.
-  const bool ranHere = connectionQueue_->runNowIfIdle([&] {
-    const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
-    if (readAhead) readMore();
-    if (written) replyWritten(false);
-  });
-  if (ranHere) return;
+  if (connectionQueue_->runNowIfIdle([&] { writeNow(false); })) return;
   asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
   if (readAhead) readMore();
 }
