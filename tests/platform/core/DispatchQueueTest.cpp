@@ -16,6 +16,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/QueueIdle.h"
 
 namespace platform {
 namespace {
@@ -378,7 +379,10 @@ TEST(DispatchQueueTest, WorkQueuedWhileTheQueueIsHeldRunsOnceItIsFree) {
   for (const bool started : {false, true}) {
     SCOPED_TRACE(started ? "thread already waiting" : "thread not started yet");
     auto queue = DispatchQueue::serial("com.qmx.test.held");
-    if (started) queue->sync([] {});
+    if (started) {
+      queue->sync([] {});
+      ASSERT_TRUE(testsupport::waitUntilIdle(queue));
+    }
     std::atomic<int> ran{0};
     auto offered = std::async(std::launch::async, [&] {
       return queue->runNowIfIdle([&] {

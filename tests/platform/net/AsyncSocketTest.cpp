@@ -19,6 +19,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/QueueIdle.h"
 
 namespace platform {
 namespace {
@@ -236,17 +237,6 @@ class Gate {
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-// Waits (bounded) until a serial queue has nothing queued or running: its worker may still
-// be finishing a hand-over that has already returned to the caller.
-bool waitUntilIdle(const std::shared_ptr<DispatchQueue>& queue) {
-  const auto end = std::chrono::steady_clock::now() + kWait;
-  while (!queue->runNowIfIdle([] {})) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class AsyncSocketTest : public ::testing::Test {
  protected:
@@ -714,7 +704,7 @@ TEST_F(AsyncSocketTest, ReadsOfferedInlineAreTheQueuesWorkAndOnlyWhileItIsIdle) 
   client->offerReadsInline(true);
   std::thread::id queueThread;
   clientQueue->sync([&] { queueThread = std::this_thread::get_id(); });
-  ASSERT_TRUE(waitUntilIdle(clientQueue));
+  ASSERT_TRUE(testsupport::waitUntilIdle(clientQueue));
 
   // Taken: no socketDidReadData follows.
   client->readData(-1, 1);
@@ -780,7 +770,7 @@ TEST_F(AsyncSocketTest, AReadTakenInlineMayAnswerAndReadOnItsOwnSocket) {
   // One exchange at a time, so each read finds the server's queue idle.
   std::string sent;
   for (const char* piece : {"ping", "pong", "last"}) {
-    ASSERT_TRUE(waitUntilIdle(serverQueue));
+    ASSERT_TRUE(testsupport::waitUntilIdle(serverQueue));
     sent += piece;
     client->writeData(bytesOf(piece));
     ASSERT_TRUE(clientDelegate->log->waitForBytes(sent.size()));
