@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -411,9 +411,6 @@ class TlsServer {
 class HttpClientHttpsTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/httpclient-tls-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     if (!run({"openssl", "version"})) {
       GTEST_SKIP() << "openssl is not installed";
     }
@@ -425,10 +422,7 @@ class HttpClientHttpsTest : public testing::Test {
     ASSERT_TRUE(makeLeaf("good", "IP:127.0.0.1"));
     ASSERT_TRUE(makeLeaf("wrongname", "DNS:wrong.invalid"));
   }
-  void TearDown() override {
-    HttpClient::setExtraCAFile("");
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { HttpClient::setExtraCAFile(""); }
 
   std::string caFile() const { return dir_ + "/ca.pem"; }
 
@@ -448,7 +442,8 @@ class HttpClientHttpsTest : public testing::Test {
   }
 
   ScopedEnv noProxy_{"no_proxy", "127.0.0.1,localhost"};
-  std::string dir_;
+  testsupport::TempFolder temp_;
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(HttpClientHttpsTest, TrustsAServerOnlyThroughAKnownCaAndItsOwnName) {

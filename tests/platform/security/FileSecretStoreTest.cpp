@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,19 +9,13 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace platform {
 namespace {
 
 class FileSecretStoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/filesecretstore-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    folder_ = root_ + "/private/keychain";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   static unsigned modeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -32,8 +25,9 @@ class FileSecretStoreTest : public testing::Test {
   }
   static Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
 
-  std::string root_;
-  std::string folder_;
+  testsupport::TempFolder temp_;
+  const std::string& root_ = temp_.path();
+  const std::string folder_ = root_ + "/private/keychain";
 };
 
 TEST_F(FileSecretStoreTest, KeepsItsFilePrivateAndCreatesNothingBeforeTheFirstChange) {

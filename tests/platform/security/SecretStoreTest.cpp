@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "platform/security/FileSecretStore.h"
 #include "platform/security/MemorySecretStore.h"
+#include "tests/support/TempFolder.h"
 
 // The rules every secret store keeps, checked on each implementation.
 namespace platform {
@@ -25,17 +23,11 @@ struct StoreKind {
 
 class SecretStoreTest : public testing::TestWithParam<StoreKind> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/secretstore-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    store_ = GetParam().make(root_ + "/store");
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { store_ = GetParam().make(temp_.file("store")); }
 
   static Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
 
-  std::string root_;
+  testsupport::TempFolder temp_;
   std::unique_ptr<SecretStore> store_;
 };
 
