@@ -8,7 +8,8 @@
 #     first with every core free, then with the local server and nginx each pinned to the
 #     same two cores (taskset) and wrk on two others;
 #   - "/reqxml" round trips (page -> local server -> simulated broker -> page) on one
-#     connection, next to the plain channel round trip (qmxDataSocketBench).
+#     connection, next to the plain channel round trip and a TCP echo (qmxDataSocketBench),
+#     REPEATS times alternating, with the per-run ratios and their median.
 # The demo host provides the running server (`qmxdemo --serve`). Installs wrk and
 # nginx-light itself; they are not needed by the build or the tests.
 #
@@ -191,7 +192,19 @@ pin "$SERVER_CPUS" "$DEMO_PID" "$NGINX_PID"
 workloads "taskset -c $LOAD_CPUS"
 pin "0-$((CPUS - 1))" "$DEMO_PID" "$NGINX_PID"
 
-echo "--- round trips on one connection"
-run_wrk "local /reqxml -> broker -> page" "" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
-"$BUILD/bench/qmxDataSocketBench" --benchmark_filter=RoundTrip --benchmark_min_time=1
+echo "--- round trips on one connection, $REPEATS runs (page and channel alternating)"
+rtr=()
+for i in $(seq 1 "$REPEATS"); do
+  run_wrk "local /reqxml -> broker -> page (run $i)" "" -t1 -c1 -H "Cookie: $COOKIE" -s "$WORK/post.lua" "$BASE/reqxml"
+  page_us="$(awk -v r="$RPS" 'BEGIN { printf "%.1f", (r > 0) ? 1e6 / r : 0 }')"
+  bench_out="$("$BUILD/bench/qmxDataSocketBench" --benchmark_filter=RoundTrip --benchmark_min_time=1 2>/dev/null)"
+  echo "$bench_out" | grep '^BM_' | sed 's/^/  /'
+  channel_us="$(echo "$bench_out" | awk '/^BM_DataSocketRoundTrip/ { printf "%.1f", $2 / 1000 }')"
+  echo_us="$(echo "$bench_out" | awk '/^BM_TcpEchoRoundTrip/ { printf "%.1f", $2 / 1000 }')"
+  rtr+=("$(awk -v p="$page_us" -v c="$channel_us" 'BEGIN { printf "%.0f", (c > 0) ? (p / c - 1) * 100 : 0 }')")
+  printf '  /reqxml %s us, channel %s us (+%s %%), TCP echo %s us (channel %sx echo)\n' \
+    "$page_us" "$channel_us" "${rtr[-1]}" "$echo_us" "$(ratio "$channel_us" "$echo_us")"
+done
+printf '  /reqxml over the channel round trip per run: +%s %% (median +%s %%)\n' \
+  "$(IFS=' '; echo "${rtr[*]}" | sed 's/ / +/g')" "$(median "${rtr[@]}")"
 echo "load average after: $(load)"
