@@ -97,6 +97,7 @@ std::optional<std::string_view> rawBytes(const Value& value) {
 
 // Fields whose text the servers pad with cell separators.
 bool isCleanedField(std::string_view name) {
+  if (name.size() != 5 && name.size() != 9 && name.size() != 11) return false;
   return platform::equalsIgnoringCase(name, "title") || platform::equalsIgnoringCase(name, "bankmoney") ||
          platform::equalsIgnoringCase(name, "accountlist");
 }
@@ -140,7 +141,8 @@ void qmxNewMSParse::readBody(std::span<const uint8_t> body) {
 
     const std::string_view nameText = bytesView(name);
     if (nameText.empty() || !platform::isValidUtf8(nameText)) continue;
-    std::string key = platform::toUpperAscii(nameText);
+    std::string key(nameText);
+    for (char& c : key) c = upperAscii(c);
     // The header's action and request key identify the answer; the body cannot change them.
     if (key == kActionKey || key == kReqnoKey) {
       if (g_qmxLogLevel & 0x08) qmxConsoleLog(platform::format("重复包头数据%@", key));
@@ -585,8 +587,15 @@ std::optional<std::string> jsonTextOf(const Dictionary& json) {
   }
 }
 
-bool hasLowerAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+// A name the one-pass writer can take as it stands: no lower-case ASCII, valid UTF-8 (checked
+// only when a byte above 0x7F asks for it).
+bool isSimpleName(std::string_view name) {
+  bool ascii = true;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') return false;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  return ascii || platform::isValidUtf8(name);
 }
 
 }  // namespace
@@ -605,12 +614,12 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   std::array<const Value*, kGridCount> grids{};
   const Value* gridStandIn = nullptr;
   for (const auto& [name, value] : dictvalue_) {
-    if (hasLowerAscii(name) || !platform::isValidUtf8(name)) {
+    if (!isSimpleName(name)) {
       simple = false;
       break;
     }
     if (const auto raw = rawBytes(value)) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
-    if (platform::hasPrefix(name, kGridPrefix)) {
+    if (name.starts_with(kGridPrefix)) {
       if (name.size() == kGridPrefix.size()) {
         gridStandIn = &value;
       } else if (name.size() == kGridPrefix.size() + 1 && name.back() >= '0' && name.back() <= '9') {
@@ -632,7 +641,7 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   json.raw('{');
   bool first = true;
   for (const auto& [name, value] : dictvalue_) {
-    if (platform::hasPrefix(name, kGridPrefix)) continue;
+    if (name.starts_with(kGridPrefix)) continue;
     const auto raw = rawBytes(value);
     if (!raw) continue;
     const size_t mark = json.mark();
