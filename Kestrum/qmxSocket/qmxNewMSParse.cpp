@@ -266,7 +266,9 @@ bool qmxNewMSParse::IsAction(std::string_view action) const { return platform::i
 bool qmxNewMSParse::IsAllJyLogin() const { return IsAction("100") || IsAction("104"); }
 
 bool qmxNewMSParse::IsIphoneKey(int64_t iphonekey, int32_t reqno) {
-  const std::string key = GetByName("Reqno").value_or("");
+  // Read in place: the key is longer than a short string and this runs for every answer.
+  const auto raw = fieldBytes(kReqnoKey);
+  const std::string_view key = raw && platform::isValidUtf8(*raw) ? *raw : std::string_view();
   if (key.empty()) {
     static constexpr std::string_view kNoReqno = "==============应答数据Reqno为空！！！！！！！=============";
     if (g_qmxLogLevel & 0x08) qmxConsoleLog(kNoReqno);
