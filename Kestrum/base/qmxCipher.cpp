@@ -1,6 +1,7 @@
 #include "Kestrum/base/qmxCipher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,12 @@ namespace {
 constexpr size_t kCheckOffset = kqmxPacketHeaderBytes;
 constexpr size_t kCipherOffset = kqmxPacketHeaderBytes + kqmxPacketCheckBytes;
 constexpr size_t kMaxDesKeyBytes = 32;
+
+constexpr std::array<uint8_t, 256> kStreamStartTable = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i + 1);
+  return table;
+}();
 
 void consoleError(const std::string& line) {
   if (g_qmxLogLevel.load() & 0x02) std::fprintf(stderr, "%s\n", line.c_str());
@@ -48,22 +55,44 @@ bool DesConvert(const uint8_t* key, size_t keyLength, const uint8_t* input, uint
   if (!key || keyLength == 0) return false;
   if (length == 0) return true;
   if (!input || !output) return false;
-  // Values 1..256 do not fit a byte; every index is taken mod 256.
-  uint16_t s[256];
-  for (unsigned i = 0; i < 256; ++i) s[i] = static_cast<uint16_t>(i + 1);
-  unsigned j = 0;
-  for (unsigned i = 0; i < 256; ++i) {
-    j = (j + s[i] + key[i % keyLength]) & 0xFF;
-    std::swap(s[i], s[j]);
+  // The table starts as 1..256, but every use of a value is taken mod 256, so bytes holding
+  // 1..255, 0 give the same stream; byte arithmetic then wraps by itself.
+  uint8_t s[256];
+  std::memcpy(s, kStreamStartTable.data(), sizeof s);
+  // The key repeated over the table's length, so the schedule below runs without a modulo.
+  uint8_t expanded[256];
+  const size_t firstRun = std::min<size_t>(keyLength, sizeof expanded);
+  std::memcpy(expanded, key, firstRun);
+  for (size_t filled = firstRun; filled < sizeof expanded; filled *= 2) {
+    std::memcpy(expanded + filled, expanded, std::min(filled, sizeof expanded - filled));
   }
-  unsigned i = 0;
+  uint8_t j = 0;
+#pragma GCC unroll 8
+  for (unsigned i = 0; i < 256; ++i) {
+    const uint8_t si = s[i];
+    j = static_cast<uint8_t>(j + si + expanded[i]);
+    s[i] = s[j];
+    s[j] = si;
+  }
+  // The stream index i runs 1..255, 0 and again; each run is a plain counted loop.
   j = 0;
-  for (size_t t = 0; t < length; ++t) {
-    i = (i + 1) & 0xFF;
-    j = (j + s[i]) & 0xFF;
-    std::swap(s[i], s[j]);
-    const unsigned k = s[(s[i] + s[j]) & 0xFF];
-    output[t] = static_cast<uint8_t>(input[t] ^ (k & 0xFF));
+  unsigned i = 1;
+  size_t t = 0;
+  while (t < length) {
+    const size_t run = std::min<size_t>(length - t, 256 - i);
+    const uint8_t* in = input + t;
+    uint8_t* out = output + t;
+#pragma GCC unroll 4
+    for (size_t r = 0; r < run; ++r) {
+      const uint8_t si = s[i + r];
+      j = static_cast<uint8_t>(j + si);
+      const uint8_t sj = s[j];
+      s[i + r] = sj;
+      s[j] = si;
+      out[r] = static_cast<uint8_t>(in[r] ^ s[static_cast<uint8_t>(si + sj)]);
+    }
+    t += run;
+    i = (i + run) & 0xFF;
   }
   return true;
 }

@@ -53,6 +53,8 @@ std::span<const uint8_t> bytesSpan(std::string_view text) {
 
 Data dataOf(std::span<const uint8_t> bytes) { return Data(bytes.begin(), bytes.end()); }
 
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool isAscii(std::string_view text) {
   for (unsigned char c : text) {
     if (c > 0x7F) return false;
@@ -95,6 +97,7 @@ std::optional<std::string_view> rawBytes(const Value& value) {
 
 // Fields whose text the servers pad with cell separators.
 bool isCleanedField(std::string_view name) {
+  if (name.size() != 5 && name.size() != 9 && name.size() != 11) return false;
   return platform::equalsIgnoringCase(name, "title") || platform::equalsIgnoringCase(name, "bankmoney") ||
          platform::equalsIgnoringCase(name, "accountlist");
 }
@@ -136,9 +139,10 @@ void qmxNewMSParse::readBody(std::span<const uint8_t> body) {
     const std::span<const uint8_t> value = body.subspan(at, valueLength);
     at += valueLength;
 
-    auto text = platform::stringFromUtf8(name);
-    if (!text || text->empty()) continue;
-    std::string key = platform::toUpperAscii(*text);
+    const std::string_view nameText = bytesView(name);
+    if (nameText.empty() || !platform::isValidUtf8(nameText)) continue;
+    std::string key(nameText);
+    for (char& c : key) c = upperAscii(c);
     // The header's action and request key identify the answer; the body cannot change them.
     if (key == kActionKey || key == kReqnoKey) {
       if (g_qmxLogLevel & 0x08) qmxConsoleLog(platform::format("重复包头数据%@", key));
@@ -183,7 +187,15 @@ void qmxNewMSParse::ReadParse(const std::string& path) {
 
 std::optional<std::string_view> qmxNewMSParse::fieldBytes(std::string_view name) const {
   if (name.empty() || dictvalue_.empty()) return std::nullopt;
-  const Value* value = dictvalue_.find(platform::toUpperAscii(name));
+  // The names asked for are short: upper-cased on the stack, not in a new string.
+  char upper[32];
+  const Value* value;
+  if (name.size() <= sizeof upper) {
+    for (size_t i = 0; i < name.size(); ++i) upper[i] = upperAscii(name[i]);
+    value = dictvalue_.find(std::string_view(upper, name.size()));
+  } else {
+    value = dictvalue_.find(platform::toUpperAscii(name));
+  }
   if (!value) return std::nullopt;
   return rawBytes(*value);
 }
@@ -254,7 +266,9 @@ bool qmxNewMSParse::IsAction(std::string_view action) const { return platform::i
 bool qmxNewMSParse::IsAllJyLogin() const { return IsAction("100") || IsAction("104"); }
 
 bool qmxNewMSParse::IsIphoneKey(int64_t iphonekey, int32_t reqno) {
-  const std::string key = GetByName("Reqno").value_or("");
+  // Read in place: the key is longer than a short string and this runs for every answer.
+  const auto raw = fieldBytes(kReqnoKey);
+  const std::string_view key = raw && platform::isValidUtf8(*raw) ? *raw : std::string_view();
   if (key.empty()) {
     static constexpr std::string_view kNoReqno = "==============应答数据Reqno为空！！！！！！！=============";
     if (g_qmxLogLevel & 0x08) qmxConsoleLog(kNoReqno);
@@ -400,21 +414,34 @@ std::string_view trimmedView(std::string_view text) {
 // every CR LF ends a row (the text is the inside of a list of row texts).
 enum class CellControls { Escape, Drop, Grid };
 
+// Writes at a cursor into `out`, which it grows itself (doubling) and cuts back to what was
+// written when it goes: no per-piece insert with its checks and bookkeeping.
 template <class Buffer>
 class JsonWriter {
  public:
-  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(out.size()), maxBytes_(maxBytes) {}
+  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(out.size()), size_(out.size()), maxBytes_(maxBytes) {}
+  ~JsonWriter() { out_.resize(size_); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   // False once something would have taken the text beyond the cap (nothing more is held).
   bool fits() const { return !overflowed_; }
-  size_t mark() const { return out_.size(); }
-  void rollBack(size_t mark) { out_.resize(mark); }
+  void makeRoom(size_t bytes) {
+    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
+  }
+  size_t mark() const { return size_; }
+  // Takes back what was written since `mark`, the overflow of it too.
+  void rollBack(size_t mark) {
+    size_ = mark;
+    overflowed_ = false;
+  }
 
   void raw(std::string_view text) {
-    if (room(text.size())) out_.insert(out_.end(), text.begin(), text.end());
+    if (text.empty() || !room(text.size())) return;
+    std::memcpy(at(text.size()), text.data(), text.size());
   }
   void raw(char c) {
-    if (room(1)) out_.push_back(static_cast<typename Buffer::value_type>(c));
+    if (room(1)) *at(1) = static_cast<typename Buffer::value_type>(c);
   }
 
   // `text` as the inside of a JSON string; false when it is not valid UTF-8 or the cap was
@@ -462,8 +489,16 @@ class JsonWriter {
 
  private:
   bool room(size_t more) {
-    if (!overflowed_ && out_.size() - start_ + more > maxBytes_) overflowed_ = true;
+    if (!overflowed_ && size_ - start_ + more > maxBytes_) overflowed_ = true;
     return !overflowed_;
+  }
+
+  // Where `more` bytes go, the buffer grown first when they do not fit.
+  typename Buffer::value_type* at(size_t more) {
+    if (out_.size() - size_ < more) grow(more);
+    typename Buffer::value_type* where = out_.data() + size_;
+    size_ += more;
+    return where;
   }
 
   void escape(unsigned char c, CellControls cells) {
@@ -487,8 +522,12 @@ class JsonWriter {
     }
   }
 
+  // Kept out of line: the pieces written inline stay small.
+  [[gnu::noinline]] void grow(size_t more) { out_.resize(std::max(out_.size() * 2, size_ + more)); }
+
   Buffer& out_;
   const size_t start_;
+  size_t size_;  // end of what was written; `out_` may be longer
   const size_t maxBytes_;
   bool overflowed_ = false;
 };
@@ -521,6 +560,8 @@ GridText writeGrid(JsonWriter<Buffer>& json, bool& first, std::string_view name,
   const bool valid = json.escaped(text, CellControls::Grid);
   json.raw("\"");
   if (!valid) {
+    // A grid that met the cap counts only when it would have been written at all.
+    if (!json.fits() && platform::isValidUtf8(text)) return GridText::Unusable;
     json.rollBack(mark);
     first = wasFirst;
     return GridText::Unusable;
@@ -548,8 +589,15 @@ std::optional<std::string> jsonTextOf(const Dictionary& json) {
   }
 }
 
-bool hasLowerAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+// A name the one-pass writer can take as it stands: no lower-case ASCII, valid UTF-8 (checked
+// only when a byte above 0x7F asks for it).
+bool isSimpleName(std::string_view name) {
+  bool ascii = true;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') return false;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  return ascii || platform::isValidUtf8(name);
 }
 
 }  // namespace
@@ -559,10 +607,28 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   if (dictvalue_.empty()) return false;
   // A table filled by the host may hold two names that meet in upper case, or names that
   // are not UTF-8; the dictionary view settles those as it always did. Parsed answers are
-  // upper case and UTF-8 throughout.
-  const bool simple = std::none_of(dictvalue_.begin(), dictvalue_.end(), [](const auto& entry) {
-    return hasLowerAscii(entry.first) || !platform::isValidUtf8(entry.first);
-  });
+  // upper case and UTF-8 throughout, so their grids are found by their exact names here,
+  // in the same pass.
+  // One allocation for text that needs few escapes (an eighth more than the bytes leaves room
+  // for the quotes and commas of grid rows); never more than the cap.
+  size_t estimate = 2;
+  bool simple = true;
+  std::array<const Value*, kGridCount> grids{};
+  const Value* gridStandIn = nullptr;
+  for (const auto& [name, value] : dictvalue_) {
+    if (!isSimpleName(name)) {
+      simple = false;
+      break;
+    }
+    if (const auto raw = rawBytes(value)) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
+    if (name.starts_with(kGridPrefix)) {
+      if (name.size() == kGridPrefix.size()) {
+        gridStandIn = &value;
+      } else if (name.size() == kGridPrefix.size() + 1 && name.back() >= '0' && name.back() <= '9') {
+        grids[static_cast<size_t>(name.back() - '0')] = &value;
+      }
+    }
+  }
   if (!simple) {
     const auto json = GetJsonData();
     const auto text = json ? jsonTextOf(*json) : std::nullopt;
@@ -570,20 +636,14 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
     out.insert(out.end(), text->begin(), text->end());
     return true;
   }
-
-  // One allocation for text that needs few escapes (an eighth more than the bytes leaves room
-  // for the quotes and commas of grid rows); never more than the cap.
-  size_t estimate = 2;
-  for (const auto& [name, value] : dictvalue_) {
-    if (const auto raw = rawBytes(value)) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
-  }
-  out.reserve(out.size() + (maxBytes < estimate ? maxBytes + 1 : estimate));
+  const auto gridBytes = [](const Value* value) { return value ? rawBytes(*value) : std::nullopt; };
 
   JsonWriter<Buffer> json(out, maxBytes);
+  json.makeRoom(maxBytes < estimate ? maxBytes + 1 : estimate);
   json.raw('{');
   bool first = true;
   for (const auto& [name, value] : dictvalue_) {
-    if (platform::hasPrefix(name, kGridPrefix)) continue;
+    if (name.starts_with(kGridPrefix)) continue;
     const auto raw = rawBytes(value);
     if (!raw) continue;
     const size_t mark = json.mark();
@@ -591,19 +651,20 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
     writeKey(json, first, name);
     json.raw('"');
     if (!json.escaped(*raw, isCleanedField(name) ? CellControls::Drop : CellControls::Escape)) {
-      if (!json.fits()) return false;
+      // A field that met the cap counts only when it would have been written at all.
+      if (!json.fits() && platform::isValidUtf8(*raw)) return false;
       json.rollBack(mark);  // not UTF-8: the field is left out
       first = wasFirst;
       continue;
     }
     json.raw('"');
   }
-  for (int n = 0; n < kGridCount; ++n) {
-    const std::string gridName(kGridNames[n]);
+  for (size_t n = 0; n < grids.size(); ++n) {
+    const std::string_view gridName = kGridNames[n];
     // "GRID" stands in for a "GRID0" that is missing, empty or not UTF-8.
-    GridText grid = writeGrid(json, first, gridName, fieldBytes(gridName));
+    GridText grid = writeGrid(json, first, gridName, gridBytes(grids[n]));
     if (n == 0 && grid == GridText::Unusable && json.fits())
-      grid = writeGrid(json, first, gridName, fieldBytes(kGridPrefix));
+      grid = writeGrid(json, first, gridName, gridBytes(gridStandIn));
     if (!json.fits()) return false;
   }
   json.raw('}');

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,50 @@ TEST_F(qmxCipherTest, StreamCipherMatchesReferenceAndRestores) {
     EXPECT_EQ(inPlace, want);
     ASSERT_TRUE(DesConvert(c.key.data(), c.key.size(), inPlace.data(), inPlace.data(), inPlace.size()));
     EXPECT_EQ(inPlace, c.input);
+  }
+}
+
+TEST_F(qmxCipherTest, StreamCipherKnownAnswers) {
+  struct Case {
+    const char* key;
+    Bytes input;
+    const char* wantHex;
+  };
+  const Case cases[] = {
+      {"Key", bytesOf("Plaintext"), "93c6471be3bebf2311"},
+      {"Wiki", bytesOf("pedia"), "1de1102ef3"},
+      {"Secret", bytesOf("Attack at dawn"), "0be38d02c9d7459fbfa624cbe400"},
+      {"0123456789ABCDEF0123456789ABCDEF", Bytes(24, 0), "9b09b129e330d47966dccf2ed5f426c96b1d35975159885f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Bytes out(c.input.size());
+    ASSERT_TRUE(DesConvert(c.key, c.input.data(), out.data(), out.size()));
+    std::string hex;
+    for (uint8_t b : out) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 0x0F];
+    EXPECT_EQ(hex, c.wantHex);
+  }
+}
+
+// Random keys and inputs, with lengths around where the key and the stream index wrap.
+TEST_F(qmxCipherTest, StreamCipherMatchesReferenceOnRandomInputs) {
+  std::mt19937 rng(20261215);
+  const auto randomBytes = [&rng](size_t n) {
+    Bytes out(n);
+    for (uint8_t& b : out) b = static_cast<uint8_t>(rng());
+    return out;
+  };
+  const size_t keyLengths[] = {1, 2, 3, 7, 8, 31, 32, 33, 100, 255, 256, 257, 300};
+  const size_t inputLengths[] = {1, 2, 254, 255, 256, 257, 511, 512, 513, 1500};
+  for (size_t keyLength : keyLengths) {
+    for (size_t inputLength : inputLengths) {
+      SCOPED_TRACE(testing::Message() << "key " << keyLength << " bytes, input " << inputLength << " bytes");
+      const Bytes key = randomBytes(keyLength);
+      const Bytes input = randomBytes(inputLength);
+      Bytes out(inputLength);
+      ASSERT_TRUE(DesConvert(key.data(), key.size(), input.data(), out.data(), out.size()));
+      ASSERT_EQ(out, reference::stream(key, input));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,41 @@ TEST(qmxNewMSParseTest, JsonTextIsTheLibrarysTextOfTheDictionaryView) {
   }
 }
 
+// Random answers: names from a small set (grids, the cleaned fields, names in any case and
+// repeated ones), values mixing plain text, escapes, cell separators, line breaks, spaces and
+// multi-byte text with broken sequences; long values make the writer grow its buffer.
+TEST(qmxNewMSParseTest, JsonTextOfRandomAnswersIsTheLibrarysText) {
+  std::mt19937 rng(151226);
+  // Every fourth round also takes names in lower or mixed case, which the writer leaves to
+  // the dictionary view.
+  const std::vector<std::string> names = {"NAME",   "TITLE", "BANKMONEY", "ACCOUNTLIST", "GRID",    "GRID0",
+                                          "GRID1",  "GRID9", "GRID10",    "GRIDX",       "ERRORNO", "\xe5\x90\x8d",
+                                          "Q\"UOTE", "A\\B",  "bankmoney", "Grid1",       "Title"};
+  const size_t upperNames = names.size() - 3;
+  const std::vector<std::string> pieces = {"abc",    "12.34", " ",     "\t",   "\r\n", "\r",           "\n",
+                                           "|",      "\x01",  "\x09",  "\x1f", "\"",    "\\",           "\x7f",
+                                           "\xe6\xbc\x94", "\xc2\xa0", "\xe3\x80\x80", "\xf0\x9f\x98\x80", "\xff", "\xe4\xb8", std::string(1, '\0')};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Pair> pairs;
+    const size_t fieldCount = rng() % 8;
+    for (size_t f = 0; f < fieldCount; ++f) {
+      std::string value;
+      const size_t pieceCount = rng() % 4 == 0 ? 200 + rng() % 300 : rng() % 12;
+      for (size_t k = 0; k < pieceCount; ++k) value += pieces[rng() % pieces.size()];
+      pairs.push_back({names[rng() % (round % 4 == 0 ? names.size() : upperNames)], value});
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto parse = parsed(record(static_cast<uint16_t>(rng()), "k", pairs));
+    const auto want = libraryText(*parse);
+    ASSERT_EQ(parse->GetJsonText(), want);
+    const auto bytes = parse->GetJsonBytes();
+    ASSERT_EQ(bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt, want);
+    // At the cap the text is whole, one byte under it there is none.
+    ASSERT_EQ(parse->GetJsonText(want->size()), want);
+    ASSERT_EQ(parse->GetJsonText(want->size() - 1), std::nullopt);
+  }
+}
+
 TEST(qmxNewMSParseTest, JsonTextOfTablesTheHostFilled) {
   // Names that meet in upper case, names in lower case and values that are not bytes.
   qmxNewMSParse host;
@@ -386,6 +422,15 @@ TEST(qmxNewMSParseTest, JsonTextStopsAtItsCap) {
   EXPECT_EQ(parse->GetJsonBytes(whole.size() - 1), std::nullopt);
   EXPECT_EQ(parse->GetJsonText(1000), std::nullopt);
   EXPECT_EQ(parse->GetJsonText(0), std::nullopt);
+
+  // A field or grid left out for not being UTF-8 does not count against the cap, even when
+  // what comes before its bad byte is longer than the cap.
+  const std::string longThenBad = std::string(300, 'a') + "\"\xff";
+  const auto dropped = parsed(record(7, "", {{"Bad", longThenBad}, {"Ok", "1"}, {"GRID1", longThenBad}}));
+  const std::string small = R"({"ACTION":"7","OK":"1"})";
+  EXPECT_EQ(dropped->GetJsonText(), small);
+  EXPECT_EQ(dropped->GetJsonText(small.size()), small);
+  EXPECT_EQ(dropped->GetJsonText(small.size() - 1), std::nullopt);
 }
 
 // Collects what the answer stores.
