@@ -29,6 +29,8 @@ using platform::Value;
 
 constexpr std::string_view kConnectionDidDie = "HTTPConnectionDidDie";
 constexpr std::string_view kJsonContentType = "application/json;charset=utf-8";
+// Room for a request body that a connection keeps from one request to the next.
+constexpr size_t kKeptBodyBytes = 64 * 1024;
 
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
@@ -159,7 +161,8 @@ qmxHTTPConnection::qmxHTTPConnection(std::shared_ptr<platform::AsyncSocket> sock
                                      std::shared_ptr<qmxHTTPConfig> config)
     : asyncSocket_(std::move(socket)),
       config_(std::move(config)),
-      request_(std::make_unique<platform::HttpRequestGatherer>()) {
+      request_(std::make_unique<platform::HttpRequestGatherer>()),
+      gathered_(std::make_unique<platform::HttpGatheredRequest>()) {
   waitingSince_ = nextWaitingOrder();
   headTimeoutSeconds_ = qmxHTTPServer::headTimeoutSeconds();
   lastActivity_ = platform::Clock::shared().now();
@@ -385,7 +388,9 @@ void qmxHTTPConnection::serveOne() {
     std::lock_guard<std::mutex> lock(replyMutex_);
     if (busy_ || closed_ || !started_) return;
   }
-  platform::HttpGatheredRequest request;
+  platform::HttpGatheredRequest& request = *gathered_;
+  // A large body is not kept for the life of the connection.
+  if (request.body.capacity() > kKeptBodyBytes) platform::Data().swap(request.body);
   const platform::HttpGatherError error = request_->next(request);
   if (error == platform::HttpGatherError::NeedMore) {
     // A head that trickles in byte by byte has a deadline of its own; the idle time-out

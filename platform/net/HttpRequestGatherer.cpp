@@ -145,7 +145,10 @@ bool readPlainHead(std::string_view head, uint64_t bodyLimit, HttpGatheredReques
     return false;
   }
 
-  std::vector<std::pair<std::string, std::string>> fields;
+  // `out` is only partly written when this gives false; whoever then reads the request
+  // fills it anew.
+  std::vector<std::pair<std::string, std::string>>& fields = out.fields;
+  size_t count = 0;
   bool hasLength = false;
   bodyLength = 0;
   for (p = lineEnd + 2;; p = lineEnd + 2) {
@@ -169,14 +172,22 @@ bool readPlainHead(std::string_view head, uint64_t bodyLimit, HttpGatheredReques
       hasLength = true;
       bodyLength = *length;
     }
-    if (fields.empty()) fields.reserve(8);
-    fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
+    // Written over the fields of the request `out` held before, so a caller that gathers
+    // into the same request again reuses their room.
+    if (count < fields.size()) {
+      fields[count].first.assign(fieldName);
+      fields[count].second.assign(p, valueEnd);
+    } else {
+      if (fields.empty()) fields.reserve(8);
+      fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
+    }
+    ++count;
   }
   if (lineEnd + 2 != end) return false;
+  fields.resize(count);
   out.method.assign(method, methodEnd);
   out.target.assign(target, version);
   out.version = versionNumber;
-  out.fields = std::move(fields);
   out.body.clear();
   return true;
 }
