@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <mutex>
 
 #include "Kestrum/base/qmxAppStrings.h"
 
@@ -10,12 +12,31 @@ namespace {
 // The highest index whose kind is still a positive int.
 constexpr int kMaxBitIndex = 30;
 
-}  // namespace
-
-int qmxSessionMaxIndex() {
+int readSessionMaxIndex() {
   const int maxIndex = qmxAppStringInt("qmxappserver", "qmxserver_maxnum", 6);
   // The load-balancing server (index 3) needs index 4 reachable.
   if (qmxAppStringInt("qmxappserver", "qmxserver_3", 0) > 0 && maxIndex <= 3) return 4;
+  return maxIndex;
+}
+
+}  // namespace
+
+int qmxSessionMaxIndex() {
+  // Asked for at every page request: kept while the tables stay as they were read.
+  static std::mutex mutex;
+  static uint64_t keptGeneration = 0;
+  static int kept = 0;
+  const uint64_t generation = qmxAppStringsGeneration();
+  {
+    std::lock_guard lock(mutex);
+    if (keptGeneration == generation) return kept;
+  }
+  // A table that is not found may turn up without the generation moving: read each time.
+  if (!qmxAppStringBundle("qmxappserver")) return readSessionMaxIndex();
+  const int maxIndex = readSessionMaxIndex();
+  std::lock_guard lock(mutex);
+  keptGeneration = generation;
+  kept = maxIndex;
   return maxIndex;
 }
 

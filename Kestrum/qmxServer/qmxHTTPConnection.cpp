@@ -29,6 +29,8 @@ using platform::Value;
 
 constexpr std::string_view kConnectionDidDie = "HTTPConnectionDidDie";
 constexpr std::string_view kJsonContentType = "application/json;charset=utf-8";
+// Room for a request body that a connection keeps from one request to the next.
+constexpr size_t kKeptBodyBytes = 64 * 1024;
 
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
@@ -68,17 +70,49 @@ bool isConfinedPath(std::string_view path) {
   return true;
 }
 
-// Fields a request may carry once: two of them could name two different origins.
-constexpr std::string_view kSingleFields[] = {"Host", "Origin", "Sec-Fetch-Site"};
+// The fields the checks before routing read, found in one pass: the first of each name
+// (as HttpGatheredRequest::field finds it), and whether a field a request may carry once
+// came twice (two of Host, Origin or Sec-Fetch-Site could name two different origins).
+struct CheckedFields {
+  std::optional<std::string_view> host;
+  std::optional<std::string_view> origin;
+  std::optional<std::string_view> fetchSite;
+  std::optional<std::string_view> ifNoneMatch;
+  std::optional<std::string_view> contentType;
+  bool repeated = false;
+};
 
-bool hasRepeatedField(const platform::HttpGatheredRequest& request) {
-  for (const std::string_view name : kSingleFields) {
-    int count = 0;
-    for (const auto& field : request.fields) {
-      if (platform::equalsIgnoringCase(field.first, name) && ++count > 1) return true;
+CheckedFields checkedFields(const platform::HttpGatheredRequest& request) {
+  CheckedFields out;
+  const auto take = [&out](std::optional<std::string_view>& slot, std::string_view value, bool once) {
+    if (!slot) {
+      slot = value;
+    } else if (once) {
+      out.repeated = true;
+    }
+  };
+  for (const auto& [name, value] : request.fields) {
+    switch (name.size()) {
+      case 4:
+        if (platform::equalsIgnoringCase(name, "Host")) take(out.host, value, true);
+        break;
+      case 6:
+        if (platform::equalsIgnoringCase(name, "Origin")) take(out.origin, value, true);
+        break;
+      case 12:
+        if (platform::equalsIgnoringCase(name, "Content-Type")) take(out.contentType, value, false);
+        break;
+      case 13:
+        if (platform::equalsIgnoringCase(name, "If-None-Match")) take(out.ifNoneMatch, value, false);
+        break;
+      case 14:
+        if (platform::equalsIgnoringCase(name, "Sec-Fetch-Site")) take(out.fetchSite, value, true);
+        break;
+      default:
+        break;
     }
   }
-  return false;
+  return out;
 }
 
 bool isOwnAuthority(std::string_view hostPort, uint16_t port) {
@@ -127,7 +161,8 @@ qmxHTTPConnection::qmxHTTPConnection(std::shared_ptr<platform::AsyncSocket> sock
                                      std::shared_ptr<qmxHTTPConfig> config)
     : asyncSocket_(std::move(socket)),
       config_(std::move(config)),
-      request_(std::make_unique<platform::HttpRequestGatherer>()) {
+      request_(std::make_unique<platform::HttpRequestGatherer>()),
+      gathered_(std::make_unique<platform::HttpGatheredRequest>()) {
   waitingSince_ = nextWaitingOrder();
   headTimeoutSeconds_ = qmxHTTPServer::headTimeoutSeconds();
   lastActivity_ = platform::Clock::shared().now();
@@ -353,7 +388,9 @@ void qmxHTTPConnection::serveOne() {
     std::lock_guard<std::mutex> lock(replyMutex_);
     if (busy_ || closed_ || !started_) return;
   }
-  platform::HttpGatheredRequest request;
+  platform::HttpGatheredRequest& request = *gathered_;
+  // A large body is not kept for the life of the connection.
+  if (request.body.capacity() > kKeptBodyBytes) platform::Data().swap(request.body);
   const platform::HttpGatherError error = request_->next(request);
   if (error == platform::HttpGatherError::NeedMore) {
     // A head that trickles in byte by byte has a deadline of its own; the idle time-out
@@ -400,8 +437,9 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     return;
   }
 
+  const CheckedFields fields = checkedFields(request);
   // Two of these could tell the checks below two different stories.
-  if (hasRepeatedField(request)) {
+  if (fields.repeated) {
     if (logBit(0x02)) qmxConsoleLog("HTTP Server: Error 400 - Bad Request");
     replyStatus(400, 10, false);
     return;
@@ -410,7 +448,7 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   // Only our own name for this server is answered: a page of another site that reaches
   // the port through a rebound name carries that name in Host.
   const uint16_t localPort = asyncSocket_->localPort();
-  if (!isOwnAuthority(request.field("Host").value_or(""), localPort)) {
+  if (!isOwnAuthority(fields.host.value_or(""), localPort)) {
     replyStatus(403, 10, false);
     return;
   }
@@ -458,11 +496,11 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     for (const auto& [name, value] : request.fields) {
       if (platform::equalsIgnoringCase(name, "Cookie") && qmxRequestSigner::hasPageCookie(value)) allowed = true;
     }
-    if (auto origin = request.field("Origin")) {
+    if (const auto& origin = fields.origin) {
       const bool http = platform::hasPrefixIgnoringCase(*origin, "http://");
       if (!http || !isOwnAuthority(origin->substr(7), localPort)) allowed = false;
     }
-    if (auto site = request.field("Sec-Fetch-Site")) {
+    if (const auto& site = fields.fetchSite) {
       if (!platform::equalsIgnoringCase(*site, "same-origin") && !platform::equalsIgnoringCase(*site, "none")) {
         allowed = false;
       }
@@ -476,7 +514,7 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     setCookie_ = true;
   }
 
-  const std::string_view ifNoneMatch = request.field("If-None-Match").value_or("");
+  const std::string_view ifNoneMatch = fields.ifNoneMatch.value_or("");
   if ((method == "GET" || method == "HEAD") && !platform::hasPrefix(lowerPath, "/req") &&
       replyFromPageCache(method, lowerPath, ifNoneMatch)) {
     return;
@@ -494,7 +532,7 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
     if (logBit(0x08)) qmxConsoleLog(platform::format("If-None-Match:%@", std::string(ifNoneMatch)));
   }
 
-  const std::string_view contentType = request.field("Content-Type").value_or("");
+  const std::string_view contentType = fields.contentType.value_or("");
   const bool urlEncoded = platform::containsIgnoringCase(contentType, "urlencoded");
 
   if (method != "GET" && method != "HEAD" && method != "POST") {

@@ -216,6 +216,8 @@ class qmxHTTPConnection : public platform::Object,
   std::shared_ptr<qmxHTTPConfig> config_;
   std::shared_ptr<platform::DispatchQueue> connectionQueue_;
   std::unique_ptr<platform::HttpRequestGatherer> request_;  // bytes of requests not yet served
+  // The request being served, gathered into the same storage each time (connection queue).
+  std::unique_ptr<platform::HttpGatheredRequest> gathered_;
 
   static constexpr uint64_t kClosedForNewcomer = UINT64_MAX;
   std::atomic<uint64_t> waitingSince_{0};  // see waitingSince(); kClosedForNewcomer once chosen

@@ -273,26 +273,34 @@ bool qmxHTTPData::answerLocalValues(Dictionary& destination, const Dictionary* r
 bool qmxHTTPData::replaceValue(Dictionary& destination, const Dictionary* source, int tokenType,
                                std::vector<std::string>* substitutedKeys) {
   const std::shared_ptr<qmxHTTPData> store = getShareInstance();
-  const std::any loginInfo = qmxperformSelector(store, kLoginInfoHook, Value(tokenType));
+  // Every page request passes here: a hook's arguments are made only for a hook that is
+  // there, and most hosts have none.
+  const auto hasHook = [&store](std::string_view hook) { return platform::responds(store.get(), hook); };
+  std::any loginInfo;
+  if (hasHook(kLoginInfoHook)) loginInfo = qmxperformSelector(store, kLoginInfoHook, Value(tokenType));
   if (!source || source->empty()) return false;
 
-  const Value* action = qmxObjectForKey(*source, "action");
-  const bool copyEveryKey =
-      !isNil(qmxperformSelector(store, kFilterActionHook, action ? std::any(*action) : std::any()));
-  const bool hasExtenHook = platform::responds(store.get(), kLocalValueExtenHook);
+  bool copyEveryKey = false;
+  if (hasHook(kFilterActionHook)) {
+    const Value* action = qmxObjectForKey(*source, "action");
+    copyEveryKey = !isNil(qmxperformSelector(store, kFilterActionHook, action ? std::any(*action) : std::any()));
+  }
+  const bool filterKeys = !copyEveryKey && hasHook(kFilterKeyHook);
+  const bool hasExtenHook = hasHook(kLocalValueExtenHook);
 
   bool metReference = false;
   bool hasSignature = false;
   bool hasFileData = false;
-  for (const auto& [key, ignored] : *source) {
+  for (const auto& [key, entry] : *source) {
     if (isHttpUseAddKey(key)) continue;
     // Noted before the filter: a filtered signature field still asks for a signature.
     if (platform::equalsIgnoringCase(key, kSignatureKey)) hasSignature = true;
     if (platform::equalsIgnoringCase(key, kFileDataKey)) hasFileData = true;
-    if (!copyEveryKey && !isNil(qmxperformSelector(store, kFilterKeyHook, Value(key)))) continue;
+    if (filterKeys && !isNil(qmxperformSelector(store, kFilterKeyHook, Value(key)))) continue;
 
-    const Value* value = qmxValueForKey(*source, key);
-    if (!value || value->isNull()) continue;
+    // The exact key is found first, so the entry is the value a lookup of its key gives.
+    const Value* value = &entry;
+    if (value->isNull()) continue;
     if (const std::string* text = value->asString()) {
       if (text->empty()) continue;
       bool substituted = false;
@@ -316,7 +324,7 @@ bool qmxHTTPData::replaceValue(Dictionary& destination, const Dictionary* source
       qmxConsoleLog("*******************原文数据为空，不调用签名***********************");
     }
   }
-  qmxperformSelector(store, kReplaceHook, &destination);
+  if (hasHook(kReplaceHook)) qmxperformSelector(store, kReplaceHook, &destination);
   return metReference;
 }
 

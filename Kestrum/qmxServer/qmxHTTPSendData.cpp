@@ -95,10 +95,12 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
     action = fieldText(qmxObjectForKey(sendData_, "Action"));
     if (action.empty()) return 0;
     // Looked up as the packet writer looks it up, so the key compared is the key sent.
-    if (fieldText(qmxObjectForKey(sendData_, "ReqNo")).empty()) {
+    std::string reqno = fieldText(qmxObjectForKey(sendData_, "ReqNo"));
+    if (reqno.empty()) {
       sendData_.set("Reqno", platform::Value(qmxKeyReqno(this, 1)));
+      reqno = fieldText(qmxObjectForKey(sendData_, "ReqNo"));
     }
-    reqno_ = fieldText(qmxObjectForKey(sendData_, "ReqNo"));
+    reqno_ = std::move(reqno);
     // Waiting before the request goes out: an answer may come back before the send returns.
     mobilestock_ = channel;
     heldDelegate_ = qmxdelegate_.lock();

@@ -1,6 +1,7 @@
 #include "Kestrum/qmxSocket/qmxNewReqno.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -11,15 +12,42 @@
 
 namespace {
 
-// The nearest millisecond, except that a time just before midnight never prints 86400.000.
-double keyTime() {
+// The nearest millisecond, except that a time just before midnight never reads 86400.000.
+long long keyMilliseconds() {
   constexpr long long kLastMillisecond = 86400LL * 1000 - 1;
-  const long long ms = std::min(std::llround(timeIntervalSinceToday() * 1000.0), kLastMillisecond);
-  return static_cast<double>(ms) / 1000.0;
+  return std::min(std::llround(timeIntervalSinceToday() * 1000.0), kLastMillisecond);
 }
 
+template <class Number>
+void appendDecimal(std::string& out, Number number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Written digit by digit: every page request makes a key on the network thread, and the
+// time is a whole number of milliseconds, so "%.3f" of it is its seconds, a point and
+// three digits.
 std::string sixFields(int64_t iphonekey, int32_t reqno, int32_t tokenkind, int32_t tokenindex, int32_t reqdefone) {
-  return platform::format("%ld=%d=%d=%d=%d=%.3f", iphonekey, reqno, tokenkind, tokenindex, reqdefone, keyTime());
+  std::string out;
+  out.reserve(64);
+  appendDecimal(out, iphonekey);
+  for (const int32_t number : {reqno, tokenkind, tokenindex, reqdefone}) {
+    out.push_back('=');
+    appendDecimal(out, number);
+  }
+  out.push_back('=');
+  long long ms = keyMilliseconds();
+  if (ms < 0) {
+    out.push_back('-');
+    ms = -ms;
+  }
+  appendDecimal(out, ms / 1000);
+  const int fraction = static_cast<int>(ms % 1000);
+  out.push_back('.');
+  out.push_back(static_cast<char>('0' + fraction / 100));
+  out.push_back(static_cast<char>('0' + fraction / 10 % 10));
+  out.push_back(static_cast<char>('0' + fraction % 10));
+  return out;
 }
 
 // A decimal number truncated toward zero ("12.9" is 12, "1e3" is 1000), 0 when none.

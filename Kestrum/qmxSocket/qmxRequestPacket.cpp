@@ -66,7 +66,7 @@ void putBytes(Data& out, std::span<const uint8_t> bytes) { out.insert(out.end(),
 class Packer {
  public:
   Packer(Dictionary& dict, std::string_view defaults, const qmxRequestContext& context)
-      : dict_(dict), defaults_(platform::split(defaults, "|")), context_(context) {}
+      : dict_(dict), defaults_(defaults), context_(context) {}
 
   qmxRequestError error() const { return error_; }
   const std::vector<std::string>& substituted() const { return substituted_; }
@@ -74,7 +74,7 @@ class Packer {
   uint16_t action() const {
     const Value* v = qmxObjectForKey(dict_, "Action");
     const bool empty = isMissing(v) || (v->isString() && v->asString()->empty());
-    const int32_t n = empty ? platform::intValue(defaults_.front()) : v->intValue();
+    const int32_t n = empty ? platform::intValue(defaultAt(0)) : v->intValue();
     return static_cast<uint16_t>(n);
   }
 
@@ -89,9 +89,9 @@ class Packer {
   // it named nothing (the returned value is then the reference text).
   Value fieldValue(const std::string& key, const Value* stored, size_t position, bool& unresolved) {
     unresolved = false;
-    Value value = !isMissing(stored) ? *stored : Value(position < defaults_.size() ? defaults_[position] : "");
+    Value value = !isMissing(stored) ? *stored : Value(defaultAt(position));
+    if (!isReference(value)) return value;
     const std::string* text = value.asString();
-    if (!text || text->size() < 3 || !text->starts_with("($") || !text->ends_with(")")) return value;
     const std::string name = text->substr(2, text->size() - 3);
     std::optional<Value> found = lookup(name);
     if (!found || found->isNull()) {
@@ -101,6 +101,12 @@ class Packer {
     dict_.set(key, *found);
     if (std::find(substituted_.begin(), substituted_.end(), key) == substituted_.end()) substituted_.push_back(key);
     return std::move(*found);
+  }
+
+  // A text that names another value as a whole: "($name)".
+  static bool isReference(const Value& value) {
+    const std::string* text = value.asString();
+    return text && text->size() >= 3 && text->starts_with("($") && text->ends_with(")");
   }
 
   void appendShortField(Data& out, std::span<const uint8_t> bytes, qmxRequestError tooLong) {
@@ -136,6 +142,17 @@ class Packer {
   Dictionary& dict() { return dict_; }
 
  private:
+  // The defaults entry at `position` of the "|"-separated list; "" past its end.
+  std::string_view defaultAt(size_t position) const {
+    std::string_view rest = defaults_;
+    for (; position > 0; --position) {
+      const size_t bar = rest.find('|');
+      if (bar == std::string_view::npos) return {};
+      rest.remove_prefix(bar + 1);
+    }
+    return rest.substr(0, rest.find('|'));
+  }
+
   std::optional<Value> lookup(std::string_view name) const {
     if (context_.references) return context_.references(name);
     const Value* v = qmxObjectForKey(dict_, name);
@@ -143,7 +160,7 @@ class Packer {
   }
 
   Dictionary& dict_;
-  const std::vector<std::string> defaults_;  // never empty: split keeps one piece of ""
+  const std::string_view defaults_;  // "|"-separated, read in place
   const qmxRequestContext& context_;
   std::vector<std::string> substituted_;  // keys whose value came from a reference
   qmxRequestError error_ = qmxRequestError::None;
@@ -212,22 +229,42 @@ qmxRequestPacket qmxPackJY2013Request(std::string_view defaults, Dictionary& dic
   }
   out.reSend = packer.reSend();
 
-  Data packet = Packer::start(kqmxJYData2013);
-  putShort(packet, out.action);
-  putShort(packet, 0);
+  // Every page request is packed on the network thread: the buffers are sized once, and
+  // a field is written from where it is stored unless a reference replaces its value.
+  size_t bodyBytes = 0;
+  for (const auto& [name, stored] : dict) {
+    const std::string* text = stored.asString();
+    bodyBytes += 2 + name.size() + 4 + (text ? text->size() : 0);
+  }
   const Value* reqno = qmxObjectForKey(dict, "ReqNo");
   const std::string key = reqno ? reqno->stringOrEmpty() : std::string();
-  packer.appendShortField(packet, platform::byteView(key), qmxRequestError::KeyTooLong);
   qmxPassThroughTable& table = context.passThrough ? *context.passThrough : qmxPassThroughTable::shared();
-  packer.appendShortField(packet, table.blockForKind(context.kind), qmxRequestError::PassThroughTooLong);
+  const auto passThrough = table.blockForKind(context.kind);
+
+  Data packet = Packer::start(kqmxJYData2013);
+  // The sealed body adds its frame: a few bytes, and the cipher's padding.
+  packet.reserve(packet.size() + 10 + key.size() + passThrough.size() + bodyBytes + 64);
+  putShort(packet, out.action);
+  putShort(packet, 0);
+  packer.appendShortField(packet, platform::byteView(key), qmxRequestError::KeyTooLong);
+  packer.appendShortField(packet, passThrough, qmxRequestError::PassThroughTooLong);
 
   Data body;
-  const std::vector<std::string> keys = dict.keys();
-  for (size_t i = 0; i < keys.size() && packer.error() == qmxRequestError::None; ++i) {
-    if (isReserved(kReserved2013, keys[i])) continue;
+  body.reserve(bodyBytes);
+  // By position: a reference replaces a value in place, so the entries neither move nor
+  // change their keys while they are walked.
+  const std::vector<Dictionary::Entry>& entries = dict.entries();
+  for (size_t i = 0; i < entries.size() && packer.error() == qmxRequestError::None; ++i) {
+    const std::string& name = entries[i].first;
+    if (isReserved(kReserved2013, name)) continue;
+    packer.appendShortField(body, platform::byteView(name), qmxRequestError::NameTooLong);
+    const Value& stored = entries[i].second;
+    if (!isMissing(&stored) && !Packer::isReference(stored)) {
+      packer.appendLongField(body, wireBytes(stored).value_or(std::span<const uint8_t>()));
+      continue;
+    }
     bool unresolved = false;
-    const Value value = packer.fieldValue(keys[i], dict.find(keys[i]), i, unresolved);
-    packer.appendShortField(body, platform::byteView(keys[i]), qmxRequestError::NameTooLong);
+    const Value value = packer.fieldValue(name, &stored, i, unresolved);
     packer.appendLongField(body, wireBytes(value).value_or(std::span<const uint8_t>()));
   }
   if (body.size() > kqmxMaxLongLength) packer.refuse(qmxRequestError::PacketTooLong);

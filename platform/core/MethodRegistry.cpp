@@ -1,5 +1,7 @@
 #include "platform/core/MethodRegistry.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -19,11 +21,24 @@ struct MethodRegistry::State {
   // How many classes and objects have each selector: most lookups are of hooks nobody
   // added, and are answered here without walking the receiver's class chain.
   std::map<std::string, size_t, std::less<>> holders;
+  // One bit per hash of the selectors in holders, read without the lock: a selector whose
+  // bit is clear is held by nobody, and its lookup takes no lock at all.
+  std::atomic<uint64_t> heldBits{0};
 
-  void held(const std::string& selector) { ++holders[selector]; }
+  static uint64_t bitOf(std::string_view selector) { return uint64_t{1} << (std::hash<std::string_view>{}(selector) & 63); }
+  bool maybeHeld(std::string_view selector) const {
+    return (heldBits.load(std::memory_order_acquire) & bitOf(selector)) != 0;
+  }
+  void held(const std::string& selector) {
+    if (++holders[selector] == 1) heldBits.fetch_or(bitOf(selector), std::memory_order_release);
+  }
   void released(std::string_view selector) {
     auto it = holders.find(selector);
-    if (it != holders.end() && --it->second == 0) holders.erase(it);
+    if (it == holders.end() || --it->second != 0) return;
+    holders.erase(it);
+    uint64_t bits = 0;
+    for (const auto& entry : holders) bits |= bitOf(entry.first);
+    heldBits.store(bits, std::memory_order_release);
   }
 };
 
@@ -90,6 +105,7 @@ void MethodRegistry::forgetObject(uint64_t objectId) {
 }
 
 MethodRegistry::Method MethodRegistry::find(const Object& receiver, std::string_view selector) const {
+  if (!s_->maybeHeld(selector)) return {};
   {
     std::shared_lock lock(s_->mutex);
     if (s_->holders.find(selector) == s_->holders.end()) return {};

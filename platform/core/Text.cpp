@@ -171,8 +171,11 @@ bool containsIgnoringCase(std::string_view text, std::string_view needle) {
 
 size_t findIgnoringCase(std::string_view text, std::string_view needle, size_t from) {
   if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
+  // Only where the first letter matches is the rest compared: a header value is searched
+  // at every request.
+  const char first = lowerAscii(needle.front());
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (equalFolded(text.substr(i, needle.size()), needle)) return i;
+    if (lowerAscii(text[i]) == first && equalFolded(text.substr(i, needle.size()), needle)) return i;
   }
   return std::string_view::npos;
 }

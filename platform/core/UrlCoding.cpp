@@ -64,7 +64,17 @@ std::optional<std::string> percentDecode(std::string_view text) {
 }
 
 std::optional<std::string> urlDecode(std::string_view text) {
-  // Most values carry no escapes: they are checked, not rebuilt byte by byte.
+  // Most values carry no escapes: they are checked, not rebuilt byte by byte. Plain ASCII
+  // without '%' or '+', the usual case, needs no further look.
+  bool plainAscii = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || c == '%' || c == '+') {
+      plainAscii = false;
+      break;
+    }
+  }
+  if (plainAscii) return std::string(text);
   if (text.find_first_of("%+") == std::string_view::npos) {
     if (!isValidUtf8(text)) return std::nullopt;
     return std::string(text);

@@ -12,14 +12,29 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
+namespace {
+
+// Below this many entries a key is found by scanning them: most dictionaries (a request's
+// fields, a hook's arguments) are that small, and the scan needs no hash node per key and
+// makes copies cheap. From it on, index_ maps every key to its position; below it,
+// index_ is empty.
+constexpr size_t kIndexedFrom = 12;
+
+}  // namespace
+
 bool Dictionary::contains(std::string_view key) const { return find(key) != nullptr; }
 
 const Value* Dictionary::find(std::string_view key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &entries_[it->second].second;
+  return const_cast<Dictionary*>(this)->find(key);
 }
 
 Value* Dictionary::find(std::string_view key) {
+  if (entries_.size() < kIndexedFrom) {
+    for (Entry& entry : entries_) {
+      if (entry.first == key) return &entry.second;
+    }
+    return nullptr;
+  }
   auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
@@ -30,20 +45,38 @@ const Value& Dictionary::operator[](std::string_view key) const {
 }
 
 void Dictionary::set(std::string key, Value value) {
-  auto it = index_.find(key);
-  if (it != index_.end()) {
-    entries_[it->second].second = std::move(value);
+  if (Value* existing = find(key)) {
+    *existing = std::move(value);
     return;
   }
-  index_.emplace(key, entries_.size());
+  if (entries_.empty()) entries_.reserve(4);
   entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.size() == kIndexedFrom) {
+    reindex();
+  } else if (entries_.size() > kIndexedFrom) {
+    index_.emplace(entries_.back().first, entries_.size() - 1);
+  }
 }
 
 bool Dictionary::erase(std::string_view key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return false;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-  reindex();
+  size_t position = entries_.size();
+  if (entries_.size() < kIndexedFrom) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) {
+        position = i;
+        break;
+      }
+    }
+  } else if (auto it = index_.find(key); it != index_.end()) {
+    position = it->second;
+  }
+  if (position == entries_.size()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  if (entries_.size() < kIndexedFrom) {
+    index_.clear();
+  } else {
+    reindex();
+  }
   return true;
 }
 

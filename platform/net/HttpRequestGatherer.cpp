@@ -104,12 +104,26 @@ bool isFramingField(std::string_view name) {
   }
 }
 
+// A Content-Length value in its plain form: decimal digits, no sign, no leading zero, at
+// most `limit`. Anything else (Beast's refusals among it) is left to Beast.
+std::optional<uint64_t> plainContentLength(std::string_view value, uint64_t limit) {
+  if (value.empty() || value.size() > 18 || (value[0] == '0' && value.size() > 1)) return std::nullopt;
+  uint64_t length = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (length > limit) return std::nullopt;
+  return length;
+}
+
 // The plain request most clients send: an upper-case method, a target and field values of
-// printable ASCII, HTTP/1.0 or 1.1, no field that frames a body or touches the connection,
-// no empty value. Read here directly into `out` (what Beast would make of it, without its
-// parser's allocations); false for anything else, which Beast then reads, errors included.
+// printable ASCII, HTTP/1.0 or 1.1, no field that frames a body or touches the connection
+// except one plain Content-Length within `bodyLimit`, no empty value. Read here directly
+// into `out` (what Beast would make of it, without its parser's allocations), its body
+// length in `bodyLength`; false for anything else, which Beast then reads, errors included.
 // `head` ends with its blank line.
-bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
+bool readPlainHead(std::string_view head, uint64_t bodyLimit, HttpGatheredRequest& out, uint64_t& bodyLength) {
   const char* p = head.data();
   const char* const end = head.data() + head.size();
   const char* lineEnd = static_cast<const char*>(std::memchr(p, '\r', head.size()));
@@ -131,7 +145,12 @@ bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
     return false;
   }
 
-  std::vector<std::pair<std::string, std::string>> fields;
+  // `out` is only partly written when this gives false; whoever then reads the request
+  // fills it anew.
+  std::vector<std::pair<std::string, std::string>>& fields = out.fields;
+  size_t count = 0;
+  bool hasLength = false;
+  bodyLength = 0;
   for (p = lineEnd + 2;; p = lineEnd + 2) {
     if (p > end - 2 || p[-1] != '\n') return false;
     lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
@@ -144,15 +163,31 @@ bool readPlainHead(std::string_view head, HttpGatheredRequest& out) {
     while (p < lineEnd && *p == ' ') ++p;
     const char* valueEnd = lineEnd;
     while (valueEnd > p && valueEnd[-1] == ' ') --valueEnd;
-    if (valueEnd == p || !allWithin(p, valueEnd, ' ') || isFramingField(fieldName)) return false;
-    if (fields.empty()) fields.reserve(8);
-    fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
+    if (valueEnd == p || !allWithin(p, valueEnd, ' ')) return false;
+    if (isFramingField(fieldName)) {
+      if (hasLength || !equalsIgnoringCase(fieldName, "Content-Length")) return false;
+      const std::optional<uint64_t> length =
+          plainContentLength(std::string_view(p, static_cast<size_t>(valueEnd - p)), bodyLimit);
+      if (!length) return false;
+      hasLength = true;
+      bodyLength = *length;
+    }
+    // Written over the fields of the request `out` held before, so a caller that gathers
+    // into the same request again reuses their room.
+    if (count < fields.size()) {
+      fields[count].first.assign(fieldName);
+      fields[count].second.assign(p, valueEnd);
+    } else {
+      if (fields.empty()) fields.reserve(8);
+      fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
+    }
+    ++count;
   }
   if (lineEnd + 2 != end) return false;
+  fields.resize(count);
   out.method.assign(method, methodEnd);
   out.target.assign(target, version);
   out.version = versionNumber;
-  out.fields = std::move(fields);
   out.body.clear();
   return true;
 }
@@ -200,7 +235,7 @@ void HttpRequestGatherer::feed(const uint8_t* bytes, size_t size) {
 }
 
 bool HttpRequestGatherer::isHeadPending() const {
-  if (isBroken() || buffer_.empty()) return false;
+  if (isBroken() || buffer_.empty() || plainBody_) return false;
   return pendingError_.has_value() || !parser_ || !parser_->beast.is_header_done();
 }
 
@@ -230,19 +265,46 @@ HttpGatherError HttpRequestGatherer::waitForMore(bool headerDone) {
   return broken_;
 }
 
+bool HttpRequestGatherer::takePlainBody(HttpGatheredRequest& out) {
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(plainBodyMissing_, buffer_.size()));
+  plainBody_->body.insert(plainBody_->body.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(take));
+  buffer_.erase(0, take);
+  plainBodyMissing_ -= take;
+  if (plainBodyMissing_ > 0) return false;
+  out = std::move(*plainBody_);
+  plainBody_.reset();
+  return true;
+}
+
 HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
   if (isBroken()) return broken_;
   if (pendingError_) return finishBadHeader(out);
+  if (plainBody_) return takePlainBody(out) ? HttpGatherError::None : HttpGatherError::NeedMore;
   try {
     // A plain head well inside the cap, between requests, is read without Beast; a parser
     // that has taken nothing of it yet (the head came in pieces) is dropped for it.
     const bool betweenRequests = !parser_ || (parsed_ == 0 && !parser_->beast.is_header_done());
-    if (betweenRequests && !buffer_.empty() && buffer_[0] >= 'A' && buffer_[0] <= 'Z') {
+    if (readsPlainHeads_ && betweenRequests && !buffer_.empty() && buffer_[0] >= 'A' && buffer_[0] <= 'Z') {
       const size_t end = std::string_view(buffer_).substr(0, headerLimit_ / 2).find("\r\n\r\n");
-      if (end != std::string::npos && readPlainHead(std::string_view(buffer_).substr(0, end + 4), out)) {
+      uint64_t bodyLength = 0;
+      if (end != std::string::npos &&
+          readPlainHead(std::string_view(buffer_).substr(0, end + 4), bodyLimit_, out, bodyLength)) {
         parser_.reset();
         buffer_.erase(0, end + 4);
-        return HttpGatherError::None;
+        if (bodyLength == 0) return HttpGatherError::None;
+        if (bodyLength <= buffer_.size()) {
+          out.body.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(bodyLength));
+          buffer_.erase(0, static_cast<size_t>(bodyLength));
+          return HttpGatherError::None;
+        }
+        // The body comes in later reads: its bytes are moved over as they arrive, so what
+        // waits in the buffer is never more than a head.
+        plainBody_ = std::move(out);
+        out = HttpGatheredRequest{};
+        plainBody_->body.reserve(static_cast<size_t>(bodyLength));
+        plainBodyMissing_ = bodyLength;
+        takePlainBody(out);
+        return HttpGatherError::NeedMore;
       }
     }
     if (!parser_ && buffer_.empty()) return HttpGatherError::NeedMore;

@@ -82,19 +82,29 @@ class HttpRequestGatherer {
   // next() gave NeedMore).
   bool isHeadPending() const;
 
+  // A plain head (and its plain Content-Length body) is read directly, without the general
+  // parser; both make the same requests. Off, every request goes through the general
+  // parser, so tests can hold the two side by side.
+  void setReadsPlainHeads(bool on) { readsPlainHeads_ = on; }
+
  private:
   struct Parser;
   // NeedMore, unless the bytes that wait are above the header cap (then broken).
   HttpGatherError waitForMore(bool headerDone);
   // Reports pendingError_ once its header block is complete, and drops that block.
   HttpGatherError finishBadHeader(HttpGatheredRequest& out);
+  // Moves waiting bytes into plainBody_; true (and `out` filled) once its body is complete.
+  bool takePlainBody(HttpGatheredRequest& out);
 
   size_t headerLimit_;
   uint64_t bodyLimit_;
   std::string buffer_;                // bytes not yet handed out
   size_t parsed_ = 0;                 // of buffer_, header bytes the parser has taken
   std::unique_ptr<Parser> parser_;    // the request being parsed; made anew for each request
+  bool readsPlainHeads_ = true;
   bool headChecked_ = false;          // the framing of parser_'s complete head was checked
+  std::optional<HttpGatheredRequest> plainBody_;    // a plain head read, its body still arriving
+  uint64_t plainBodyMissing_ = 0;                   // bytes of plainBody_'s body not yet received
   std::optional<HttpGatherError> pendingError_;     // a bad header block still arriving
   HttpGatherError broken_ = HttpGatherError::None;  // the error that broke the stream
 };

@@ -51,6 +51,56 @@ TEST(ValueTest, DictionaryKeepsInsertionOrder) {
   EXPECT_TRUE(d["missing"].isNull());
 }
 
+// Small and large dictionaries find keys differently; every size, growing and shrinking,
+// and copies of each, must agree with a plain list of the same entries.
+TEST(ValueTest, DictionaryAgreesWithAListAtEverySize) {
+  Dictionary d;
+  std::vector<std::pair<std::string, int>> model;
+  auto check = [](const Dictionary& dict, const std::vector<std::pair<std::string, int>>& want) {
+    ASSERT_EQ(dict.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(dict.entries()[i].first, want[i].first);
+      const Value* found = dict.find(want[i].first);
+      ASSERT_NE(found, nullptr) << want[i].first;
+      EXPECT_EQ(found->intValue(), want[i].second) << want[i].first;
+    }
+    EXPECT_EQ(dict.find("absent"), nullptr);
+    EXPECT_EQ(dict.find("k"), nullptr) << "a prefix of every key";
+  };
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    d.set(key, i);
+    model.emplace_back(key, i);
+    d.set("k0", 100 + i);  // an existing key keeps its place
+    model[0].second = 100 + i;
+    check(d, model);
+    const Dictionary copy = d;
+    check(copy, model);
+  }
+  // Erased from the middle, the front and the back down to nothing.
+  for (const int i : {20, 0, 39, 5, 6, 7}) {
+    const std::string key = "k" + std::to_string(i);
+    EXPECT_TRUE(d.erase(key));
+    EXPECT_FALSE(d.erase(key));
+    std::erase_if(model, [&](const auto& entry) { return entry.first == key; });
+    check(d, model);
+  }
+  while (!model.empty()) {
+    EXPECT_TRUE(d.erase(model.back().first));
+    model.pop_back();
+    check(d, model);
+    Dictionary copy;
+    copy = d;
+    copy.set("new", 1);
+    EXPECT_EQ(copy.find("new")->intValue(), 1);
+    EXPECT_EQ(d.find("new"), nullptr) << "a copy is independent";
+  }
+  d.set("again", 1);
+  check(d, {{"again", 1}});
+  d.clear();
+  check(d, {});
+}
+
 TEST(ValueTest, DeepEquality) {
   Value a = Dictionary{{"x", Array{1, "two", Data{1, 2}}}, {"y", Dictionary{{"z", true}}}};
   Value b = Dictionary{{"y", Dictionary{{"z", 1}}}, {"x", Array{1.0, "two", Data{1, 2}}}};

@@ -220,6 +220,80 @@ TEST(HttpRequestGathererTest, PlainHeadsAndTheirNearMissesReadAsBeastReadsThem) 
   }
 }
 
+// What a gatherer hands out, and what it then holds, for `wire` fed in the given pieces.
+std::vector<std::string> gatherInPieces(bool readsPlainHeads, std::string_view wire, const std::vector<size_t>& cuts) {
+  HttpRequestGatherer g(/*headerLimit=*/1024, /*bodyLimit=*/100);
+  g.setReadsPlainHeads(readsPlainHeads);
+  std::vector<std::string> got;
+  size_t from = 0;
+  for (size_t i = 0; i <= cuts.size(); ++i) {
+    const size_t to = i < cuts.size() ? cuts[i] : wire.size();
+    feedText(g, wire.substr(from, to - from));
+    from = to;
+    drain(g, got);
+    got.push_back("held " + std::to_string(g.bufferedBytes()) + (g.isHeadPending() ? " head" : ""));
+  }
+  return got;
+}
+
+// Plain heads with a body of plain Content-Length are read directly; every near miss goes
+// to the general parser. Either way the requests, errors and what stays held must be the
+// general parser's, however the bytes are cut.
+TEST(HttpRequestGathererTest, PlainReadingMakesWhatTheGeneralParserMakes) {
+  const std::string kNext = "GET /n HTTP/1.1\r\nHost: h\r\n\r\n";
+  const std::string kPost = "POST /reqxml HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n";
+  std::vector<std::string> wires = {
+      kPost + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 43\r\nCookie: a=b\r\n\r\n"
+              "Action=1001&StockCode=800001&ReqLinkType=0" + kNext,
+      kPost + "Content-Length: 0\r\n\r\n" + kNext,
+      kPost + "content-length: 4\r\n\r\nabcd" + kNext,
+      kPost + "CONTENT-LENGTH: 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length:   4   \r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 8\r\n\r\n\r\n\r\nGET /" + kNext,
+      kPost + "Content-Length: 4\r\n\r\n" + std::string("\0\xff\r\n", 4) + kNext,
+      kPost + "Content-Length: 100\r\n\r\n" + std::string(100, 'x') + kNext,
+      kPost + "Content-Length: 101\r\n\r\n" + std::string(101, 'x') + kNext,
+      kPost + "Content-Length: 99999999999999999999\r\n\r\n" + kNext,
+      kPost + "Content-Length: 18446744073709551616\r\n\r\n" + kNext,
+      kPost + "Content-Length: 04\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 00\r\n\r\n" + kNext,
+      kPost + "Content-Length: +4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: -4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4,4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4, 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4x\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length:\t4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length:\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: \r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4\r\nContent-Length: 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4\r\nContent-Length: 2\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + kNext,
+      kPost + "Content-Length: 4\r\nConnection: close\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4\r\nConnection: ,,bad token,\r\n\r\nabcd" + kNext,
+      kPost + "X-Fold: a\r\n b\r\nContent-Length: 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: 4\r\n 5\r\n\r\nabcd" + kNext,
+      kPost + "X-Utf8: \xe4\xbd\xa0\r\nContent-Length: 4\r\n\r\nabcd" + kNext,
+      kPost + "Content-Length: \xef\xbc\x94\r\n\r\nabcd" + kNext,
+      "POST /p HTTP/1.0\r\nContent-Length: 2\r\n\r\nab" + kNext,
+      "GET /p HTTP/1.1\r\nContent-Length: 2\r\n\r\nab" + kNext,
+      "POST /p HTTP/2.0\r\nContent-Length: 2\r\n\r\nab" + kNext,
+      kPost + "Content-Length: 3\r\n\r\nabc" + kPost + "Content-Length: 2\r\n\r\nde" + kNext,
+      kPost + "Content-Length: 10\r\n\r\nabc",
+  };
+  for (const Case& c : cases()) wires.push_back(c.wire);
+  for (const std::string& wire : wires) {
+    SCOPED_TRACE(wire);
+    EXPECT_EQ(gatherInPieces(true, wire, {}), gatherInPieces(false, wire, {}));
+    for (size_t cut = 1; cut < wire.size(); ++cut) {
+      ASSERT_EQ(gatherInPieces(true, wire, {cut}), gatherInPieces(false, wire, {cut})) << "cut at " << cut;
+    }
+    std::vector<size_t> everyByte;
+    for (size_t cut = 1; cut < wire.size(); ++cut) everyByte.push_back(cut);
+    EXPECT_EQ(gatherInPieces(true, wire, everyByte), gatherInPieces(false, wire, everyByte)) << "a byte at a time";
+  }
+}
+
 TEST(HttpRequestGathererTest, IncompleteRequestWaitsAndKeepsItsBytes) {
   HttpRequestGatherer g;
   feedText(g, "POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
