@@ -53,6 +53,11 @@ std::string sixFields(int64_t iphonekey, int32_t reqno, int32_t tokenkind, int32
 // A decimal number truncated toward zero ("12.9" is 12, "1e3" is 1000), 0 when none.
 // Integers are read exactly: ids beyond 2^53 would lose digits through a double.
 int64_t requesterFrom(std::string_view text) {
+  // Plain digits, as keys are written, read the same either way: no second parse.
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  if (!digits.empty() && digits.size() <= 18 &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return platform::longLongValue(text);
   const int64_t whole = platform::longLongValue(text);
   const double real = platform::doubleValue(text);
   constexpr double kExact = 9007199254740992.0;  // 2^53
@@ -91,11 +96,19 @@ qmxNewReqno qmxNewReqno::reqnoWithString(std::string_view text) {
 qmxNewReqno& qmxNewReqno::initwithString(std::string_view text) {
   *this = qmxNewReqno();
   if (text.empty()) return *this;
-  const std::vector<std::string> pieces = platform::split(text, "=");
+  // The first seven '='-separated pieces, in place: every answer's key is read this way.
+  std::string_view pieces[7];
+  size_t count = 0;
+  for (size_t at = 0; count < 7;) {
+    const size_t hit = text.find('=', at);
+    pieces[count++] = text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at);
+    if (hit == std::string_view::npos) break;
+    at = hit + 1;
+  }
   iphonekey_ = requesterFrom(pieces[0]);
   int32_t* const numbers[] = {&reqno_, &tokenkind_, &tokenindex_, &reqdefone_};
-  for (size_t i = 0; i < 4 && i + 1 < pieces.size(); ++i) *numbers[i] = platform::intValue(pieces[i + 1]);
-  if (pieces.size() >= 7) nsPageData_ = pieces[6];
+  for (size_t i = 0; i < 4 && i + 1 < count; ++i) *numbers[i] = platform::intValue(pieces[i + 1]);
+  if (count >= 7) nsPageData_ = pieces[6];
   return *this;
 }
 
