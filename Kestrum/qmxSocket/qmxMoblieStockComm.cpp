@@ -51,6 +51,16 @@ std::vector<std::shared_ptr<qmxMoblieStockComm>> registeredChannels() {
   return channels;
 }
 
+// Whether `item` stands in the '|'-separated `list` as a whole entry, looked up in place:
+// every answer is checked against the host's list before its requester hears of it.
+bool isListed(std::string_view list, std::string_view item) {
+  for (size_t at = list.find(item); at != std::string_view::npos; at = list.find(item, at + 1)) {
+    const size_t end = at + item.size();
+    if ((at == 0 || list[at - 1] == '|') && (end == list.size() || list[end] == '|')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- registry ----
@@ -393,9 +403,9 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
     platform::NotificationCenter::defaultCenter().post(std::string(kCheckUserLoginFail), this,
                                                        platform::Value(answer->GetErrorMessage()));
   }
-  const std::string list = "|" + qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|") + "|";
   const auto action = answer->GetByName("Action");
-  if (action && !action->empty() && list.find("|" + *action + "|") != std::string::npos) {
+  if (action && !action->empty() &&
+      isListed(qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|"), *action)) {
     g_badgeNumber = 0;
     platform::NotificationCenter::defaultCenter().post(std::string(kGetPushMessage), this);
   }

@@ -413,7 +413,9 @@ TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   };
   const Case cases[] = {
       {"listed action", "41046", 1, 0},
+      {"first listed action", "41048", 1, 0},
       {"a prefix of a listed action", "4104", 0, 5},
+      {"a suffix of a listed action", "1046", 0, 5},
   };
   auto server = startBroker(2);
   ASSERT_NE(server, nullptr);
