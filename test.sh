@@ -29,5 +29,5 @@ cmake --build "$BUILD" -j"$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$BUILD"
-# Tests that need the whole machine (fuzzing, browsers) are RUN_SERIAL: ctest runs them alone.
+# Tests that need the whole machine (the browser tests) are RUN_SERIAL: ctest runs them alone.
 ctest --output-on-failure -j"$JOBS" --timeout 300
