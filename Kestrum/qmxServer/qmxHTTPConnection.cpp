@@ -231,7 +231,10 @@ bool qmxHTTPConnection::closeIfWaitingSince(uint64_t since) {
 }
 
 bool qmxHTTPConnection::isRequestArriving() const {
-  return !partialRequest_.load() && asyncSocket_ && asyncSocket_->bytesReceived() > bytesSeen_.load();
+  if (partialRequest_.load() || !asyncSocket_) return false;
+  // A request still in the system's buffer counts too: a newcomer accepted just before its
+  // first read must not be taken for an idle one.
+  return asyncSocket_->bytesReceived() > bytesSeen_.load() || asyncSocket_->hasUnreadBytes();
 }
 
 bool qmxHTTPConnection::beginRequest() {

@@ -12,6 +12,7 @@
 #include <boost/asio/write.hpp>
 
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -669,6 +670,13 @@ uint16_t AsyncSocket::connectedPort() const {
 
 uint64_t AsyncSocket::bytesReceived() const {
   return std::max(impl_->bytesRead.load(), impl_->bytesWaitingEarly.load());
+}
+
+bool AsyncSocket::hasUnreadBytes() const {
+  std::unique_lock lock(impl_->mutex, std::try_to_lock);
+  if (!lock.owns_lock() || impl_->state != Impl::State::Connected || impl_->connectedFd < 0) return false;
+  int waiting = 0;
+  return ::ioctl(impl_->connectedFd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 uint16_t AsyncSocket::localPort() const {

@@ -96,6 +96,9 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   // or its first read started. A server can so tell a client that has sent a request its
   // delegate has not looked at yet. Never locks.
   uint64_t bytesReceived() const;
+  // Whether the system holds bytes from the peer that no read has taken yet. Takes the
+  // socket's lock only if it is free: a socket busy on another thread reads as having none.
+  bool hasUnreadBytes() const;
 
  private:
   struct Impl;

@@ -625,6 +625,28 @@ TEST_F(AsyncSocketTest, ReadsDeliverBoundedPiecesOfEverythingSent) {
   }
 }
 
+// A server deciding which connection to drop tells bytes waiting in the system, that no
+// read has taken yet, from none.
+TEST_F(AsyncSocketTest, BytesNoReadHasTakenAreSeenUntilReadAndNotOnceClosed) {
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
+  EXPECT_FALSE(peer->hasUnreadBytes());
+  const auto waitUnread = [&] {
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!peer->hasUnreadBytes() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return peer->hasUnreadBytes();
+  };
+  client->writeData(bytesOf("request"));
+  ASSERT_TRUE(waitUnread());
+  peer->readData();
+  ASSERT_TRUE(peerDelegate->log->waitForBytes(7));
+  EXPECT_FALSE(peer->hasUnreadBytes());
+  client->writeData(bytesOf("more"));
+  ASSERT_TRUE(waitUnread());
+  peer->disconnect();
+  EXPECT_FALSE(peer->hasUnreadBytes());
+}
+
 // A write on an idle connection leaves from the caller's thread; one the socket buffer
 // cannot take at once goes on from the network thread, and later writes wait behind it.
 // Every byte arrives in order and each write is reported once, whole, under its tag.
