@@ -39,8 +39,11 @@ constexpr std::string_view kErrorObjectText = R"({"ERRORNO":"-1"})";
 }  // namespace
 
 size_t qmxHTTPSendData::maxPageReplyBytes() {
-  const int64_t value = platform::longLongValue(qmxAppSysValueWithDefault(kMaxPageReplyBytesKey, ""));
-  return value > 0 ? static_cast<size_t>(value) : kDefaultMaxPageReplyBytes;
+  thread_local qmxAppSysKept<size_t> kept;
+  return kept.get([] {
+    const int64_t value = platform::longLongValue(qmxAppSysValueWithDefault(kMaxPageReplyBytesKey, ""));
+    return value > 0 ? static_cast<size_t>(value) : kDefaultMaxPageReplyBytes;
+  });
 }
 
 platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer) {

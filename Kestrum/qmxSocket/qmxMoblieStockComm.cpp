@@ -61,6 +61,12 @@ bool isListed(std::string_view list, std::string_view item) {
   return false;
 }
 
+// The host's '|'-separated list of actions whose answers clear the push badge.
+const std::string& badgeClearingActions() {
+  thread_local qmxAppSysKept<std::string> kept;
+  return kept.get([] { return qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|"); });
+}
+
 }  // namespace
 
 // ---- registry ----
@@ -405,7 +411,7 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
   }
   const auto action = answer->GetByName("Action");
   if (action && !action->empty() &&
-      isListed(qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|"), *action)) {
+      isListed(badgeClearingActions(), *action)) {
     g_badgeNumber = 0;
     platform::NotificationCenter::defaultCenter().post(std::string(kGetPushMessage), this);
   }

@@ -407,15 +407,21 @@ TEST_F(qmxMoblieStockCommTest, ALoginRefreshHeartbeatThatFailsReportsTheLoginFai
 TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   struct Case {
     const char* why;
+    const char* list;  // the host's setting; nullptr: none
     const char* action;
     int wantPosts;
     int wantBadge;
   };
   const Case cases[] = {
-      {"listed action", "41046", 1, 0},
-      {"first listed action", "41048", 1, 0},
-      {"a prefix of a listed action", "4104", 0, 5},
-      {"a suffix of a listed action", "1046", 0, 5},
+      {"listed action", nullptr, "41046", 1, 0},
+      {"first listed action", nullptr, "41048", 1, 0},
+      {"a prefix of a listed action", nullptr, "4104", 0, 5},
+      {"a suffix of a listed action", nullptr, "1046", 0, 5},
+      {"the host's own list", "20273|777", "777", 1, 0},
+      {"the default list no longer counts", "20273|777", "41046", 0, 5},
+      {"the host's list changed", "888|", "777", 0, 5},
+      {"the host's list changed, its new entry", "888|", "888", 1, 0},
+      {"the setting removed: the default again", nullptr, "41048", 1, 0},
   };
   auto server = startBroker(2);
   ASSERT_NE(server, nullptr);
@@ -424,6 +430,8 @@ TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   int reqno = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    app_.writeStringsTable("qmxappsys", c.list ? testsupport::TempAppBundle::Entries{{"qmxapp_pushbadgeclearaction", c.list}}
+                                               : testsupport::TempAppBundle::Entries{});
     qmxMoblieStockComm::setApplicationIconBadgeNumber(5);
     testsupport::NotificationLog pushes(qmxMoblieStockComm::kGetPushMessage);
     EXPECT_GT(observer->send(*channel, ++reqno, c.action), 0);
