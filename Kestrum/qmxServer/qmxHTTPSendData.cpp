@@ -241,7 +241,7 @@ uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
     std::lock_guard lock(mutex_);
     if (nSendRecv_ != kWaiting) return 0;
   }
-  const auto reqno = answer->GetByName("Reqno");
+  const auto reqno = answer->GetTextByName("Reqno");
   if (!reqno || reqno->empty() || *reqno != reqno_) return 0;
   auto self = sharedAs<qmxHTTPSendData>();
   Ending ending = endWaiting(true, std::nullopt);

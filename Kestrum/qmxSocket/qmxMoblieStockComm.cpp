@@ -409,7 +409,7 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
     platform::NotificationCenter::defaultCenter().post(std::string(kCheckUserLoginFail), this,
                                                        platform::Value(answer->GetErrorMessage()));
   }
-  const auto action = answer->GetByName("Action");
+  const auto action = answer->GetTextByName("Action");
   if (action && !action->empty() &&
       isListed(badgeClearingActions(), *action)) {
     g_badgeNumber = 0;
