@@ -95,20 +95,31 @@ std::optional<std::string_view> rawBytes(const Value& value) {
   return std::nullopt;
 }
 
-// Upper-cases a field name where it stands; false (and nothing changed) when it is not UTF-8.
-// `plain`: no byte of it needs an escape in JSON text.
+// What a byte of a field name asks for: kLower an upper-case letter instead, kNotPlain an
+// escape in JSON text or a UTF-8 check (above 0x7F).
+constexpr uint8_t kLower = 0x20;
+constexpr uint8_t kNotPlain = 0x01;
+constexpr uint8_t kHigh = 0x02;
+constexpr std::array<uint8_t, 256> kNameByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = kNotPlain;
+  table['"'] = table['\\'] = table[0x7F] = kNotPlain;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kLower;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kNotPlain | kHigh;
+  return table;
+}();
+
+// Upper-cases a field name where it stands (ASCII letters only, so its UTF-8 reading does not
+// change); false when it is not UTF-8. `plain`: no byte of it needs an escape in JSON text.
 bool upperCaseInPlace(char* name, size_t size, bool& plain) {
-  unsigned char high = 0;
-  plain = true;
+  uint8_t seen = 0;
   for (size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    high |= c;
-    plain = plain && c >= 0x20 && c != '"' && c != '\\' && c != 0x7F;
+    const uint8_t kind = kNameByte[static_cast<unsigned char>(name[i])];
+    seen |= kind;
+    name[i] = static_cast<char>(name[i] - (kind & kLower));
   }
-  if ((high & 0x80) && !platform::isValidUtf8(std::string_view(name, size))) return false;
-  plain = plain && !(high & 0x80);
-  for (size_t i = 0; i < size; ++i) name[i] = upperAscii(name[i]);
-  return true;
+  plain = !(seen & kNotPlain);
+  return !(seen & kHigh) || platform::isValidUtf8(std::string_view(name, size));
 }
 
 // Field names differ mostly in length or first letter: those are compared before the bytes.
