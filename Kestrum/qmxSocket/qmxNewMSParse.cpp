@@ -270,6 +270,7 @@ void qmxNewMSParse::makeTable() const {
 }
 
 void qmxNewMSParse::clearFields() {
+  action_.reset();
   fieldsRead_ = false;
   fields_.clear();
   fieldIndex_.clear();
@@ -381,7 +382,11 @@ int qmxNewMSParse::GetErrorNo() const { return platform::intValue(GetTextByName(
 
 std::string qmxNewMSParse::GetErrorMessage() const { return GetByName("ErrorMessage").value_or(""); }
 
-int qmxNewMSParse::GetAction() const { return platform::intValue(GetTextByName("Action").value_or("")); }
+int qmxNewMSParse::GetAction() const {
+  // Asked by the channel and by each observer of every answer.
+  if (!action_) action_ = platform::intValue(GetTextByName("Action").value_or(""));
+  return *action_;
+}
 
 bool qmxNewMSParse::IsAction(std::string_view action) const { return platform::intValue(action) == GetAction(); }
 

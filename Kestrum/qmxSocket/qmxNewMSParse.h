@@ -152,5 +152,6 @@ class qmxNewMSParse : public platform::Object {
   std::vector<Field> fields_;
   std::unordered_map<std::string_view, size_t> fieldIndex_;  // name -> place, from kIndexedFields on
   mutable bool fieldsRead_ = false;
+  mutable std::optional<int> action_;  // GetAction, once asked; the fields never change meanwhile
   mutable platform::Dictionary dictvalue_;
 };

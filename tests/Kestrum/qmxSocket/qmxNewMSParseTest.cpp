@@ -478,6 +478,7 @@ TEST(qmxNewMSParseTest, FieldsReadInPlaceAreTheTableOfTheFieldByFieldReader) {
   const std::vector<std::string> probes = {"Name", "name", "ACTION", "Reqno", "HsString", "ErrorNo", "A", "K",
                                            "GRID0", "\xe5\x90\x8d", "F3", "F23", "Absent", std::string(40, 'K'),
                                            "Token", "Title"};
+  qmxNewMSParse reused;
   for (int round = 0; round < 600; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     std::vector<Pair> pairs;
@@ -516,6 +517,15 @@ TEST(qmxNewMSParseTest, FieldsReadInPlaceAreTheTableOfTheFieldByFieldReader) {
     ASSERT_EQ(parse->GetJsonText(), host.GetJsonText());
     ASSERT_EQ(parse->dictvalue().entries(), want.entries()) << "the same names, values, kinds and order";
     ASSERT_EQ(parse->GetJsonText(), libraryText(host)) << "and the same text from the table";
+    // One answer refilled over and over, by record and by table, forgets what it read before.
+    if (round % 2 == 0) {
+      reused.setActionAns2013(answer);
+    } else {
+      reused.setDictvalue(want);
+    }
+    ASSERT_EQ(reused.GetAction(), host.GetAction());
+    ASSERT_EQ(reused.GetByName("Name"), host.GetByName("Name"));
+    ASSERT_EQ(reused.dictvalue().entries(), want.entries());
   }
 }
 
