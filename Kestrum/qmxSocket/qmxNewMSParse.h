@@ -129,7 +129,7 @@ class qmxNewMSParse : public platform::Object {
     bool text = false;
     bool plainName = false;  // no byte of the name needs an escape in JSON text
   };
-  // Above this many fields they are found through `fieldIndex_`.
+  // From this many fields on they are found through `fieldIndex_`.
   static constexpr size_t kIndexedFields = 16;
 
   // The raw bytes of the field named (in upper case); nothing when absent.
