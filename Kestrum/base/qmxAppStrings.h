@@ -31,6 +31,37 @@ uint64_t qmxAppStringsGeneration();
 // The cached bundle of a table (loaded on first use); null when not found or the name is empty.
 std::shared_ptr<platform::Bundle> qmxAppStringBundle(std::string_view table);
 
+// A value made from "qmxappsys" settings, for settings read on every answer: kept per thread
+// (declare it thread_local) and made again only once the tables changed. `make` reads the
+// settings of "qmxappsys" it needs. While that table is not loaded nothing is kept: it is
+// looked for at every lookup and may turn up without the generation moving.
+template <class T>
+class qmxAppSysKept {
+ public:
+  template <class Make>
+  const T& get(Make&& make) {
+    uint64_t generation = qmxAppStringsGeneration();
+    if (kept_ && generation == generation_) return value_;
+    // Made again when the tables changed under `make` (the lookup that finds the table loads
+    // it), so what is kept comes from one state of the tables.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      value_ = make();
+      const bool loaded = qmxAppStringBundle("qmxappsys") != nullptr;
+      const uint64_t after = qmxAppStringsGeneration();
+      kept_ = loaded && after == generation;
+      generation_ = generation;
+      if (kept_ || !loaded) break;
+      generation = after;
+    }
+    return value_;
+  }
+
+ private:
+  uint64_t generation_ = 0;
+  bool kept_ = false;
+  T value_{};
+};
+
 std::string qmxAppStringValue(std::string_view table, std::string_view key, std::string_view defaultValue);
 int qmxAppStringInt(std::string_view table, std::string_view key, int defaultValue);
 std::string qmxAppSysValueWithDefault(std::string_view key, std::string_view defaultValue);

@@ -39,8 +39,11 @@ constexpr std::string_view kErrorObjectText = R"({"ERRORNO":"-1"})";
 }  // namespace
 
 size_t qmxHTTPSendData::maxPageReplyBytes() {
-  const int64_t value = platform::longLongValue(qmxAppSysValueWithDefault(kMaxPageReplyBytesKey, ""));
-  return value > 0 ? static_cast<size_t>(value) : kDefaultMaxPageReplyBytes;
+  thread_local qmxAppSysKept<size_t> kept;
+  return kept.get([] {
+    const int64_t value = platform::longLongValue(qmxAppSysValueWithDefault(kMaxPageReplyBytesKey, ""));
+    return value > 0 ? static_cast<size_t>(value) : kDefaultMaxPageReplyBytes;
+  });
 }
 
 platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer) {
@@ -238,9 +241,10 @@ uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
     std::lock_guard lock(mutex_);
     if (nSendRecv_ != kWaiting) return 0;
   }
-  const auto reqno = answer->GetByName("Reqno");
+  const auto reqno = answer->GetTextByName("Reqno");
   if (!reqno || reqno->empty() || *reqno != reqno_) return 0;
-  auto self = sharedAs<qmxHTTPSendData>();
+  // Kept alive through the delegate's call; `this` is known to be one, so no dynamic cast.
+  auto self = std::static_pointer_cast<qmxHTTPSendData>(weak_from_this().lock());
   Ending ending = endWaiting(true, std::nullopt);
   if (!ending.won) return 0;
   finishEnding(ending, std::nullopt);

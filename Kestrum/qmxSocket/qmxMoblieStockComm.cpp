@@ -61,6 +61,12 @@ bool isListed(std::string_view list, std::string_view item) {
   return false;
 }
 
+// The host's '|'-separated list of actions whose answers clear the push badge.
+const std::string& badgeClearingActions() {
+  thread_local qmxAppSysKept<std::string> kept;
+  return kept.get([] { return qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|"); });
+}
+
 }  // namespace
 
 // ---- registry ----
@@ -174,6 +180,7 @@ void qmxMoblieStockComm::removeObj(const qmxSocketDataDelegate* observer) {
       ++it;
     }
   }
+  if (!released.empty()) removals_.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<std::shared_ptr<qmxSocketDataDelegate>> qmxMoblieStockComm::ayObjList() const {
@@ -182,11 +189,19 @@ std::vector<std::shared_ptr<qmxSocketDataDelegate>> qmxMoblieStockComm::ayObjLis
 }
 
 void qmxMoblieStockComm::fanOut(bool whileActive, const std::function<void(qmxSocketDataDelegate&)>& call) {
-  const auto snapshot = ayObjList();
+  std::vector<std::shared_ptr<qmxSocketDataDelegate>> snapshot;
+  uint64_t removals = 0;
+  {
+    std::lock_guard lock(mutex_);
+    snapshot = ayObjList_;
+    removals = removals_.load(std::memory_order_relaxed);
+  }
   for (const auto& observer : snapshot) {
     if (whileActive && !bCanSend_) return;
-    bool listed = false;
-    {
+    // An observer removed meanwhile (often by the one called before it) is not called; the
+    // list is looked at again only once something left it.
+    bool listed = removals_.load(std::memory_order_acquire) == removals;
+    if (!listed) {
       std::lock_guard lock(mutex_);
       listed = std::find(ayObjList_.begin(), ayObjList_.end(), observer) != ayObjList_.end();
     }
@@ -403,9 +418,9 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
     platform::NotificationCenter::defaultCenter().post(std::string(kCheckUserLoginFail), this,
                                                        platform::Value(answer->GetErrorMessage()));
   }
-  const auto action = answer->GetByName("Action");
+  const auto action = answer->GetTextByName("Action");
   if (action && !action->empty() &&
-      isListed(qmxAppSysValueWithDefault("qmxapp_pushbadgeclearaction", "41048|41046|"), *action)) {
+      isListed(badgeClearingActions(), *action)) {
     g_badgeNumber = 0;
     platform::NotificationCenter::defaultCenter().post(std::string(kGetPushMessage), this);
   }

@@ -178,6 +178,9 @@ class qmxMoblieStockComm : public platform::Object, public qmxSocketDataDelegate
   mutable std::mutex mutex_;
   std::shared_ptr<qmxGCDDataSocket> socket_;                    // guarded by mutex_
   std::vector<std::shared_ptr<qmxSocketDataDelegate>> ayObjList_;  // guarded by mutex_
+  // Moved (under mutex_) whenever an observer leaves ayObjList_: while it stays put, every
+  // observer of a fan-out's snapshot is still listed.
+  std::atomic<uint64_t> removals_{0};
   std::shared_ptr<platform::DispatchTimer> sendTimer_;            // guarded by mutex_
 
   uint64_t requestTimerToken_ = 0;

@@ -95,6 +95,45 @@ std::optional<std::string_view> rawBytes(const Value& value) {
   return std::nullopt;
 }
 
+// What a byte of a field name asks for: kLower an upper-case letter instead, kNotPlain an
+// escape in JSON text or a UTF-8 check (above 0x7F).
+constexpr uint8_t kLower = 0x20;
+constexpr uint8_t kNotPlain = 0x01;
+constexpr uint8_t kHigh = 0x02;
+constexpr std::array<uint8_t, 256> kNameByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = kNotPlain;
+  table['"'] = table['\\'] = table[0x7F] = kNotPlain;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kLower;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kNotPlain | kHigh;
+  return table;
+}();
+
+// Upper-cases a field name where it stands (ASCII letters only, so its UTF-8 reading does not
+// change); false when it is not UTF-8. `plain`: no byte of it needs an escape in JSON text.
+bool upperCaseInPlace(char* name, size_t size, bool& plain) {
+  uint8_t seen = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t kind = kNameByte[static_cast<unsigned char>(name[i])];
+    seen |= kind;
+    name[i] = static_cast<char>(name[i] - (kind & kLower));
+  }
+  plain = !(seen & kNotPlain);
+  return !(seen & kHigh) || platform::isValidUtf8(std::string_view(name, size));
+}
+
+// Field names differ mostly in length or first letter: those are compared before the bytes.
+inline bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
+// Length, first and last byte of a name in one number, compared before the name itself.
+inline uint32_t nameTag(std::string_view name) {
+  if (name.empty()) return 0;
+  return static_cast<uint32_t>(name.size() & 0xFFFF) | static_cast<uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(name.back())) << 24;
+}
+
 // Fields whose text the servers pad with cell separators.
 bool isCleanedField(std::string_view name) {
   if (name.size() != 5 && name.size() != 9 && name.size() != 11) return false;
@@ -105,59 +144,67 @@ bool isCleanedField(std::string_view name) {
 }  // namespace
 
 void qmxNewMSParse::setActionAns2013(std::span<const uint8_t> record) {
+  clearFields();
   dictvalue_.clear();
+  fieldsRead_ = true;
   if (record.size() < kqmx2013KeyOffset) return;
-  dictvalue_.set(std::string(kActionKey), Value(std::to_string(qmxGetLE16(record.data()))));
+  // One copy of the record holds every field: no allocation per field. The action's text
+  // goes after it, before any view into it is taken.
+  const std::string action = std::to_string(qmxGetLE16(record.data()));
+  record_.reserve(record.size() + action.size());
+  record_.assign(bytesView(record));
+  record_.append(action);
+  const std::string_view bytes(record_.data(), record.size());
+  setField(kActionKey, std::string_view(record_).substr(record.size()), true, true);
 
   const size_t keyLength = qmxGetLE16(record.data() + kqmx2013KeyLengthOffset);
-  if (keyLength > 0 && kqmx2013KeyOffset + keyLength <= record.size()) {
-    dictvalue_.set(std::string(kReqnoKey), Value(dataOf(record.subspan(kqmx2013KeyOffset, keyLength))));
+  if (keyLength > 0 && kqmx2013KeyOffset + keyLength <= bytes.size()) {
+    setField(kReqnoKey, bytes.substr(kqmx2013KeyOffset, keyLength), false, true);
   }
 
   const size_t blockLengthOffset = kqmx2013KeyOffset + keyLength;
-  if (blockLengthOffset + kqmxShortLengthBytes <= record.size()) {
+  if (blockLengthOffset + kqmxShortLengthBytes <= bytes.size()) {
     const size_t blockLength = qmxGetLE16(record.data() + blockLengthOffset);
     const size_t bodyOffset = keyLength + blockLength + kqmx2013FixedClearBytes;
-    if (bodyOffset <= record.size()) readBody(record.subspan(bodyOffset));
+    if (bodyOffset <= bytes.size()) readBody(bytes.substr(bodyOffset));
   }
   readHsString();
-  removeQmxObjectForKey(dictvalue_, "HsString");
 }
 
-void qmxNewMSParse::readBody(std::span<const uint8_t> body) {
+void qmxNewMSParse::readBody(std::string_view body) {
+  const auto* const data = reinterpret_cast<const uint8_t*>(body.data());
   size_t at = 0;
   while (body.size() - at >= kPairHeadBytes) {
-    const size_t nameLength = qmxGetLE16(body.data() + at);
+    const size_t nameLength = qmxGetLE16(data + at);
     at += kqmxShortLengthBytes;
     if (body.size() - at < nameLength) return;
-    const std::span<const uint8_t> name = body.subspan(at, nameLength);
+    const size_t nameAt = at;
     at += nameLength;
     if (body.size() - at < kqmxLengthBytes) return;
-    const size_t valueLength = qmxGetLE32(body.data() + at);
+    const size_t valueLength = qmxGetLE32(data + at);
     at += kqmxLengthBytes;
     if (body.size() - at < valueLength) return;
-    const std::span<const uint8_t> value = body.subspan(at, valueLength);
+    const std::string_view value = body.substr(at, valueLength);
     at += valueLength;
 
-    const std::string_view nameText = bytesView(name);
-    if (nameText.empty() || !platform::isValidUtf8(nameText)) continue;
-    std::string key(nameText);
-    for (char& c : key) c = upperAscii(c);
+    const std::string_view name = body.substr(nameAt, nameLength);
+    bool plain = false;
+    if (name.empty() || !upperCaseInPlace(record_.data() + (name.data() - record_.data()), name.size(), plain)) continue;
     // The header's action and request key identify the answer; the body cannot change them.
-    if (key == kActionKey || key == kReqnoKey) {
-      if (g_qmxLogLevel & 0x08) qmxConsoleLog(platform::format("重复包头数据%@", key));
+    if (sameName(name, kActionKey) || sameName(name, kReqnoKey)) {
+      if (g_qmxLogLevel & 0x08) qmxConsoleLog(platform::format("重复包头数据%@", std::string(name)));
       continue;
     }
-    dictvalue_.set(std::move(key), Value(dataOf(value)));
+    setField(name, value, false, plain);
   }
 }
 
 void qmxNewMSParse::readHsString() {
-  auto raw = fieldBytes(kHsStringKey);
-  if (!raw) return;
-  // A line may name the field itself and replace it while it is read: read from a copy.
-  const std::string whole(*raw);
-  std::string_view text = whole;
+  const Field* field = findField(kHsStringKey);
+  if (!field) return;
+  // A line may name the field itself and replace it while it is read: the text read is the
+  // value found now. Lines' names are upper-cased in place; no value shares their bytes.
+  std::string_view text = field->value;
   if (size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
 
   size_t start = 0;
@@ -168,34 +215,103 @@ void qmxNewMSParse::readHsString() {
     start = end + 1;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0) continue;
-    auto name = platform::stringFromUtf8(bytesSpan(line.substr(0, equals)));
-    if (!name) continue;
-    dictvalue_.set(platform::toUpperAscii(*name), Value(dataOf(bytesSpan(line.substr(equals + 1)))));
+    const std::string_view name = line.substr(0, equals);
+    bool plain = false;
+    if (!upperCaseInPlace(record_.data() + (name.data() - record_.data()), name.size(), plain)) continue;
+    setField(name, line.substr(equals + 1), false, plain);
   }
+  // The field itself is not kept (its name is upper case, so only that one meets it).
+  const auto found = std::find_if(fields_.begin(), fields_.end(), [](const Field& f) { return f.name == kHsStringKey; });
+  if (found == fields_.end()) return;
+  fields_.erase(found);
+  if (!fieldIndex_.empty()) {
+    fieldIndex_.clear();
+    if (fields_.size() >= kIndexedFields) {
+      for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, i);
+    }
+  }
+}
+
+const qmxNewMSParse::Field* qmxNewMSParse::findField(std::string_view name) const {
+  if (fields_.size() < kIndexedFields) {
+    const uint32_t tag = nameTag(name);
+    for (const Field& field : fields_) {
+      if (field.tag == tag && sameName(field.name, name)) return &field;
+    }
+    return nullptr;
+  }
+  const auto found = fieldIndex_.find(name);
+  return found == fieldIndex_.end() ? nullptr : &fields_[found->second];
+}
+
+void qmxNewMSParse::setField(std::string_view name, std::string_view value, bool text, bool plainName) {
+  if (const Field* existing = findField(name)) {
+    Field& field = fields_[static_cast<size_t>(existing - fields_.data())];
+    field.value = value;
+    field.text = text;
+    return;
+  }
+  if (fields_.empty()) fields_.reserve(kIndexedFields);
+  fields_.push_back(Field{name, value, nameTag(name), text, plainName});
+  if (fields_.size() == kIndexedFields) {
+    for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, i);
+  } else if (fields_.size() > kIndexedFields) {
+    fieldIndex_.emplace(name, fields_.size() - 1);
+  }
+}
+
+void qmxNewMSParse::makeTable() const {
+  dictvalue_.clear();
+  for (const Field& field : fields_) {
+    dictvalue_.set(std::string(field.name),
+                   field.text ? Value(std::string(field.value)) : Value(dataOf(bytesSpan(field.value))));
+  }
+  fieldsRead_ = false;
+}
+
+void qmxNewMSParse::clearFields() {
+  action_.reset();
+  fieldsRead_ = false;
+  fields_.clear();
+  fieldIndex_.clear();
+  record_.clear();
+}
+
+void qmxNewMSParse::setDictvalue(Dictionary dictvalue) {
+  clearFields();
+  dictvalue_ = std::move(dictvalue);
 }
 
 bool qmxNewMSParse::WriteParse(const std::string& path) const {
   if (path.empty()) return false;
   if (!platform::FileUtil::createPrivateFolder(platform::FileUtil::parentFolder(path))) return false;
   // Answers may carry tokens and account data: the dump is private to the user.
-  return platform::PropertyList::writeXml(Value(dictvalue_), path, 0600);
+  return platform::PropertyList::writeXml(Value(dictvalue()), path, 0600);
 }
 
 void qmxNewMSParse::ReadParse(const std::string& path) {
-  dictvalue_ = platform::PropertyList::dictionaryFromFile(path).value_or(Dictionary());
+  setDictvalue(platform::PropertyList::dictionaryFromFile(path).value_or(Dictionary()));
 }
 
 std::optional<std::string_view> qmxNewMSParse::fieldBytes(std::string_view name) const {
-  if (name.empty() || dictvalue_.empty()) return std::nullopt;
+  if (name.empty() || (fieldsRead_ ? fields_.empty() : dictvalue_.empty())) return std::nullopt;
   // The names asked for are short: upper-cased on the stack, not in a new string.
   char upper[32];
-  const Value* value;
+  std::string longName;
+  std::string_view key;
   if (name.size() <= sizeof upper) {
     for (size_t i = 0; i < name.size(); ++i) upper[i] = upperAscii(name[i]);
-    value = dictvalue_.find(std::string_view(upper, name.size()));
+    key = std::string_view(upper, name.size());
   } else {
-    value = dictvalue_.find(platform::toUpperAscii(name));
+    longName = platform::toUpperAscii(name);
+    key = longName;
   }
+  if (fieldsRead_) {
+    const Field* field = findField(key);
+    if (!field) return std::nullopt;
+    return field->value;
+  }
+  const Value* value = dictvalue_.find(key);
   if (!value) return std::nullopt;
   return rawBytes(*value);
 }
@@ -210,6 +326,13 @@ std::optional<std::string> qmxNewMSParse::GetByName(std::string_view name) const
   auto raw = fieldBytes(name);
   if (!raw) return std::string();
   return platform::stringFromUtf8(bytesSpan(*raw));
+}
+
+std::optional<std::string_view> qmxNewMSParse::GetTextByName(std::string_view name) const {
+  auto raw = fieldBytes(name);
+  if (!raw) return std::string_view();
+  if (!platform::isValidUtf8(*raw)) return std::nullopt;
+  return raw;
 }
 
 std::optional<std::string> qmxNewMSParse::GetByNameGBK(std::string_view name) const { return GetByName(name); }
@@ -255,11 +378,15 @@ int qmxNewMSParse::GetReqno() const {
 
 std::string qmxNewMSParse::GetToken() const { return GetByName("Token").value_or(""); }
 
-int qmxNewMSParse::GetErrorNo() const { return platform::intValue(GetByName("ErrorNo").value_or("")); }
+int qmxNewMSParse::GetErrorNo() const { return platform::intValue(GetTextByName("ErrorNo").value_or("")); }
 
 std::string qmxNewMSParse::GetErrorMessage() const { return GetByName("ErrorMessage").value_or(""); }
 
-int qmxNewMSParse::GetAction() const { return platform::intValue(GetByName("Action").value_or("")); }
+int qmxNewMSParse::GetAction() const {
+  // Asked by the channel and by each observer of every answer.
+  if (!action_) action_ = platform::intValue(GetTextByName("Action").value_or(""));
+  return *action_;
+}
 
 bool qmxNewMSParse::IsAction(std::string_view action) const { return platform::intValue(action) == GetAction(); }
 
@@ -290,9 +417,10 @@ bool qmxNewMSParse::IsIphoneKey(int64_t iphonekey, int32_t reqno) {
 }
 
 std::optional<Dictionary> qmxNewMSParse::GetJsonData() const {
-  if (dictvalue_.empty()) return std::nullopt;
+  const Dictionary& table = dictvalue();
+  if (table.empty()) return std::nullopt;
   Dictionary json;
-  for (const auto& [name, value] : dictvalue_) {
+  for (const auto& [name, value] : table) {
     const std::string upper = platform::toUpperAscii(name);
     if (platform::hasPrefix(upper, kGridPrefix)) continue;
     auto raw = rawBytes(value);
@@ -436,12 +564,25 @@ class JsonWriter {
     overflowed_ = false;
   }
 
-  void raw(std::string_view text) {
+  // Inline, so the short constant pieces are copied without a call.
+  [[gnu::always_inline]] void raw(std::string_view text) {
     if (text.empty() || !room(text.size())) return;
     std::memcpy(at(text.size()), text.data(), text.size());
   }
-  void raw(char c) {
+  [[gnu::always_inline]] void raw(char c) {
     if (room(1)) *at(1) = static_cast<typename Buffer::value_type>(c);
+  }
+  // `,"name":` (without the comma for the first), for a name that needs no escape.
+  void plainKey(std::string_view name, bool first) {
+    const size_t size = name.size() + (first ? 3 : 4);
+    if (!room(size)) return;
+    auto* p = at(size);
+    if (!first) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p = ':';
   }
 
   // `text` as the inside of a JSON string; false when it is not valid UTF-8 or the cap was
@@ -488,13 +629,13 @@ class JsonWriter {
   }
 
  private:
-  bool room(size_t more) {
+  [[gnu::always_inline]] bool room(size_t more) {
     if (!overflowed_ && size_ - start_ + more > maxBytes_) overflowed_ = true;
     return !overflowed_;
   }
 
   // Where `more` bytes go, the buffer grown first when they do not fit.
-  typename Buffer::value_type* at(size_t more) {
+  [[gnu::always_inline]] typename Buffer::value_type* at(size_t more) {
     if (out_.size() - size_ < more) grow(more);
     typename Buffer::value_type* where = out_.data() + size_;
     size_ += more;
@@ -532,8 +673,22 @@ class JsonWriter {
   bool overflowed_ = false;
 };
 
+// No byte of the name needs an escape or a UTF-8 check.
+bool isPlainName(std::string_view name) {
+  for (const char c : name) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// `plain`: isPlainName(name), when the caller knows it already.
 template <class Buffer>
-void writeKey(JsonWriter<Buffer>& json, bool& first, std::string_view name) {
+void writeKey(JsonWriter<Buffer>& json, bool& first, std::string_view name, std::optional<bool> plain = std::nullopt) {
+  if (plain ? *plain : isPlainName(name)) {
+    json.plainKey(name, first);
+    first = false;
+    return;
+  }
   if (!first) json.raw(',');
   first = false;
   json.raw('"');
@@ -600,11 +755,20 @@ bool isSimpleName(std::string_view name) {
   return ascii || platform::isValidUtf8(name);
 }
 
-}  // namespace
+// The one-pass text of the fields in `fields`, each seen through `entry` as a FieldView. Nothing
+// when a name is not one the writer can take as it stands: the caller then goes through the
+// dictionary view.
+enum class Written { Text, None, NotSimple };
 
-template <class Buffer>
-bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
-  if (dictvalue_.empty()) return false;
+struct FieldView {
+  std::string_view name;
+  std::optional<std::string_view> raw;  // nothing for a value that is neither bytes nor text
+  std::optional<bool> plainName;        // isPlainName(name), when known
+};
+
+// `parsed`: the names are those of a parsed answer, upper case and UTF-8 already.
+template <bool parsed, class Buffer, class Fields, class Entry>
+Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry entry) {
   // A table filled by the host may hold two names that meet in upper case, or names that
   // are not UTF-8; the dictionary view settles those as it always did. Parsed answers are
   // upper case and UTF-8 throughout, so their grids are found by their exact names here,
@@ -612,47 +776,36 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   // One allocation for text that needs few escapes (an eighth more than the bytes leaves room
   // for the quotes and commas of grid rows); never more than the cap.
   size_t estimate = 2;
-  bool simple = true;
-  std::array<const Value*, kGridCount> grids{};
-  const Value* gridStandIn = nullptr;
-  for (const auto& [name, value] : dictvalue_) {
-    if (!isSimpleName(name)) {
-      simple = false;
-      break;
-    }
-    if (const auto raw = rawBytes(value)) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
+  std::array<std::optional<std::string_view>, kGridCount> grids{};
+  std::optional<std::string_view> gridStandIn;
+  for (const auto& field : fields) {
+    const auto [name, raw, plain] = entry(field);
+    if (!parsed && !isSimpleName(name)) return Written::NotSimple;
+    if (raw) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
     if (name.starts_with(kGridPrefix)) {
       if (name.size() == kGridPrefix.size()) {
-        gridStandIn = &value;
+        gridStandIn = raw;
       } else if (name.size() == kGridPrefix.size() + 1 && name.back() >= '0' && name.back() <= '9') {
-        grids[static_cast<size_t>(name.back() - '0')] = &value;
+        grids[static_cast<size_t>(name.back() - '0')] = raw;
       }
     }
   }
-  if (!simple) {
-    const auto json = GetJsonData();
-    const auto text = json ? jsonTextOf(*json) : std::nullopt;
-    if (!text || text->size() > maxBytes) return false;
-    out.insert(out.end(), text->begin(), text->end());
-    return true;
-  }
-  const auto gridBytes = [](const Value* value) { return value ? rawBytes(*value) : std::nullopt; };
 
   JsonWriter<Buffer> json(out, maxBytes);
   json.makeRoom(maxBytes < estimate ? maxBytes + 1 : estimate);
   json.raw('{');
   bool first = true;
-  for (const auto& [name, value] : dictvalue_) {
+  for (const auto& field : fields) {
+    const auto [name, raw, plain] = entry(field);
     if (name.starts_with(kGridPrefix)) continue;
-    const auto raw = rawBytes(value);
     if (!raw) continue;
     const size_t mark = json.mark();
     const bool wasFirst = first;
-    writeKey(json, first, name);
+    writeKey(json, first, name, plain);
     json.raw('"');
     if (!json.escaped(*raw, isCleanedField(name) ? CellControls::Drop : CellControls::Escape)) {
       // A field that met the cap counts only when it would have been written at all.
-      if (!json.fits() && platform::isValidUtf8(*raw)) return false;
+      if (!json.fits() && platform::isValidUtf8(*raw)) return Written::None;
       json.rollBack(mark);  // not UTF-8: the field is left out
       first = wasFirst;
       continue;
@@ -662,13 +815,36 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   for (size_t n = 0; n < grids.size(); ++n) {
     const std::string_view gridName = kGridNames[n];
     // "GRID" stands in for a "GRID0" that is missing, empty or not UTF-8.
-    GridText grid = writeGrid(json, first, gridName, gridBytes(grids[n]));
-    if (n == 0 && grid == GridText::Unusable && json.fits())
-      grid = writeGrid(json, first, gridName, gridBytes(gridStandIn));
-    if (!json.fits()) return false;
+    GridText grid = writeGrid(json, first, gridName, grids[n]);
+    if (n == 0 && grid == GridText::Unusable && json.fits()) grid = writeGrid(json, first, gridName, gridStandIn);
+    if (!json.fits()) return Written::None;
   }
   json.raw('}');
-  return json.fits();
+  return json.fits() ? Written::Text : Written::None;
+}
+
+}  // namespace
+
+template <class Buffer>
+bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
+  Written written;
+  if (fieldsRead_) {
+    if (fields_.empty()) return false;
+    written = writeJsonOf<true>(out, maxBytes, fields_, [](const Field& field) {
+      return FieldView{field.name, field.value, field.plainName};
+    });
+  } else {
+    if (dictvalue_.empty()) return false;
+    written = writeJsonOf<false>(out, maxBytes, dictvalue_, [](const Dictionary::Entry& field) {
+      return FieldView{field.first, rawBytes(field.second), std::nullopt};
+    });
+  }
+  if (written != Written::NotSimple) return written == Written::Text;
+  const auto json = GetJsonData();
+  const auto text = json ? jsonTextOf(*json) : std::nullopt;
+  if (!text || text->size() > maxBytes) return false;
+  out.insert(out.end(), text->begin(), text->end());
+  return true;
 }
 
 std::optional<std::string> qmxNewMSParse::GetJsonText(size_t maxBytes) const {

@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,14 @@ class qmxNewMSParse : public platform::Object {
   // leaves the table empty; a body cut off inside a pair keeps the pairs before it.
   void setActionAns2013(std::span<const uint8_t> record);
 
-  // The field table itself (the load-balancing answer reads it directly).
-  const platform::Dictionary& dictvalue() const { return dictvalue_; }
-  void setDictvalue(platform::Dictionary dictvalue) { dictvalue_ = std::move(dictvalue); }
+  // The field table itself (the load-balancing answer reads it directly). A parsed answer
+  // keeps its fields as read and makes the table on the first call; the reference stays
+  // valid until the answer is refilled.
+  const platform::Dictionary& dictvalue() const {
+    if (fieldsRead_) makeTable();
+    return dictvalue_;
+  }
+  void setDictvalue(platform::Dictionary dictvalue);
 
   // Writes the table as an XML property list (private file 0600), creating the missing
   // folders on the way (0700); false when it could not be written.
@@ -69,6 +75,8 @@ class qmxNewMSParse : public platform::Object {
   std::optional<platform::Data> GetNSData(std::string_view name) const;
   // The field's text: "" when absent, nothing when the bytes are not valid UTF-8.
   std::optional<std::string> GetByName(std::string_view name) const;
+  // GetByName in place, valid until the answer is refilled.
+  std::optional<std::string_view> GetTextByName(std::string_view name) const;
   std::optional<std::string> GetByNameGBK(std::string_view name) const;
   std::optional<std::string> GetByNameUnicode(std::string_view name) const;
   // The field's bytes as ASCII text; nothing when absent, empty or not ASCII.
@@ -112,13 +120,38 @@ class qmxNewMSParse : public platform::Object {
   static int64_t UpLoadLogInfo(std::string_view text);
 
  private:
+  // A field of a parsed answer as read: views into `record_`, whose names were upper-cased
+  // in place. `text`: a text value (the header's action), not bytes.
+  struct Field {
+    std::string_view name;
+    std::string_view value;
+    uint32_t tag = 0;  // see nameTag in the .cpp
+    bool text = false;
+    bool plainName = false;  // no byte of the name needs an escape in JSON text
+  };
+  // From this many fields on they are found through `fieldIndex_`.
+  static constexpr size_t kIndexedFields = 16;
+
   // The raw bytes of the field named (in upper case); nothing when absent.
   std::optional<std::string_view> fieldBytes(std::string_view name) const;
-  void readBody(std::span<const uint8_t> body);
+  // The field of that exact (upper-case) name among those read; null when absent.
+  const Field* findField(std::string_view name) const;
+  // Stores the field as the table's set would: a name met before keeps its place.
+  void setField(std::string_view name, std::string_view value, bool text, bool plainName);
+  void readBody(std::string_view body);
   void readHsString();
+  void makeTable() const;
+  void clearFields();
   // Writes the JSON text into `out`; false when there are no fields or it is over `maxBytes`.
   template <class Buffer>
   bool writeJson(Buffer& out, size_t maxBytes) const;
 
-  platform::Dictionary dictvalue_;
+  // A parsed answer reads from `fields_` until the table is asked for (fieldsRead_ then
+  // false); a table set by the host or read from a file lives in `dictvalue_` alone.
+  std::string record_;  // the answer record, then the action's text
+  std::vector<Field> fields_;
+  std::unordered_map<std::string_view, size_t> fieldIndex_;  // name -> place, from kIndexedFields on
+  mutable bool fieldsRead_ = false;
+  mutable std::optional<int> action_;  // GetAction, once asked; the fields never change meanwhile
+  mutable platform::Dictionary dictvalue_;
 };

@@ -1,5 +1,6 @@
 #include "platform/core/NotificationCenter.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -89,19 +90,29 @@ void NotificationCenter::removeObserver(const void* owner, std::string_view name
 }
 
 void NotificationCenter::post(const Notification& notification) {
-  std::vector<std::shared_ptr<Entry>> snapshot;
+  // Most names have an observer or two: those are held on the stack, more in a list.
+  constexpr size_t kHeld = 4;
+  std::array<std::shared_ptr<Entry>, kHeld> held;
+  size_t heldCount = 0;
+  std::vector<std::shared_ptr<Entry>> more;
   {
     std::lock_guard lock(s_->mutex);
     for (const auto& e : s_->entries) {
-      if (e->matches(notification)) snapshot.push_back(e);
+      if (!e->matches(notification)) continue;
+      if (heldCount < kHeld) {
+        held[heldCount++] = e;
+      } else {
+        more.push_back(e);
+      }
     }
   }
   // Handlers run without the lock so they may add, remove and post; the removed flag
   // keeps an observer removed meanwhile from being called.
-  for (const auto& e : snapshot) {
-    if (e->removed) continue;
-    e->handler(notification);
-  }
+  const auto deliver = [&](const std::shared_ptr<Entry>& e) {
+    if (!e->removed) e->handler(notification);
+  };
+  for (size_t i = 0; i < heldCount; ++i) deliver(held[i]);
+  for (const auto& e : more) deliver(e);
 }
 
 void NotificationCenter::post(std::string name, const void* sender, Value object, Value userInfo) {

@@ -207,6 +207,50 @@ TEST_F(qmxAppStringsTest, TheGenerationMovesWithEveryChangeOfTheCacheAndOnlyThen
   g_nsBundlename = "qmx_iphone";
 }
 
+TEST_F(qmxAppStringsTest, AKeptSettingFollowsEveryChangeOfTheTables) {
+  const std::string tablePath = app.bundlePath() + "/qmxappsys.strings";
+  const auto writeTable = [&](const char* value) {
+    app.writeBundleFile("qmxappsys.strings", TempAppBundle::stringsText({{"qmxapp_kepttest", value}}));
+  };
+  struct Step {
+    const char* why;
+    std::function<void()> action;
+    const char* want;
+    bool made;  // the value was made again, not taken from the kept one
+  };
+  const Step steps[] = {
+      {"no table: the default", [] {}, "default", true},
+      {"no table yet: never kept", [] {}, "default", true},
+      {"the table turns up without a reset", [&] { writeTable("late"); }, "late", true},
+      {"nothing changed: kept", [] {}, "late", false},
+      {"a lookup in another table changes nothing", [] { qmxAppStringValue("qmxappnone", "k", "d"); }, "late", false},
+      {"the table rewritten and reloaded", [&] { app.writeStringsTable("qmxappsys", {{"qmxapp_kepttest", "v2"}}); },
+       "v2", true},
+      {"reset and reload", [] { qmxAppInitStrings(true); }, "v2", true},
+      {"the table removed and the cache reset",
+       [&] {
+         FileUtil::remove(tablePath);
+         qmxAppInitStrings(true);
+       },
+       "default", true},
+      {"and it turns up again", [&] { writeTable("back"); }, "back", true},
+  };
+  qmxAppInitStrings(true);
+  qmxAppSysKept<std::string> kept;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    step.action();
+    bool made = false;
+    const std::string value = kept.get([&] {
+      made = true;
+      return qmxAppSysValueWithDefault("qmxapp_kepttest", "default");
+    });
+    EXPECT_EQ(value, step.want);
+    EXPECT_EQ(value, qmxAppSysValueWithDefault("qmxapp_kepttest", "default")) << "the kept value is the table's";
+    EXPECT_EQ(made, step.made);
+  }
+}
+
 class qmxUpdateBundleTest : public qmxAppStringsTest {
  protected:
   using Progress = std::vector<std::pair<int, int>>;

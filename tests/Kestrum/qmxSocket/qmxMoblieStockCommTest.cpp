@@ -309,6 +309,51 @@ TEST_F(qmxMoblieStockCommTest, AnObserverRemovingItselfDuringDeliveryDoesNotMake
   EXPECT_EQ(leaving->answers, leavingSaw);
 }
 
+TEST_F(qmxMoblieStockCommTest, AnObserverRemovedDuringDeliveryByAnotherIsNotCalled) {
+  struct Case {
+    const char* why;
+    int remover;                 // which of the three removes, on the first answer
+    int removed;                 // whom
+    std::vector<int> wantFirst;  // answers each observer saw of the first request
+    std::vector<int> wantBoth;   // and after the second
+  };
+  const Case cases[] = {
+      {"a later one", 0, 2, {1, 1, 0}, {2, 2, 0}},
+      {"the next one", 1, 2, {1, 1, 0}, {2, 2, 0}},
+      {"an earlier one: already called", 2, 0, {1, 1, 1}, {1, 2, 2}},
+      {"itself", 1, 1, {1, 1, 1}, {2, 1, 2}},
+  };
+  auto server = startBroker(2);
+  ASSERT_NE(server, nullptr);
+  int reqno = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::shared_ptr<Observer>> observers;
+    for (int i = 0; i < 3; ++i) observers.push_back(std::make_shared<Observer>());
+    auto channel = channelTo(2, *server, observers[0]);
+    channel->addObj(observers[1]);
+    channel->addObj(observers[2]);
+    Observer* removed = observers[static_cast<size_t>(c.removed)].get();
+    observers[static_cast<size_t>(c.remover)]->onAnswer = [&, weak = std::weak_ptr<qmxMoblieStockComm>(channel)](Observer& self) {
+      if (self.answers != 1) return;  // on the first answer only
+      if (auto strong = weak.lock()) strong->removeObj(removed);
+    };
+    const auto seen = [&] {
+      std::vector<int> answers;
+      for (const auto& observer : observers) answers.push_back(observer->answers);
+      return answers;
+    };
+    Observer& asker = *observers[c.removed == 0 ? 1 : 0];
+    EXPECT_GT(asker.send(*channel, ++reqno), 0);
+    ASSERT_TRUE(serveUntil([&] { return asker.own.size() >= 1; }));
+    EXPECT_EQ(seen(), c.wantFirst);
+    EXPECT_GT(asker.send(*channel, ++reqno), 0);
+    ASSERT_TRUE(serveUntil([&] { return asker.own.size() >= 2; }));
+    EXPECT_EQ(seen(), c.wantBoth);
+    for (const auto& observer : observers) channel->removeObj(observer.get());
+  }
+}
+
 TEST_F(qmxMoblieStockCommTest, AServerSwitchReconnectsTheChannelsOfTheKindsNamed) {
   struct Case {
     const char* kinds;
@@ -407,15 +452,21 @@ TEST_F(qmxMoblieStockCommTest, ALoginRefreshHeartbeatThatFailsReportsTheLoginFai
 TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   struct Case {
     const char* why;
+    const char* list;  // the host's setting; nullptr: none
     const char* action;
     int wantPosts;
     int wantBadge;
   };
   const Case cases[] = {
-      {"listed action", "41046", 1, 0},
-      {"first listed action", "41048", 1, 0},
-      {"a prefix of a listed action", "4104", 0, 5},
-      {"a suffix of a listed action", "1046", 0, 5},
+      {"listed action", nullptr, "41046", 1, 0},
+      {"first listed action", nullptr, "41048", 1, 0},
+      {"a prefix of a listed action", nullptr, "4104", 0, 5},
+      {"a suffix of a listed action", nullptr, "1046", 0, 5},
+      {"the host's own list", "20273|777", "777", 1, 0},
+      {"the default list no longer counts", "20273|777", "41046", 0, 5},
+      {"the host's list changed", "888|", "777", 0, 5},
+      {"the host's list changed, its new entry", "888|", "888", 1, 0},
+      {"the setting removed: the default again", nullptr, "41048", 1, 0},
   };
   auto server = startBroker(2);
   ASSERT_NE(server, nullptr);
@@ -424,6 +475,8 @@ TEST_F(qmxMoblieStockCommTest, OnlyWholeBadgeClearingActionsClearTheBadge) {
   int reqno = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    app_.writeStringsTable("qmxappsys", c.list ? testsupport::TempAppBundle::Entries{{"qmxapp_pushbadgeclearaction", c.list}}
+                                               : testsupport::TempAppBundle::Entries{});
     qmxMoblieStockComm::setApplicationIconBadgeNumber(5);
     testsupport::NotificationLog pushes(qmxMoblieStockComm::kGetPushMessage);
     EXPECT_GT(observer->send(*channel, ++reqno, c.action), 0);

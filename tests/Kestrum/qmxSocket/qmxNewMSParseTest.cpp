@@ -21,6 +21,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/Text.h"
 #include "platform/security/MemorySecretStore.h"
 #include "platform/ui/Environment.h"
 #include "tests/support/FileMode.h"
@@ -357,13 +358,16 @@ TEST(qmxNewMSParseTest, JsonTextIsTheLibrarysTextOfTheDictionaryView) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto parse = parsed(record(7, "key\"1", c.pairs));
-    const auto want = libraryText(*parse);
+    // The reference from an answer of its own: asking for the dictionary view makes the table,
+    // and the text must also come from the fields as they were read.
+    const Data bytes = record(7, "key\"1", c.pairs);
+    const auto parse = parsed(bytes);
+    const auto want = libraryText(*parsed(bytes));
     ASSERT_TRUE(want.has_value());
     EXPECT_EQ(parse->GetJsonText(), want);
-    const auto bytes = parse->GetJsonBytes();
-    ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *want);
+    const auto json = parse->GetJsonBytes();
+    ASSERT_TRUE(json.has_value());
+    EXPECT_EQ(std::string(json->begin(), json->end()), *want);
   }
 }
 
@@ -391,14 +395,137 @@ TEST(qmxNewMSParseTest, JsonTextOfRandomAnswersIsTheLibrarysText) {
       pairs.push_back({names[rng() % (round % 4 == 0 ? names.size() : upperNames)], value});
     }
     SCOPED_TRACE(testing::Message() << "round " << round);
-    const auto parse = parsed(record(static_cast<uint16_t>(rng()), "k", pairs));
-    const auto want = libraryText(*parse);
+    const Data answer = record(static_cast<uint16_t>(rng()), "k", pairs);
+    const auto parse = parsed(answer);
+    const auto want = libraryText(*parsed(answer));
     ASSERT_EQ(parse->GetJsonText(), want);
     const auto bytes = parse->GetJsonBytes();
     ASSERT_EQ(bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt, want);
     // At the cap the text is whole, one byte under it there is none.
     ASSERT_EQ(parse->GetJsonText(want->size()), want);
     ASSERT_EQ(parse->GetJsonText(want->size() - 1), std::nullopt);
+  }
+}
+
+// The table as the answer reader has always made it, field by field into a dictionary: what
+// the reader that keeps its fields where they stand in the record must give in every respect.
+Dictionary referenceTable(const Data& answer) {
+  Dictionary table;
+  if (answer.size() < kqmx2013KeyOffset) return table;
+  const auto ascii = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  };
+  table.set("ACTION", Value(std::to_string(qmxGetLE16(answer.data()))));
+  const size_t keyLength = qmxGetLE16(answer.data() + kqmx2013KeyLengthOffset);
+  if (keyLength > 0 && kqmx2013KeyOffset + keyLength <= answer.size())
+    table.set("REQNO", Value(Data(answer.begin() + kqmx2013KeyOffset, answer.begin() + kqmx2013KeyOffset + keyLength)));
+  const size_t blockAt = kqmx2013KeyOffset + keyLength;
+  if (blockAt + 2 <= answer.size()) {
+    const size_t bodyAt = keyLength + qmxGetLE16(answer.data() + blockAt) + kqmx2013FixedClearBytes;
+    size_t at = bodyAt;
+    while (bodyAt <= answer.size() && answer.size() - at >= 6) {
+      const size_t nameLength = qmxGetLE16(answer.data() + at);
+      at += 2;
+      if (answer.size() - at < nameLength) break;
+      const std::string name(answer.begin() + at, answer.begin() + at + nameLength);
+      at += nameLength;
+      if (answer.size() - at < 4) break;
+      const size_t valueLength = qmxGetLE32(answer.data() + at);
+      at += 4;
+      if (answer.size() - at < valueLength) break;
+      const Data value(answer.begin() + at, answer.begin() + at + valueLength);
+      at += valueLength;
+      if (name.empty() || !platform::isValidUtf8(name)) continue;
+      const std::string key = ascii(name);
+      if (key == "ACTION" || key == "REQNO") continue;
+      table.set(key, Value(value));
+    }
+  }
+  if (const Value* hs = table.find("HSSTRING")) {
+    std::string text = hs->asData() ? std::string(hs->asData()->begin(), hs->asData()->end()) : std::string();
+    text = text.substr(0, text.find('\0'));
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos || equals == 0 || !platform::isValidUtf8(line.substr(0, equals))) continue;
+      table.set(ascii(line.substr(0, equals)), Value(bytes(line.substr(equals + 1))));
+    }
+    table.erase("HSSTRING");
+  }
+  return table;
+}
+
+// Random records: names in any case, repeated, naming the header's fields, not UTF-8 or
+// empty, long; HsString texts whose lines name other fields, the header's and HsString
+// itself; more fields than are looked up one by one; records cut anywhere.
+TEST(qmxNewMSParseTest, FieldsReadInPlaceAreTheTableOfTheFieldByFieldReader) {
+  std::mt19937 rng(20261215);
+  std::vector<std::string> names = {"Name", "NAME", "name", "Action", "reqno", "HsString", "hsSTRING", "ErrorNo",
+                                    "Grid0", "GRID", "Title", "\xe5\x90\x8d", "\xff", "", "Token",
+                                    std::string(40, 'k'), "a=b"};
+  for (int n = 0; n < 24; ++n) names.push_back("F" + std::to_string(n));
+  const std::vector<std::string> lines = {"A=1", "name=2", "NAME=", "=x", "noequals", "HsString=again", "Action=9",
+                                          "REQNO=k2", "\xff=bad", "k=with=equals", "grid0=r1|r2", "F3=f",
+                                          "\xe5\x90\x8d=\xe6\xbc\x94"};
+  const std::vector<std::string> breaks = {"\r\n", "\n", "\r", "\n\n", std::string(1, '\0')};
+  const std::vector<std::string> probes = {"Name", "name", "ACTION", "Reqno", "HsString", "ErrorNo", "A", "K",
+                                           "GRID0", "\xe5\x90\x8d", "F3", "F23", "Absent", std::string(40, 'K'),
+                                           "Token", "Title"};
+  qmxNewMSParse reused;
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<Pair> pairs;
+    const size_t count = rng() % 4 == 0 ? 16 + rng() % 30 : rng() % 10;
+    for (size_t f = 0; f < count; ++f) {
+      std::string value;
+      const std::string& name = names[rng() % names.size()];
+      if (platform::equalsIgnoringCase(name, "HsString") || rng() % 8 == 0) {
+        for (size_t k = rng() % 6; k > 0; --k) value += lines[rng() % lines.size()] + breaks[rng() % breaks.size()];
+      } else {
+        for (size_t k = rng() % 5; k > 0; --k) value += std::to_string(rng() % 1000) + (rng() % 3 ? "" : "\xe4\xb8\xad");
+      }
+      pairs.push_back({name, value});
+    }
+    const std::string key = rng() % 5 == 0 ? "" : "31=1=0=0=0=" + std::to_string(rng() % 100000);
+    Data answer = record(static_cast<uint16_t>(rng()), key, pairs, rng() % 4 == 0 ? "block" : "");
+    if (rng() % 5 == 0) answer.resize(rng() % (answer.size() + 1));
+
+    const Dictionary want = referenceTable(answer);
+    qmxNewMSParse host;
+    host.setDictvalue(want);
+    const auto parse = parsed(answer);
+    // Every getter before the table is made, then the table itself.
+    for (const std::string& probe : probes) {
+      SCOPED_TRACE(probe);
+      ASSERT_EQ(parse->GetNSData(probe), host.GetNSData(probe));
+      ASSERT_EQ(parse->GetByName(probe), host.GetByName(probe));
+      ASSERT_EQ(parse->GetTextByName(probe), host.GetTextByName(probe));
+      ASSERT_EQ(parse->GetValueData(probe), host.GetValueData(probe));
+      ASSERT_EQ(parse->GetIntByName(probe), host.GetIntByName(probe));
+    }
+    ASSERT_EQ(parse->GetAction(), host.GetAction());
+    ASSERT_EQ(parse->GetErrorNo(), host.GetErrorNo());
+    ASSERT_EQ(parse->GetReqno(), host.GetReqno());
+    ASSERT_EQ(parse->GetJsonText(), libraryText(host));
+    ASSERT_EQ(parse->GetJsonText(), host.GetJsonText());
+    ASSERT_EQ(parse->dictvalue().entries(), want.entries()) << "the same names, values, kinds and order";
+    ASSERT_EQ(parse->GetJsonText(), libraryText(host)) << "and the same text from the table";
+    // One answer refilled over and over, by record and by table, forgets what it read before.
+    if (round % 2 == 0) {
+      reused.setActionAns2013(answer);
+    } else {
+      reused.setDictvalue(want);
+    }
+    ASSERT_EQ(reused.GetAction(), host.GetAction());
+    ASSERT_EQ(reused.GetByName("Name"), host.GetByName("Name"));
+    ASSERT_EQ(reused.dictvalue().entries(), want.entries());
   }
 }
 

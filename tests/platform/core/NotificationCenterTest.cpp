@@ -110,6 +110,40 @@ TEST_F(NotificationCenterTest, RemovalDuringAPostIsSafe) {
   }
 }
 
+TEST_F(NotificationCenterTest, ManyObserversOfOneNameRunInOrderAndRemovalsStillHold) {
+  struct Case {
+    const char* why;
+    int observers;
+    int removerIndex;  // -1: nobody removes
+    int removedIndex;
+  };
+  const Case kCases[] = {
+      {"one", 1, -1, 0},        {"four", 4, -1, 0},         {"five", 5, -1, 0},
+      {"nine", 9, -1, 0},       {"an early one removes a late one", 9, 1, 7},
+      {"a late one removes a later one", 9, 5, 8},          {"a late one removes itself", 6, 5, 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    NotificationCenter local;
+    std::vector<int> got;
+    std::vector<NotificationCenter::Token> tokens(static_cast<size_t>(c.observers));
+    for (int i = 0; i < c.observers; ++i) {
+      local.addObserver("other", nullptr, [&](const Notification&) { got.push_back(-1); });
+      tokens[static_cast<size_t>(i)] = local.addObserver("n", nullptr, [&, i](const Notification&) {
+        got.push_back(i);
+        if (i == c.removerIndex) local.removeObserver(tokens[static_cast<size_t>(c.removedIndex)]);
+      });
+    }
+    local.post("n");
+    std::vector<int> want;
+    for (int i = 0; i < c.observers; ++i) {
+      if (c.removerIndex >= 0 && i == c.removedIndex && c.removedIndex > c.removerIndex) continue;
+      want.push_back(i);
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST_F(NotificationCenterTest, OwnerRemovingItselfDuringItsCallIsSafe) {
   auto listener = std::make_shared<Listener>(Listener{&log, "l"});
   center.addObserver(listener, "n", nullptr, [this](Listener& l, const Notification& n) {
