@@ -346,8 +346,9 @@ void qmxHTTPConnection::OnDealRequestData(platform::Dictionary& sendValue, const
                                    traced(&sendValue), traced(&param), traced(post)));
   }
   std::vector<std::string> substituted;
-  qmxHTTPData::replaceValue(sendValue, &param, tokenType, &substituted);
-  if (post) qmxHTTPData::replaceValue(sendValue, post, tokenType, &substituted);
+  const std::shared_ptr<qmxHTTPData> store = qmxHTTPData::getShareInstance();
+  store->replaceValues(sendValue, &param, tokenType, &substituted);
+  if (post) store->replaceValues(sendValue, post, tokenType, &substituted);
   if (trace) {
     qmxConsoleLog(platform::format("**********替换后**********************\r\n==========sendValue: %@\r\n"
                                    "==========paramValue:%@\r\n==========postValue:%@",

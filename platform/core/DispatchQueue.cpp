@@ -234,14 +234,21 @@ bool DispatchQueue::runNowIfIdle(const std::function<void()>& fn) {
     if (worker_->busy || worker_->holds > 0 || !worker_->jobs.empty() || worker_->stopping) return false;
     worker_->busy = true;
   }
-  Chain inner = callerChain();
-  inner.push_back(worker_.get());
+  // The queue goes on top of the caller's chain in place: this runs for every read taken
+  // inline on the network thread, and a chain of its own would cost an allocation each time.
+  struct ChainTop {
+    size_t depth = t_chain.size();
+    ~ChainTop() { t_chain.resize(depth); }
+  } top;
+  if (t_chain.empty() && RunLoop::isMainThread()) t_chain.push_back(mainId());
+  t_chain.push_back(worker_.get());
   Clock::shared().beginActivity();
   {
     Clock::QueueWork counted;
-    runWithChain(std::move(inner), fn);
+    fn();
   }
   Clock::shared().endActivity();
+  t_chain.resize(top.depth);
   std::lock_guard lock(worker_->mutex);
   worker_->busy = false;
   worker_->resumeLocked();

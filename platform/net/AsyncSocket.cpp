@@ -40,6 +40,8 @@ using boost::system::error_code;
 constexpr auto kAnswerGrace = std::chrono::milliseconds(250);
 // Pause before accepting again when the system ran out of descriptors or memory.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+// Room for the bytes of a read offered inline that a socket keeps from one read to the next.
+constexpr size_t kKeptInlineBytes = 16 * 1024;
 
 // The one io_context of every socket, served by its own thread for the life of the process.
 // Every Asio object of a socket is touched on that thread only, in the order the socket
@@ -154,6 +156,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   asio::steady_timer answerTimer;
   asio::steady_timer acceptRetryTimer;
   Data readBuffer;
+  Data inlineData;  // the bytes of a read offered to socketDidReadDataInline
 
   // Queues `fn` on the I/O thread, after everything queued before it.
   void io(std::function<void(Impl&)> fn) {
@@ -364,16 +367,26 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     int64_t tag = reads.front().tag;
     reads.pop_front();
     bytesRead += n;
-    Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     if (readsInline && delegateQueue && delegateQueue->kind() == DispatchQueue::Kind::Serial &&
         (inlineTarget = delegate.lock())) {
-      bool taken = false;
-      delegateQueue->runNowIfIdle([&] { taken = inlineTarget->socketDidReadDataInline(data, tag); });
-      if (taken) {
+      // The bytes offered inline go in a buffer kept for that, so a read taken there costs
+      // no allocation; a large one is not kept for the life of the socket.
+      if (inlineData.capacity() > kKeptInlineBytes) Data().swap(inlineData);
+      inlineData.assign(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+      // One pointer, so the call fits the function object without an allocation of its own.
+      struct Offer {
+        AsyncSocketDelegate* target;
+        const Data* data;
+        int64_t tag;
+        bool taken;
+      } offer{inlineTarget.get(), &inlineData, tag, false};
+      delegateQueue->runNowIfIdle([o = &offer] { o->taken = o->target->socketDidReadDataInline(*o->data, o->tag); });
+      if (offer.taken) {
         startReadLocked();
         return;
       }
     }
+    Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidReadData(s, data, tag);
     }, false);
