@@ -33,6 +33,26 @@ Chain callerChain() {
   return t_chain;
 }
 
+// The queue the calling thread works for, as callerChain().back() without copying the chain;
+// nullptr for none.
+const void* chainTop() {
+  if (!t_chain.empty()) return t_chain.back();
+  return RunLoop::isMainThread() ? mainId() : nullptr;
+}
+
+// callerChain() with `id` added, made in one allocation.
+Chain callerChainWith(const void* id) {
+  Chain chain;
+  chain.reserve(t_chain.size() + 2);
+  if (t_chain.empty() && RunLoop::isMainThread()) {
+    chain.push_back(mainId());
+  } else {
+    chain.assign(t_chain.begin(), t_chain.end());
+  }
+  chain.push_back(id);
+  return chain;
+}
+
 bool chainHolds(const Chain& chain, const void* id) { return std::find(chain.begin(), chain.end(), id) != chain.end(); }
 
 // Runs `fn` with `chain` as the thread's chain, then puts the old one back.
@@ -220,9 +240,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::current() {
-  Chain chain = callerChain();
-  if (chain.empty()) return nullptr;
-  const void* top = chain.back();
+  const void* top = chainTop();
+  if (!top) return nullptr;
   if (top == mainId()) return main();
   return static_cast<const Worker*>(top)->owner.lock();
 }
@@ -261,8 +280,7 @@ void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
     main()->sync(std::move(fn));
     return;
   }
-  Chain inner = callerChain();
-  inner.push_back(mainId());
+  Chain inner = callerChainWith(mainId());
   {
     std::lock_guard lock(worker_->mutex);
     ++worker_->holds;
@@ -275,10 +293,10 @@ void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
 }
 
 bool DispatchQueue::isCurrent() const {
-  Chain chain = callerChain();
-  if (chain.empty()) return false;
-  if (kind_ == Kind::Main) return chain.back() == mainId() && RunLoop::isMainThread();
-  return chain.back() == worker_.get();
+  const void* top = chainTop();
+  if (!top) return false;
+  if (kind_ == Kind::Main) return top == mainId() && RunLoop::isMainThread();
+  return top == worker_.get();
 }
 
 void DispatchQueue::async(std::function<void()> fn) {

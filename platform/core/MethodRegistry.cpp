@@ -148,7 +148,9 @@ MethodRegistry::Method MethodRegistry::find(const Object& receiver, std::string_
 }
 
 bool MethodRegistry::responds(const Object* receiver, std::string_view selector) const {
-  return receiver && static_cast<bool>(find(*receiver, selector));
+  // Most hooks asked for are held by nobody: answered without making an empty method.
+  if (!receiver || !s_->maybeHeld(selector)) return false;
+  return static_cast<bool>(find(*receiver, selector));
 }
 
 std::any MethodRegistry::perform(Object* receiver, std::string_view selector, const std::any& a1,
