@@ -12,6 +12,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/base/qmxOwnedSelf.h"
 #include "Kestrum/base/qmxSession.h"
 #include "Kestrum/base/qmxStringPrivate.h"
 #include "Kestrum/qmxServer/qmxHTTPData.h"
@@ -183,7 +184,7 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     }
     sendValue.set("qmxreqfrom", Value("ios.webview"));
     auto sender = qmxHTTPSendData::create(std::move(sendValue));
-    sender->setQmxdelegate(sharedAs<qmxHTTPConnection>());
+    sender->setQmxdelegate(qmxOwnedSelf(this));
     const int linkSession = qmxSessionOfIndex(linkType);
     std::shared_ptr<qmxMoblieStockComm> channel = qmxMoblieStockComm::getInstance(linkSession);
     if (onNetworkThread_ && channelSendMayWait(channel.get())) {
