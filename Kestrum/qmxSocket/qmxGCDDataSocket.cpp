@@ -532,7 +532,7 @@ bool qmxGCDDataSocket::writeLocked(const Data& packet, int64_t tag, bool* sentAt
   // report through the queue: that would wake the queue for nothing, and keep it busy just
   // as the answer arrives.
   if (sentAtOnce && !writeReportsWanted_.load()) {
-    *sentAtOnce = socket_->writeDataInline(packet, -1, tag);
+    *sentAtOnce = socket_->writeBytesInline(packet, -1, tag);
   } else {
     socket_->writeData(packet, -1, tag);
   }

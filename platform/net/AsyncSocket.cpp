@@ -469,6 +469,12 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   // through the I/O thread. The report comes through the delegate's queue, except for a
   // write sent in full at once when `reportSentAtOnce` is false; true is returned for that.
   bool writeLocked(Data data, double timeout, int64_t tag, bool reportSentAtOnce = true) {
+    return writeLocked(std::span<const uint8_t>(data), &data, timeout, tag, reportSentAtOnce);
+  }
+
+  // `owned`, when given, holds the bytes of `data` and may be taken; otherwise they are
+  // copied if they must wait.
+  bool writeLocked(std::span<const uint8_t> data, Data* owned, double timeout, int64_t tag, bool reportSentAtOnce) {
     size_t sent = 0;
     if (state == State::Connected && !writing && writes.empty() && connectedFd >= 0) {
       ssize_t n = 0;
@@ -491,7 +497,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         return false;
       }
     }
-    writes.push_back({std::make_shared<const Data>(std::move(data)), timeout, tag, sent});
+    writes.push_back({owned ? std::make_shared<const Data>(std::move(*owned))
+                            : std::make_shared<const Data>(data.begin(), data.end()),
+                      timeout, tag, sent});
     if (!writeActivity) writeActivity.emplace();
     startWriteLocked();
     return false;
@@ -647,6 +655,12 @@ bool AsyncSocket::writeDataInline(Data data, double timeoutSeconds, int64_t tag)
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(std::move(data), timeoutSeconds, tag, false);
+}
+
+bool AsyncSocket::writeBytesInline(std::span<const uint8_t> bytes, double timeoutSeconds, int64_t tag) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
+  return impl_->writeLocked(bytes, nullptr, timeoutSeconds, tag, false);
 }
 
 void AsyncSocket::offerReadsInline(bool offer) {
