@@ -160,7 +160,6 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   }
   const Dictionary* postPtr = post ? &*post : nullptr;
   const int session = getReqSession();
-  auto store = qmxHTTPData::getShareInstance();
   auto has = [&lowerPath](std::string_view prefix) { return platform::hasPrefix(lowerPath, prefix); };
 
   if (has("/reqxml") || has("/reqbinary")) {
@@ -198,6 +197,8 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     return qmxRouteResult::kReplied;
   }
 
+  // Fetched after the forwarded requests: they reach the store through OnDealRequestData.
+  auto store = qmxHTTPData::getShareInstance();
   if (has("/reqsofttodo")) {
     const bool answered = store->callSetlocalValueExten(param);
     store->setLocalValue(&param);
