@@ -136,13 +136,16 @@ platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPac
   return out;
 }
 
-std::optional<platform::Data> qmxFramedDecode(std::span<const uint8_t> frame, const qmxFramedPacketKey& key) {
-  if (frame.size() <= kqmxPacketOverhead) return std::nullopt;
+namespace {
+
+// qmxFramedDecode into the end of `out`; `out` as it was when the frame fails.
+bool framedDecodeAppend(std::span<const uint8_t> frame, const qmxFramedPacketKey& key, platform::Data& out) {
+  if (frame.size() <= kqmxPacketOverhead) return false;
   const size_t n = frame.size() - kqmxPacketOverhead;
   std::array<uint8_t, qmxFramedPacketKey::kKeyBytes> working = key.digits;
   for (size_t h = 0; h < kqmxPacketHeaderBytes; ++h) {
     // No sender writes 0; it would shorten the key at the peer that keeps keys as C strings.
-    if (frame[h] == 0) return std::nullopt;
+    if (frame[h] == 0) return false;
     working[key.positions[h]] = frame[h];
   }
   const uint8_t* cipher = frame.data() + kCipherOffset;
@@ -154,16 +157,28 @@ std::optional<platform::Data> qmxFramedDecode(std::span<const uint8_t> frame, co
   const int y3 = frame[kCipherOffset + n + 2] ^ key.masks[3];
   if (x2 != y2 || x1 != y1) {
     consoleError(platform::format("%@ %d=%d %d=%d", "crc1不一致", x2, y2, x1, y1));
-    return std::nullopt;
+    return false;
   }
   const uint32_t crc = qmxCrc32({cipher, n});
   const int c0 = crc & 0xFF, c1 = (crc >> 8) & 0xFF, c2 = (crc >> 16) & 0xFF, c3 = (crc >> 24) & 0xFF;
   if (c3 != y3 || c2 != y2 || c1 != y1 || c0 != x0) {
     consoleError(platform::format("%@ %d=%d %d=%d", "crc2不一致", c3, y3, c0, x0));
-    return std::nullopt;
+    return false;
   }
-  platform::Data out(n);
-  if (!dataEncoded(working.data(), working.size(), cipher, out.data(), n)) return std::nullopt;
+  const size_t at = out.size();
+  out.resize(at + n);
+  if (!dataEncoded(working.data(), working.size(), cipher, out.data() + at, n)) {
+    out.resize(at);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<platform::Data> qmxFramedDecode(std::span<const uint8_t> frame, const qmxFramedPacketKey& key) {
+  platform::Data out;
+  if (!framedDecodeAppend(frame, key, out)) return std::nullopt;
   return out;
 }
 
@@ -188,6 +203,20 @@ std::optional<platform::Data> qmxdecodeddata(const uint8_t* bytes, size_t length
   const auto key = qmxPlainKeyForReceiving();
   if (!key) return std::nullopt;
   return streamWithKey(frame, *key);
+}
+
+bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& out) {
+  if (!bytes || length == 0) return false;
+  const std::span<const uint8_t> frame(bytes, length);
+  if (framedMode()) {
+    const auto key = qmxFramedKeyForReceiving();
+    return key && framedDecodeAppend(frame, *key, out);
+  }
+  const auto key = qmxPlainKeyForReceiving();
+  if (!key) return false;
+  const platform::Data plain = streamWithKey(frame, *key);
+  out.insert(out.end(), plain.begin(), plain.end());
+  return !plain.empty();
 }
 
 platform::Data qmxEncryptData(std::span<const uint8_t> data) { return streamWithKey(data, qmxCipherKeyB()); }

@@ -65,6 +65,9 @@ platform::Data qmxencodeddata(std::span<const uint8_t> data, const qmxRandomSour
 // Nothing for no bytes, a framed body of 10 bytes or less, a zero header byte, a failed
 // check or a malformed key setting.
 std::optional<platform::Data> qmxdecodeddata(const uint8_t* bytes, size_t length);
+// As qmxdecodeddata, the plain bytes appended to `out`, which a caller reuses to spare a copy.
+// False, with `out` as it was, where qmxdecodeddata gives nothing or no bytes.
+bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& out);
 
 // The framed mode with explicit key material (the simulated broker uses it with the keys of
 // the opposite direction). Empty input gives the 10-byte frame of an empty body.

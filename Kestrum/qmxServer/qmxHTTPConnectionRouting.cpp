@@ -12,6 +12,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/base/qmxOwnedSelf.h"
 #include "Kestrum/base/qmxSession.h"
 #include "Kestrum/base/qmxStringPrivate.h"
 #include "Kestrum/qmxServer/qmxHTTPData.h"
@@ -159,7 +160,6 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   }
   const Dictionary* postPtr = post ? &*post : nullptr;
   const int session = getReqSession();
-  auto store = qmxHTTPData::getShareInstance();
   auto has = [&lowerPath](std::string_view prefix) { return platform::hasPrefix(lowerPath, prefix); };
 
   if (has("/reqxml") || has("/reqbinary")) {
@@ -183,7 +183,7 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     }
     sendValue.set("qmxreqfrom", Value("ios.webview"));
     auto sender = qmxHTTPSendData::create(std::move(sendValue));
-    sender->setQmxdelegate(sharedAs<qmxHTTPConnection>());
+    sender->setQmxdelegate(qmxOwnedSelf(this));
     const int linkSession = qmxSessionOfIndex(linkType);
     std::shared_ptr<qmxMoblieStockComm> channel = qmxMoblieStockComm::getInstance(linkSession);
     if (onNetworkThread_ && channelSendMayWait(channel.get())) {
@@ -197,6 +197,8 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
     return qmxRouteResult::kReplied;
   }
 
+  // Fetched after the forwarded requests: they reach the store through OnDealRequestData.
+  auto store = qmxHTTPData::getShareInstance();
   if (has("/reqsofttodo")) {
     const bool answered = store->callSetlocalValueExten(param);
     store->setLocalValue(&param);
@@ -346,8 +348,9 @@ void qmxHTTPConnection::OnDealRequestData(platform::Dictionary& sendValue, const
                                    traced(&sendValue), traced(&param), traced(post)));
   }
   std::vector<std::string> substituted;
-  qmxHTTPData::replaceValue(sendValue, &param, tokenType, &substituted);
-  if (post) qmxHTTPData::replaceValue(sendValue, post, tokenType, &substituted);
+  const std::shared_ptr<qmxHTTPData> store = qmxHTTPData::getShareInstance();
+  store->replaceValues(sendValue, &param, tokenType, &substituted);
+  if (post) store->replaceValues(sendValue, post, tokenType, &substituted);
   if (trace) {
     qmxConsoleLog(platform::format("**********替换后**********************\r\n==========sendValue: %@\r\n"
                                    "==========paramValue:%@\r\n==========postValue:%@",

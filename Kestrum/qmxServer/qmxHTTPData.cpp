@@ -272,10 +272,16 @@ bool qmxHTTPData::answerLocalValues(Dictionary& destination, const Dictionary* r
 
 bool qmxHTTPData::replaceValue(Dictionary& destination, const Dictionary* source, int tokenType,
                                std::vector<std::string>* substitutedKeys) {
-  const std::shared_ptr<qmxHTTPData> store = getShareInstance();
+  return getShareInstance()->replaceValues(destination, source, tokenType, substitutedKeys);
+}
+
+bool qmxHTTPData::replaceValues(Dictionary& destination, const Dictionary* source, int tokenType,
+                                std::vector<std::string>* substitutedKeys) {
+  // The caller holds the store for the call.
+  qmxHTTPData* const store = this;
   // Every page request passes here: a hook's arguments are made only for a hook that is
   // there, and most hosts have none.
-  const auto hasHook = [&store](std::string_view hook) { return platform::responds(store.get(), hook); };
+  const auto hasHook = [store](std::string_view hook) { return platform::responds(store, hook); };
   std::any loginInfo;
   if (hasHook(kLoginInfoHook)) loginInfo = qmxperformSelector(store, kLoginInfoHook, Value(tokenType));
   if (!source || source->empty()) return false;

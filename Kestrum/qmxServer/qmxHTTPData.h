@@ -83,6 +83,9 @@ class qmxHTTPData : public platform::Object, public qmxTokenSink {
   // whose values received a substituted value, so traces can mask them.
   static bool replaceValue(platform::Dictionary& destination, const platform::Dictionary* source, int tokenType,
                            std::vector<std::string>* substitutedKeys = nullptr);
+  // The same with this store's values and hooks (replaceValue uses the shared store).
+  bool replaceValues(platform::Dictionary& destination, const platform::Dictionary* source, int tokenType,
+                     std::vector<std::string>* substitutedKeys = nullptr);
 
   // Stores the value under the key unchanged (also the token sink's entry).
   void setlocalValue(std::string_view key, std::string_view value) override;

@@ -7,6 +7,7 @@
 #include "Kestrum/base/qmxDictionaryPrivate.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/base/qmxOwnedSelf.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
@@ -87,7 +88,7 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
 }
 
 uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockComm>& channel, double seconds) {
-  auto self = sharedAs<qmxHTTPSendData>();
+  auto self = qmxOwnedSelf(this);
   if (!channel || !self) return 0;
   const double timeout = seconds <= 1 ? kDefaultTimeout : seconds;
   platform::Dictionary request;
@@ -187,7 +188,7 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
 platform::Clock::TimerId qmxHTTPSendData::makeTimer(double seconds) {
   platform::Clock& clock = platform::Clock::shared();
   return clock.schedule(clock.after(seconds), platform::DispatchQueue::global(),
-                        [self = sharedAs<qmxHTTPSendData>()] { self->endsendTimer(0); });
+                        [self = qmxOwnedSelf(this)] { self->endsendTimer(0); });
 }
 
 qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional<int> errorType) {

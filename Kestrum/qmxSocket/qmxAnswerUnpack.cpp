@@ -73,6 +73,18 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
 
   const std::span<const uint8_t> clear = body.first(plainAt + kqmxLengthBytes);
   const std::span<const uint8_t> cipher = body.subspan(clear.size());
+  if (plainLength == 0) {
+    // Not compressed: deciphered straight behind the clear part, with no copy in between.
+    record.reserve(clear.size() + cipher.size());
+    record.assign(clear.begin(), clear.end());
+    if (!qmxdecodeddataAppend(cipher.data(), cipher.size(), record)) {
+      record.clear();
+      if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
+      return qmxAnswerError::DecipherFailed;
+    }
+    table_->replace(kind_, block);
+    return qmxAnswerError::None;
+  }
   const std::optional<platform::Data> plain = qmxdecodeddata(cipher.data(), cipher.size());
   if (!plain || plain->empty()) {
     if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
@@ -82,12 +94,8 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
   // garbage must not replace the block every later request carries.
   table_->replace(kind_, block);
 
-  record.reserve(clear.size() + (plainLength > 0 ? plainLength : plain->size()));
+  record.reserve(clear.size() + plainLength);
   record.assign(clear.begin(), clear.end());
-  if (plainLength == 0) {
-    record.insert(record.end(), plain->begin(), plain->end());
-    return qmxAnswerError::None;
-  }
   if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record, quiet_);
   return qmxAnswerError::None;
 }

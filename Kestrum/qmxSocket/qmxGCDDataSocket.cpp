@@ -8,6 +8,7 @@
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/base/qmxOwnedSelf.h"
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
 #include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
@@ -531,7 +532,7 @@ bool qmxGCDDataSocket::writeLocked(const Data& packet, int64_t tag, bool* sentAt
   // report through the queue: that would wake the queue for nothing, and keep it busy just
   // as the answer arrives.
   if (sentAtOnce && !writeReportsWanted_.load()) {
-    *sentAtOnce = socket_->writeDataInline(packet, -1, tag);
+    *sentAtOnce = socket_->writeBytesInline(packet, -1, tag);
   } else {
     socket_->writeData(packet, -1, tag);
   }
@@ -618,7 +619,7 @@ bool qmxGCDDataSocket::socketDidReadDataInline(const Data& data, int64_t /*tag*/
   receivedBytes_ += data.size();
   const auto queue = platform::DispatchQueue::current();
   if (!queue) return false;
-  std::weak_ptr<qmxGCDDataSocket> weak = sharedAs<qmxGCDDataSocket>();
+  std::weak_ptr<qmxGCDDataSocket> weak = qmxOwnedSelf(this);
   queue->handOverToMainAndHold([weak, record = std::move(record)] {
     if (const auto self = weak.lock()) self->deliverInlineAnswer(record);
   });

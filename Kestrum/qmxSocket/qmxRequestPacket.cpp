@@ -121,9 +121,10 @@ class Packer {
     putBytes(out, bytes);
   }
 
-  // marker | N placeholder
-  static Data start(std::span<const uint8_t> marker) {
-    Data packet(marker.begin(), marker.end());
+  // marker | N placeholder, in `room` (emptied first) when given.
+  static Data start(std::span<const uint8_t> marker, Data room = {}) {
+    Data packet = std::move(room);
+    packet.assign(marker.begin(), marker.end());
     putLong(packet, 0);
     return packet;
   }
@@ -236,14 +237,16 @@ qmxRequestPacket qmxPackJY2013Request(std::string_view defaults, Dictionary& dic
     const std::string* text = stored.asString();
     bodyBytes += 2 + name.size() + 4 + (text ? text->size() : 0);
   }
+  // Read in place: the key is written before any field's reference can change the entries.
   const Value* reqno = qmxObjectForKey(dict, "ReqNo");
-  const std::string key = reqno ? reqno->stringOrEmpty() : std::string();
+  const std::string_view key = reqno ? std::string_view(reqno->stringOrEmpty()) : std::string_view();
   qmxPassThroughTable& table = context.passThrough ? *context.passThrough : qmxPassThroughTable::shared();
   const auto passThrough = table.blockForKind(context.kind);
 
-  Data packet = Packer::start(kqmxJYData2013);
+  Data packet;
   // The sealed body adds its frame: a few bytes, and the cipher's padding.
-  packet.reserve(packet.size() + 10 + key.size() + passThrough.size() + bodyBytes + 64);
+  packet.reserve(kqmxJYData2013.size() + kqmxLengthBytes + 10 + key.size() + passThrough.size() + bodyBytes + 64);
+  packet = Packer::start(kqmxJYData2013, std::move(packet));
   putShort(packet, out.action);
   putShort(packet, 0);
   packer.appendShortField(packet, platform::byteView(key), qmxRequestError::KeyTooLong);

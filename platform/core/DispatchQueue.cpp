@@ -33,6 +33,26 @@ Chain callerChain() {
   return t_chain;
 }
 
+// The queue the calling thread works for, as callerChain().back() without copying the chain;
+// nullptr for none.
+const void* chainTop() {
+  if (!t_chain.empty()) return t_chain.back();
+  return RunLoop::isMainThread() ? mainId() : nullptr;
+}
+
+// callerChain() with `id` added, made in one allocation.
+Chain callerChainWith(const void* id) {
+  Chain chain;
+  chain.reserve(t_chain.size() + 2);
+  if (t_chain.empty() && RunLoop::isMainThread()) {
+    chain.push_back(mainId());
+  } else {
+    chain.assign(t_chain.begin(), t_chain.end());
+  }
+  chain.push_back(id);
+  return chain;
+}
+
 bool chainHolds(const Chain& chain, const void* id) { return std::find(chain.begin(), chain.end(), id) != chain.end(); }
 
 // Runs `fn` with `chain` as the thread's chain, then puts the old one back.
@@ -220,9 +240,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::current() {
-  Chain chain = callerChain();
-  if (chain.empty()) return nullptr;
-  const void* top = chain.back();
+  const void* top = chainTop();
+  if (!top) return nullptr;
   if (top == mainId()) return main();
   return static_cast<const Worker*>(top)->owner.lock();
 }
@@ -234,14 +253,21 @@ bool DispatchQueue::runNowIfIdle(const std::function<void()>& fn) {
     if (worker_->busy || worker_->holds > 0 || !worker_->jobs.empty() || worker_->stopping) return false;
     worker_->busy = true;
   }
-  Chain inner = callerChain();
-  inner.push_back(worker_.get());
+  // The queue goes on top of the caller's chain in place: this runs for every read taken
+  // inline on the network thread, and a chain of its own would cost an allocation each time.
+  struct ChainTop {
+    size_t depth = t_chain.size();
+    ~ChainTop() { t_chain.resize(depth); }
+  } top;
+  if (t_chain.empty() && RunLoop::isMainThread()) t_chain.push_back(mainId());
+  t_chain.push_back(worker_.get());
   Clock::shared().beginActivity();
   {
     Clock::QueueWork counted;
-    runWithChain(std::move(inner), fn);
+    fn();
   }
   Clock::shared().endActivity();
+  t_chain.resize(top.depth);
   std::lock_guard lock(worker_->mutex);
   worker_->busy = false;
   worker_->resumeLocked();
@@ -254,8 +280,7 @@ void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
     main()->sync(std::move(fn));
     return;
   }
-  Chain inner = callerChain();
-  inner.push_back(mainId());
+  Chain inner = callerChainWith(mainId());
   {
     std::lock_guard lock(worker_->mutex);
     ++worker_->holds;
@@ -268,10 +293,10 @@ void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
 }
 
 bool DispatchQueue::isCurrent() const {
-  Chain chain = callerChain();
-  if (chain.empty()) return false;
-  if (kind_ == Kind::Main) return chain.back() == mainId() && RunLoop::isMainThread();
-  return chain.back() == worker_.get();
+  const void* top = chainTop();
+  if (!top) return false;
+  if (kind_ == Kind::Main) return top == mainId() && RunLoop::isMainThread();
+  return top == worker_.get();
 }
 
 void DispatchQueue::async(std::function<void()> fn) {

@@ -1,5 +1,6 @@
 #include "platform/core/MethodRegistry.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -22,23 +23,46 @@ struct MethodRegistry::State {
   // added, and are answered here without walking the receiver's class chain.
   std::map<std::string, size_t, std::less<>> holders;
   // One bit per hash of the selectors in holders, read without the lock: a selector whose
-  // bit is clear is held by nobody, and its lookup takes no lock at all.
-  std::atomic<uint64_t> heldBits{0};
+  // bit is clear is held by nobody, and its lookup takes no lock at all. Enough bits that a
+  // host's few dozen selectors leave most of them clear.
+  static constexpr size_t kBitWords = 16;
+  std::array<std::atomic<uint64_t>, kBitWords> heldBits{};
 
-  static uint64_t bitOf(std::string_view selector) { return uint64_t{1} << (std::hash<std::string_view>{}(selector) & 63); }
+  // A few bytes of the name mixed, not a full hash: every page request asks for a handful of
+  // hooks, and a name that lands on a held bit only takes the locked look-up below.
+  static size_t bitOf(std::string_view selector) {
+    const size_t size = selector.size();
+    uint64_t h = size;
+    if (size != 0) {
+      const auto at = [&selector](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(selector[i])); };
+      h = h << 8 | at(0);
+      h = h << 8 | at(size / 3);
+      h = h << 8 | at(size / 2);
+      h = h << 8 | at(size - 1 - size / 4);
+      h = h << 8 | at(size - 1);
+      if (size >= 2) h = h << 8 | at(size - 2);
+    }
+    h *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h >> 54);  // 0 .. kBitWords * 64 - 1
+  }
   bool maybeHeld(std::string_view selector) const {
-    return (heldBits.load(std::memory_order_acquire) & bitOf(selector)) != 0;
+    const size_t bit = bitOf(selector);
+    return (heldBits[bit / 64].load(std::memory_order_acquire) & (uint64_t{1} << (bit % 64))) != 0;
   }
   void held(const std::string& selector) {
-    if (++holders[selector] == 1) heldBits.fetch_or(bitOf(selector), std::memory_order_release);
+    const size_t bit = bitOf(selector);
+    if (++holders[selector] == 1) heldBits[bit / 64].fetch_or(uint64_t{1} << (bit % 64), std::memory_order_release);
   }
   void released(std::string_view selector) {
     auto it = holders.find(selector);
     if (it == holders.end() || --it->second != 0) return;
     holders.erase(it);
-    uint64_t bits = 0;
-    for (const auto& entry : holders) bits |= bitOf(entry.first);
-    heldBits.store(bits, std::memory_order_release);
+    std::array<uint64_t, kBitWords> bits{};
+    for (const auto& entry : holders) {
+      const size_t bit = bitOf(entry.first);
+      bits[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    for (size_t i = 0; i < kBitWords; ++i) heldBits[i].store(bits[i], std::memory_order_release);
   }
 };
 
@@ -124,7 +148,9 @@ MethodRegistry::Method MethodRegistry::find(const Object& receiver, std::string_
 }
 
 bool MethodRegistry::responds(const Object* receiver, std::string_view selector) const {
-  return receiver && static_cast<bool>(find(*receiver, selector));
+  // Most hooks asked for are held by nobody: answered without making an empty method.
+  if (!receiver || !s_->maybeHeld(selector)) return false;
+  return static_cast<bool>(find(*receiver, selector));
 }
 
 std::any MethodRegistry::perform(Object* receiver, std::string_view selector, const std::any& a1,

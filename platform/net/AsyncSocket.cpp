@@ -41,6 +41,8 @@ using boost::system::error_code;
 constexpr auto kAnswerGrace = std::chrono::milliseconds(250);
 // Pause before accepting again when the system ran out of descriptors or memory.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+// Room for the bytes of a read offered inline that a socket keeps from one read to the next.
+constexpr size_t kKeptInlineBytes = 16 * 1024;
 
 // The one io_context of every socket, served by its own thread for the life of the process.
 // Every Asio object of a socket is touched on that thread only, in the order the socket
@@ -155,6 +157,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   asio::steady_timer answerTimer;
   asio::steady_timer acceptRetryTimer;
   Data readBuffer;
+  Data inlineData;  // the bytes of a read offered to socketDidReadDataInline
 
   // Queues `fn` on the I/O thread, after everything queued before it.
   void io(std::function<void(Impl&)> fn) {
@@ -365,16 +368,26 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     int64_t tag = reads.front().tag;
     reads.pop_front();
     bytesRead += n;
-    Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     if (readsInline && delegateQueue && delegateQueue->kind() == DispatchQueue::Kind::Serial &&
         (inlineTarget = delegate.lock())) {
-      bool taken = false;
-      delegateQueue->runNowIfIdle([&] { taken = inlineTarget->socketDidReadDataInline(data, tag); });
-      if (taken) {
+      // The bytes offered inline go in a buffer kept for that, so a read taken there costs
+      // no allocation; a large one is not kept for the life of the socket.
+      if (inlineData.capacity() > kKeptInlineBytes) Data().swap(inlineData);
+      inlineData.assign(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+      // One pointer, so the call fits the function object without an allocation of its own.
+      struct Offer {
+        AsyncSocketDelegate* target;
+        const Data* data;
+        int64_t tag;
+        bool taken;
+      } offer{inlineTarget.get(), &inlineData, tag, false};
+      delegateQueue->runNowIfIdle([o = &offer] { o->taken = o->target->socketDidReadDataInline(*o->data, o->tag); });
+      if (offer.taken) {
         startReadLocked();
         return;
       }
     }
+    Data data(readBuffer.begin(), readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     postLocked([data = std::move(data), tag](AsyncSocketDelegate& d, const std::shared_ptr<AsyncSocket>& s) {
       d.socketDidReadData(s, data, tag);
     }, false);
@@ -457,6 +470,12 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   // through the I/O thread. The report comes through the delegate's queue, except for a
   // write sent in full at once when `reportSentAtOnce` is false; true is returned for that.
   bool writeLocked(Data data, double timeout, int64_t tag, bool reportSentAtOnce = true) {
+    return writeLocked(std::span<const uint8_t>(data), &data, timeout, tag, reportSentAtOnce);
+  }
+
+  // `owned`, when given, holds the bytes of `data` and may be taken; otherwise they are
+  // copied if they must wait.
+  bool writeLocked(std::span<const uint8_t> data, Data* owned, double timeout, int64_t tag, bool reportSentAtOnce) {
     size_t sent = 0;
     if (state == State::Connected && !writing && writes.empty() && connectedFd >= 0) {
       ssize_t n = 0;
@@ -479,7 +498,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         return false;
       }
     }
-    writes.push_back({std::make_shared<const Data>(std::move(data)), timeout, tag, sent});
+    writes.push_back({owned ? std::make_shared<const Data>(std::move(*owned))
+                            : std::make_shared<const Data>(data.begin(), data.end()),
+                      timeout, tag, sent});
     if (!writeActivity) writeActivity.emplace();
     startWriteLocked();
     return false;
@@ -635,6 +656,12 @@ bool AsyncSocket::writeDataInline(Data data, double timeoutSeconds, int64_t tag)
   std::lock_guard lock(impl_->mutex);
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(std::move(data), timeoutSeconds, tag, false);
+}
+
+bool AsyncSocket::writeBytesInline(std::span<const uint8_t> bytes, double timeoutSeconds, int64_t tag) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
+  return impl_->writeLocked(bytes, nullptr, timeoutSeconds, tag, false);
 }
 
 void AsyncSocket::offerReadsInline(bool offer) {

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/core/Value.h"
@@ -78,6 +79,8 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   // tells the caller it is done. False: it is queued and reported as usual, or dropped (a
   // socket neither connecting nor connected).
   bool writeDataInline(Data data, double timeoutSeconds = -1, int64_t tag = 0);
+  // As writeDataInline() for bytes the caller keeps: they are copied only if they must wait.
+  bool writeBytesInline(std::span<const uint8_t> bytes, double timeoutSeconds = -1, int64_t tag = 0);
   // Closes at once (queued writes are not sent); reported as socketDidDisconnect(None) when
   // the socket was connecting, connected or listening.
   void disconnect();

@@ -307,6 +307,54 @@ TEST_F(qmxCipherTest, FramedDecodingRefusesShortFramesAndZeroHeaderBytes) {
   }
 }
 
+// Deciphering behind bytes a caller already holds gives what deciphering alone gives, and
+// leaves those bytes as they were when that gives nothing.
+TEST_F(qmxCipherTest, DecipheringBehindHeldBytesMatchesDecipheringAlone) {
+  const Bytes body = patternBytes(300, 11);
+  const Bytes frame = reference::framed(body, kReceiveKeys, {9, 200, 17, 255});
+  Bytes damaged = frame;
+  damaged[8] ^= 0x10;
+  Bytes zeroHeader = frame;
+  zeroHeader[2] = 0;
+  const Bytes garbage = patternBytes(40, 99);
+  struct Case {
+    const char* why;
+    int16_t protocol;
+    const Bytes* input;
+    size_t length;  // of input, at most its size
+  };
+  const Case cases[] = {
+      {"framed", 2013, &frame, frame.size()},
+      {"framed, one byte more than the overhead", 2013, &frame, kqmxPacketOverhead + 1},
+      {"framed, the overhead alone", 2013, &frame, kqmxPacketOverhead},
+      {"framed, a damaged ciphertext", 2013, &damaged, damaged.size()},
+      {"framed, a zero header byte", 2013, &zeroHeader, zeroHeader.size()},
+      {"framed, no bytes", 2013, &frame, 0},
+      {"no buffer", 2013, nullptr, 11},
+      {"plain", 2011, &garbage, garbage.size()},
+      {"plain, no bytes", 2011, &garbage, 0},
+  };
+  const Bytes held = bytesOf("held:");
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    setMode(c.protocol, false);
+    const uint8_t* bytes = c.input ? c.input->data() : nullptr;
+    const std::optional<platform::Data> alone = qmxdecodeddata(bytes, c.length);
+    platform::Data behind = held;
+    const bool appended = qmxdecodeddataAppend(bytes, c.length, behind);
+    EXPECT_EQ(appended, alone && !alone->empty());
+    Bytes expected = held;
+    if (appended) expected.insert(expected.end(), alone->begin(), alone->end());
+    EXPECT_EQ(behind, expected);
+  }
+  testing::internal::GetCapturedStderr();
+  setMode(2013, false);
+  platform::Data fresh;
+  ASSERT_TRUE(qmxdecodeddataAppend(frame.data(), frame.size(), fresh));
+  EXPECT_EQ(fresh, body);
+}
+
 TEST_F(qmxCipherTest, ExplicitKeyFormsRoundTrip) {
   const auto sending = qmxFramedKeyForSending();
   ASSERT_TRUE(sending.has_value());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -122,6 +124,43 @@ TEST_F(MethodRegistryTest, PerObjectMethodsGoWithTheirObject) {
   auto later = std::make_shared<qmxTestOther>();
   EXPECT_NE(later->objectId(), id);
   EXPECT_FALSE(responds(later, "OnTap:"));
+}
+
+// Many selectors, some alike but for a letter or two, of every length a hook name has:
+// each held one is found and each other one is not, also after half of them went.
+TEST_F(MethodRegistryTest, ManySelectorsAreFoundExactlyWhileHeld) {
+  auto channel = std::make_shared<qmxTestChannel>();
+  std::vector<std::string> held;
+  std::vector<std::string> never;
+  for (size_t length = 1; length <= 40; ++length) {
+    for (const char letter : {'a', 'b', 'q'}) {
+      std::string name(length, 'x');
+      name[length / 4] = letter;
+      (letter == 'q' ? never : held).push_back(name + ":");
+    }
+  }
+  for (const char* name : {"getHTTPJYLoginInfo:", "isNeedFilterAction:", "isHttpFilterKey:", "qmxReplaceData:"}) {
+    held.emplace_back(name);
+  }
+  never.insert(never.end(), {"getlocalValueExten:withJyLoginInfo:", "qmxSignatureData:", "addQmxCommHead:", ""});
+  for (const std::string& name : held) registry.addMethod("qmxTestChannel", name, returns(name));
+
+  const auto check = [&](size_t keptFrom) {
+    for (size_t i = 0; i < held.size(); ++i) {
+      SCOPED_TRACE(held[i]);
+      const bool kept = i >= keptFrom;
+      EXPECT_EQ(registry.responds(channel.get(), held[i]), kept);
+      EXPECT_EQ(call(channel.get(), held[i]), kept ? held[i] : "");
+    }
+    for (const std::string& name : never) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(registry.responds(channel.get(), name));
+    }
+  };
+  check(0);
+  const size_t half = held.size() / 2;
+  for (size_t i = 0; i < half; ++i) EXPECT_TRUE(registry.removeMethod("qmxTestChannel", held[i]));
+  check(half);
 }
 
 TEST_F(MethodRegistryTest, RemovingAndReplacingMethods) {

@@ -822,6 +822,45 @@ TEST_F(AsyncSocketTest, AnInlineWriteTheSystemCannotTakeAtOnceIsReportedAsUsual)
   EXPECT_FALSE(client->writeDataInline(bytesOf("late"), 20, 12));
 }
 
+// Bytes the caller keeps are sent as they were when handed over: what the system cannot take
+// at once is copied, so a buffer changed right after the call changes nothing on the wire.
+TEST_F(AsyncSocketTest, AnInlineWriteOfBorrowedBytesSendsThemAsTheyWereWhenHandedOver) {
+  ASSERT_NO_FATAL_FAILURE(connectPair(false));
+  struct Case {
+    const char* name;
+    size_t size;
+    int64_t tag;
+  };
+  // A small write the socket takes at once, then one far above what the buffers hold
+  // while the peer does not read.
+  const Case cases[] = {{"small", 64, 21}, {"large", 8 << 20, 22}};
+  std::string expected;
+  size_t reported = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data buffer(c.size);
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>('a' + (i + c.size) % 26);
+    expected.append(buffer.begin(), buffer.end());
+    const bool atOnce = client->writeBytesInline(buffer, 20, c.tag);
+    std::fill(buffer.begin(), buffer.end(), uint8_t{'#'});
+    if (c.size > 64) {
+      EXPECT_FALSE(atOnce);
+      peerDelegate->keepReading = true;
+      peer->readData();
+      ASSERT_TRUE(clientDelegate->log->waitForCount(Kind::Write, ++reported));
+      EXPECT_EQ(clientDelegate->log->snapshot().back().tag, c.tag);
+    } else {
+      EXPECT_TRUE(atOnce);
+    }
+  }
+  ASSERT_TRUE(peerDelegate->log->waitForByteCount(expected.size()));
+  const std::string got = peerDelegate->log->bytes();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "bytes changed after the call";
+  client->disconnect();
+  EXPECT_FALSE(client->writeBytesInline(bytesOf("late"), 20, 23));
+}
+
 // Loopback traffic in flight keeps a manual-time run loop from jumping the clock to a
 // time-out that the answer would have beaten.
 TEST_F(AsyncSocketTest, ManualTimeLoopWaitsForLoopbackAnswers) {
