@@ -147,7 +147,9 @@ class qmxNewMSParse : public platform::Object {
   bool writeJson(Buffer& out, size_t maxBytes) const;
 
   // A parsed answer reads from `fields_` until the table is asked for (fieldsRead_ then
-  // false); a table set by the host or read from a file lives in `dictvalue_` alone.
+  // false); a table set by the host or read from a file lives in `dictvalue_` alone. The
+  // getters fill these lazily, so one answer is read by one thread at a time (the channel
+  // hands it to its observers on the main thread, as a plain pointer for the call).
   std::string record_;  // the answer record, then the action's text
   std::vector<Field> fields_;
   std::unordered_map<std::string_view, size_t> fieldIndex_;  // name -> place, from kIndexedFields on
