@@ -193,16 +193,9 @@ platform::Data qmxencodeddata(std::span<const uint8_t> data, const qmxRandomSour
 }
 
 std::optional<platform::Data> qmxdecodeddata(const uint8_t* bytes, size_t length) {
-  if (!bytes || length == 0) return std::nullopt;
-  const std::span<const uint8_t> frame(bytes, length);
-  if (framedMode()) {
-    const auto key = qmxFramedKeyForReceiving();
-    if (!key) return std::nullopt;
-    return qmxFramedDecode(frame, *key);
-  }
-  const auto key = qmxPlainKeyForReceiving();
-  if (!key) return std::nullopt;
-  return streamWithKey(frame, *key);
+  platform::Data out;
+  if (!qmxdecodeddataAppend(bytes, length, out)) return std::nullopt;
+  return out;
 }
 
 bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& out) {
@@ -212,11 +205,16 @@ bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& o
     const auto key = qmxFramedKeyForReceiving();
     return key && framedDecodeAppend(frame, *key, out);
   }
+  // A plain key is always eight digits, so the stream cipher cannot refuse it.
   const auto key = qmxPlainKeyForReceiving();
   if (!key) return false;
-  const platform::Data plain = streamWithKey(frame, *key);
-  out.insert(out.end(), plain.begin(), plain.end());
-  return !plain.empty();
+  const size_t at = out.size();
+  out.resize(at + length);
+  if (!dataEncoded(platform::byteView(*key).data(), key->size(), bytes, out.data() + at, length)) {
+    out.resize(at);
+    return false;
+  }
+  return true;
 }
 
 platform::Data qmxEncryptData(std::span<const uint8_t> data) { return streamWithKey(data, qmxCipherKeyB()); }
