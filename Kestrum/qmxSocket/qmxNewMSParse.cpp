@@ -134,6 +134,14 @@ inline uint32_t nameTag(std::string_view name) {
          static_cast<uint32_t>(static_cast<unsigned char>(name.back())) << 24;
 }
 
+// The index of fields by name, made again for all of them once there are enough.
+template <class Fields, class Index>
+void indexAll(const Fields& fields, size_t from, Index& index) {
+  index.clear();
+  if (fields.size() < from) return;
+  for (size_t i = 0; i < fields.size(); ++i) index.emplace(fields[i].name, i);
+}
+
 // Fields whose text the servers pad with cell separators.
 bool isCleanedField(std::string_view name) {
   if (name.size() != 5 && name.size() != 9 && name.size() != 11) return false;
@@ -220,16 +228,11 @@ void qmxNewMSParse::readHsString() {
     if (!upperCaseInPlace(record_.data() + (name.data() - record_.data()), name.size(), plain)) continue;
     setField(name, line.substr(equals + 1), false, plain);
   }
-  // The field itself is not kept (its name is upper case, so only that one meets it).
-  const auto found = std::find_if(fields_.begin(), fields_.end(), [](const Field& f) { return f.name == kHsStringKey; });
-  if (found == fields_.end()) return;
-  fields_.erase(found);
-  if (!fieldIndex_.empty()) {
-    fieldIndex_.clear();
-    if (fields_.size() >= kIndexedFields) {
-      for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, i);
-    }
-  }
+  // The field itself is not kept.
+  const Field* hs = findField(kHsStringKey);
+  if (!hs) return;
+  fields_.erase(fields_.begin() + (hs - fields_.data()));
+  if (!fieldIndex_.empty()) indexAll(fields_, kIndexedFields, fieldIndex_);
 }
 
 const qmxNewMSParse::Field* qmxNewMSParse::findField(std::string_view name) const {
@@ -254,7 +257,7 @@ void qmxNewMSParse::setField(std::string_view name, std::string_view value, bool
   if (fields_.empty()) fields_.reserve(kIndexedFields);
   fields_.push_back(Field{name, value, nameTag(name), text, plainName});
   if (fields_.size() == kIndexedFields) {
-    for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, i);
+    indexAll(fields_, kIndexedFields, fieldIndex_);
   } else if (fields_.size() > kIndexedFields) {
     fieldIndex_.emplace(name, fields_.size() - 1);
   }
@@ -676,7 +679,7 @@ class JsonWriter {
 // No byte of the name needs an escape or a UTF-8 check.
 bool isPlainName(std::string_view name) {
   for (const char c : name) {
-    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    if (kNameByte[static_cast<unsigned char>(c)] & kNotPlain) return false;
   }
   return true;
 }
