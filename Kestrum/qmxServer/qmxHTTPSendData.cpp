@@ -244,8 +244,8 @@ uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
   }
   const auto reqno = answer->GetTextByName("Reqno");
   if (!reqno || reqno->empty() || *reqno != reqno_) return 0;
-  // Kept alive through the delegate's call; `this` is known to be one, so no dynamic cast.
-  auto self = std::static_pointer_cast<qmxHTTPSendData>(weak_from_this().lock());
+  // Kept alive through the delegate's call.
+  auto self = qmxOwnedSelf(this);
   Ending ending = endWaiting(true, std::nullopt);
   if (!ending.won) return 0;
   finishEnding(ending, std::nullopt);

@@ -30,7 +30,11 @@ struct MethodRegistry::State {
 
   // A few bytes of the name mixed, not a full hash: every page request asks for a handful of
   // hooks, and a name that lands on a held bit only takes the locked look-up below.
-  static size_t bitOf(std::string_view selector) {
+  struct Bit {
+    size_t word;
+    uint64_t mask;
+  };
+  static Bit bitOf(std::string_view selector) {
     const size_t size = selector.size();
     uint64_t h = size;
     if (size != 0) {
@@ -43,15 +47,16 @@ struct MethodRegistry::State {
       if (size >= 2) h = h << 8 | at(size - 2);
     }
     h *= 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h >> 54);  // 0 .. kBitWords * 64 - 1
+    const auto bit = static_cast<size_t>(h >> 54);  // 0 .. kBitWords * 64 - 1
+    return {bit / 64, uint64_t{1} << (bit % 64)};
   }
   bool maybeHeld(std::string_view selector) const {
-    const size_t bit = bitOf(selector);
-    return (heldBits[bit / 64].load(std::memory_order_acquire) & (uint64_t{1} << (bit % 64))) != 0;
+    const Bit bit = bitOf(selector);
+    return (heldBits[bit.word].load(std::memory_order_acquire) & bit.mask) != 0;
   }
   void held(const std::string& selector) {
-    const size_t bit = bitOf(selector);
-    if (++holders[selector] == 1) heldBits[bit / 64].fetch_or(uint64_t{1} << (bit % 64), std::memory_order_release);
+    const Bit bit = bitOf(selector);
+    if (++holders[selector] == 1) heldBits[bit.word].fetch_or(bit.mask, std::memory_order_release);
   }
   void released(std::string_view selector) {
     auto it = holders.find(selector);
@@ -59,8 +64,8 @@ struct MethodRegistry::State {
     holders.erase(it);
     std::array<uint64_t, kBitWords> bits{};
     for (const auto& entry : holders) {
-      const size_t bit = bitOf(entry.first);
-      bits[bit / 64] |= uint64_t{1} << (bit % 64);
+      const Bit bit = bitOf(entry.first);
+      bits[bit.word] |= bit.mask;
     }
     for (size_t i = 0; i < kBitWords; ++i) heldBits[i].store(bits[i], std::memory_order_release);
   }
