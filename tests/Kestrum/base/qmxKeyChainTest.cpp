@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,66 @@ TEST_F(qmxKeyChainTest, ItemsFollowTheCurrentHomeAndBundle) {
   ASSERT_TRUE(platform::AppFolders::setHome(app_.home()));
   EXPECT_EQ(qmxKeyChain::mirrorFilePath(), firstMirror);
   EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("first-home"));
+}
+
+// Loads keep what they derive from the folders between calls: each way a host can move the
+// home or the main bundle after a load is followed by the next load.
+TEST_F(qmxKeyChainTest, EveryWayOfMovingTheFoldersIsFollowedByTheNextLoad) {
+  g_bUseChainData = false;
+  testsupport::TempFolder other;
+  const std::string otherHome = other.file("home");
+  const std::string otherBundle = other.file("bundle");
+  platform::PropertyList::writeXml(Value(platform::Dictionary{{"CFBundleIdentifier", "com.example.other"}}),
+                                   other.file("bundle/Info.plist"));
+  const std::string otherMirror = platform::FileUtil::join(otherHome, "Documents/qmxKeyChainFile");
+  const std::string homeArg = "--qmx-home=" + otherHome;
+  const std::string bundleArg = "--qmx-bundle=" + otherBundle;
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+    bool homeMoved;  // else the bundle
+  };
+  const Case kCases[] = {
+      {"home set", [&] { platform::AppFolders::setHome(otherHome); }, true},
+      {"home argument",
+       [&] {
+         const char* argv[] = {"prog", homeArg.c_str()};
+         platform::AppFolders::applyArguments(2, argv);
+       },
+       true},
+      {"home back to the environment's",
+       [&] {
+         ::setenv("QMX_HOME", otherHome.c_str(), 1);
+         ::setenv("QMX_MAIN_BUNDLE", mainBundle_.path().c_str(), 1);
+         platform::AppFolders::reset();
+       },
+       true},
+      {"bundle set", [&] { platform::AppFolders::setMainBundle(otherBundle); }, false},
+      {"bundle argument",
+       [&] {
+         const char* argv[] = {"prog", bundleArg.c_str()};
+         platform::AppFolders::applyArguments(2, argv);
+       },
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qmxKeyChain::save(kMobileKey, Value("here"));
+    ASSERT_EQ(qmxKeyChain::load(kMobileKey), Value("here"));
+    c.move();
+    const std::string homeMirror = platform::FileUtil::join(app_.documents(), "qmxKeyChainFile");
+    EXPECT_EQ(qmxKeyChain::mirrorFilePath(), c.homeMoved ? otherMirror : homeMirror);
+    EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+    qmxKeyChain::save(kMobileKey, Value("there"));
+    EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("there"));
+    qmxKeyChain::save(kMobileKey, Value());
+
+    ::unsetenv("QMX_HOME");
+    ::unsetenv("QMX_MAIN_BUNDLE");
+    ASSERT_TRUE(platform::AppFolders::setHome(app_.home()));
+    platform::AppFolders::setMainBundle(mainBundle_.path());
+    EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("here"));
+  }
 }
 
 TEST_F(qmxKeyChainTest, UnreadableItemGivesNothing) {
