@@ -21,6 +21,7 @@
 //
 // Threads: any thread; one watch is used by one thread at a time (its owner's lock).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,7 @@ class FileChangeWatch {
 
  private:
   uint64_t id_ = 0;  // 0: not watching
+  const std::atomic<bool>* changed_ = nullptr;  // the watcher's mark of this watch, while watching
   std::string path_;
 };
 
