@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +84,8 @@ constexpr size_t kMaxIdentifierFileBytes = 256;
 
 struct SharedState {
   std::mutex mutex;
-  std::shared_ptr<qmxHTTPData> instance;
+  // Set and cleared under mutex; read without it, as every page command asks for the store.
+  std::atomic<std::shared_ptr<qmxHTTPData>> instance;
   qmxHTTPData::WebServerPortProvider portProvider;
 };
 
@@ -252,19 +254,22 @@ void applyHookAnswer(Dictionary& destination, const std::any& answer, std::strin
 qmxHTTPData::~qmxHTTPData() = default;
 
 std::shared_ptr<qmxHTTPData> qmxHTTPData::getShareInstance() {
+  if (std::shared_ptr<qmxHTTPData> instance = shared().instance.load(std::memory_order_acquire)) return instance;
   std::lock_guard lock(shared().mutex);
-  if (!shared().instance) {
-    shared().instance.reset(new qmxHTTPData());
-    qmxSetNavigationHookReceiver(shared().instance);
+  std::shared_ptr<qmxHTTPData> instance = shared().instance.load(std::memory_order_relaxed);
+  if (!instance) {
+    instance.reset(new qmxHTTPData());
+    qmxSetNavigationHookReceiver(instance);
+    shared().instance.store(instance, std::memory_order_release);
   }
-  return shared().instance;
+  return instance;
 }
 
 void qmxHTTPData::freeShareInstance() {
   std::shared_ptr<qmxHTTPData> gone;
   {
     std::lock_guard lock(shared().mutex);
-    gone = std::move(shared().instance);
+    gone = shared().instance.exchange(nullptr, std::memory_order_acq_rel);
   }
   // Released unlocked: a hook still running elsewhere may hold the last reference.
 }
