@@ -150,25 +150,38 @@ class ItemKey {
 void console(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // Built by hand and written at once with one system call: a load of an item never saved
-// prints it every time, and stdio's formatting cost more than the lookup itself.
+// prints it every time, and stdio's formatting cost more than the lookup itself. The line
+// last built on a thread is used again while the operation and status are the same.
 void printStatus(std::string_view operation, platform::SecretStatus status) {
   static constexpr std::string_view kHead = "----------qmxKeyChain Error!!!!! ";
   static constexpr std::string_view kNumber = " errorNO:";
   static constexpr std::string_view kTail = "------------\n";
-  char line[160];
-  if (operation.size() > sizeof line - 96) operation = operation.substr(0, sizeof line - 96);
-  char* at = line;
-  const auto put = [&at](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
-  put(kHead);
-  put(operation);
-  put(kNumber);
-  at = std::to_chars(at, at + 16, static_cast<int>(status)).ptr;
-  put(kTail);
+  struct Line {
+    char text[160];
+    size_t size = 0;  // 0: none built yet
+    size_t operationSize = 0;
+    platform::SecretStatus status{};
+  };
+  thread_local Line last;
+  if (operation.size() > sizeof last.text - 96) operation = operation.substr(0, sizeof last.text - 96);
+  const bool same = last.size != 0 && last.status == status && last.operationSize == operation.size() &&
+                    std::string_view(last.text + kHead.size(), last.operationSize) == operation;
+  if (!same) {
+    char* at = last.text;
+    const auto put = [&at](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    put(kHead);
+    put(operation);
+    put(kNumber);
+    at = std::to_chars(at, at + 16, static_cast<int>(status)).ptr;
+    put(kTail);
+    last.size = static_cast<size_t>(at - last.text);
+    last.operationSize = operation.size();
+    last.status = status;
+  }
   // stderr is unbuffered: the line goes out as stdio would write it.
   size_t written = 0;
-  const size_t size = static_cast<size_t>(at - line);
-  while (written < size) {
-    const ssize_t n = ::write(STDERR_FILENO, line + written, size - written);
+  while (written < last.size) {
+    const ssize_t n = ::write(STDERR_FILENO, last.text + written, last.size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     written += static_cast<size_t>(n);
