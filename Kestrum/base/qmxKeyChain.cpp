@@ -188,10 +188,10 @@ void printStatus(std::string_view operation, platform::SecretStatus status) {
   }
 }
 
-// The mirror as last read, with its path; under keyChainMutex(). Kept only while the file
-// provably holds it: under a watch of the path (platform::FileChangeWatch), else with the
-// file's version (see FileVersion), so a load costs one read of the change reports, or one
-// look at the file's version, unless the mirror changed.
+// The mirror as last read, with its path. Kept only while the file provably holds it:
+// under a watch of the path (platform::FileChangeWatch), else with the file's version (see
+// FileVersion), so a load costs one read of the change reports, or one look at the file's
+// version, unless the mirror changed. Never changed once kept.
 struct KeptMirror {
   std::string path;
   std::unique_ptr<platform::FileChangeWatch> watch;
@@ -199,22 +199,24 @@ struct KeptMirror {
   platform::Dictionary mirror;
 };
 
-std::optional<KeptMirror>& keptMirror() {
+// Replaced only under keyChainMutex(); a load of a watched mirror reads it without the lock.
+std::atomic<std::shared_ptr<const KeptMirror>>& keptMirror() {
   // Never destroyed: the keychain may be used during static destruction.
-  static auto* kept = new std::optional<KeptMirror>;
+  static auto* kept = new std::atomic<std::shared_ptr<const KeptMirror>>;
   return *kept;
 }
 
 // Caller holds keyChainMutex(). The mirror file's dictionary (the file is created empty
-// when missing).
+// when missing); valid while the lock is held.
 const platform::Dictionary& readMirror(const std::string& path) {
-  std::optional<KeptMirror>& kept = keptMirror();
-  if (kept && kept->path == path) {
-    const bool same =
-        kept->watch->active() ? kept->watch->unchanged() : platform::FileVersion::of(path) == kept->version;
-    if (same) return kept->mirror;
+  std::atomic<std::shared_ptr<const KeptMirror>>& kept = keptMirror();
+  if (const std::shared_ptr<const KeptMirror> current = kept.load(std::memory_order_relaxed);
+      current && current->path == path) {
+    const bool same = current->watch->active() ? current->watch->unchanged()
+                                               : platform::FileVersion::of(path) == current->version;
+    if (same) return current->mirror;  // held by kept until the lock is released
   }
-  kept.reset();
+  kept.store(nullptr, std::memory_order_release);
   // Watched before the read: what the read finds holds until the watch reports a change.
   auto watch = std::make_unique<platform::FileChangeWatch>();
   const bool watched = watch->begin(path);
@@ -232,19 +234,27 @@ const platform::Dictionary& readMirror(const std::string& path) {
     *lastRead = std::move(mirror);
     return *lastRead;
   }
-  kept = KeptMirror{path, std::move(watch), version.value_or(platform::FileVersion{}), std::move(mirror)};
-  return kept->mirror;
+  auto made = std::make_shared<const KeptMirror>(
+      KeptMirror{path, std::move(watch), version.value_or(platform::FileVersion{}), std::move(mirror)});
+  kept.store(made, std::memory_order_release);
+  return made->mirror;
 }
 
 // Caller holds keyChainMutex().
 void writeMirror(const std::string& path, const platform::Dictionary& mirror) {
-  keptMirror().reset();
+  keptMirror().store(nullptr, std::memory_order_release);
   const auto xml = platform::PropertyList::toXml(platform::Value(mirror));
   const bool written = xml && xml->size() <= kMaxMirrorBytes && platform::FileUtil::writeAtomically(path, *xml, 0600);
   if (!written && (g_qmxLogLevel.load() & 0x08)) console(platform::format("write File Failed!! Path:%@ !", path));
 }
 
 platform::Value mirrorValue(const Places& at, std::string_view itemKey) {
+  // A watched mirror that is unchanged is read without the lock: a change finished before
+  // this load is in its watch, and a save replaces what is kept before it writes.
+  if (const std::shared_ptr<const KeptMirror> kept = keptMirror().load(std::memory_order_acquire);
+      kept && kept->path == at.mirrorPath && kept->watch->active() && kept->watch->unchanged()) {
+    return kept->mirror[itemKey];
+  }
   std::lock_guard lock(keyChainMutex());
   return readMirror(at.mirrorPath)[itemKey];
 }

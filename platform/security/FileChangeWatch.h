@@ -19,7 +19,8 @@
 // that read, so each check still sees it; one made during the ReadOnce belongs to no earlier
 // moment and is seen by the next one.
 //
-// Threads: any thread; one watch is used by one thread at a time (its owner's lock).
+// Threads: any thread. A watch begins and ends on one thread at a time (its owner's lock);
+// once begun, several threads may check it at once.
 
 #include <atomic>
 #include <cstdint>
