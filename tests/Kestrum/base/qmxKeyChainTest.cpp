@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <barrier>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -346,6 +347,50 @@ TEST_F(qmxKeyChainTest, EveryLoadAnswersWhatTheFilesHoldNow) {
   EXPECT_EQ(load(), Value("13700000001")) << "the store's file gone: the mirror answers";
   copiedByAnotherProcess(mirrorHolding("13800000003"), qmxKeyChain::mirrorFilePath());
   EXPECT_EQ(load(), Value("13800000003"));
+}
+
+// What is kept of the mirror is shared by loads on every thread: a change written before a
+// round of loads is what each of them answers.
+TEST_F(qmxKeyChainTest, LoadsOnManyThreadsAnswerWhatTheMirrorHoldsNow) {
+  g_bUseChainData = false;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::barrier written(kThreads + 1);
+  std::barrier loaded(kThreads + 1);
+  std::vector<std::vector<Value>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        written.arrive_and_wait();
+        answers[t].push_back(qmxKeyChain::load(kMobileKey));
+        answers[t].push_back(qmxKeyChain::load(kMobileKey));
+        loaded.arrive_and_wait();
+      }
+    });
+  }
+  for (int r = 0; r < kRounds; ++r) {
+    // Every other round the file is written behind the keychain, else saved through it.
+    const std::string value = "1380000" + std::to_string(1000 + r);
+    if (r % 2 == 0) {
+      // Not ASSERT: the loading threads wait for every round.
+      EXPECT_TRUE(platform::PropertyList::writeXml(Value(platform::Dictionary{{kItemKey, value}}),
+                                                   qmxKeyChain::mirrorFilePath()));
+    } else {
+      qmxKeyChain::save(kMobileKey, Value(value));
+    }
+    written.arrive_and_wait();
+    loaded.arrive_and_wait();
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(answers[t].size(), static_cast<size_t>(2 * kRounds));
+    for (int r = 0; r < kRounds; ++r) {
+      const Value want("1380000" + std::to_string(1000 + r));
+      EXPECT_EQ(answers[t][2 * r], want) << "thread " << t << " round " << r;
+      EXPECT_EQ(answers[t][2 * r + 1], want) << "thread " << t << " round " << r;
+    }
+  }
 }
 
 TEST_F(qmxKeyChainTest, DefaultStoreLivesInAPrivateFolderOfTheHome) {
