@@ -32,12 +32,27 @@ void setQmxObject(Dictionary& dict, Value value, std::string_view key) {
 
 void setQmxValue(Dictionary& dict, Value value, std::string_view key) { setQmxObject(dict, std::move(value), key); }
 
+namespace {
+
+// The upper-cased key is made once and handed to the dictionary: pages' answers go through
+// here key by key.
+void setUpper(Dictionary& dict, Value&& value, std::string_view key) {
+  if (value.isNull()) return;
+  std::string upper(key);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  dict.set(std::move(upper), std::move(value));
+}
+
+}  // namespace
+
 void setObject_forUpperKey(Dictionary& dict, Value value, std::string_view key) {
-  setQmxObject(dict, std::move(value), platform::toUpperAscii(key));
+  setUpper(dict, std::move(value), key);
 }
 
 void setValue_forUpperKey(Dictionary& dict, Value value, std::string_view key) {
-  setObject_forUpperKey(dict, std::move(value), key);
+  setUpper(dict, std::move(value), key);
 }
 
 void removeQmxObjectForKey(Dictionary& dict, std::string_view key) {

@@ -40,6 +40,15 @@ void eachKeyValuePair(std::string_view text, std::string_view separator, Fn fn) 
   });
 }
 
+// Plain ASCII without '%' or '+' decodes to itself: most query values of page commands are
+// taken as they are, without the decoder's copy.
+bool isPlainQueryValue(std::string_view value) {
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') return false;
+  }
+  return true;
+}
+
 constexpr std::array<const char*, 5> kMenuItemKeys = {"qmxiconname", "qmxicontitle", "qmxiconmsgtype",
                                                       "qmxiconchild", "qmxiconvalue"};
 
@@ -57,7 +66,7 @@ Dictionary qmxNSMutableDictionarySeparatedByString(std::string_view text, std::s
                                                    bool decodeurl) {
   Dictionary dict;
   eachKeyValuePair(text, separator, [&](std::string_view key, std::string_view value) {
-    if (!decodeurl) {
+    if (!decodeurl || isPlainQueryValue(value)) {
       dict.set(std::string(key), Value(value));
     } else if (auto decoded = qmxdecodeURLString(value)) {
       dict.set(std::string(key), Value(std::move(*decoded)));

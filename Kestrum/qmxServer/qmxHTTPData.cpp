@@ -1,7 +1,11 @@
 #include "Kestrum/qmxServer/qmxHTTPData.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -40,15 +44,48 @@ constexpr std::string_view kSignatureKey = "signature";
 constexpr std::string_view kOriginalKey = "original";
 constexpr std::string_view kLoginMobileKey = "com.qmx.logmobile";
 
-constexpr std::array<std::string_view, 4> kReservedKeys = {"QMXREQUESTPARAM", "QMXREQUESTURL", "QMXREQUESTCRC",
-                                                           "qmxIphoneReSend"};
+// Reserved request keys ("QMXREQUESTPARAM", "QMXREQUESTURL", "QMXREQUESTCRC",
+// "qmxIphoneReSend"), written folded for equalsFoldedLetters.
+constexpr std::array<std::string_view, 4> kReservedKeys = {"qmxrequestparam", "qmxrequesturl", "qmxrequestcrc",
+                                                           "qmxiphoneresend"};
+
+constexpr bool isFoldedLetters(std::string_view text) {
+  for (const char c : text) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+static_assert(std::all_of(kReservedKeys.begin(), kReservedKeys.end(), isFoldedLetters));
+
+// equalsIgnoringCase for a key made of lower-case ASCII letters only, a word at a time:
+// folding a byte then is setting its case bit, since a letter's two cases differ in that bit
+// alone and no other byte becomes a lower-case letter by it. Every key a page sends is held
+// against these keys.
+bool equalsFoldedLetters(std::string_view text, std::string_view letters) {
+  if (text.size() != letters.size()) return false;
+  constexpr uint64_t kCaseBits = 0x2020202020202020ULL;
+  uint64_t diff = 0;
+  size_t at = 0;
+  for (; at + sizeof diff <= text.size(); at += sizeof diff) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, text.data() + at, sizeof a);
+    std::memcpy(&b, letters.data() + at, sizeof b);
+    diff |= (a | kCaseBits) ^ b;
+  }
+  for (; at < text.size(); ++at) {
+    diff |= (static_cast<unsigned char>(text[at]) | 0x20u) ^ static_cast<unsigned char>(letters[at]);
+  }
+  return diff == 0;
+}
 
 // Caps the read of the identifier file; a valid one is 36 bytes.
 constexpr size_t kMaxIdentifierFileBytes = 256;
 
 struct SharedState {
   std::mutex mutex;
-  std::shared_ptr<qmxHTTPData> instance;
+  // Set and cleared under mutex; read without it, as every page command asks for the store.
+  std::atomic<std::shared_ptr<qmxHTTPData>> instance;
   qmxHTTPData::WebServerPortProvider portProvider;
 };
 
@@ -168,6 +205,7 @@ struct BuiltInKey {
 };
 
 // Tested in this order, ignoring case; the first match decides, even when it has no value.
+// Written folded for equalsFoldedLetters.
 constexpr std::array<BuiltInKey, 7> kBuiltInKeys = {{
     {"devicemodel", deviceModelValue},
     {"maxcount", maxCountValue},
@@ -178,9 +216,12 @@ constexpr std::array<BuiltInKey, 7> kBuiltInKeys = {{
     {"qmxgpsy", gpsYValue},
 }};
 
+static_assert(std::all_of(kBuiltInKeys.begin(), kBuiltInKeys.end(),
+                          [](const BuiltInKey& builtIn) { return isFoldedLetters(builtIn.key); }));
+
 const BuiltInKey* findBuiltInKey(std::string_view key) {
   for (const BuiltInKey& builtIn : kBuiltInKeys) {
-    if (platform::equalsIgnoringCase(key, builtIn.key)) return &builtIn;
+    if (equalsFoldedLetters(key, builtIn.key)) return &builtIn;
   }
   return nullptr;
 }
@@ -213,19 +254,22 @@ void applyHookAnswer(Dictionary& destination, const std::any& answer, std::strin
 qmxHTTPData::~qmxHTTPData() = default;
 
 std::shared_ptr<qmxHTTPData> qmxHTTPData::getShareInstance() {
+  if (std::shared_ptr<qmxHTTPData> instance = shared().instance.load(std::memory_order_acquire)) return instance;
   std::lock_guard lock(shared().mutex);
-  if (!shared().instance) {
-    shared().instance.reset(new qmxHTTPData());
-    qmxSetNavigationHookReceiver(shared().instance);
+  std::shared_ptr<qmxHTTPData> instance = shared().instance.load(std::memory_order_relaxed);
+  if (!instance) {
+    instance.reset(new qmxHTTPData());
+    qmxSetNavigationHookReceiver(instance);
+    shared().instance.store(instance, std::memory_order_release);
   }
-  return shared().instance;
+  return instance;
 }
 
 void qmxHTTPData::freeShareInstance() {
   std::shared_ptr<qmxHTTPData> gone;
   {
     std::lock_guard lock(shared().mutex);
-    gone = std::move(shared().instance);
+    gone = shared().instance.exchange(nullptr, std::memory_order_acq_rel);
   }
   // Released unlocked: a hook still running elsewhere may hold the last reference.
 }
@@ -237,7 +281,7 @@ void qmxHTTPData::setWebServerPortProvider(WebServerPortProvider provider) {
 
 bool qmxHTTPData::isHttpUseAddKey(std::string_view key) {
   for (std::string_view reserved : kReservedKeys) {
-    if (platform::equalsIgnoringCase(key, reserved)) return true;
+    if (equalsFoldedLetters(key, reserved)) return true;
   }
   return false;
 }

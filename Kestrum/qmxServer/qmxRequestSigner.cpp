@@ -1,6 +1,7 @@
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,19 @@
 namespace {
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A word at a time: every page command's cookie header is looked at.
+bool isPlainAscii(std::string_view text) {
+  uint64_t bits = 0;
+  size_t at = 0;
+  for (; at + sizeof bits <= text.size(); at += sizeof bits) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    bits |= word;
+  }
+  for (; at < text.size(); ++at) bits |= static_cast<unsigned char>(text[at]);
+  return (bits & 0x8080808080808080ULL) == 0;
+}
 
 constexpr size_t kSecretBytes = 32;
 
@@ -208,6 +222,7 @@ bool qmxRequestSigner::hasPageCookie(std::string_view cookieHeader) {
   const std::string& token = launchSecrets().token;
   if (token.empty()) return false;
   bool found = false;
+  const bool plainHeader = isPlainAscii(cookieHeader);
   for (size_t start = 0; start <= cookieHeader.size();) {
     size_t end = cookieHeader.find(';', start);
     if (end == std::string_view::npos) end = cookieHeader.size();
@@ -216,7 +231,7 @@ bool qmxRequestSigner::hasPageCookie(std::string_view cookieHeader) {
     // Pairs are plain ASCII as a rule, trimmed in place; others by the full space rules.
     std::string trimmed;
     std::string_view item = pair;
-    if (std::all_of(pair.begin(), pair.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (plainHeader || isPlainAscii(pair)) {
       while (!item.empty() && isAsciiSpace(item.front())) item.remove_prefix(1);
       while (!item.empty() && isAsciiSpace(item.back())) item.remove_suffix(1);
     } else {

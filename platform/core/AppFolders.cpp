@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@ struct Folders {
   std::mutex mutex;
   std::optional<std::string> home;        // guarded by mutex
   std::optional<std::string> mainBundle;  // guarded by mutex
+  // Raised under mutex after either setting changes.
+  std::atomic<uint64_t> changes{0};
 };
 Folders& folders() {
   static Folders* kept = new Folders;
@@ -87,12 +90,14 @@ std::string AppFolders::mainBundle() {
 bool AppFolders::setHome(const std::string& path) {
   std::lock_guard<std::mutex> lock(folders().mutex);
   folders().home = path;
+  folders().changes.fetch_add(1, std::memory_order_release);
   return createStandardFolders(path);
 }
 
 void AppFolders::setMainBundle(const std::string& path) {
   std::lock_guard<std::mutex> lock(folders().mutex);
   folders().mainBundle = path;
+  folders().changes.fetch_add(1, std::memory_order_release);
 }
 
 void AppFolders::applyArguments(int argc, const char* const* argv) {
@@ -109,6 +114,9 @@ void AppFolders::reset() {
   std::lock_guard<std::mutex> lock(folders().mutex);
   folders().home.reset();
   folders().mainBundle.reset();
+  folders().changes.fetch_add(1, std::memory_order_release);
 }
+
+uint64_t AppFolders::changeCount() { return folders().changes.load(std::memory_order_acquire); }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 // when missing, as they always exist on the device.
 // All functions are safe to call from any thread.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -37,6 +38,11 @@ class AppFolders {
   static void applyArguments(int argc, const char* const* argv);
   // Forgets both settings; the next use resolves the defaults again.
   static void reset();
+
+  // Grows whenever the home or the main bundle is set or forgotten, so what was derived from
+  // them can be kept while this number stays: one atomic read instead of the folders' lock
+  // and copies. A change made before the read shows in it.
+  static uint64_t changeCount();
 };
 
 }  // namespace platform

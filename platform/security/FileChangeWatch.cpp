@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -33,7 +34,9 @@ class Watcher {
     return *watcher;
   }
 
-  uint64_t begin(const std::string& path) {
+  // The watch's id, 0 when the path cannot be watched; `mark` is where its changes show
+  // (only for a watch that began).
+  uint64_t begin(const std::string& path, const std::atomic<bool>*& mark) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0 || path.size() < 2 || path.front() != '/' || path.back() == '/') return 0;
     // Reports of what happened before this watch began are spent first: the caller reads
@@ -41,6 +44,7 @@ class Watcher {
     drainLocked();
     const uint64_t id = nextId_++;
     Watch& watch = watches_[id];
+    mark = &watch.changed;
     size_t folderEnd = 0;  // the folder watched: path[0, folderEnd), "/" for 0
     for (;;) {
       const size_t nameStart = folderEnd + 1;
@@ -72,11 +76,10 @@ class Watcher {
     endLocked(id);
   }
 
-  bool unchanged(uint64_t id, bool read) {
+  // Reads the reports that came in, marking the watches they concern.
+  void read() {
     std::lock_guard lock(mutex_);
-    if (read) drainLocked();
-    const auto found = watches_.find(id);
-    return found != watches_.end() && !found->second.changed;
+    drainLocked();
   }
 
  private:
@@ -86,7 +89,9 @@ class Watcher {
   };
   struct Watch {
     std::vector<int> folders;
-    bool changed = false;
+    // Set under mutex_ by the read that finds a change; looked at without it by the watch's
+    // owner, whose earlier read (or another thread's) is all it needs to have seen.
+    std::atomic<bool> changed{false};
   };
 
   Watcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -117,7 +122,7 @@ class Watcher {
   }
 
   void markAllLocked() {
-    for (auto& [id, watch] : watches_) watch.changed = true;
+    for (auto& [id, watch] : watches_) watch.changed.store(true, std::memory_order_relaxed);
   }
 
   void drainLocked() {
@@ -145,7 +150,9 @@ class Watcher {
         const std::string_view entry(name, event.len ? ::strnlen(name, event.len) : 0);
         for (const Interest& interest : interests->second) {
           if (!self && entry != interest.name) continue;
-          if (const auto watch = watches_.find(interest.id); watch != watches_.end()) watch->second.changed = true;
+          if (const auto watch = watches_.find(interest.id); watch != watches_.end()) {
+            watch->second.changed.store(true, std::memory_order_relaxed);
+          }
         }
         // The kernel dropped this watch (its folder went): its number may name another
         // folder later, which must not be taken for this one nor removed for it.
@@ -157,6 +164,7 @@ class Watcher {
   std::mutex mutex_;
   const int fd_;
   uint64_t nextId_ = 1;
+  // Node-based: a watch's mark stays where it is while other watches come and go.
   std::unordered_map<uint64_t, Watch> watches_;
   std::unordered_map<int, std::vector<Interest>> byFolder_;
 };
@@ -182,22 +190,29 @@ FileChangeWatch::~FileChangeWatch() { end(); }
 
 bool FileChangeWatch::begin(const std::string& path) {
   end();
-  id_ = Watcher::shared().begin(path);
-  if (id_ != 0) path_ = path;
-  return id_ != 0;
+  const std::atomic<bool>* changed = nullptr;
+  id_ = Watcher::shared().begin(path, changed);
+  if (id_ == 0) return false;
+  changed_ = changed;
+  path_ = path;
+  return true;
 }
 
 void FileChangeWatch::end() {
   if (id_ != 0) Watcher::shared().end(id_);
   id_ = 0;
+  changed_ = nullptr;
   path_.clear();
 }
 
 bool FileChangeWatch::unchanged() {
   if (id_ == 0) return false;
-  const bool read = !(tReading.open && tReading.read);
-  if (tReading.open) tReading.read = true;
-  return Watcher::shared().unchanged(id_, read);
+  if (!(tReading.open && tReading.read)) {
+    Watcher::shared().read();
+    if (tReading.open) tReading.read = true;
+  }
+  // Acquire: pairs with the release of the watcher's lock after the read that marked it.
+  return !changed_->load(std::memory_order_acquire);
 }
 
 }  // namespace platform

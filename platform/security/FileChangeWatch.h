@@ -19,8 +19,10 @@
 // that read, so each check still sees it; one made during the ReadOnce belongs to no earlier
 // moment and is seen by the next one.
 //
-// Threads: any thread; one watch is used by one thread at a time (its owner's lock).
+// Threads: any thread. A watch begins and ends on one thread at a time (its owner's lock);
+// once begun, several threads may check it at once.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +60,7 @@ class FileChangeWatch {
 
  private:
   uint64_t id_ = 0;  // 0: not watching
+  const std::atomic<bool>* changed_ = nullptr;  // the watcher's mark of this watch, while watching
   std::string path_;
 };
 

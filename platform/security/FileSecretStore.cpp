@@ -27,31 +27,38 @@ std::mutex& storeMutex() {
   return mutex;
 }
 
+constexpr size_t kMaxKeptFiles = 8;
+
+}  // namespace
+
 // The items last read from each store file, while the file provably still holds them; under
 // storeMutex(). A handful of files at most: a process has one store, tests a few. Kept
 // under a watch of the path (FileChangeWatch) when the path can be watched, a missing file
 // too; else with the file's version, looked at on every load.
-struct KeptItems {
+struct FileSecretStore::KeptItems {
   std::unique_ptr<FileChangeWatch> watch;
   FileVersion version;  // when not watched
   bool exists = true;
   SecretItemTable table;
 };
-constexpr size_t kMaxKeptFiles = 8;
 
-std::map<std::string, KeptItems>& keptItems() {
+namespace {
+
+struct Kept {
+  std::map<std::string, FileSecretStore::KeptItems> byFile;
+  // Raised whenever an entry goes: a store's hint at its file's entry holds only while this
+  // stays, so most loads need no look-up by path.
+  uint64_t generation = 1;
+
+  void erase(const std::string& file) {
+    if (byFile.erase(file) != 0) ++generation;
+  }
+};
+
+Kept& keptItems() {
   // Never destroyed: a store may be used during static destruction.
-  static auto* kept = new std::map<std::string, KeptItems>;
+  static auto* kept = new Kept;
   return *kept;
-}
-
-// Caller holds storeMutex().
-const KeptItems& keep(const std::string& file, KeptItems entry) {
-  auto& kept = keptItems();
-  if (kept.size() >= kMaxKeptFiles) kept.clear();
-  KeptItems& slot = kept[file];
-  slot = std::move(entry);
-  return slot;
 }
 
 Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
@@ -102,17 +109,38 @@ std::optional<SecretItemTable> parseItems(const Data& bytes) {
 FileSecretStore::FileSecretStore(std::string folder)
     : folder_(std::move(folder)), file_(FileUtil::join(folder_, kFileName)) {}
 
+FileSecretStore::KeptItems* FileSecretStore::keptEntry() const {
+  Kept& kept = keptItems();
+  if (keptHint_ != nullptr && keptHintGeneration_ == kept.generation) return keptHint_;
+  const auto found = kept.byFile.find(file_);
+  if (found == kept.byFile.end()) return nullptr;
+  keptHint_ = &found->second;
+  keptHintGeneration_ = kept.generation;
+  return keptHint_;
+}
+
+const FileSecretStore::KeptItems& FileSecretStore::keep(KeptItems entry) const {
+  Kept& kept = keptItems();
+  if (kept.byFile.size() >= kMaxKeptFiles) {
+    kept.byFile.clear();
+    ++kept.generation;
+  }
+  KeptItems& slot = kept.byFile[file_];
+  slot = std::move(entry);
+  keptHint_ = &slot;
+  keptHintGeneration_ = kept.generation;
+  return slot;
+}
+
 SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTable& scratch) const {
   static const SecretItemTable kEmpty;
-  auto& kept = keptItems();
-  if (const auto found = kept.find(file_); found != kept.end()) {
-    const KeptItems& entry = found->second;
-    const bool same = entry.watch->active() ? entry.watch->unchanged() : FileVersion::of(file_) == entry.version;
+  if (const KeptItems* entry = keptEntry()) {
+    const bool same = entry->watch->active() ? entry->watch->unchanged() : FileVersion::of(file_) == entry->version;
     if (same) {
-      items = entry.exists ? &entry.table : &kEmpty;
+      items = entry->exists ? &entry->table : &kEmpty;
       return SecretStatus::Success;
     }
-    kept.erase(found);
+    keptItems().erase(file_);
   }
   // Watched before the read: what the read finds holds until the watch reports a change.
   auto watch = std::make_unique<FileChangeWatch>();
@@ -122,7 +150,7 @@ SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTabl
   const std::optional<FileVersion> version = FileVersion::of(file_, &exists);
   if (!exists) {
     items = &kEmpty;
-    if (watched) keep(file_, KeptItems{std::move(watch), {}, false, {}});
+    if (watched) keep(KeptItems{std::move(watch), {}, false, {}});
     return SecretStatus::Success;
   }
   scratch = SecretItemTable();
@@ -137,7 +165,7 @@ SecretStatus FileSecretStore::load(const SecretItemTable*& items, SecretItemTabl
     scratch = std::move(*parsed);
   }
   if (watched || (version && version->settledAt(readStart))) {
-    items = &keep(file_, KeptItems{std::move(watch), version.value_or(FileVersion{}), true, std::move(scratch)}).table;
+    items = &keep(KeptItems{std::move(watch), version.value_or(FileVersion{}), true, std::move(scratch)}).table;
   }
   return SecretStatus::Success;
 }

@@ -32,12 +32,19 @@ class FileSecretStore final : public SecretStore {
 
   const std::string& filePath() const { return file_; }
 
+  // What the process keeps in memory of one store file (its own business).
+  struct KeptItems;
+
   SecretStatus add(std::string_view service, std::string_view account, const Data& value) override;
   CopyResult copyMatching(std::string_view service, std::string_view account) override;
   SecretStatus update(std::string_view service, std::string_view account, const Data& value) override;
   SecretStatus delete_(std::string_view service, std::string_view account) override;
 
  private:
+  // Caller holds the store lock. What is kept of this store's file, or null.
+  KeptItems* keptEntry() const;
+  // Caller holds the store lock. Keeps `entry` as what the file holds.
+  const KeptItems& keep(KeptItems entry) const;
   // Caller holds the store lock. Points `items` at the file's items: those kept from an
   // earlier read while the file is unchanged, else read now (into `scratch` when they
   // cannot be kept).
@@ -48,6 +55,10 @@ class FileSecretStore final : public SecretStore {
 
   std::string folder_;
   std::string file_;
+  // Under the store lock: where the kept entry of file_ was last found, valid while the
+  // kept entries' generation is the one noted.
+  mutable KeptItems* keptHint_ = nullptr;
+  mutable uint64_t keptHintGeneration_ = 0;
 };
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <barrier>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +167,66 @@ TEST_F(qmxKeyChainTest, ItemsFollowTheCurrentHomeAndBundle) {
   EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("first-home"));
 }
 
+// Loads keep what they derive from the folders between calls: each way a host can move the
+// home or the main bundle after a load is followed by the next load.
+TEST_F(qmxKeyChainTest, EveryWayOfMovingTheFoldersIsFollowedByTheNextLoad) {
+  g_bUseChainData = false;
+  testsupport::TempFolder other;
+  const std::string otherHome = other.file("home");
+  const std::string otherBundle = other.file("bundle");
+  platform::PropertyList::writeXml(Value(platform::Dictionary{{"CFBundleIdentifier", "com.example.other"}}),
+                                   other.file("bundle/Info.plist"));
+  const std::string otherMirror = platform::FileUtil::join(otherHome, "Documents/qmxKeyChainFile");
+  const std::string homeArg = "--qmx-home=" + otherHome;
+  const std::string bundleArg = "--qmx-bundle=" + otherBundle;
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+    bool homeMoved;  // else the bundle
+  };
+  const Case kCases[] = {
+      {"home set", [&] { platform::AppFolders::setHome(otherHome); }, true},
+      {"home argument",
+       [&] {
+         const char* argv[] = {"prog", homeArg.c_str()};
+         platform::AppFolders::applyArguments(2, argv);
+       },
+       true},
+      {"home back to the environment's",
+       [&] {
+         ::setenv("QMX_HOME", otherHome.c_str(), 1);
+         ::setenv("QMX_MAIN_BUNDLE", mainBundle_.path().c_str(), 1);
+         platform::AppFolders::reset();
+       },
+       true},
+      {"bundle set", [&] { platform::AppFolders::setMainBundle(otherBundle); }, false},
+      {"bundle argument",
+       [&] {
+         const char* argv[] = {"prog", bundleArg.c_str()};
+         platform::AppFolders::applyArguments(2, argv);
+       },
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qmxKeyChain::save(kMobileKey, Value("here"));
+    ASSERT_EQ(qmxKeyChain::load(kMobileKey), Value("here"));
+    c.move();
+    const std::string homeMirror = platform::FileUtil::join(app_.documents(), "qmxKeyChainFile");
+    EXPECT_EQ(qmxKeyChain::mirrorFilePath(), c.homeMoved ? otherMirror : homeMirror);
+    EXPECT_TRUE(qmxKeyChain::load(kMobileKey).isNull());
+    qmxKeyChain::save(kMobileKey, Value("there"));
+    EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("there"));
+    qmxKeyChain::save(kMobileKey, Value());
+
+    ::unsetenv("QMX_HOME");
+    ::unsetenv("QMX_MAIN_BUNDLE");
+    ASSERT_TRUE(platform::AppFolders::setHome(app_.home()));
+    platform::AppFolders::setMainBundle(mainBundle_.path());
+    EXPECT_EQ(qmxKeyChain::load(kMobileKey), Value("here"));
+  }
+}
+
 TEST_F(qmxKeyChainTest, UnreadableItemGivesNothing) {
   store_->add(kItemKey, kItemKey, platform::Data{'j', 'u', 'n', 'k'});
   qmxKeyChain::saveEx(kMobileKey, Value("from-file"), true);
@@ -285,6 +347,50 @@ TEST_F(qmxKeyChainTest, EveryLoadAnswersWhatTheFilesHoldNow) {
   EXPECT_EQ(load(), Value("13700000001")) << "the store's file gone: the mirror answers";
   copiedByAnotherProcess(mirrorHolding("13800000003"), qmxKeyChain::mirrorFilePath());
   EXPECT_EQ(load(), Value("13800000003"));
+}
+
+// What is kept of the mirror is shared by loads on every thread: a change written before a
+// round of loads is what each of them answers.
+TEST_F(qmxKeyChainTest, LoadsOnManyThreadsAnswerWhatTheMirrorHoldsNow) {
+  g_bUseChainData = false;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::barrier written(kThreads + 1);
+  std::barrier loaded(kThreads + 1);
+  std::vector<std::vector<Value>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        written.arrive_and_wait();
+        answers[t].push_back(qmxKeyChain::load(kMobileKey));
+        answers[t].push_back(qmxKeyChain::load(kMobileKey));
+        loaded.arrive_and_wait();
+      }
+    });
+  }
+  for (int r = 0; r < kRounds; ++r) {
+    // Every other round the file is written behind the keychain, else saved through it.
+    const std::string value = "1380000" + std::to_string(1000 + r);
+    if (r % 2 == 0) {
+      // Not ASSERT: the loading threads wait for every round.
+      EXPECT_TRUE(platform::PropertyList::writeXml(Value(platform::Dictionary{{kItemKey, value}}),
+                                                   qmxKeyChain::mirrorFilePath()));
+    } else {
+      qmxKeyChain::save(kMobileKey, Value(value));
+    }
+    written.arrive_and_wait();
+    loaded.arrive_and_wait();
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(answers[t].size(), static_cast<size_t>(2 * kRounds));
+    for (int r = 0; r < kRounds; ++r) {
+      const Value want("1380000" + std::to_string(1000 + r));
+      EXPECT_EQ(answers[t][2 * r], want) << "thread " << t << " round " << r;
+      EXPECT_EQ(answers[t][2 * r + 1], want) << "thread " << t << " round " << r;
+    }
+  }
 }
 
 TEST_F(qmxKeyChainTest, DefaultStoreLivesInAPrivateFolderOfTheHome) {

@@ -42,6 +42,10 @@ TEST(qmxStringPrivateTest, KeyValueListSkipsEmptyAndKeylessPiecesAndLaterKeyWins
       {"truncated escape", "x=ab%4", "&", true, {}},
       {"escape that is not UTF-8", "x=%FF", "&", true, {}},
       {"undecodable later value keeps the earlier one", "x=1&x=%G1", "&", true, {{"x", "1"}}},
+      {"plain value taken as it is", "x=a.b-c_d~e&y=", "&", true, {{"x", "a.b-c_d~e"}, {"y", ""}}},
+      {"plus alone becomes blank", "x=a+b", "&", true, {{"x", "a b"}}},
+      {"raw UTF-8 stays", "x=中文", "&", true, {{"x", "中文"}}},
+      {"raw byte that is not UTF-8", "x=a\xff&y=1", "&", true, {{"y", "1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

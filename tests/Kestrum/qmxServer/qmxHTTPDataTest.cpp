@@ -191,6 +191,41 @@ TEST_F(qmxHTTPDataTest, BuiltInKeysComeFromTheDeviceAndWinOverStoredValues) {
   EXPECT_EQ(store_->getlocalValue("qmxgpsy"), text("22.5000000000"));
 }
 
+// Built-in and reserved names match in any letter case and in nothing else: not a byte
+// that differs from a letter by the case bit alone, not a prefix or a longer name.
+TEST_F(qmxHTTPDataTest, BuiltInAndReservedNamesMatchInAnyCaseOnly) {
+  struct Case {
+    std::string key;
+    bool builtIn;
+  };
+  const Case kBuiltIn[] = {
+      {"maxcount", true},       {"MAXCOUNT", true},       {"maXcoUnT", true},       {"maxcoun", false},
+      {"maxcounts", false},     {"maxcoun\x14", false},   {"m\xc1xcount", false},   {"maxc\x0funt", false},
+      {"max count", false},     {"qmxgpsy", true},        {"QMXGPSX", true},        {"qmxgps\x19", false},
+      {"webserverporT", true},  {"webserverpor", false},  {"webserve\x12port", false},
+  };
+  for (const Case& c : kBuiltIn) {
+    SCOPED_TRACE(c.key);
+    store_->setlocalValue(c.key, "stored");
+    const std::optional<std::string> answered = store_->getlocalValue(c.key);
+    if (c.builtIn) {
+      EXPECT_NE(answered, text("stored"));
+    } else {
+      EXPECT_EQ(answered, text("stored"));
+    }
+  }
+
+  const Case kReserved[] = {
+      {"QMXREQUESTCRC", true},   {"qmxrequestcrc", true},   {"QmxRequestUrl", true},   {"QMXREQUESTPARAM", true},
+      {"QMXIPHONERESEND", true}, {"qmxIphoneReSend", true}, {"QMXREQUESTCR", false},   {"QMXREQUESTCRCS", false},
+      {"QMXREQUEST\x03RC", false}, {"QMXREQUESTPARA\r", false}, {"QMXREQUEST_URL", false},
+  };
+  for (const Case& c : kReserved) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(qmxHTTPData::isHttpUseAddKey(c.key), c.builtIn);
+  }
+}
+
 TEST_F(qmxHTTPDataTest, MaxCountComesFromTheSystemTable) {
   app_.writeStringsTable("qmxappsys", {{"qmxapp_maxcount", "50"}});
   EXPECT_EQ(store_->getlocalValue("maxcount"), text("50"));

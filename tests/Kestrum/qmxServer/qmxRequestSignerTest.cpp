@@ -107,6 +107,7 @@ TEST(qmxRequestSignerTest, PageCookie) {
       {"\xe3\x80\x80X" + pair, false},
       {pair + "\xe3\x80", false},  // a cut character is no space
       {pair + "x", false},
+      {pair.substr(0, 40) + "\xc3\xa9" + pair.substr(42), false},  // same length, one letter not ASCII
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.header);

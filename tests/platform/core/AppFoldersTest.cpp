@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/FileUtil.h"
 #include "tests/support/TempFolder.h"
@@ -60,6 +61,50 @@ TEST(AppFoldersTest, DefaultsComeFromEnvironmentThenArguments) {
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   ASSERT_FALSE(ec);
   EXPECT_EQ(AppFolders::mainBundle(), self.parent_path().string());
+}
+
+// What callers keep from the folders is kept while the count stays: every way of changing
+// a folder must raise it, and asking must not.
+TEST(AppFoldersTest, EveryChangeOfAFolderRaisesTheCount) {
+  testsupport::TempFolder dir;
+  const std::string homeArg = "--qmx-home=" + dir.file("arghome");
+  const std::string bundleArg = "--qmx-bundle=" + dir.file("argbundle");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case kCases[] = {
+      {"setHome", [&] { AppFolders::setHome(dir.file("home")); }},
+      {"setHome to the same folder", [&] { AppFolders::setHome(dir.file("home")); }},
+      {"setMainBundle", [&] { AppFolders::setMainBundle(dir.file("bundle")); }},
+      {"home argument",
+       [&] {
+         const char* argv[] = {"prog", homeArg.c_str()};
+         AppFolders::applyArguments(2, argv);
+       }},
+      {"bundle argument",
+       [&] {
+         const char* argv[] = {"prog", bundleArg.c_str()};
+         AppFolders::applyArguments(2, argv);
+       }},
+      {"reset", [] { AppFolders::reset(); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = AppFolders::changeCount();
+    c.change();
+    EXPECT_GT(AppFolders::changeCount(), before);
+  }
+
+  ASSERT_TRUE(AppFolders::setHome(dir.file("home")));
+  const uint64_t settled = AppFolders::changeCount();
+  AppFolders::home();
+  AppFolders::documents();
+  AppFolders::mainBundle();
+  const char* unrelated[] = {"prog", "--other", "--qmx-home="};
+  AppFolders::applyArguments(3, unrelated);
+  EXPECT_EQ(AppFolders::changeCount(), settled);
+  AppFolders::reset();
 }
 
 }  // namespace

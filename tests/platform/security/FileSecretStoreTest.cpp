@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
 
@@ -68,6 +70,33 @@ TEST_F(FileSecretStoreTest, ANewStoreOnTheSameFolderSeesEveryChange) {
   EXPECT_EQ(second.copyMatching("s", "changed").value, bytes("new"));
   EXPECT_EQ(second.copyMatching("s", "gone").status, SecretStatus::ItemNotFound);
   EXPECT_EQ(second.add("s", "kept", bytes("dup")), SecretStatus::DuplicateItem);
+}
+
+// What is kept of a file is shared by every store on it and dropped when many files are in
+// use: each store still answers what its file holds, whoever changed it.
+TEST_F(FileSecretStoreTest, StoresOnOneFileAndOnManyFilesAnswerWhatTheirFilesHold) {
+  FileSecretStore reader(folder_);
+  FileSecretStore writer(folder_);
+  ASSERT_EQ(writer.add("s", "a", bytes("1")), SecretStatus::Success);
+  EXPECT_EQ(reader.copyMatching("s", "a").value, bytes("1"));
+  ASSERT_EQ(writer.update("s", "a", bytes("2")), SecretStatus::Success);
+  EXPECT_EQ(reader.copyMatching("s", "a").value, bytes("2"));
+
+  // More files than are kept: the reader's file is dropped and read again.
+  std::vector<std::unique_ptr<FileSecretStore>> others;
+  for (int i = 0; i < 12; ++i) {
+    others.push_back(std::make_unique<FileSecretStore>(root_ + "/other" + std::to_string(i)));
+    ASSERT_EQ(others.back()->add("s", "a", bytes(std::to_string(i))), SecretStatus::Success);
+    EXPECT_EQ(others.back()->copyMatching("s", "a").value, bytes(std::to_string(i)));
+    EXPECT_EQ(reader.copyMatching("s", "a").value, bytes("2"));
+  }
+  ASSERT_EQ(writer.update("s", "a", bytes("3")), SecretStatus::Success);
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i]->copyMatching("s", "a").value, bytes(std::to_string(i)));
+  }
+  EXPECT_EQ(reader.copyMatching("s", "a").value, bytes("3"));
+  ASSERT_EQ(writer.delete_("s", "a"), SecretStatus::Success);
+  EXPECT_EQ(reader.copyMatching("s", "a").status, SecretStatus::ItemNotFound);
 }
 
 TEST_F(FileSecretStoreTest, ACorruptFileReadsAsEmptyAndIsReplacedByTheNextChange) {
