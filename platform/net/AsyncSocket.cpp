@@ -129,7 +129,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   // The connection's descriptor while Connected: the I/O thread closes it only after the
   // state has left Connected, so a writer holding `mutex` may send on it.
   int connectedFd = -1;
-  uint16_t ownPort = 0;
+  // Set (under `mutex`) only while Connected or Listening, 0 otherwise, so localPort() reads
+  // it without the lock: a server checks it for every request.
+  std::atomic<uint16_t> ownPort{0};
   std::deque<ReadRequest> reads;
   std::deque<WriteRequest> writes;
   std::atomic<uint64_t> bytesRead{0};
@@ -706,9 +708,6 @@ bool AsyncSocket::hasUnreadBytes() const {
   return ::ioctl(impl_->connectedFd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
-uint16_t AsyncSocket::localPort() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->state == Impl::State::Connected || impl_->state == Impl::State::Listening ? impl_->ownPort : 0;
-}
+uint16_t AsyncSocket::localPort() const { return impl_->ownPort.load(std::memory_order_acquire); }
 
 }  // namespace platform
