@@ -148,15 +148,6 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return equalFolded(a, b); }
-
-bool hasPrefix(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool hasSuffix(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalFolded(text.substr(0, prefix.size()), prefix);
-}
-
 bool hasSuffixIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && equalFolded(text.substr(text.size() - suffix.size()), suffix);
 }
@@ -200,6 +191,16 @@ std::string toLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lowerAscii(c);
   return out;
+}
+
+std::string_view lowerAsciiView(std::string_view text, std::string& storage) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 'A' || text[i] > 'Z') continue;
+    storage.assign(text);
+    for (size_t k = i; k < storage.size(); ++k) storage[k] = lowerAscii(storage[k]);
+    return storage;
+  }
+  return text;
 }
 
 std::string trimWhitespace(std::string_view text) {
