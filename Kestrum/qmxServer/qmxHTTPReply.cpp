@@ -144,6 +144,16 @@ class HeaderOut {
     text(value);
     text("\r\n");
   }
+  // A field of ours, whose name is known to be sound.
+  template <size_t N>
+  void field(const char (&name)[N], std::string_view value) {
+    static_assert(N > 1);
+    if (!isSafe(value)) return;
+    text(name);
+    text(": ");
+    text(value);
+    text("\r\n");
+  }
 
  private:
   void room(size_t bytes) {

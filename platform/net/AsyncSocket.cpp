@@ -92,6 +92,28 @@ bool isTransientAcceptError(const error_code& ec) {
          ec == boost::system::errc::too_many_files_open_in_system;
 }
 
+// The socket whose read the calling thread hands to its delegate inline, holding that
+// socket's lock the while (see onRead): the handler's own reads and writes on it need not
+// take the lock again.
+thread_local const void* t_inlineReadSocket = nullptr;
+
+// Holds a socket's lock, unless the calling thread holds it already for an inline read.
+class SocketLock {
+ public:
+  SocketLock(std::recursive_mutex& mutex, const void* socket)
+      : mutex_(t_inlineReadSocket == socket ? nullptr : &mutex) {
+    if (mutex_) mutex_->lock();
+  }
+  ~SocketLock() {
+    if (mutex_) mutex_->unlock();
+  }
+  SocketLock(const SocketLock&) = delete;
+  SocketLock& operator=(const SocketLock&) = delete;
+
+ private:
+  std::recursive_mutex* mutex_;
+};
+
 struct ReadRequest {
   double timeout = -1;
   int64_t tag = 0;
@@ -383,7 +405,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         int64_t tag;
         bool taken;
       } offer{inlineTarget.get(), &inlineData, tag, false};
+      const void* const outerInline = std::exchange(t_inlineReadSocket, this);
       delegateQueue->runNowIfIdle([o = &offer] { o->taken = o->target->socketDidReadDataInline(*o->data, o->tag); });
+      t_inlineReadSocket = outerInline;
       if (offer.taken) {
         startReadLocked();
         return;
@@ -642,26 +666,26 @@ SocketError AsyncSocket::acceptOnLoopback(uint16_t port) {
 }
 
 void AsyncSocket::readData(double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->reads.push_back({timeoutSeconds, tag});
   impl_->startReadLocked();
 }
 
 void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->writeLocked(std::move(data), timeoutSeconds, tag);
 }
 
 bool AsyncSocket::writeDataInline(Data data, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(std::move(data), timeoutSeconds, tag, false);
 }
 
 bool AsyncSocket::writeBytesInline(std::span<const uint8_t> bytes, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(bytes, nullptr, timeoutSeconds, tag, false);
 }
