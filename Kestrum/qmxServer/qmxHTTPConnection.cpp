@@ -161,13 +161,9 @@ bool isOwnAuthority(std::string_view hostPort, uint16_t port) {
   if (port == 0) return false;
   char digits[8];
   const std::string_view portText(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, port).ptr - digits));
-  for (const std::string_view host : {std::string_view("127.0.0.1:"), std::string_view("localhost:")}) {
-    if (hostPort.size() == host.size() + portText.size() && platform::hasPrefixIgnoringCase(hostPort, host) &&
-        hostPort.substr(host.size()) == portText) {
-      return true;
-    }
-  }
-  return false;
+  if (!hostPort.ends_with(portText)) return false;
+  const std::string_view host = hostPort.substr(0, hostPort.size() - portText.size());
+  return host == "127.0.0.1:" || platform::equalsIgnoringCase(host, "localhost:");
 }
 
 // Header fields as a dictionary for the trace; the page cookie stays out of it.
