@@ -34,6 +34,31 @@ constexpr size_t kKeptBodyBytes = 64 * 1024;
 
 bool logBit(int bit) { return (g_qmxLogLevel.load() & bit) != 0; }
 
+// Room for the replies built on a thread, kept from one reply to the next so a command's
+// answer costs no allocation; a larger one is not kept for the life of the thread.
+constexpr size_t kKeptReplyRoom = 16 * 1024;
+thread_local Data t_replyRoom;
+thread_local std::string t_jsonRoom;
+
+// Takes a thread's kept room for one reply and gives it back after. A reply built on the
+// same thread meanwhile (the next request served from inside a write) finds the room taken
+// and makes its own.
+template <class Room>
+class BorrowedRoom {
+ public:
+  explicit BorrowedRoom(Room& kept) : kept_(kept), room_(std::move(kept)) {}
+  ~BorrowedRoom() {
+    if (room_.capacity() <= kKeptReplyRoom) kept_ = std::move(room_);
+  }
+  BorrowedRoom(const BorrowedRoom&) = delete;
+  BorrowedRoom& operator=(const BorrowedRoom&) = delete;
+  Room& operator*() { return room_; }
+
+ private:
+  Room& kept_;
+  Room room_;
+};
+
 // Orders the moments connections begin to wait without a request in progress.
 std::atomic<uint64_t> g_waitingOrder{0};
 
@@ -48,7 +73,8 @@ std::optional<platform::Date> modificationDate(const std::string& path) {
 }
 
 // "/skin/" paths are stored per skin ("/skin02/") and cached for no time.
-std::string skinPath(std::string path, int& flags) {
+std::string skinPath(std::string_view lowerPath, int& flags) {
+  std::string path(lowerPath);
   if (!platform::contains(path, "/skin/")) return path;
   flags |= qmxHTTPConnection::kReplySkinFile;
   const int skin = g_nSkinType.load();
@@ -59,15 +85,31 @@ std::string skinPath(std::string path, int& flags) {
 // A path that leaves its folder ("..") or carries a NUL is refused before it reaches the
 // file cache. A backslash separates parts as a slash does.
 bool isConfinedPath(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return false;
-    start = end + 1;
+  size_t partStart = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '/';
+    if (c == '\0') return false;
+    if (c != '/' && c != '\\') continue;
+    if (i - partStart == 2 && path[partStart] == '.' && path[partStart + 1] == '.') return false;
+    partStart = i + 1;
   }
   return true;
+}
+
+// The URL-decoded form of a request path. Most paths are plain ASCII without an escape or a
+// '+', which decoding gives back as they are: those are used where they lie.
+std::optional<std::string_view> decodedPathOf(std::string_view raw, std::optional<std::string>& storage) {
+  bool plain = true;
+  for (const char c : raw) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return raw;
+  storage = qmxdecodeURLString(raw);
+  if (!storage) return std::nullopt;
+  return std::string_view(*storage);
 }
 
 // The fields the checks before routing read, found in one pass: the first of each name
@@ -119,13 +161,9 @@ bool isOwnAuthority(std::string_view hostPort, uint16_t port) {
   if (port == 0) return false;
   char digits[8];
   const std::string_view portText(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, port).ptr - digits));
-  for (const std::string_view host : {std::string_view("127.0.0.1:"), std::string_view("localhost:")}) {
-    if (hostPort.size() == host.size() + portText.size() && platform::hasPrefixIgnoringCase(hostPort, host) &&
-        hostPort.substr(host.size()) == portText) {
-      return true;
-    }
-  }
-  return false;
+  if (!hostPort.ends_with(portText)) return false;
+  const std::string_view host = hostPort.substr(0, hostPort.size() - portText.size());
+  return host == "127.0.0.1:" || platform::equalsIgnoringCase(host, "localhost:");
 }
 
 // Header fields as a dictionary for the trace; the page cookie stays out of it.
@@ -222,10 +260,7 @@ uint64_t qmxHTTPConnection::waitingSince() const {
 
 bool qmxHTTPConnection::closeIfWaitingSince(uint64_t since) {
   if (since == 0 || !waitingSince_.compare_exchange_strong(since, kClosedForNewcomer)) return false;
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    closed_ = true;
-  }
+  closed_ = true;
   if (asyncSocket_) asyncSocket_->disconnect();
   return true;
 }
@@ -265,12 +300,8 @@ void qmxHTTPConnection::armIdleTimer(platform::Clock::TimePoint deadline) {
 
 void qmxHTTPConnection::idleTimerFired() {
   platform::Clock& clock = platform::Clock::shared();
-  bool serving = false;
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    if (closed_) return;
-    serving = busy_;
-  }
+  if (closed_) return;
+  const bool serving = busy_;
   // Only a connection that waits for bytes can be idle; one whose request is being served
   // is looked at again later.
   const platform::Clock::TimePoint idleEnd = lastActivity_ + platform::Clock::seconds(kIdleTimeoutSeconds);
@@ -336,13 +367,10 @@ void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::Async
 }
 
 void qmxHTTPConnection::replyWritten(bool mayServe) {
-  bool closeNow = false;
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    busy_ = false;
-    setCookie_ = false;
-    closeNow = closed_;
-  }
+  // The reply is out, so replied_ turns away any other: nothing needs the lock here.
+  busy_ = false;
+  setCookie_ = false;
+  const bool closeNow = closed_;
   lastActivity_ = platform::Clock::shared().now();
   beginWaiting();
   if (closeNow) {
@@ -363,10 +391,7 @@ void qmxHTTPConnection::replyWritten(bool mayServe) {
 
 void qmxHTTPConnection::socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                             platform::SocketError /*error*/) {
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    closed_ = true;
-  }
+  closed_ = true;
   platform::NotificationCenter::defaultCenter().post(std::string(kConnectionDidDie),
                                                      static_cast<const void*>(this));
 }
@@ -387,10 +412,7 @@ void qmxHTTPConnection::serveNext() {
 }
 
 void qmxHTTPConnection::serveOne() {
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    if (busy_ || closed_ || !started_) return;
-  }
+  if (busy_ || closed_ || !started_) return;
   platform::HttpGatheredRequest& request = *gathered_;
   // A large body is not kept for the life of the connection.
   if (request.body.capacity() > kKeptBodyBytes) platform::Data().swap(request.body);
@@ -410,11 +432,11 @@ void qmxHTTPConnection::serveOne() {
   cancelHeadTimer();
   partialRequest_ = false;
   if (!beginRequest()) return;
+  setCookie_ = false;
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
-    busy_ = true;
     replied_ = false;
-    setCookie_ = false;
+    busy_ = true;
   }
   if (error == platform::HttpGatherError::None) {
     replyToHTTPRequest(request);
@@ -479,14 +501,16 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   const std::string_view rawPath = target.substr(0, questionMark);
   const std::string_view query =
       questionMark == std::string_view::npos ? std::string_view{} : target.substr(questionMark + 1);
-  const std::optional<std::string> decodedPath = qmxdecodeURLString(rawPath);
+  std::optional<std::string> decodedStorage;
+  const std::optional<std::string_view> decodedPath = decodedPathOf(rawPath, decodedStorage);
   if (!decodedPath || !platform::hasPrefix(*decodedPath, "/") || !isConfinedPath(*decodedPath)) {
     if (logBit(0x02)) qmxConsoleLog("HTTP Server: Error 400 - Bad Request");
     replyStatus(400, 10, false);
     return;
   }
-  const std::string& path = *decodedPath;
-  const std::string lowerPath = platform::toLowerAscii(path);
+  const std::string_view path = *decodedPath;
+  std::string lowerStorage;
+  const std::string_view lowerPath = platform::lowerAsciiView(path, lowerStorage);
   const std::string& method = request.method;
   if (logBit(0x08)) {
     qmxConsoleLog(platform::format("%@\r\n%@", path, Value(traceFields(request)).description()));
@@ -513,7 +537,6 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
       return;
     }
   } else if (method == "GET" && qmxRequestSigner::isSignedTarget(target)) {
-    std::lock_guard<std::mutex> lock(replyMutex_);
     setCookie_ = true;
   }
 
@@ -551,7 +574,7 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   route(method, path, query, body, urlEncoded, flags);
 }
 
-void qmxHTTPConnection::route(const std::string& method, const std::string& path, std::string_view query,
+void qmxHTTPConnection::route(std::string_view method, std::string_view path, std::string_view query,
                               const std::optional<Data>& body, bool urlEncoded, int flags) {
   const qmxRouteResult result = dataFormethod(method, path, query, body, urlEncoded, flags);
   if (result == qmxRouteResult::kNothing) {
@@ -561,7 +584,9 @@ void qmxHTTPConnection::route(const std::string& method, const std::string& path
   }
 }
 
-void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
+void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) { writeReply(bytes, &bytes, closeAfter); }
+
+void qmxHTTPConnection::writeReply(std::span<const uint8_t> bytes, Data* owned, bool closeAfter) {
   {
     std::lock_guard<std::mutex> lock(replyMutex_);
     // One reply per request: a late answer after its time-out, or a second reply from a
@@ -580,7 +605,8 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
   // A reply the system takes at once ends its request where it was written, with no report
   // to wait for.
   const auto writeNow = [&](bool mayServe) {
-    const bool written = asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+    const bool written = owned ? asyncSocket_->writeDataInline(std::move(*owned), kWriteTimeoutSeconds, kWriteTag)
+                               : asyncSocket_->writeBytesInline(bytes, kWriteTimeoutSeconds, kWriteTag);
     if (readAhead) readMore();
     if (written) replyWritten(mayServe);
   };
@@ -592,11 +618,12 @@ void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) {
   // queue is idle, the write and the end of the request run here as that queue's work,
   // sparing the queue a wake-up for the write's report.
   if (connectionQueue_->runNowIfIdle([&] { writeNow(false); })) return;
-  asyncSocket_->writeData(std::move(bytes), kWriteTimeoutSeconds, kWriteTag);
+  asyncSocket_->writeData(owned ? std::move(*owned) : Data(bytes.begin(), bytes.end()), kWriteTimeoutSeconds,
+                          kWriteTag);
   if (readAhead) readMore();
 }
 
-bool qmxHTTPConnection::replyFromPageCache(std::string_view method, const std::string& lowerPath,
+bool qmxHTTPConnection::replyFromPageCache(std::string_view method, std::string_view lowerPath,
                                            std::string_view ifNoneMatch) {
   // The web path as the routing resolves it (qmxHTTPConnectionRouting.cpp).
   int flags = 0;
@@ -631,13 +658,12 @@ bool qmxHTTPConnection::replyFromPageCache(std::string_view method, const std::s
 
 qmxHTTPReply::Fields qmxHTTPConnection::extraFields(int status, bool hasBody) {
   qmxHTTPReply::Fields extra;
-  std::lock_guard<std::mutex> lock(replyMutex_);
   const bool served = status == 200 ? hasBody : status == 304;
   if (setCookie_ && served) extra.emplace_back("Set-Cookie", qmxRequestSigner::setCookieValue());
   return extra;
 }
 
-void qmxHTTPConnection::logReplyHeader(std::string_view method, const Data& bytes) const {
+void qmxHTTPConnection::logReplyHeader(std::string_view method, std::span<const uint8_t> bytes) const {
   if (!logBit(0x04) || method == "HEAD") return;
   const size_t headerEnd = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("\r\n\r\n");
   std::string header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(headerEnd, bytes.size())));
@@ -652,16 +678,27 @@ void qmxHTTPConnection::responseBlock(int status, std::string_view method, std::
   writeReply(std::move(bytes), false);
 }
 
+void qmxHTTPConnection::replyWithBody(std::string_view method, std::span<const uint8_t> body, int flags,
+                                      std::string_view contentType) {
+  const qmxHTTPReply::Fields extra = extraFields(200, true);
+  BorrowedRoom<Data> room(t_replyRoom);
+  const std::span<const uint8_t> bytes =
+      qmxHTTPReply::buildInto(*room, 200, method, std::nullopt, body, flags, contentType, extra);
+  logReplyHeader(method, bytes);
+  writeReply(bytes, nullptr, false);
+}
+
 bool qmxHTTPConnection::doReplyDataToServer(const Value& object) {
-  const std::optional<std::string> json = qmxHTTPReply::jsonText(object);
-  if (!json) {
+  BorrowedRoom<std::string> json(t_jsonRoom);
+  if (!qmxHTTPReply::jsonTextInto(object, *json)) {
     // A command that produced nothing still answers, so the page is not left waiting.
     doReplyErrToServer(-1);
     return false;
   }
   if (logBit(0x04)) qmxConsoleLog(platform::format("ajax应答JSON:%@", qmxMaskedJsonText(object)));
-  // "POST" whatever the request's method: a HEAD to a command still gets the body.
-  responseBlock(200, "POST", platform::Date{platform::Clock::shared().wallNow()}, Data(json->begin(), json->end()),
+  // "POST" whatever the request's method: a HEAD to a command still gets the body. A
+  // command reply carries no date.
+  replyWithBody("POST", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>((*json).data()), (*json).size()),
                 kReplyDynamic, kJsonContentType);
   return true;
 }

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,8 +135,8 @@ class qmxHTTPConnection : public platform::Object,
   uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam, const platform::Dictionary& sendData) override;
 
   // ---- Replies (qmxHTTPConnection.cpp) ----
-  // Writes `object` (a dictionary or array) as the JSON reply: status 200, "POST", the
-  // current date, flags 0x10, "application/json;charset=utf-8". Anything else is replaced
+  // Writes `object` (a dictionary or array) as the JSON reply: status 200, "POST", flags
+  // 0x10, "application/json;charset=utf-8". Anything else is replaced
   // by the error object -1 and false comes back.
   bool doReplyDataToServer(const platform::Value& object);
   // The error object {"ERRORNO": "<errorNo>"[, "ERRORMESSAGE": message]} as the JSON reply.
@@ -181,7 +182,7 @@ class qmxHTTPConnection : public platform::Object,
   void replyWritten(bool mayServe = true);
   void replyToHTTPRequest(const platform::HttpGatheredRequest& request);
   // Hands a checked request to the routing operation and answers what it left unanswered.
-  void route(const std::string& method, const std::string& path, std::string_view query,
+  void route(std::string_view method, std::string_view path, std::string_view query,
              const std::optional<platform::Data>& body, bool urlEncoded, int flags);
   // Sends a page's request on its channel; a refused send answers the page (-100).
   void sendToChannel(qmxHTTPSendData& sender, const std::shared_ptr<qmxMoblieStockComm>& channel);
@@ -189,12 +190,17 @@ class qmxHTTPConnection : public platform::Object,
   void replyStatus(int status, int version, bool closeAfter);
   // Writes serialised reply bytes for the current request, once.
   void writeReply(platform::Data bytes, bool closeAfter);
+  // The same for bytes the caller keeps, copied only if they must wait; `owned`, when given,
+  // holds them and may be taken instead.
+  void writeReply(std::span<const uint8_t> bytes, platform::Data* owned, bool closeAfter);
+  // A 200 reply with `body`, built in the calling thread's kept room.
+  void replyWithBody(std::string_view method, std::span<const uint8_t> body, int flags, std::string_view contentType);
   // Answers a GET or HEAD of a web file from qmxHTTPPageCache; false when the page is not
   // kept (the routing then serves it).
-  bool replyFromPageCache(std::string_view method, const std::string& lowerPath, std::string_view ifNoneMatch);
+  bool replyFromPageCache(std::string_view method, std::string_view lowerPath, std::string_view ifNoneMatch);
   // The fields the connection adds to a reply (the page cookie of a signed page load).
   std::vector<std::pair<std::string, std::string>> extraFields(int status, bool hasBody);
-  void logReplyHeader(std::string_view method, const platform::Data& bytes) const;
+  void logReplyHeader(std::string_view method, std::span<const uint8_t> bytes) const;
   // A request is in progress from now on; false when the server closed the connection for
   // a newcomer first.
   bool beginRequest();
@@ -236,9 +242,14 @@ class qmxHTTPConnection : public platform::Object,
   bool serveAgain_ = false;         // a request ended during it: serve the next one
   bool onNetworkThread_ = false;    // serving a read taken in on the network thread
 
-  std::mutex replyMutex_;           // guards the reply state below (replies come from any thread)
-  bool busy_ = false;               // a request is dispatched and its reply not yet written
-  bool replied_ = false;            // the current request has its reply
-  bool setCookie_ = false;          // the current request was a correctly signed page load
-  bool closed_ = false;             // the socket disconnected, or closes after this reply
+  // The reply state (replies come from any thread). A reply's decision to go out reads busy_,
+  // replied_ and closed_ together under replyMutex_, and so does the start of a request that
+  // sets them. The rest is lock-free: busy_ and setCookie_ are written on the connection queue
+  // only, which reads them without the lock; busy_ is cleared there once the reply is out, when
+  // replied_ already turns every other reply away; closed_ never goes back to false.
+  std::mutex replyMutex_;
+  std::atomic<bool> busy_{false};       // a request is dispatched and its reply not yet written
+  bool replied_ = false;                // the current request has its reply (replyMutex_)
+  std::atomic<bool> setCookie_{false};  // the current request was a correctly signed page load
+  std::atomic<bool> closed_{false};     // the socket disconnected, or closes after this reply
 };

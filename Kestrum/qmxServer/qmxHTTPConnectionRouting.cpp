@@ -145,7 +145,8 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
                                                                    std::string_view query,
                                                                    const std::optional<platform::Data>& body,
                                                                    bool urlEncoded, int flags) {
-  const std::string lowerPath = platform::toLowerAscii(originFormPath(path));
+  std::string lowerStorage;
+  const std::string_view lowerPath = platform::lowerAsciiView(originFormPath(path), lowerStorage);
   Dictionary param = qmxNSMutableDictionarySeparatedByString(query, "&", true);
   removeQmxObjectForKey(param, "QMXREQUESTCRC");
 
@@ -292,7 +293,7 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
 
   // A web file, from the cache or the file service of the session's server.
   if (logBit(4)) qmxConsoleLog(platform::format("filedownload?%@", lowerPath));
-  std::string webPath = lowerPath;
+  std::string webPath(lowerPath);
   if (platform::contains(webPath, "/skin/")) {
     flags |= kReplySkinFile;
     const int skin = g_nSkinType.load();

@@ -116,13 +116,20 @@ class HeaderOut {
  public:
   explicit HeaderOut(platform::Data& out) : out_(out) {}
 
-  // Cuts the bytes to what was written.
-  void finish() { out_.resize(at_); }
+  // Bytes written so far.
+  size_t size() const { return at_; }
   void text(std::string_view text) {
     if (text.empty()) return;
     room(text.size());
     std::memcpy(out_.data() + at_, text.data(), text.size());
     at_ += text.size();
+  }
+  // A literal: its length is known here, so the copy is a few moves.
+  template <size_t N>
+  void text(const char (&literal)[N]) {
+    room(N - 1);
+    std::memcpy(out_.data() + at_, literal, N - 1);
+    at_ += N - 1;
   }
   void number(int64_t value) {
     constexpr size_t kDigits = 24;
@@ -137,14 +144,36 @@ class HeaderOut {
     text(value);
     text("\r\n");
   }
+  // A field of ours, whose name is known to be sound.
+  template <size_t N>
+  void field(const char (&name)[N], std::string_view value) {
+    static_assert(N > 1);
+    if (!isSafe(value)) return;
+    text(name);
+    text(": ");
+    text(value);
+    text("\r\n");
+  }
 
  private:
   void room(size_t bytes) {
-    if (out_.size() - at_ < bytes) out_.resize(std::max(out_.size() * 2, at_ + bytes));
+    if (out_.size() - at_ < bytes) [[unlikely]] grow(bytes);
   }
+  [[gnu::noinline]] void grow(size_t bytes) { out_.resize(std::max(out_.size() * 2, at_ + bytes)); }
+  // No CR, LF or NUL, eight bytes at a time where they fit.
   static bool isSafe(std::string_view text) {
-    for (const char c : text) {
-      if (c == '\r' || c == '\n' || c == '\0') return false;
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, p, sizeof x);
+      if (hasZeroByte(x) || hasZeroByte(x ^ (kOnes * '\r')) || hasZeroByte(x ^ (kOnes * '\n'))) return false;
+    }
+    for (; p != end; ++p) {
+      if (*p == '\r' || *p == '\n' || *p == '\0') return false;
     }
     return true;
   }
@@ -175,50 +204,53 @@ void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, st
   }
 }
 
-// JSON text of a dictionary of plain texts (the usual command answer), written directly:
-// nothing when any value is not a text or any text needs more than the quote and backslash
-// escapes. The general writer then makes the same bytes.
-std::optional<std::string> plainTextsJson(const platform::Dictionary& dict) {
-  size_t bytes = 2;
-  for (const auto& [key, value] : dict) {
-    const std::string* text = value.asString();
-    if (!text) return std::nullopt;
-    bytes += key.size() + text->size() + 6;
-  }
-  std::string out;
-  out.reserve(bytes + 8);
-  auto appendText = [&out](std::string_view text) {
+// JSON text of a dictionary of plain texts (the usual command answer), written directly into
+// `out`: false when any value is not a text or any text needs more than the quote and
+// backslash escapes. The general writer then makes the same bytes.
+bool plainTextsJson(const platform::Dictionary& dict, std::string& out) {
+  // The texts are checked and the reply measured first, so it is then written in one go.
+  const auto measure = [](std::string_view text, size_t& bytes) {
     bool ascii = true;
+    size_t escapes = 0;
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20) return false;
       if (byte >= 0x80) ascii = false;
+      if (c == '"' || c == '\\') ++escapes;
     }
     // Other bytes than ASCII go out as they are when they are UTF-8.
     if (!ascii && !platform::isValidUtf8(text)) return false;
-    out += '"';
-    size_t from = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-      if (text[at] != '"' && text[at] != '\\') continue;
-      out.append(text, from, at - from);
-      out += '\\';
-      from = at;
-    }
-    out.append(text, from);
-    out += '"';
+    bytes += text.size() + escapes + 2;
     return true;
   };
-  out += '{';
+  size_t bytes = 2;
+  for (const auto& [key, value] : dict) {
+    const std::string* text = value.asString();
+    if (!text || !measure(key, bytes) || !measure(*text, bytes)) return false;
+    bytes += 2;  // ':' and ','
+  }
+  if (!dict.empty()) --bytes;  // no ',' after the last pair
+  out.resize(bytes);
+  char* at = out.data();
+  const auto write = [&at](std::string_view text) {
+    *at++ = '"';
+    for (const char c : text) {
+      if (c == '"' || c == '\\') *at++ = '\\';
+      *at++ = c;
+    }
+    *at++ = '"';
+  };
+  *at++ = '{';
   bool first = true;
   for (const auto& [key, value] : dict) {
-    if (!first) out += ',';
+    if (!first) *at++ = ',';
     first = false;
-    if (!appendText(key)) return std::nullopt;
-    out += ':';
-    if (!appendText(*value.asString())) return std::nullopt;
+    write(key);
+    *at++ = ':';
+    write(*value.asString());
   }
-  out += '}';
-  return out;
+  *at++ = '}';
+  return true;
 }
 
 }  // namespace
@@ -238,14 +270,29 @@ platform::Data qmxHTTPReply::build(int status, std::string_view method, std::opt
 platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
                                             std::optional<platform::Date> date, std::span<const uint8_t> body,
                                             int flags, std::string_view contentType, const Fields& extraFields) {
+  platform::Data bytes;
+  const size_t size = buildInto(bytes, status, method, date, body, flags, contentType, extraFields).size();
+  bytes.resize(size);
+  return bytes;
+}
+
+std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int status, std::string_view method,
+                                                 std::optional<platform::Date> date, std::span<const uint8_t> body,
+                                                 int flags, std::string_view contentType,
+                                                 const Fields& extraFields) {
   const bool headerOnly = method == "HEAD";
-  const std::string reason = platform::HttpReplyWriter::reasonPhrase(status);
+  // Nearly every reply is a 200: its phrase is looked up once.
+  static const std::string kOkReason = platform::HttpReplyWriter::reasonPhrase(200);
+  std::string otherReason;
+  if (status != 200) otherReason = platform::HttpReplyWriter::reasonPhrase(status);
+  const std::string_view reason = status == 200 ? std::string_view(kOkReason) : std::string_view(otherReason);
   size_t extraBytes = 0;
   for (const auto& [name, value] : extraFields) extraBytes += name.size() + value.size() + 4;
   const size_t bodyBytes = headerOnly ? 0 : body.size();
-  // Sized once for the most the header can take, filled, then cut to what was written.
-  platform::Data bytes(kCommonHeaderBytes + reason.size() + contentType.size() + extraBytes + bodyBytes);
-  HeaderOut out(bytes);
+  // Room for the most the header can take; what is written is returned.
+  const size_t most = kCommonHeaderBytes + reason.size() + contentType.size() + extraBytes + bodyBytes;
+  if (room.size() < most) room.resize(most);
+  HeaderOut out(room);
   out.text("HTTP/1.0 ");
   out.number(status);
   out.text(" ");
@@ -257,8 +304,7 @@ platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
   for (const auto& [name, value] : extraFields) out.field(name, value);
   out.text("\r\n");
   if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body.data()), bodyBytes));
-  out.finish();
-  return bytes;
+  return std::span<const uint8_t>(room.data(), out.size());
 }
 
 platform::Data qmxHTTPReply::buildBare(int status, int version, const Fields& extraFields) {
@@ -278,18 +324,25 @@ platform::Dictionary qmxHTTPReply::errorObject(int errorNo, std::optional<std::s
 }
 
 std::optional<std::string> qmxHTTPReply::jsonText(const Value& object) {
-  if (!object.isDictionary() && !object.isArray()) return std::nullopt;
+  std::string out;
+  if (!jsonTextInto(object, out)) return std::nullopt;
+  return out;
+}
+
+bool qmxHTTPReply::jsonTextInto(const Value& object, std::string& out) {
+  if (!object.isDictionary() && !object.isArray()) return false;
   if (const platform::Dictionary* dict = object.asDictionary()) {
-    if (std::optional<std::string> plain = plainTextsJson(*dict)) return plain;
+    if (plainTextsJson(*dict, out)) return true;
   }
   nlohmann::ordered_json json;
-  if (!toJson(object, json)) return std::nullopt;
+  if (!toJson(object, json)) return false;
   try {
     // Texts from server answers may hold bytes that are not UTF-8; they are replaced
     // rather than costing the page its whole answer.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return true;
   } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
+    return false;
   }
 }
 

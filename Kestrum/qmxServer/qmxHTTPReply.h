@@ -42,6 +42,13 @@ class qmxHTTPReply {
   static platform::Data buildFromBytes(int status, std::string_view method, std::optional<platform::Date> date,
                                        std::span<const uint8_t> body, int flags, std::string_view contentType,
                                        const Fields& extraFields = {});
+  // The same written into `room`, which is grown as needed and never shrunk (what lies in it
+  // beyond the reply is left as it was): a caller that keeps its room between replies builds
+  // them without an allocation. The reply is the first bytes of `room`, as returned.
+  static std::span<const uint8_t> buildInto(platform::Data& room, int status, std::string_view method,
+                                            std::optional<platform::Date> date, std::span<const uint8_t> body,
+                                            int flags, std::string_view contentType,
+                                            const Fields& extraFields = {});
   // The bytes of a reply that carries only the two common fields and no body, with `version`
   // (major * 10 + minor) in the status line: 505 names the client's own version.
   static platform::Data buildBare(int status, int version = 10, const Fields& extraFields = {});
@@ -52,6 +59,9 @@ class qmxHTTPReply {
   // null, nested dictionaries and arrays). Nothing for anything else: a top-level text or
   // number, data, a date, a number that is not finite.
   static std::optional<std::string> jsonText(const platform::Value& object);
+  // The same written into `out` (replaced; its room is reused); false, `out` then undefined,
+  // where jsonText gives nothing.
+  static bool jsonTextInto(const platform::Value& object, std::string& out);
   // The 404 page's bytes.
   static platform::Data notFoundPage();
 

@@ -40,11 +40,14 @@ struct Clock::State {
   std::condition_variable timerCv;  // wakes the clock thread
   bool threadStarted = false;       // the real-time firing thread starts with the first entry
 
-  bool manual = false;
+  // Written under `mutex`; read without it too, so real time (every socket event, every
+  // request) reads the system clocks without taking the lock. The manual fields below are
+  // only ever read under the lock.
+  std::atomic<bool> manual{false};
   TimePoint manualNow{};
   TimePoint manualBase{};           // manual time at which wall time was last set
   double manualWallBase = 0;        // wall time at manualBase
-  double wallAdjust = 0;            // real time: added to the system clock
+  std::atomic<double> wallAdjust{0};  // real time: added to the system clock
 
   // Ordered by (deadline, id): ids grow, so ties keep scheduling order.
   std::map<std::pair<TimePoint, TimerId>, Entry> entries;
@@ -103,6 +106,7 @@ Clock::Clock() : s_(std::make_unique<State>()) {}
 Clock::~Clock() = default;
 
 Clock::TimePoint Clock::now() const {
+  if (!s_->manual.load(std::memory_order_acquire)) return SteadyClock::now();
   std::lock_guard lock(s_->mutex);
   return s_->nowLocked();
 }
@@ -127,6 +131,7 @@ Clock::TimePoint Clock::nextRepeat(TimePoint previous, double interval) const {
 double Clock::toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 double Clock::wallNow() const {
+  if (!s_->manual.load(std::memory_order_acquire)) return systemWallNow() + s_->wallAdjust.load();
   std::lock_guard lock(s_->mutex);
   if (s_->manual) return s_->manualWallBase + toSeconds(s_->manualNow - s_->manualBase);
   return systemWallNow() + s_->wallAdjust;
@@ -170,10 +175,7 @@ void Clock::useRealTime() {
   s_->timerCv.notify_all();
 }
 
-bool Clock::isManual() const {
-  std::lock_guard lock(s_->mutex);
-  return s_->manual;
-}
+bool Clock::isManual() const { return s_->manual.load(std::memory_order_acquire); }
 
 void Clock::advance(Duration d) {
   TimePoint target;

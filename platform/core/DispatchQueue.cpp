@@ -92,16 +92,28 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
   bool stopping = false;
   // Serial queues: work is running (on the worker thread or inline on another thread), and
   // hand-overs to the main thread that the queue waits for without a thread blocking.
-  bool busy = false;
+  // runNowIfIdle() claims `busy` without the mutex, so a serial worker claims it too (see
+  // tryStartLocked), and `blockers` tells it, without the mutex, what else stands in its way.
+  std::atomic<bool> busy{false};
   size_t holds = 0;
+  // Under the mutex, kept equal to jobs.size() + holds + (stopping ? 1 : 0).
+  std::atomic<size_t> blockers{0};
 
   // A serial queue's worker may take the next job.
   bool mayStartLocked() const { return !jobs.empty() && !busy && holds == 0; }
+  // The same, claiming the queue when it may.
+  bool tryStartLocked() {
+    bool idleNow = false;
+    return !jobs.empty() && holds == 0 && busy.compare_exchange_strong(idleNow, true);
+  }
 
   void push(Job job) {
     Clock::shared().beginActivity();  // queued work keeps a manual-time wait from jumping
     std::lock_guard lock(mutex);
     jobs.push_back(std::move(job));
+    // Counted before `busy` is read below, as runNowIfIdle() clears `busy` before it reads
+    // this: one of the two sees the other, so a job queued meanwhile is never left waiting.
+    ++blockers;
     // Each idle thread takes one job; more jobs than that need another thread.
     if (jobs.size() > idle && threads.size() < maxThreads) {
       ++running;
@@ -132,7 +144,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
         --idle;
         continue;
       }
-      if (serial && !mayStartLocked()) {
+      if (serial && !tryStartLocked()) {
         // Work running inline elsewhere, or a hand-over the queue waits for: the job waits.
         ++idle;
         cv.wait(lock, [&] { return mayStartLocked(); });
@@ -141,6 +153,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
       }
       Job job = std::move(jobs.front());
       jobs.pop_front();
+      --blockers;
       busy = true;
       lock.unlock();
       {
@@ -170,6 +183,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
   void release() {
     std::lock_guard lock(mutex);
     --holds;
+    --blockers;
     resumeLocked();
   }
 
@@ -183,6 +197,7 @@ struct DispatchQueue::Worker : std::enable_shared_from_this<Worker> {
     std::vector<std::thread> toEnd;
     {
       std::lock_guard lock(mutex);
+      if (!stopping) ++blockers;
       stopping = true;
       cv.notify_all();
       toEnd.swap(threads);
@@ -248,10 +263,17 @@ std::shared_ptr<DispatchQueue> DispatchQueue::current() {
 
 bool DispatchQueue::runNowIfIdle(const std::function<void()>& fn) {
   if (!fn || kind_ != Kind::Serial) return false;
-  {
-    std::lock_guard lock(worker_->mutex);
-    if (worker_->busy || worker_->holds > 0 || !worker_->jobs.empty() || worker_->stopping) return false;
-    worker_->busy = true;
+  // Claimed without the mutex: this runs for every read taken inline on the network thread.
+  Worker& worker = *worker_;
+  if (worker.blockers.load() != 0) return false;
+  bool idleNow = false;
+  if (!worker.busy.compare_exchange_strong(idleNow, true)) return false;
+  if (worker.blockers.load() != 0) {
+    // A job or a hold came between the two looks: it goes first, as under the mutex.
+    worker.busy = false;
+    std::lock_guard lock(worker.mutex);
+    worker.resumeLocked();
+    return false;
   }
   // The queue goes on top of the caller's chain in place: this runs for every read taken
   // inline on the network thread, and a chain of its own would cost an allocation each time.
@@ -268,9 +290,12 @@ bool DispatchQueue::runNowIfIdle(const std::function<void()>& fn) {
   }
   Clock::shared().endActivity();
   t_chain.resize(top.depth);
-  std::lock_guard lock(worker_->mutex);
-  worker_->busy = false;
-  worker_->resumeLocked();
+  // Cleared before `blockers` is read (see push): work queued meanwhile wakes the worker.
+  worker.busy = false;
+  if (worker.blockers.load() != 0) {
+    std::lock_guard lock(worker.mutex);
+    worker.resumeLocked();
+  }
   return true;
 }
 
@@ -284,6 +309,7 @@ void DispatchQueue::handOverToMainAndHold(std::function<void()> fn) {
   {
     std::lock_guard lock(worker_->mutex);
     ++worker_->holds;
+    ++worker_->blockers;
   }
   RunLoop::main().handOverWithoutWaiting([inner = std::move(inner), fn = std::move(fn), worker = worker_]() mutable {
     runWithChain(std::move(inner), fn);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/Numbers.h"
 
@@ -148,15 +149,6 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return equalFolded(a, b); }
-
-bool hasPrefix(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool hasSuffix(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalFolded(text.substr(0, prefix.size()), prefix);
-}
-
 bool hasSuffixIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && equalFolded(text.substr(text.size() - suffix.size()), suffix);
 }
@@ -200,6 +192,28 @@ std::string toLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lowerAscii(c);
   return out;
+}
+
+std::string_view lowerAsciiView(std::string_view text, std::string& storage) {
+  // Eight bytes at a time up to the first chunk with an upper-case letter: a byte in
+  // 'A'-'Z' sets its high bit in `upper` (the sums never carry into the next byte).
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, sizeof x);
+    const uint64_t low = x & ~kHighBits;
+    const uint64_t upper = (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~x & kHighBits;
+    if (upper != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] < 'A' || text[i] > 'Z') continue;
+    storage.assign(text);
+    for (size_t k = i; k < storage.size(); ++k) storage[k] = lowerAscii(storage[k]);
+    return storage;
+  }
+  return text;
 }
 
 std::string trimWhitespace(std::string_view text) {

@@ -34,11 +34,28 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 
 // <0, 0 or >0 like strcmp, comparing bytes after folding ASCII letters to lower case.
 int compareIgnoringCase(std::string_view a, std::string_view b);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
-bool hasPrefix(std::string_view text, std::string_view prefix);
-bool hasSuffix(std::string_view text, std::string_view suffix);
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix);
+// Inline, as they run for every header field of every request a local server answers.
+namespace textDetail {
+constexpr char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Same-sized texts equal after folding.
+inline bool equalFolded(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && foldAscii(a[i]) != foldAscii(b[i])) return false;
+  }
+  return true;
+}
+}  // namespace textDetail
+
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && textDetail::equalFolded(a, b);
+}
+
+inline bool hasPrefix(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+inline bool hasSuffix(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+inline bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && textDetail::equalFolded(text.substr(0, prefix.size()), prefix);
+}
 bool hasSuffixIgnoringCase(std::string_view text, std::string_view suffix);
 
 // An empty needle is never contained (the platform's range search finds nothing).
@@ -54,6 +71,9 @@ std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
 
 std::string toUpperAscii(std::string_view text);
 std::string toLowerAscii(std::string_view text);
+// `text` in lower case as toLowerAscii gives it: `text` itself when it has no upper-case
+// letter, else the lower-case copy, kept in `storage`.
+std::string_view lowerAsciiView(std::string_view text, std::string& storage);
 
 // Removes white space and line breaks at both ends: ASCII blanks (space, \t, \n, \v,
 // \f, \r) and the Unicode spaces U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,

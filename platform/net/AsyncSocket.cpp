@@ -92,6 +92,28 @@ bool isTransientAcceptError(const error_code& ec) {
          ec == boost::system::errc::too_many_files_open_in_system;
 }
 
+// The socket whose read the calling thread hands to its delegate inline, holding that
+// socket's lock the while (see onRead): the handler's own reads and writes on it need not
+// take the lock again.
+thread_local const void* t_inlineReadSocket = nullptr;
+
+// Holds a socket's lock, unless the calling thread holds it already for an inline read.
+class SocketLock {
+ public:
+  SocketLock(std::recursive_mutex& mutex, const void* socket)
+      : mutex_(t_inlineReadSocket == socket ? nullptr : &mutex) {
+    if (mutex_) mutex_->lock();
+  }
+  ~SocketLock() {
+    if (mutex_) mutex_->unlock();
+  }
+  SocketLock(const SocketLock&) = delete;
+  SocketLock& operator=(const SocketLock&) = delete;
+
+ private:
+  std::recursive_mutex* mutex_;
+};
+
 struct ReadRequest {
   double timeout = -1;
   int64_t tag = 0;
@@ -129,7 +151,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
   // The connection's descriptor while Connected: the I/O thread closes it only after the
   // state has left Connected, so a writer holding `mutex` may send on it.
   int connectedFd = -1;
-  uint16_t ownPort = 0;
+  // Set (under `mutex`) only while Connected or Listening, 0 otherwise, so localPort() reads
+  // it without the lock: a server checks it for every request.
+  std::atomic<uint16_t> ownPort{0};
   std::deque<ReadRequest> reads;
   std::deque<WriteRequest> writes;
   std::atomic<uint64_t> bytesRead{0};
@@ -381,7 +405,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         int64_t tag;
         bool taken;
       } offer{inlineTarget.get(), &inlineData, tag, false};
+      const void* const outerInline = std::exchange(t_inlineReadSocket, this);
       delegateQueue->runNowIfIdle([o = &offer] { o->taken = o->target->socketDidReadDataInline(*o->data, o->tag); });
+      t_inlineReadSocket = outerInline;
       if (offer.taken) {
         startReadLocked();
         return;
@@ -640,26 +666,26 @@ SocketError AsyncSocket::acceptOnLoopback(uint16_t port) {
 }
 
 void AsyncSocket::readData(double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->reads.push_back({timeoutSeconds, tag});
   impl_->startReadLocked();
 }
 
 void AsyncSocket::writeData(Data data, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return;
   impl_->writeLocked(std::move(data), timeoutSeconds, tag);
 }
 
 bool AsyncSocket::writeDataInline(Data data, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(std::move(data), timeoutSeconds, tag, false);
 }
 
 bool AsyncSocket::writeBytesInline(std::span<const uint8_t> bytes, double timeoutSeconds, int64_t tag) {
-  std::lock_guard lock(impl_->mutex);
+  SocketLock lock(impl_->mutex, impl_.get());
   if (impl_->state != Impl::State::Connecting && impl_->state != Impl::State::Connected) return false;
   return impl_->writeLocked(bytes, nullptr, timeoutSeconds, tag, false);
 }
@@ -706,9 +732,6 @@ bool AsyncSocket::hasUnreadBytes() const {
   return ::ioctl(impl_->connectedFd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
-uint16_t AsyncSocket::localPort() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->state == Impl::State::Connected || impl_->state == Impl::State::Listening ? impl_->ownPort : 0;
-}
+uint16_t AsyncSocket::localPort() const { return impl_->ownPort.load(std::memory_order_acquire); }
 
 }  // namespace platform

@@ -91,7 +91,7 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   // The peer's address and port while connected; "" and 0 otherwise.
   std::string connectedHost() const;
   uint16_t connectedPort() const;
-  // The local port while connected or listening; 0 otherwise.
+  // The local port while connected or listening; 0 otherwise. Never locks.
   uint16_t localPort() const;
   // Bytes known to have arrived from the peer: those of every read completed so far
   // (counted as the read completes, before its report reaches the delegate's queue), or

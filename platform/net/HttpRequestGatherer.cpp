@@ -117,24 +117,35 @@ std::optional<uint64_t> plainContentLength(std::string_view value, uint64_t limi
   return length;
 }
 
+// Replaces `text` with the `size` bytes at `first`, in the room it has (a plain append, which
+// costs less than a general replace).
+void setText(std::string& text, const char* first, size_t size) {
+  text.clear();
+  text.append(first, size);
+}
+
 // The plain request most clients send: an upper-case method, a target and field values of
 // printable ASCII, HTTP/1.0 or 1.1, no field that frames a body or touches the connection
 // except one plain Content-Length within `bodyLimit`, no empty value. Read here directly
 // into `out` (what Beast would make of it, without its parser's allocations), its body
-// length in `bodyLength`; false for anything else, which Beast then reads, errors included.
-// `head` ends with its blank line.
-bool readPlainHead(std::string_view head, uint64_t bodyLimit, HttpGatheredRequest& out, uint64_t& bodyLength) {
-  const char* p = head.data();
-  const char* const end = head.data() + head.size();
-  const char* lineEnd = static_cast<const char*>(std::memchr(p, '\r', head.size()));
+// length in `bodyLength`. Gives the head's size, through its blank line, when `window` starts
+// with a whole plain head; 0 for anything else (a head not complete within `window` among
+// it), which Beast then reads, errors included. A plain head has no CR or LF but at its line
+// ends, so its blank line is the first empty line found, and the head is read in the one pass
+// that looks for its end.
+size_t readPlainHead(std::string_view window, uint64_t bodyLimit, HttpGatheredRequest& out, uint64_t& bodyLength) {
+  const char* p = window.data();
+  const char* const end = window.data() + window.size();
+  const char* lineEnd = static_cast<const char*>(std::memchr(p, '\r', window.size()));
+  if (lineEnd == nullptr) return 0;
   const char* const method = p;
   while (p < lineEnd && *p >= 'A' && *p <= 'Z') ++p;
-  if (p == method || *p != ' ') return false;
+  if (p == method || *p != ' ') return 0;
   const char* const methodEnd = p++;
   const char* const target = p;
-  if (lineEnd - target <= 9) return false;
+  if (lineEnd - target <= 9) return 0;
   const char* const version = lineEnd - 9;  // " HTTP/1.x"
-  if (!allWithin(target, version, '!')) return false;
+  if (!allWithin(target, version, '!')) return 0;
   const std::string_view versionText(version, 9);
   int versionNumber = 0;
   if (versionText == " HTTP/1.1") {
@@ -142,54 +153,56 @@ bool readPlainHead(std::string_view head, uint64_t bodyLimit, HttpGatheredReques
   } else if (versionText == " HTTP/1.0") {
     versionNumber = 10;
   } else {
-    return false;
+    return 0;
   }
 
-  // `out` is only partly written when this gives false; whoever then reads the request
+  // `out` is only partly written when this gives 0; whoever then reads the request
   // fills it anew.
   std::vector<std::pair<std::string, std::string>>& fields = out.fields;
   size_t count = 0;
   bool hasLength = false;
   bodyLength = 0;
   for (p = lineEnd + 2;; p = lineEnd + 2) {
-    if (p > end - 2 || p[-1] != '\n') return false;
+    // Room for at least the blank line, after the line feed that ends the line before.
+    if (end - p < 2 || p[-1] != '\n') return 0;
     lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (lineEnd == nullptr) return 0;
     if (lineEnd == p) break;  // the blank line
     const char* const name = p;
     while (p < lineEnd && kNameByte[static_cast<unsigned char>(*p)]) ++p;
-    if (p == name || p == lineEnd || *p != ':') return false;
+    if (p == name || p == lineEnd || *p != ':') return 0;
     const std::string_view fieldName(name, static_cast<size_t>(p - name));
     ++p;
     while (p < lineEnd && *p == ' ') ++p;
     const char* valueEnd = lineEnd;
     while (valueEnd > p && valueEnd[-1] == ' ') --valueEnd;
-    if (valueEnd == p || !allWithin(p, valueEnd, ' ')) return false;
+    if (valueEnd == p || !allWithin(p, valueEnd, ' ')) return 0;
     if (isFramingField(fieldName)) {
-      if (hasLength || !equalsIgnoringCase(fieldName, "Content-Length")) return false;
+      if (hasLength || !equalsIgnoringCase(fieldName, "Content-Length")) return 0;
       const std::optional<uint64_t> length =
           plainContentLength(std::string_view(p, static_cast<size_t>(valueEnd - p)), bodyLimit);
-      if (!length) return false;
+      if (!length) return 0;
       hasLength = true;
       bodyLength = *length;
     }
     // Written over the fields of the request `out` held before, so a caller that gathers
     // into the same request again reuses their room.
     if (count < fields.size()) {
-      fields[count].first.assign(fieldName);
-      fields[count].second.assign(p, valueEnd);
+      setText(fields[count].first, name, fieldName.size());
+      setText(fields[count].second, p, static_cast<size_t>(valueEnd - p));
     } else {
       if (fields.empty()) fields.reserve(8);
       fields.emplace_back(std::string(fieldName), std::string(p, valueEnd));
     }
     ++count;
   }
-  if (lineEnd + 2 != end) return false;
+  if (end - lineEnd < 2 || lineEnd[1] != '\n') return 0;
   fields.resize(count);
-  out.method.assign(method, methodEnd);
-  out.target.assign(target, version);
+  setText(out.method, method, static_cast<size_t>(methodEnd - method));
+  setText(out.target, target, static_cast<size_t>(version - target));
   out.version = versionNumber;
   out.body.clear();
-  return true;
+  return static_cast<size_t>(lineEnd + 2 - window.data());
 }
 
 }  // namespace
@@ -285,12 +298,12 @@ HttpGatherError HttpRequestGatherer::next(HttpGatheredRequest& out) {
     // that has taken nothing of it yet (the head came in pieces) is dropped for it.
     const bool betweenRequests = !parser_ || (parsed_ == 0 && !parser_->beast.is_header_done());
     if (readsPlainHeads_ && betweenRequests && !buffer_.empty() && buffer_[0] >= 'A' && buffer_[0] <= 'Z') {
-      const size_t end = std::string_view(buffer_).substr(0, headerLimit_ / 2).find("\r\n\r\n");
       uint64_t bodyLength = 0;
-      if (end != std::string::npos &&
-          readPlainHead(std::string_view(buffer_).substr(0, end + 4), bodyLimit_, out, bodyLength)) {
+      const size_t headBytes =
+          readPlainHead(std::string_view(buffer_).substr(0, headerLimit_ / 2), bodyLimit_, out, bodyLength);
+      if (headBytes > 0) {
         parser_.reset();
-        buffer_.erase(0, end + 4);
+        buffer_.erase(0, headBytes);
         if (bodyLength == 0) return HttpGatherError::None;
         if (bodyLength <= buffer_.size()) {
           out.body.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(bodyLength));

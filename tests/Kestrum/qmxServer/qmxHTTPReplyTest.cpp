@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,63 @@ TEST_F(qmxHTTPReplyTest, TextsAreEscapedAsJsonWantsThem) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(qmxHTTPReply::jsonText(Value(c.object)), c.json);
   }
+}
+
+// Room kept from one reply to the next may hold a longer earlier reply: what is handed out
+// is exactly the reply built afresh, and the room is never cut.
+TEST_F(qmxHTTPReplyTest, ReplyBuiltInKeptRoomIsTheFreshOne) {
+  const Fields cookie = {{"Set-Cookie", "QMXPAGETOKEN=t; Path=/"}};
+  struct Step {
+    const char* why;
+    int status;
+    std::string method;
+    std::optional<Date> date;
+    std::string body;
+    int flags;
+    std::string contentType;
+    Fields extra;
+  };
+  const Step kSteps[] = {
+      {"a large file first", 200, "GET", Date{1700000000.5}, std::string(4000, 'f'), 0x08, "text/html", {}},
+      {"then a short command reply", 200, "POST", std::nullopt, "{\"A\":\"1\"}", 0x10,
+       "application/json;charset=utf-8", {}},
+      {"with the page cookie", 200, "GET", Date{2}, "x", 0x08, "text/css", cookie},
+      {"a header alone", 200, "HEAD", Date{3}, "body not sent", 0x20, "text/html", {}},
+      {"another status", 304, "GET", std::nullopt, "", 0x08, "", {}},
+  };
+  Data room;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    const Data body = bytes(step.body);
+    const size_t roomBefore = room.size();
+    const std::span<const uint8_t> built =
+        qmxHTTPReply::buildInto(room, step.status, step.method, step.date, body, step.flags, step.contentType, step.extra);
+    EXPECT_EQ(Data(built.begin(), built.end()),
+              qmxHTTPReply::buildFromBytes(step.status, step.method, step.date, body, step.flags, step.contentType,
+                                           step.extra));
+    EXPECT_EQ(built.data(), room.data());
+    EXPECT_GE(room.size(), roomBefore);
+  }
+}
+
+TEST_F(qmxHTTPReplyTest, JsonTextIntoReplacesWhatTheTextHeld) {
+  const struct {
+    const char* why;
+    Value object;
+    std::string json;
+  } kCases[] = {
+      {"plain texts", Value(platform::Dictionary{{"A", Value("1")}}), R"({"A":"1"})"},
+      {"the general writer", Value(platform::Dictionary{{"B", Value(2)}}), R"({"B":2})"},
+      {"empty", Value(platform::Dictionary{}), "{}"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string out(300, 'z');
+    ASSERT_TRUE(qmxHTTPReply::jsonTextInto(c.object, out));
+    EXPECT_EQ(out, c.json);
+  }
+  std::string out = "left";
+  EXPECT_FALSE(qmxHTTPReply::jsonTextInto(Value("text"), out));
 }
 
 TEST_F(qmxHTTPReplyTest, FieldsThatWouldBreakTheHeaderAreLeftOut) {

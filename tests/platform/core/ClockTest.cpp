@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,43 @@ TEST(ClockRealTimeTest, SwitchingBackToRealTimeKeepsRemainingTime) {
     // Had the deadline kept its manual value it would lie 1000 s in the future.
     EXPECT_TRUE(RunLoop::main().runFor(10, [&] { return fired; }));
   }
+}
+
+TEST(ClockRealTimeTest, ReadingsFollowTheModeSwitchedTo) {
+  Clock& clock = Clock::shared();
+  ASSERT_FALSE(clock.isManual());
+  using Steady = std::chrono::steady_clock;
+  // Real time: the system clocks, the wall time moved by what was set.
+  clock.setWallTime(1000);
+  Steady::time_point before = Steady::now();
+  Clock::TimePoint now = clock.now();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, Steady::now());
+  EXPECT_GE(clock.wallNow(), 1000);
+  EXPECT_LT(clock.wallNow(), 1000 + 60);
+
+  // Manual time: both readings stand still until advanced, by exactly the span.
+  clock.useManualTime(500);
+  EXPECT_TRUE(clock.isManual());
+  const Clock::TimePoint frozen = clock.now();
+  EXPECT_EQ(clock.now(), frozen);
+  EXPECT_DOUBLE_EQ(clock.wallNow(), 500);
+  clock.advance(2);
+  EXPECT_EQ(clock.now(), frozen + Clock::seconds(2));
+  EXPECT_DOUBLE_EQ(clock.wallNow(), 502);
+
+  // Back in real time the system clocks are read again, wall time with its earlier offset.
+  clock.useRealTime();
+  EXPECT_FALSE(clock.isManual());
+  before = Steady::now();
+  now = clock.now();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, Steady::now());
+  EXPECT_GE(clock.wallNow(), 1000);
+  clock.resetWallTime();
+  const double system =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(clock.wallNow(), system, 60);
 }
 
 }  // namespace

@@ -331,6 +331,52 @@ TEST(DispatchQueueTest, RunNowIfIdleRunsOnTheCallerOnlyWhileTheQueueIsIdle) {
   EXPECT_FALSE(ran);
 }
 
+// Offers from one thread race work queued from another, on two cores as on a phone: the
+// queue's work never overlaps, and every job queued while an offer held the queue still
+// runs without any later work to wake the queue's thread.
+TEST(DispatchQueueTest, OffersRacingQueuedWorkNeverOverlapAndLoseNothing) {
+  TwoCores cores;
+  auto queue = DispatchQueue::serial("com.qmx.test.race");
+  constexpr int kRounds = 3000;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<int> queuedRan{0};
+  int offersRun = 0;  // counted inside the queue's work
+  const auto work = [&] {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    inside.fetch_sub(1);
+  };
+  auto offering = std::async(std::launch::async, [&] {
+    int taken = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      if (queue->runNowIfIdle([&] {
+            work();
+            ++offersRun;
+          })) {
+        ++taken;
+      }
+    }
+    return taken;
+  });
+  auto queueing = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kRounds; ++i) {
+      queue->async([&] {
+        work();
+        ++queuedRan;
+      });
+    }
+  });
+  ASSERT_EQ(queueing.wait_for(std::chrono::seconds(static_cast<int>(kWatchdog))), std::future_status::ready);
+  ASSERT_EQ(offering.wait_for(std::chrono::seconds(static_cast<int>(kWatchdog))), std::future_status::ready);
+  const int taken = offering.get();
+  // Nothing is queued after this: the last jobs run only if the end of an offer woke the
+  // thread that waited for it.
+  EXPECT_TRUE(runMainUntil([&] { return queuedRan.load() == kRounds; }));
+  queue->sync([] {});
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(offersRun, taken);
+}
+
 // A hand-over that the queue's work does not wait for still holds the queue as sync()
 // would: the queue's next work starts only once the main thread has run it, and inside it
 // the main thread may hand work to the queue synchronously without a deadlock.

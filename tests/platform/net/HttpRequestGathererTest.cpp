@@ -280,7 +280,17 @@ TEST(HttpRequestGathererTest, PlainReadingMakesWhatTheGeneralParserMakes) {
       "POST /p HTTP/2.0\r\nContent-Length: 2\r\n\r\nab" + kNext,
       kPost + "Content-Length: 3\r\n\r\nabc" + kPost + "Content-Length: 2\r\n\r\nde" + kNext,
       kPost + "Content-Length: 10\r\n\r\nabc",
+      kPost + "X-Cr: a\rb\r\nContent-Length: 2\r\n\r\nab" + kNext,
+      kPost + "Content-Length: 2\r\n\rX\r\n\r\nab" + kNext,
+      kPost + "Content-Length: 2\r\n\r\r\n\r\nab" + kNext,
   };
+  // Heads that end just inside, across and just beyond the half of the header cap that a
+  // plain head is looked for in (512 bytes here).
+  for (const size_t headBytes : {511, 512, 513, 514, 515}) {
+    const std::string tail = "Content-Length: 2\r\n\r\n";
+    const size_t fixed = kPost.size() + std::string("X-Pad: \r\n").size() + tail.size();
+    wires.push_back(kPost + "X-Pad: " + std::string(headBytes - fixed, 'p') + "\r\n" + tail + "ab" + kNext);
+  }
   for (const Case& c : cases()) wires.push_back(c.wire);
   for (const std::string& wire : wires) {
     SCOPED_TRACE(wire);
