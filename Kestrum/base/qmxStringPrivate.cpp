@@ -40,15 +40,6 @@ void eachKeyValuePair(std::string_view text, std::string_view separator, Fn fn) 
   });
 }
 
-// Plain ASCII without '%' or '+' decodes to itself: most query values of page commands are
-// taken as they are, without the decoder's copy.
-bool isPlainQueryValue(std::string_view value) {
-  for (const char c : value) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') return false;
-  }
-  return true;
-}
-
 constexpr std::array<const char*, 5> kMenuItemKeys = {"qmxiconname", "qmxicontitle", "qmxiconmsgtype",
                                                       "qmxiconchild", "qmxiconvalue"};
 
@@ -66,7 +57,7 @@ Dictionary qmxNSMutableDictionarySeparatedByString(std::string_view text, std::s
                                                    bool decodeurl) {
   Dictionary dict;
   eachKeyValuePair(text, separator, [&](std::string_view key, std::string_view value) {
-    if (!decodeurl || isPlainQueryValue(value)) {
+    if (!decodeurl || qmxURLStringDecodesToItself(value)) {
       dict.set(std::string(key), Value(value));
     } else if (auto decoded = qmxdecodeURLString(value)) {
       dict.set(std::string(key), Value(std::move(*decoded)));
@@ -120,3 +111,10 @@ std::string qmxencodeURLString(std::string_view text) { return platform::urlEnco
 std::string qmxencodeURLStringEx(std::string_view text) { return platform::urlEncodeComponent(text); }
 
 std::optional<std::string> qmxdecodeURLString(std::string_view text) { return platform::urlDecode(text); }
+
+bool qmxURLStringDecodesToItself(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') return false;
+  }
+  return true;
+}

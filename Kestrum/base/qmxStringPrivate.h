@@ -61,3 +61,6 @@ std::string qmxencodeURLStringEx(std::string_view text);
 // Every "+" becomes a blank, then the escapes are decoded as UTF-8; nothing when an
 // escape is malformed or the bytes are not UTF-8.
 std::optional<std::string> qmxdecodeURLString(std::string_view text);
+// Whether qmxdecodeURLString gives `text` back as it is (plain ASCII without "%" or "+"), so
+// the caller may use it where it lies: most paths and query values of page commands are.
+bool qmxURLStringDecodesToItself(std::string_view text);

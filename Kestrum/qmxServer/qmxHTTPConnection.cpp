@@ -96,17 +96,9 @@ bool isConfinedPath(std::string_view path) {
   return true;
 }
 
-// The URL-decoded form of a request path. Most paths are plain ASCII without an escape or a
-// '+', which decoding gives back as they are: those are used where they lie.
+// The URL-decoded form of a request path, in `storage` only when decoding changes it.
 std::optional<std::string_view> decodedPathOf(std::string_view raw, std::optional<std::string>& storage) {
-  bool plain = true;
-  for (const char c : raw) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return raw;
+  if (qmxURLStringDecodesToItself(raw)) return raw;
   storage = qmxdecodeURLString(raw);
   if (!storage) return std::nullopt;
   return std::string_view(*storage);

@@ -171,7 +171,13 @@ TEST(qmxStringPrivateTest, UrlDecodingFailsOnMalformedEscapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(qmxdecodeURLString(c.text), c.want);
+    // Texts said to decode to themselves are used undecoded: that must be what decoding gives.
+    if (qmxURLStringDecodesToItself(c.text)) {
+      EXPECT_EQ(c.want, std::optional<std::string>(c.text));
+    }
   }
+  EXPECT_TRUE(qmxURLStringDecodesToItself("/reqlocal"));
+  for (const char* changed : {"a+b", "%41", "\xC3\xA9"}) EXPECT_FALSE(qmxURLStringDecodesToItself(changed)) << changed;
 }
 
 }  // namespace
