@@ -9,16 +9,10 @@
 namespace platform {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// The header's folding, so every comparison here folds as the inline ones do.
+constexpr char lowerAscii(char c) { return textDetail::foldAscii(c); }
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equalFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Decodes one code point of strict UTF-8 at text[i]. Returns the sequence length, or
 // 0 when the bytes there do not form a valid sequence.
@@ -150,7 +144,7 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool hasSuffixIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && equalFolded(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() && equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool contains(std::string_view text, std::string_view needle) {
@@ -167,7 +161,7 @@ size_t findIgnoringCase(std::string_view text, std::string_view needle, size_t f
   // at every request.
   const char first = lowerAscii(needle.front());
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (lowerAscii(text[i]) == first && equalFolded(text.substr(i, needle.size()), needle)) return i;
+    if (lowerAscii(text[i]) == first && equalsIgnoringCase(text.substr(i, needle.size()), needle)) return i;
   }
   return std::string_view::npos;
 }
