@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
+#include "Kestrum/qmxSocket/qmxAnswerLimits.h"
 #include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "Kestrum/qmxSocket/qmxPacketFormat.h"
@@ -106,19 +109,33 @@ inline Answer answerOf(size_t bytes, bool compress) {
 
 // The client's steps for one frame arriving in reads of `readBytes`; the page's JSON text
 // length, 0 when something failed.
+// The answers are a page's: their key is listed with the page's reply cap while they are read,
+// as a waiting page request lists it.
 inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 * 1024) {
   static qmxPassThroughTable table;
+  static qmxAnswerLimits limits;
   qmxAnswerFraming framing(qmxAnswerMarker(2, kqmxVersion2013));
-  qmxAnswerUnpack unpack(2, &table);
+  qmxAnswerUnpack unpack(2, &table, qmxMaxAnswerBytes(), &limits);
   std::span<const uint8_t> body;
   size_t jsonBytes = 0;
   for (size_t at = 0; at < frame.size(); at += readBytes) {
     framing.append(frame.subspan(at, std::min(readBytes, frame.size() - at)));
     while (framing.next(body) == qmxAnswerError::None) {
+      const std::span<const uint8_t> head = qmxAnswerUnpack::clearHead(body);
+      const std::string key(head.begin() + std::min<size_t>(head.size(), kqmx2013KeyOffset), head.end());
+      limits.set(key, static_cast<uint32_t>(std::min<size_t>(qmxHTTPSendData::maxPageReplyBytes(), UINT32_MAX)));
       platform::Data record;
-      if (unpack.unpack(body, record) != qmxAnswerError::None) return 0;
+      const qmxAnswerError e = unpack.unpack(body, record);
+      limits.remove(key);
       qmxNewMSParse answer;
-      answer.setActionAns2013(record);
+      if (e == qmxAnswerError::AnswerTooLarge) {
+        answer.setActionAns2013(head);
+        answer.markTooLarge();
+      } else if (e == qmxAnswerError::None) {
+        answer.setActionAns2013(record);
+      } else {
+        return 0;
+      }
       jsonBytes = qmxHTTPSendData::pageReplyBody(answer).size();
     }
   }

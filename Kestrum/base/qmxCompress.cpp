@@ -41,44 +41,72 @@ bool qmxUncompress(const uint8_t* source, size_t sourceLen, uint8_t* dest, size_
   return rc == Z_OK && produced == expectedLen;
 }
 
-std::optional<platform::Data> uncompressZippedData(std::span<const uint8_t> data, size_t cap) {
-  if (data.empty() || cap == 0) return std::nullopt;
+qmxInflateResult qmxInflateBounded(std::span<const uint8_t> source, size_t maxBytes, platform::Data& out,
+                                   qmxInflateFormat format, size_t sizeHint, size_t* produced) {
+  if (produced) *produced = 0;
+  if (source.empty()) return qmxInflateResult::Damaged;
   z_stream stream{};
-  if (inflateInit2(&stream, kAutoHeaderWindowBits) != Z_OK) return std::nullopt;
+  const int windowBits = format == qmxInflateFormat::Zlib ? MAX_WBITS : kAutoHeaderWindowBits;
+  if (inflateInit2(&stream, windowBits) != Z_OK) return qmxInflateResult::Damaged;
 
-  // Starts at one and a half times the input and doubles, so large outputs cost a few
-  // reallocations rather than one per half-input step.
-  const size_t start = data.size() + data.size() / 2;
-  platform::Data out(std::clamp<size_t>(start, 64, cap));
-  size_t produced = 0;
+  const size_t at = out.size();
+  // One byte past the cap is room enough to tell that the output passes it.
+  const size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
+  // deflate gives at most about 1032 bytes per input byte: an announced length beyond that
+  // is a lie, and sizing the room by it would cost what the sender never sent.
+  const size_t plausible = source.size() > (SIZE_MAX - kqmxInflateStep) / 1032 ? SIZE_MAX
+                                                                                : source.size() * 1032 + kqmxInflateStep;
+  // One byte more than the hint, so a stream of exactly that length ends without a move.
+  const size_t hinted = std::min(sizeHint, plausible);
+  size_t room = std::min(limit, std::max(kqmxInflateStep, hinted == SIZE_MAX ? hinted : hinted + 1));
+  size_t done = 0;
   size_t consumed = 0;
-  bool finished = false;
+  qmxInflateResult result = qmxInflateResult::Damaged;
   while (true) {
-    if (produced == out.size()) {
-      if (out.size() >= cap) break;
-      out.resize(out.size() > cap / 2 ? cap : out.size() * 2);
+    if (done == room) {
+      if (room >= limit) {
+        result = qmxInflateResult::TooLarge;
+        break;
+      }
+      // Doubles, so a large output costs a few moves rather than one per step; never past
+      // the cap's one byte.
+      room = room > limit / 2 ? limit : room * 2;
     }
-    if (stream.avail_in == 0 && consumed < data.size()) {
-      const size_t chunk = std::min<size_t>(data.size() - consumed, UINT_MAX);
-      stream.next_in = const_cast<Bytef*>(data.data() + consumed);
+    if (out.size() < at + room) {
+      if (out.capacity() < at + room) out.reserve(at + room);
+      out.resize(at + room);
+    }
+    if (stream.avail_in == 0 && consumed < source.size()) {
+      const size_t chunk = std::min<size_t>(source.size() - consumed, UINT_MAX);
+      stream.next_in = const_cast<Bytef*>(source.data() + consumed);
       stream.avail_in = static_cast<uInt>(chunk);
       consumed += chunk;
     }
-    const size_t room = std::min<size_t>(out.size() - produced, UINT_MAX);
-    stream.next_out = out.data() + produced;
-    stream.avail_out = static_cast<uInt>(room);
+    const size_t space = std::min<size_t>(room - done, UINT_MAX);
+    stream.next_out = out.data() + at + done;
+    stream.avail_out = static_cast<uInt>(space);
     const int rc = inflate(&stream, Z_SYNC_FLUSH);
-    produced += room - stream.avail_out;
+    done += space - stream.avail_out;
     if (rc == Z_STREAM_END) {
-      finished = true;
+      result = done > maxBytes ? qmxInflateResult::TooLarge : qmxInflateResult::Done;
       break;
     }
-    // Z_BUF_ERROR here means the input ran out before the end of the stream.
-    if (rc != Z_OK) break;
+    // Z_BUF_ERROR with room left means the input ran out before the end of the stream.
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && stream.avail_out == 0)) break;
   }
   inflateEnd(&stream);
-  if (!finished) return std::nullopt;
-  out.resize(produced);
+  if (produced) *produced = done;
+  out.resize(result == qmxInflateResult::Done ? at + done : at);
+  return result;
+}
+
+std::optional<platform::Data> uncompressZippedData(std::span<const uint8_t> data, size_t cap) {
+  if (data.empty() || cap == 0) return std::nullopt;
+  platform::Data out;
+  // Sized first at one and a half times the input, as the stream usually needs more.
+  if (qmxInflateBounded(data, cap, out, qmxInflateFormat::ZlibOrGzip, data.size() + data.size() / 2) !=
+      qmxInflateResult::Done)
+    return std::nullopt;
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -8,9 +10,11 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxOwnedSelf.h"
+#include "Kestrum/qmxSocket/qmxAnswerLimits.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
+#include "Kestrum/qmxSocket/qmxPacketFormat.h"
 #include "Kestrum/qmxSocket/qmxSocketEventRecord.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/DispatchQueue.h"
@@ -66,7 +70,14 @@ std::shared_ptr<qmxHTTPSendData> qmxHTTPSendData::create(platform::Dictionary se
 
 qmxHTTPSendData::qmxHTTPSendData(platform::Dictionary sendData) : sendData_(std::move(sendData)) {}
 
-qmxHTTPSendData::~qmxHTTPSendData() = default;
+qmxHTTPSendData::~qmxHTTPSendData() {
+  if (limitSet_) qmxAnswerLimits::shared().remove(reqno_);
+}
+
+void qmxHTTPSendData::forgetLimit() {
+  if (!limitSet_.exchange(false)) return;
+  qmxAnswerLimits::shared().remove(reqno_);
+}
 
 void qmxHTTPSendData::setQmxdelegate(std::weak_ptr<qmxHTTPSendDataDelegate> delegate) {
   std::lock_guard lock(mutex_);
@@ -105,6 +116,9 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
       reqno = fieldText(qmxObjectForKey(sendData_, "ReqNo"));
     }
     reqno_ = std::move(reqno);
+    // The page reads its answer only up to its reply cap: a larger answer is not inflated.
+    qmxAnswerLimits::shared().set(reqno_, static_cast<uint32_t>(std::min<size_t>(maxPageReplyBytes(), UINT32_MAX)));
+    limitSet_ = true;
     // Waiting before the request goes out: an answer may come back before the send returns.
     mobilestock_ = channel;
     heldDelegate_ = qmxdelegate_.lock();
@@ -153,6 +167,7 @@ uintptr_t qmxHTTPSendData::socketSendData(const std::shared_ptr<qmxMoblieStockCo
   if (result == 0 && !answered) {
     // Refused: nothing is reported here, the caller answers the page. A time-out or failure
     // met during the call is dropped with it.
+    forgetLimit();
     if (ending.timer) platform::Clock::shared().cancel(ending.timer);
     channel->removeObj(this);
     return 0;
@@ -197,6 +212,7 @@ qmxHTTPSendData::Ending qmxHTTPSendData::endWaiting(bool answered, std::optional
   if (nSendRecv_ != kWaiting) return ending;
   nSendRecv_ = kEnded;
   ending.won = true;
+  forgetLimit();
   ending.duringSend = sending_;
   ending.timer = std::exchange(sendTimer_, 0);
   ending.channel = mobilestock_.lock();
@@ -244,17 +260,46 @@ uintptr_t qmxHTTPSendData::OnCommNotify(uintptr_t wParam, uintptr_t lParam) {
   }
   const auto reqno = answer->GetTextByName("Reqno");
   if (!reqno || reqno->empty() || *reqno != reqno_) return 0;
+  return deliverAnswer(*answer, lParam);
+}
+
+uintptr_t qmxHTTPSendData::deliverAnswer(qmxNewMSParse& answer, uintptr_t lParam) {
   // Kept alive through the delegate's call.
   auto self = qmxOwnedSelf(this);
   Ending ending = endWaiting(true, std::nullopt);
   if (!ending.won) return 0;
   finishEnding(ending, std::nullopt);
-  if (ending.delegate) ending.delegate->OnCommNotify(wParam, lParam, sentData(ending));
+  if (ending.delegate) ending.delegate->OnCommNotify(reinterpret_cast<uintptr_t>(&answer), lParam, sentData(ending));
   if (ending.channel) ending.channel->removeObj(this);
   return 1;
 }
 
-uintptr_t qmxHTTPSendData::OnNotify(uintptr_t wParam, uintptr_t /*lParam*/) {
-  if (static_cast<int64_t>(wParam) == qmxSocketEventRecord::kEventFailed) endsendTimer(1);
+uintptr_t qmxHTTPSendData::OnNotify(uintptr_t wParam, uintptr_t lParam) {
+  const auto code = static_cast<int64_t>(wParam);
+  if (code == qmxSocketEventRecord::kEventFailed) endsendTimer(1);
+  if (code == qmxSocketEventRecord::kEventUnreadable) onUnreadableAnswer(lParam);
   return 0;
+}
+
+void qmxHTTPSendData::onUnreadableAnswer(uintptr_t lParam) {
+  const qmxSocketEventRecord* record = qmxSocketEventRecord::fromAddress(lParam);
+  if (!record) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (nSendRecv_ != kWaiting) return;
+  }
+  const std::span<const uint8_t> head = record->data;
+  if (head.size() < kqmx2013KeyOffset || head.size() - kqmx2013KeyOffset != reqno_.size() ||
+      !std::equal(reqno_.begin(), reqno_.end(), head.begin() + kqmx2013KeyOffset))
+    return;
+  if (record->status == qmxSocketEventRecord::kStatusTooLarge) {
+    // As an answer above the page's cap: the page gets -1, and does not ask again.
+    auto answer = std::make_shared<qmxNewMSParse>();
+    answer->setActionAns2013(head);
+    answer->markTooLarge();
+    deliverAnswer(*answer, lParam);
+    return;
+  }
+  // What the time-out would have reported, without the wait.
+  endsendTimer(0);
 }

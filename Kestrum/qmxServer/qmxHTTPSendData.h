@@ -30,7 +30,15 @@
 // "qmxappsys", bytes, default 16 MiB): a page never gets, and the client never builds, a
 // larger reply. Above the cap, and for an answer without fields, the page gets the error
 // object with ERRORNO "-1" (not "-100", on which pages retry).
+//
+// While it waits, the request's key is listed in qmxAnswerLimits with the page's reply cap,
+// so an answer whose body is larger is never inflated: the socket reports it unreadable
+// (event 128), and the page gets -1 at once, as for any answer above its cap. An answer
+// that cannot be unpacked (it does not decipher, or does not inflate to its announced
+// length) but still names this request ends it at once with what the time-out would have
+// reported (onSenddataError with 0): the page does not wait the time-out for it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,7 +107,8 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   // ---- qmxSocketDataDelegate ----
   // 1 when the answer (a qmxNewMSParse address) was this request's, else 0.
   uintptr_t OnCommNotify(uintptr_t wParam, uintptr_t lParam) override;
-  // Event 8 (connection failed) ends the request with type 1; returns 0.
+  // Event 8 (connection failed) ends the request with type 1; event 128 (an unreadable
+  // answer naming this request) ends it at once (see above). Returns 0.
   uintptr_t OnNotify(uintptr_t wParam, uintptr_t lParam) override;
 
  private:
@@ -114,6 +123,13 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   };
 
   explicit qmxHTTPSendData(platform::Dictionary sendData);
+
+  // Ends the request with this answer (it is this request's): the delegate gets it. 1 when
+  // this call ended the request.
+  uintptr_t deliverAnswer(qmxNewMSParse& answer, uintptr_t lParam);
+  void onUnreadableAnswer(uintptr_t lParam);
+  // Takes the request's key out of qmxAnswerLimits, once.
+  void forgetLimit();
 
   // Moves a waiting request to state 2, atomically; `answered` records an answer.
   Ending endWaiting(bool answered, std::optional<int> errorType);
@@ -138,4 +154,5 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   bool sending_ = false;                   // the send call is running; guarded by mutex_
   bool answered_ = false;                  // guarded by mutex_
   std::optional<int> errorDuringSend_;     // guarded by mutex_
+  std::atomic<bool> limitSet_{false};      // reqno_ is listed in qmxAnswerLimits
 };

@@ -145,7 +145,10 @@ std::optional<qmxStoredFile> qmxReadStoredFile(const std::string& path) {
   if (fd < 0) return std::nullopt;
   std::optional<qmxStoredFile> file;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kqmxHttpFileMaxBytes) {
+  // Only what the app itself stored: one link (a second name may be a file of elsewhere,
+  // linked in, which no check of the name can see) and owned by the app.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+      static_cast<uint64_t>(st.st_size) <= kqmxHttpFileMaxBytes) {
     qmxStoredFile read;
     read.modified = platform::Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
     read.bytes.resize(static_cast<size_t>(st.st_size));

@@ -73,9 +73,9 @@ struct qmxStoredFile {
   platform::Date modified;
 };
 // Reads the stored file at a full path made from a confined name (its folders are checked
-// with the name): a regular file of at most kqmxHttpFileMaxBytes, opened without following
-// a link at its last part, since a link planted as "<name>.d" could point anywhere. Nothing
-// for anything else.
+// with the name): a regular file of at most kqmxHttpFileMaxBytes with one link, owned by
+// the app, opened without following a link at its last part, since a link planted as
+// "<name>.d" (symbolic or hard) could point anywhere. Nothing for anything else.
 std::optional<qmxStoredFile> qmxReadStoredFile(const std::string& path);
 // Removes the item (a folder with everything in it) when it exists; YES when removed. Pages
 // read from it are dropped from qmxHTTPPageCache.

@@ -11,6 +11,7 @@ enum class qmxAnswerError {
   HeaderTruncated, // the answer's header fields run past the end of its frame: dropped
   DecipherFailed,  // the body did not decipher (bad check bytes, no key): dropped
   InflateFailed,   // the deciphered body did not inflate to its announced length: dropped
+  AnswerTooLarge,  // the body is larger than its request reads (qmxAnswerLimits): not inflated
 };
 
 // Whether the connection must be dropped (through the socket's usual failure path).

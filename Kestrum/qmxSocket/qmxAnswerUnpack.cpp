@@ -6,6 +6,7 @@
 #include "Kestrum/base/qmxCompress.h"
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxSocket/qmxAnswerLimits.h"
 #include "Kestrum/qmxSocket/qmxPassThroughTable.h"
 #include "platform/core/Text.h"
 
@@ -29,17 +30,30 @@ qmxAnswerError inflateFailed(platform::Data& record, bool quiet) {
   return qmxAnswerError::InflateFailed;
 }
 
-// Inflates `stream` into exactly `plainLength` bytes appended to `record`.
+// Inflates `stream` into exactly `plainLength` bytes appended to `record`. A stream that
+// runs on past the announced length is cut there: it is wrong whatever follows.
 bool inflateInto(std::span<const uint8_t> stream, uint32_t plainLength, platform::Data& record) {
   const size_t at = record.size();
-  record.resize(at + plainLength);
-  return qmxUncompress(stream.data(), stream.size(), record.data() + at, plainLength);
+  if (qmxInflateBounded(stream, plainLength, record, qmxInflateFormat::Zlib, plainLength) != qmxInflateResult::Done)
+    return false;
+  return record.size() - at == plainLength;
 }
 
 }  // namespace
 
-qmxAnswerUnpack::qmxAnswerUnpack(int kind, qmxPassThroughTable* table, uint32_t maxPlainBytes)
-    : kind_(kind), table_(table ? table : &qmxPassThroughTable::shared()), maxPlainBytes_(maxPlainBytes) {}
+qmxAnswerUnpack::qmxAnswerUnpack(int kind, qmxPassThroughTable* table, uint32_t maxPlainBytes,
+                                 const qmxAnswerLimits* limits)
+    : kind_(kind),
+      table_(table ? table : &qmxPassThroughTable::shared()),
+      limits_(limits ? limits : &qmxAnswerLimits::shared()),
+      maxPlainBytes_(maxPlainBytes) {}
+
+std::span<const uint8_t> qmxAnswerUnpack::clearHead(std::span<const uint8_t> body) {
+  if (g_nqmxProtocol.load() != kqmxVersion2013 || body.size() < kqmx2013KeyOffset) return {};
+  const size_t keyBytes = qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
+  if (keyBytes == 0 || body.size() - kqmx2013KeyOffset < keyBytes) return {};
+  return body.first(kqmx2013KeyOffset + keyBytes);
+}
 
 qmxAnswerError qmxAnswerUnpack::unpack(std::span<const uint8_t> body, platform::Data& record) {
   if (g_nqmxProtocol.load() == kqmxVersion2013) return unpackJY2013(body, record);
@@ -94,7 +108,14 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
   // garbage must not replace the block every later request carries.
   table_->replace(kind_, block);
 
-  record.reserve(clear.size() + plainLength);
+  // A requester that reads its answer only up to a size is told at once, and nothing is
+  // inflated for it.
+  const std::optional<uint32_t> limit = limits_->limitFor(body.subspan(kqmx2013KeyOffset, keyBytes));
+  if (limit && plainLength > *limit) {
+    if (!quiet_ && logBit(0x02))
+      qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u", kind_, plainLength, *limit));
+    return qmxAnswerError::AnswerTooLarge;
+  }
   record.assign(clear.begin(), clear.end());
   if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record, quiet_);
   return qmxAnswerError::None;

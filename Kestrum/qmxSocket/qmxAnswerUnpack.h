@@ -12,7 +12,8 @@
 //    6+R       2  L
 //    8+R       L  block    pass-through block; replaces the kind's block (L > 0) once the
 //                          body has deciphered
-//  8+R+L       4  P        body length before compression, 0 when not compressed; <= cap
+//  8+R+L       4  P        body length before compression, 0 when not compressed; <= cap,
+//                          and <= the limit qmxAnswerLimits holds for the key, if any
 // 12+R+L       -  body     ciphered field pairs (as in requests), zlib-compressed when P > 0
 // Record: bytes 0 .. 12+R+L-1 as they are, then the deciphered (and inflated) body.
 // Example: 02 00 00 00 01 00 6B 00 00 00 00 00 00 | cipher(01 00 61 01 00 00 00 31)
@@ -26,7 +27,10 @@
 // Record: the (inflated) answer.
 //
 // An answer that fails to decipher or to inflate is dropped whole: a record holding only
-// a clear part would read as a successful answer with no fields and no error.
+// a clear part would read as a successful answer with no fields and no error. Its clear
+// head (clearHead) still names the request, so the socket can tell that request at once.
+// Inflating stops as soon as the output passes P: a body announcing little and inflating
+// to much costs no more than P.
 
 #include <cstdint>
 #include <span>
@@ -35,14 +39,16 @@
 #include "Kestrum/qmxSocket/qmxPacketFormat.h"
 #include "platform/core/Value.h"
 
+class qmxAnswerLimits;
 class qmxPassThroughTable;
 
 class qmxAnswerUnpack {
  public:
   // `kind`: the socket's server kind (pass-through entry, traces). `table` must outlive
   // this object; null means the process-wide table. `maxPlainBytes`: the cap on P and A.
+  // `limits`: the per-request limits to honour; null means the process-wide table.
   explicit qmxAnswerUnpack(int kind, qmxPassThroughTable* table = nullptr,
-                           uint32_t maxPlainBytes = qmxMaxAnswerBytes());
+                           uint32_t maxPlainBytes = qmxMaxAnswerBytes(), const qmxAnswerLimits* limits = nullptr);
   qmxAnswerUnpack(const qmxAnswerUnpack&) = delete;
   qmxAnswerUnpack& operator=(const qmxAnswerUnpack&) = delete;
 
@@ -51,6 +57,11 @@ class qmxAnswerUnpack {
   qmxAnswerError unpack(std::span<const uint8_t> body, platform::Data& record);
   qmxAnswerError unpackJY2013(std::span<const uint8_t> body, platform::Data& record);
   qmxAnswerError unpackJY2011(std::span<const uint8_t> body, platform::Data& record);
+  // The clear head of a 2013 frame body: action, 2 unread bytes, R and the request key (a
+  // record setActionAns2013 reads as action and key); empty when the key does not lie whole
+  // within the body. Under 2011 the key is ciphered with the rest: always empty.
+  static std::span<const uint8_t> clearHead(std::span<const uint8_t> body);
+
   // Quiet: failures are not written to the console (a try that another attempt repeats).
   void setQuiet(bool quiet) { quiet_ = quiet; }
 
@@ -59,6 +70,7 @@ class qmxAnswerUnpack {
 
   int kind_ = 0;
   qmxPassThroughTable* table_ = nullptr;
+  const qmxAnswerLimits* limits_ = nullptr;
   uint32_t maxPlainBytes_ = kqmxDefaultMaxAnswerBytes;
   bool quiet_ = false;
 };

@@ -295,6 +295,27 @@ bool qmxGCDDataSocket::unreadableAnswerToKept(qmxAnswerError unpacked, std::span
   return !keptKey_.empty() && requestKeyOf(body) == keptKey_;
 }
 
+void qmxGCDDataSocket::tellUnreadable(qmxAnswerError unpacked, std::span<const uint8_t> body) {
+  int64_t status = 0;
+  switch (unpacked) {
+    case qmxAnswerError::HeaderTruncated:
+    case qmxAnswerError::DecipherFailed:
+    case qmxAnswerError::InflateFailed:
+      status = qmxSocketEventRecord::kStatusUnreadable;
+      break;
+    case qmxAnswerError::AnswerTooLarge:
+    case qmxAnswerError::PlainTooLarge:
+      status = qmxSocketEventRecord::kStatusTooLarge;
+      break;
+    default:
+      return;
+  }
+  // Its requester would otherwise learn of it only from its own time-out.
+  const std::span<const uint8_t> head = qmxAnswerUnpack::clearHead(body);
+  if (head.empty()) return;
+  SendMessageEvent(qmxSocketEventRecord::kEventUnreadable, status, head.size(), head.size(), head);
+}
+
 void qmxGCDDataSocket::answerArrived(std::span<const uint8_t> record) {
   std::lock_guard lock(mutex_);
   if (keptKey_.empty() || requestKeyOf(record) != keptKey_) return;
@@ -716,7 +737,12 @@ void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
                                                        currentQueueLabel()));
       Data record;
       const qmxAnswerError unpacked = unpack_->unpack(body, record);
-      if (qmxAnswerErrorDropsConnection(unpacked) || unreadableAnswerToKept(unpacked, body)) {
+      if (unreadableAnswerToKept(unpacked, body)) {
+        dropConnection();
+        return;
+      }
+      tellUnreadable(unpacked, body);
+      if (qmxAnswerErrorDropsConnection(unpacked)) {
         dropConnection();
         return;
       }

@@ -206,6 +206,8 @@ class qmxGCDDataSocket : public platform::Object,
   void answerArrived(std::span<const uint8_t> record);
   // The frame body failed to unpack and echoes the kept packet's request key.
   bool unreadableAnswerToKept(qmxAnswerError unpacked, std::span<const uint8_t> body) const;
+  // Event 128 for a frame body that failed to unpack but names its request.
+  void tellUnreadable(qmxAnswerError unpacked, std::span<const uint8_t> body);
   void setState(uint32_t state);
   // State 8 for a received frame, unless the owner closed the link meanwhile.
   void markDataReceived();

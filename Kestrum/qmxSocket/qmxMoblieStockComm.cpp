@@ -396,6 +396,12 @@ uintptr_t qmxMoblieStockComm::OnCommNotify(uintptr_t /*wParam*/, uintptr_t lPara
     case qmxSocketEventRecord::kEventConnected:
       onConnectedEvent();
       break;
+    case qmxSocketEventRecord::kEventUnreadable:
+      // The request it names ends now instead of at its time-out; others ignore it.
+      fanOut(false, [lParam](qmxSocketDataDelegate& observer) {
+        observer.OnNotify(qmxSocketEventRecord::kEventUnreadable, lParam);
+      });
+      break;
     default:
       break;
   }

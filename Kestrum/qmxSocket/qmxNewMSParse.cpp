@@ -273,6 +273,7 @@ void qmxNewMSParse::makeTable() const {
 }
 
 void qmxNewMSParse::clearFields() {
+  tooLarge_ = false;
   action_.reset();
   fieldsRead_ = false;
   fields_.clear();
@@ -420,6 +421,7 @@ bool qmxNewMSParse::IsIphoneKey(int64_t iphonekey, int32_t reqno) {
 }
 
 std::optional<Dictionary> qmxNewMSParse::GetJsonData() const {
+  if (tooLarge_) return std::nullopt;
   const Dictionary& table = dictvalue();
   if (table.empty()) return std::nullopt;
   Dictionary json;
@@ -830,6 +832,7 @@ Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry en
 
 template <class Buffer>
 bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
+  if (tooLarge_) return false;
   Written written;
   if (fieldsRead_) {
     if (fields_.empty()) return false;

@@ -54,6 +54,12 @@ class qmxNewMSParse : public platform::Object {
   // leaves the table empty; a body cut off inside a pair keeps the pairs before it.
   void setActionAns2013(std::span<const uint8_t> record);
 
+  // Marks an answer read no further than its header (action and request key) because its
+  // body was larger than its request reads: it has no JSON view, so a page gets the error
+  // object -1 for it, as for any answer above its reply cap. Refilling clears the mark.
+  void markTooLarge() { tooLarge_ = true; }
+  bool isTooLarge() const { return tooLarge_; }
+
   // The field table itself (the load-balancing answer reads it directly). A parsed answer
   // keeps its fields as read and makes the table on the first call; the reference stays
   // valid until the answer is refilled.
@@ -156,4 +162,5 @@ class qmxNewMSParse : public platform::Object {
   mutable bool fieldsRead_ = false;
   mutable std::optional<int> action_;  // GetAction, once asked; the fields never change meanwhile
   mutable platform::Dictionary dictvalue_;
+  bool tooLarge_ = false;
 };

@@ -10,7 +10,9 @@
 //   OnCommNotify    socket -> channel: event code, qmxSocketEventRecord address
 //                   channel -> observer: parsed answer (qmxNewMSParse) address, record address
 //   OnRequestData   channel -> observer: the channel's server kind, 0 (refresh tick)
-//   OnNotify        channel -> observer: 8 (connection failed), record address
+//   OnNotify        channel -> observer: 8 (connection failed), record address;
+//                   128 (an answer that could not be unpacked), record address (its data
+//                   the answer's clear head; an observer that does not know it ignores it)
 //   OnRequestOnline socket -> channel: send a heartbeat request; the channel answers 1
 // Socket events reach the channel on the main thread; OnRequestOnline is called on the data
 // socket's queue.

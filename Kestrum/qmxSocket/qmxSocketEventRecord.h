@@ -8,6 +8,10 @@
 //   short form  connected (4), failed (8): status 0, no data
 //   data form   answer (32): status 4, total = transmitted = answer record length, data = its bytes
 //               written (64): status 4, total = bytes written, transmitted = send tag, no data
+//               unreadable answer (128): status 1 (it did not decipher or inflate) or 2 (larger
+//                 than its request reads), data = the answer's clear head (action, 2 bytes,
+//                 key length, request key; qmxAnswerUnpack::clearHead). The channel hands it
+//                 to its observers through OnNotify, so the request it names ends at once.
 
 #include <cstdint>
 #include <span>
@@ -21,8 +25,12 @@ struct qmxSocketEventRecord {
   static constexpr int64_t kEventFailed = 8;
   static constexpr int64_t kEventAnswer = 32;
   static constexpr int64_t kEventWritten = 64;
+  static constexpr int64_t kEventUnreadable = 128;
   // The status of a data-form record whose fields are valid.
   static constexpr int64_t kStatusDataValid = 4;
+  // The status of an unreadable answer.
+  static constexpr int64_t kStatusUnreadable = 1;
+  static constexpr int64_t kStatusTooLarge = 2;
 
   Form form = Form::Short;
   const qmxGCDDataSocket* sender = nullptr;

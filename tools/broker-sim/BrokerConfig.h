@@ -75,6 +75,9 @@ struct Faults {
   // The answer frame's length field announces this many body bytes instead of its own: the
   // frame never ends (a peer that stops inside a frame; what it writes later lands in it).
   std::optional<uint32_t> announceBodyBytes;
+  // A 2013 answer's clear header announces this plain length P instead of its own (0 for an
+  // uncompressed body): a body that then inflates to more or less than it says.
+  std::optional<uint32_t> announcePlainBytes;
   // Pieces of this many bytes, each written only once the test allowed one more
   // (BrokerServer::allowPieces): the dribble rate follows the test's own clock.
   size_t pacedPieceBytes = 0;
@@ -83,7 +86,7 @@ struct Faults {
 
   bool any() const {
     return oneBytePerWrite || !splitAt.empty() || !garbageBefore.empty() || corruptCheckByte || closeMidFrame ||
-           neverAnswer || announceBodyBytes || pacedPieceBytes > 0;
+           neverAnswer || announceBodyBytes || announcePlainBytes || pacedPieceBytes > 0;
   }
 };
 

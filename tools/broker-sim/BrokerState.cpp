@@ -137,6 +137,17 @@ AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono
     if (faultsApply) out.bytes.insert(out.bytes.end(), faults_.garbageBefore.begin(), faults_.garbageBefore.end());
     std::vector<uint8_t> bytes =
         writer_.write(frame, randomHead(), faultsApply ? faults_.corruptCheckByte : std::nullopt);
+    if (faultsApply && faults_.announcePlainBytes && protocol_ == kProtocol2013) {
+      // marker, N, action, 2 bytes, R, key, L, block, then P
+      const size_t keyLengthAt = kMarker2013.size() + kLengthBytes + 4;
+      if (bytes.size() >= keyLengthAt + 2) {
+        const size_t blockLengthAt = keyLengthAt + 2 + readU16(bytes.data() + keyLengthAt);
+        if (bytes.size() >= blockLengthAt + 2) {
+          const size_t plainAt = blockLengthAt + 2 + readU16(bytes.data() + blockLengthAt);
+          if (bytes.size() >= plainAt + kLengthBytes) qmxPutLE32(bytes.data() + plainAt, *faults_.announcePlainBytes);
+        }
+      }
+    }
     if (faultsApply && faults_.announceBodyBytes) {
       const size_t markerBytes = protocol_ == kProtocol2011 && kind_ == 0 ? kMarker2003Text.size() : kMarker2013.size();
       if (bytes.size() >= markerBytes + kLengthBytes) qmxPutLE32(bytes.data() + markerBytes, *faults_.announceBodyBytes);

@@ -181,7 +181,7 @@ class Reader {
     Faults out;
     if (!object(j, "faults",
                 {"oneBytePerWrite", "splitAt", "garbageBefore", "corruptCheckByte", "closeMidFrame", "neverAnswer",
-                 "writeGapMs", "times"}))
+                 "announcePlainBytes", "writeGapMs", "times"}))
       return out;
     boolean(j, "oneBytePerWrite", out.oneBytePerWrite);
     if (j.contains("splitAt")) {
@@ -204,6 +204,11 @@ class Reader {
       out.closeMidFrame = after;
     }
     boolean(j, "neverAnswer", out.neverAnswer);
+    if (j.contains("announcePlainBytes")) {
+      uint32_t length = 0;
+      integer(j, "announcePlainBytes", length, 0, std::numeric_limits<uint32_t>::max());
+      out.announcePlainBytes = length;
+    }
     millis(j, "writeGapMs", out.writeGap, 1, kMaxWriteGap.count());
     integer(j, "times", out.times, 0, std::numeric_limits<int32_t>::max());
     return out;

@@ -11,6 +11,7 @@
 //   "answers": { "100": <answer>, ... },
 //   "faults": { "oneBytePerWrite": false, "splitAt": [3, 9], "garbageBefore": "xyz",
 //               "corruptCheckByte": 0, "closeMidFrame": 12, "neverAnswer": false,
+//               "announcePlainBytes": 600,
 //               "writeGapMs": 2, "times": 0 },
 //   "balancer": { "Server": "", "ServerHQ": "127.0.0.1:7001", "ServerJY": "127.0.0.1:7002&127.0.0.1:7003",
 //                 "ServerZX": "", "ServerKH": "", "ServerMr": "127.0.0.1:7000", "BeginDate": "20240102",
