@@ -22,7 +22,8 @@ TEST(ScriptFileTest, ReadsAFullScript) {
                  "unsolicited": [{"action": 41046, "requestKey": "k", "fields": [["Msg", "m"]], "compress": true}] }
     },
     "faults": { "oneBytePerWrite": true, "splitAt": [3, 9], "garbageBefore": "xyz",
-                "corruptCheckByte": 4, "closeMidFrame": 12, "neverAnswer": true, "writeGapMs": 7, "times": 2 }
+                "corruptCheckByte": 4, "closeMidFrame": 12, "neverAnswer": true, "announcePlainBytes": 600,
+                "writeGapMs": 7, "times": 2 }
   })";
   std::string error;
   auto config = ScriptFile::parse(json, error);
@@ -61,6 +62,7 @@ TEST(ScriptFileTest, ReadsAFullScript) {
   EXPECT_EQ(f.garbageBefore, std::vector<uint8_t>({'x', 'y', 'z'}));
   EXPECT_EQ(f.corruptCheckByte, 4u);
   EXPECT_EQ(f.closeMidFrame, 12u);
+  EXPECT_EQ(f.announcePlainBytes, 600u);
   EXPECT_EQ(f.writeGap, 7ms);
   EXPECT_EQ(f.times, 2u);
 }
@@ -114,6 +116,7 @@ TEST(ScriptFileTest, RefusesMistakes) {
       {"bad field pair", R"({"answers": {"1": {"fields": [["a"]]}}})"},
       {"bad field value", R"({"answers": {"1": {"fields": {"a": true}}}})"},
       {"check byte out of range", R"({"faults": {"corruptCheckByte": 6}})"},
+      {"announced plain length negative", R"({"faults": {"announcePlainBytes": -1}})"},
       {"delay too long", R"({"answers": {"1": {"delayMs": 999999}}})"},
       {"unknown refusal", R"({"refusal": "sometimes"})"},
       {"unknown balancer key", R"({"balancer": {"ServerJy": "a:1"}})"},
