@@ -14,7 +14,11 @@
 // the origin they go to (SameSite honoured), fetch and XMLHttpRequest send Origin and
 // Sec-Fetch-Site, and the answer to a request for another origin is never readable by the
 // page (there is no cross-origin sharing at all; a request a browser would pre-flight is not
-// sent).
+// sent). Every navigation carries its initiator (reload and back/forward that of their
+// history entry), and a redirect chain that once went across sites stays cross-site. Only
+// markup is parsed and run as a page; any other reply is shown as text. Powers belong to a
+// document: the host's documentHasPowers judges each one as it is committed, and every
+// native and bridge function serves only the document whose script context made it.
 //
 // The page is drawn simply (see WebPageLayout): blocks top to bottom at the width asked for.
 
