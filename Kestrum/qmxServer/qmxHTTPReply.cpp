@@ -201,6 +201,12 @@ void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, st
   if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
     out.text("X-Frame-Options: SAMEORIGIN\r\n");
     out.text("Content-Security-Policy: frame-ancestors 'self'\r\n");
+  } else {
+    out.text("X-Content-Type-Options: nosniff\r\n");
+  }
+  if ((flags & qmxHTTPConnection::kReplyCachedFile) &&
+      !(flags & (qmxHTTPConnection::kReplyLocalLoad | qmxHTTPConnection::kReplyFullUrl))) {
+    out.field(qmxHTTPReply::kWebFileField, "1");
   }
 }
 
@@ -300,7 +306,11 @@ std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int statu
   out.text("\r\nContent-Length: ");
   out.number(static_cast<int64_t>(body.size()));
   out.text("\r\nConnection: Keep-Alive\r\n");
-  if (status == 200) addFields(out, date, flags, contentType);
+  if (status == 200) {
+    addFields(out, date, flags, contentType);
+  } else if (status == 404 && !body.empty()) {
+    out.text("Content-Type: text/html;charset=utf-8\r\n");
+  }
   for (const auto& [name, value] : extraFields) out.field(name, value);
   out.text("\r\n");
   if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body.data()), bodyBytes));

@@ -12,6 +12,14 @@
 //   then, unless it is a command reply (flag 0x10): X-Frame-Options "SAMEORIGIN" and
 //   Content-Security-Policy "frame-ancestors 'self'", so a page of another origin (another
 //   loopback port too) cannot frame a page and have it post commands with its cookie
+//   a command reply (flag 0x10: JSON, "/reqreadfile") also says X-Content-Type-Options
+//   "nosniff": what a page posts and gets echoed (the "/reqlocal" write-back) is data, never
+//   a page to be sniffed and run
+//   a web file (flag 0x01 without 0x02 or 0x04: from the cache or the file service, not a
+//   local load) carries kWebFileField "1", by which the web view tells the application's own
+//   pages from anything else the server answers on the same origin (commands, local loads
+//   of any file or URL, the 404 page)
+// The 404 page says Content-Type "text/html;charset=utf-8".
 // Extra fields the connection adds (Set-Cookie) follow in the order given. A reply to
 // "HEAD" is the header alone.
 //
@@ -31,6 +39,9 @@
 class qmxHTTPReply {
  public:
   using Fields = std::vector<std::pair<std::string, std::string>>;
+
+  // The mark of a web-file reply (see above).
+  static constexpr std::string_view kWebFileField = "X-Qmx-Web-File";
 
   qmxHTTPReply() = delete;
 

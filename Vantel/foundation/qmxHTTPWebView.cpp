@@ -113,7 +113,7 @@ bool qmxHTTPWebView::isLocalServerUrl(const std::string& url) {
   return qmxlocalHTTPServer::isRunningLocalPort(parsed->port());
 }
 
-bool qmxHTTPWebView::isLocalDocument(const qmxUIWebView& page) { return isLocalServerUrl(page.page().url()); }
+bool qmxHTTPWebView::isLocalDocument(const qmxUIWebView& page) { return page.page().hasPowers(); }
 
 // ---- Choosing and making page views ----
 
@@ -174,6 +174,7 @@ void qmxHTTPWebView::CreateWebView(const std::string& key) {
   if (auto delegate = qmxDelegate()) delegate->qmxWebView_addSubView(*this, *page);
   addSubview(page);
   if (progressBar_) bringSubviewToFront(progressBar_);
+  bindPowers(*page);
   installEncrypt(*page);
   ayWebView_.push_back(page);
   ayWebUrl_.push_back(key);

@@ -9,12 +9,15 @@
 // pre-flight connection, shows a thin progress bar, exposes "onWebdataEncrypt" to its
 // pages, and can pass the quotes channel's refresh tick into the top page.
 //
-// Trust: the container's own command actions, "onWebdataEncrypt", link signing and the
-// back script read from a closing page are honoured only for documents served by this
-// process's local servers: http(s) with host 127.0.0.1 or localhost (as parsed) and the
-// port of a running local server. A page from anywhere else still has its links offered to
-// the delegate and the hook, but never gets a command carried out, a link signed or its
-// own back script run.
+// Trust: powers (the container's own command actions, "onWebdataEncrypt", link signing and
+// the back script read from a closing page) belong to a document, decided once as it is
+// committed (grantsPowers): an HTML page that a local server of this process served from its
+// web files, reached by a navigation that the host or a page with powers began and that
+// never left the local servers on its way. A command link or a local link is judged by the
+// navigation that reaches it (navigationHasPowers), also through redirects, never by the page
+// on screen. Anything else still has its links offered to the delegate and the hook, but
+// never gets a command carried out, a link signed or its own back script run. A link whose
+// host is "action" is never loaded.
 //
 // Page key: in stack mode the URL before its first "?"; in single-view mode the whole URL
 // the one page view was made with. ayWebView and ayWebUrl always have the same length.
@@ -170,8 +173,13 @@ class qmxHTTPWebView : public platform::View,
   // True when `url` parses to http(s) on 127.0.0.1 or localhost at the port of a running
   // local server of this process.
   static bool isLocalServerUrl(const std::string& url);
-  // The document shown in the page view is a local server's.
+  // The document shown in the page view has powers.
   static bool isLocalDocument(const qmxUIWebView& page);
+  // Whether a document about to be committed gets powers (see Trust above).
+  static bool grantsPowers(const platform::WebPage::DocumentSource& source);
+  // Whether a navigation may have a command carried out or a local link signed: the host or
+  // a page with powers began it and every hop so far was on a local server.
+  static bool navigationHasPowers(const platform::WebRequest* request);
 
  protected:
   qmxHTTPWebView() = default;
@@ -194,6 +202,7 @@ class qmxHTTPWebView : public platform::View,
   int64_t runCommand(qmxUIWebView& page, const std::string& url, const platform::WebRequest* request,
                      int64_t navigationType);
   void installEncrypt(qmxUIWebView& page);
+  void bindPowers(qmxUIWebView& page);
   // Quotes-channel registration for the refresh tick.
   void registerRefreshTick();
   void endRefreshTick();

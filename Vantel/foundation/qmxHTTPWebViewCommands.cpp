@@ -1,6 +1,7 @@
 // The web view container's navigation decision: the handler chain, the URL commands pages
 // send as links ("http://action:<number>/?key=value&&..."), the script function
 // "onWebdataEncrypt" and the refresh tick's registration.
+#include <algorithm>
 #include <string>
 
 #include "Kestrum/base/qmxAppStrings.h"
@@ -8,6 +9,7 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxStringPrivate.h"
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
 #include "Kestrum/qmxServer/qmxWebDataEnvelope.h"
@@ -33,6 +35,8 @@ struct CommandLink {
   std::string parameters;  // as received, not decoded
 };
 
+// Read from the link as its author wrote it: a parser's normalised form would turn
+// "http://action:?x=1" into "http://action/?x=1" and lose the command.
 std::optional<CommandLink> commandLink(const std::string& url) {
   if (!startsWith(platform::toLowerAscii(url), kActionPrefix)) return std::nullopt;
   const std::string rest = url.substr(kActionPrefix.size());
@@ -77,6 +81,12 @@ std::string maskedRequestText(const platform::WebRequest& request) {
   return text;
 }
 
+// Command links are never pages: whatever a handler answers, a link to the host "action"
+// (as written, or once parsed) is not loaded.
+bool isCommandHost(const std::string& url, const std::optional<platform::WebUrl>& parsed) {
+  return startsWith(platform::toLowerAscii(url), kActionPrefix) || (parsed && parsed->host() == "action");
+}
+
 bool carriesSignature(const std::string& url) {
   const std::string lower = platform::toLowerAscii(url);
   const std::string key = platform::toLowerAscii(std::string(qmxRequestSigner::kSignatureKey)) + "=";
@@ -93,26 +103,52 @@ bool qmxHTTPWebView::webView_shouldStartLoadWithRequest_navigationType(platform:
   const auto parsed = platform::WebUrl::parse(request.url);
   if (logBit(0x04)) qmxConsoleLog(maskedRequestText(request));
   if (logBit(0x08)) qmxConsoleLog("scheme = " + (parsed ? parsed->scheme() : std::string()));
-  if (parsed && platform::toLowerAscii(parsed->scheme()) == "https" && !isAuthed_) {
+  // The URL text is the link as written when it was absolute; the engine's own text otherwise.
+  std::string url = !request.linkText.empty() ? request.linkText : parsed ? parsed->text() : request.url;
+  const bool command = isCommandHost(url, parsed);
+  if (!command && parsed && platform::toLowerAscii(parsed->scheme()) == "https" && !isAuthed_) {
     startPreflight(request, page);
     return false;
   }
-  std::string url = parsed ? parsed->text() : request.url;
   if (!url.empty() && url.back() == '/') url.pop_back();
 
   int64_t a = onPreqmxWebURL(page, url, &request, type);
-  if (has(a, kDecided)) return has(a, kLoad);
+  if (has(a, kDecided)) return has(a, kLoad) && !command;
   if (auto delegate = qmxDelegate()) {
     if (auto answer = delegate->qmxWebView_withMsg(*this, url, &request, type)) {
       a = *answer;
-      if (has(a, kDecided)) return has(a, kLoad);
+      if (has(a, kDecided)) return has(a, kLoad) && !command;
     }
   }
   a = onqmxWebURL(page, url, &request, type);
-  if (has(a, kDecided)) return has(a, kLoad);
+  if (has(a, kDecided)) return has(a, kLoad) && !command;
   a = onfinishqmxWebURL(page, url, &request, type);
   if (has(a, kLoad)) webViewDidCloseActiveIndicator(page);
-  return has(a, kLoad);
+  return has(a, kLoad) && !command;
+}
+
+bool qmxHTTPWebView::navigationHasPowers(const platform::WebRequest* request) {
+  if (!request || (request->initiator && !request->initiatorHasPowers)) return false;
+  // A foreign server that redirects decides where the navigation goes, so it began there.
+  return std::all_of(request->redirectChain.begin(), request->redirectChain.end(), isLocalServerUrl);
+}
+
+// The local server marks what it serves from its web files (qmxHTTPReply::kWebFileField): on
+// its origin it also answers commands (JSON that echoes what a page sent), loads any file or
+// URL on request ("/reqloadfile") and shows a 404 page, none of which may act as the
+// application's page. The mark, an HTML type, the status 200 and the origin together say
+// that the document is one of the web files, whatever its path looks like.
+bool qmxHTTPWebView::grantsPowers(const platform::WebPage::DocumentSource& source) {
+  if (!navigationHasPowers(&source.request)) return false;
+  if (source.status != 200 || source.mimeType != "text/html" || !isLocalServerUrl(source.url)) return false;
+  for (const auto& [name, value] : source.headers) {
+    if (platform::equalsIgnoringCase(name, qmxHTTPReply::kWebFileField)) return platform::trimWhitespace(value) == "1";
+  }
+  return false;
+}
+
+void qmxHTTPWebView::bindPowers(qmxUIWebView& page) {
+  page.page().documentHasPowers = &qmxHTTPWebView::grantsPowers;
 }
 
 int64_t qmxHTTPWebView::onPreqmxWebURL(qmxUIWebView& page, const std::string& url, const platform::WebRequest* request,
@@ -130,8 +166,9 @@ int64_t qmxHTTPWebView::runCommand(qmxUIWebView& page, const std::string& url, c
   }
   if (link.number != 3413 && link.number != 1901 && link.number != 10077) return kGoOn | kLoad;
   // These act with the application's rights (files, notifications, the quotes channel,
-  // a message box in the application's name): only its own pages may ask for them.
-  if (!isLocalDocument(page)) return kGoOn | kLoad;
+  // a message box in the application's name): only a navigation its own pages began, and
+  // that no foreign server redirected, may ask for them.
+  if (!navigationHasPowers(request)) return kGoOn | kLoad;
 
   const platform::Dictionary parameters = commandParameters(link.parameters);
   if (link.number == 3413) {
@@ -190,7 +227,6 @@ int64_t qmxHTTPWebView::onqmxWebURL(qmxUIWebView& page, const std::string& url, 
 
 int64_t qmxHTTPWebView::onfinishqmxWebURL(qmxUIWebView& page, const std::string& url,
                                           const platform::WebRequest* request, int64_t navigationType) {
-  (void)request;
   const std::string lower = platform::toLowerAscii(url);
   if (startsWith(lower, kActionPrefix) || startsWith(lower, "http://tel:") || startsWith(lower, "tel:") ||
       startsWith(lower, "http://stock:")) {
@@ -202,8 +238,9 @@ int64_t qmxHTTPWebView::onfinishqmxWebURL(qmxUIWebView& page, const std::string&
     return kGoOn | kLoad;
   }
   // An unsigned link to one of this process's own servers opens through the container,
-  // signed; a link in a page from elsewhere is never signed on its behalf.
-  if (!carriesSignature(url) && isLocalServerUrl(url) && isLocalDocument(page)) {
+  // signed; a link in a page from elsewhere (or a redirect of another server) is never
+  // signed on its behalf.
+  if (!carriesSignature(url) && isLocalServerUrl(url) && navigationHasPowers(request)) {
     if (logBit(0x02)) qmxConsoleLog("New WebView");
     webViewDidCloseActiveIndicator(page);
     setWebURL(url);

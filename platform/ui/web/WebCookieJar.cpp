@@ -135,7 +135,8 @@ std::vector<WebCookieJar::Cookie> WebCookieJar::matching(const WebUrl& url, cons
         (cookie.secure && origin.scheme != "https") || (forScript && cookie.httpOnly)) {
       continue;
     }
-    if (context != nullptr && context->initiator && !context->initiator->sameSite(origin)) {
+    if (context != nullptr &&
+        (context->crossSite || (context->initiator && !context->initiator->sameSite(origin)))) {
       if (cookie.sameSite == SameSite::Strict ||
           (cookie.sameSite == SameSite::Lax && !context->topLevelGet)) {
         continue;

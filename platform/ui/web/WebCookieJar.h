@@ -43,6 +43,9 @@ class WebCookieJar {
   struct Context {
     std::optional<WebOrigin> initiator;
     bool topLevelGet = false;
+    // A hop of the request's redirect chain went across sites: from there on the request
+    // counts as made by another site, whoever began it.
+    bool crossSite = false;
   };
 
   WebCookieJar() = default;

@@ -103,6 +103,31 @@ std::string fetchSite(const std::optional<WebOrigin>& initiator, const WebOrigin
   return initiator->sameSite(target) ? "same-site" : "cross-site";
 }
 
+// Sec-Fetch-Site values in order of distance; a redirect chain keeps the farthest it reached.
+enum SiteLevel { kSiteNone = 0, kSiteSameOrigin = 1, kSiteSameSite = 2, kSiteCrossSite = 3 };
+
+int siteLevel(const std::string& site) {
+  return site == "same-origin" ? kSiteSameOrigin : site == "same-site" ? kSiteSameSite
+                                                 : site == "cross-site" ? kSiteCrossSite : kSiteNone;
+}
+
+const char* siteName(int level) {
+  static const char* const kNames[] = {"none", "same-origin", "same-site", "cross-site"};
+  return kNames[std::clamp(level, 0, 3)];
+}
+
+// The media type of a reply, lower case and without its parameters.
+std::string mimeTypeOf(const HttpClient::Response& response) {
+  const std::string type = response.header("Content-Type").value_or("");
+  return toLowerAscii(trimWhitespace(split(type, ";")[0]));
+}
+
+// Only markup is parsed as a page; a reply that names no type is taken as one, as a
+// browser sniffs it. JSON, text and everything else are shown as text and never run.
+bool isMarkupType(const std::string& mimeType) {
+  return mimeType.empty() || mimeType == "text/html" || mimeType == "application/xhtml+xml";
+}
+
 // What a browser sends across origins without asking the server first.
 bool isSimpleRequest(const std::string& method, const HttpClient::Headers& headers) {
   if (method != "GET" && method != "HEAD" && method != "POST") {
@@ -152,6 +177,7 @@ struct WebPage::Navigation {
   WebNavigationType type = WebNavigationType::Other;
   std::optional<std::string> html;  // an HTML text instead of a fetch
   std::optional<WebOrigin> initiator;  // the page that started it; nothing: the host
+  int siteLevel = 0;  // the farthest Sec-Fetch-Site its redirect chain reached
   int historyIndex = -1;  // back/forward/reload: the entry it shows again; -1: a new entry
   uint64_t epoch = 0;
   uint64_t id = 0;
@@ -201,12 +227,18 @@ void WebPage::loadRequest(WebRequest request) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request = std::move(request);
   navigation->request.method = toUpperAscii(navigation->request.method.empty() ? "GET" : navigation->request.method);
+  // The host's own load: no page began it, whatever the request says.
+  navigation->request.initiator.reset();
+  navigation->request.initiatorHasPowers = true;
+  navigation->request.redirectChain.clear();
+  navigation->request.linkText = navigation->request.url;
   queueNavigation(std::move(navigation));
 }
 
 void WebPage::loadHTMLString(std::string html, std::string baseUrl) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request.url = baseUrl.empty() ? "about:blank" : std::move(baseUrl);
+  navigation->request.linkText = navigation->request.url;
   navigation->html = std::move(html);
   queueNavigation(std::move(navigation));
 }
@@ -241,6 +273,12 @@ void WebPage::goForward() {
 void WebPage::goToHistoryIndex(int index, WebNavigationType type) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request = history_[index].request;
+  // Shown again from where the entry came from: its initiator, not the host's blank one,
+  // so a reload is no way around the rules of the first visit. Its redirects are not
+  // taken again (the entry holds where they ended), but a new chain starts from there.
+  navigation->initiator = navigation->request.initiator;
+  navigation->request.redirectChain.clear();
+  navigation->request.linkText = navigation->request.url;
   navigation->html = history_[index].html;
   navigation->type = type;
   navigation->historyIndex = index;
@@ -296,7 +334,8 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;  // the host stopped or replaced it from its callback
   }
   if (navigation->html) {
-    commit(navigation, *navigation->html, navigation->request.url);
+    commit(navigation, *navigation->html, navigation->request.url,
+           DocumentSource{navigation->request.url, 0, "text/html", {}, navigation->request});
     return;
   }
   navigation->resource = startResource(navigation->request.url);
@@ -305,7 +344,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;
   }
   if (target->scheme() == "about") {
-    commit(navigation, "", target->text());
+    commit(navigation, "", target->text(), DocumentSource{target->text(), 0, "", {}, navigation->request});
     return;
   }
   if (!target->isHttp() || target->origin().opaque) {
@@ -353,9 +392,20 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
     failNavigation(navigation, {WebError::kUnsupportedURL, request.url, "unsupported URL"});
     return;
   }
-  WebCookieJar::Context context{navigation->initiator, request.method == "GET"};
-  HttpClient::Request http = httpRequest(request, *url, context, fetchSite(navigation->initiator, url->origin()),
-                                         "navigate", "document");
+  // Each hop is judged against the initiator and against the hop that redirected to it;
+  // once the chain went across sites it stays cross-site, for headers and cookies alike.
+  const WebOrigin target = url->origin();
+  int level = navigation->initiator ? siteLevel(fetchSite(navigation->initiator, target)) : kSiteNone;
+  if (!request.redirectChain.empty()) {
+    if (const auto previous = WebUrl::parse(request.redirectChain.back())) {
+      const WebOrigin from = previous->origin();
+      const int hop = from.sameOrigin(target) ? kSiteNone : from.sameSite(target) ? kSiteSameSite : kSiteCrossSite;
+      level = std::max(level, hop);
+    }
+  }
+  navigation->siteLevel = std::max(navigation->siteLevel, level);
+  WebCookieJar::Context context{navigation->initiator, request.method == "GET", navigation->siteLevel == kSiteCrossSite};
+  HttpClient::Request http = httpRequest(request, *url, context, siteName(navigation->siteLevel), "navigate", "document");
   if (request.method == "POST" && navigation->initiator) {
     http.headers.emplace_back("Origin", navigation->initiator->serialize());
   }
@@ -390,6 +440,9 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     }
     WebRequest follow = request;
     follow.url = next->text();
+    follow.redirectChain.push_back(request.url);
+    const std::string location = trimWhitespace(response.header("Location").value_or(""));
+    follow.linkText = WebUrl::hasScheme(location) ? location : follow.url;
     if (response.status == 303 || ((response.status == 301 || response.status == 302) && request.method == "POST")) {
       follow.method = "GET";
       follow.body.clear();
@@ -411,8 +464,8 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     failNavigation(navigation, {WebError::kCannotDecodeContentData, request.url, "content does not decode"});
     return;
   }
-  const std::string type = toLowerAscii(response.header("Content-Type").value_or("text/html"));
-  if (hasPrefix(type, "text/plain")) {
+  const std::string type = mimeTypeOf(response);
+  if (!isMarkupType(type)) {
     // Shown as the text it is.
     auto plain = WebDocument::parse("");
     WebNode* pre = plain->createElement("pre");
@@ -421,7 +474,7 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     *text = "<pre>" + WebDocument::innerHTML(*pre) + "</pre>";
   }
   navigation->request = request;
-  commit(navigation, *text, request.url);
+  commit(navigation, *text, request.url, DocumentSource{request.url, response.status, type, response.headers, request});
 }
 
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
@@ -463,7 +516,9 @@ void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const 
   }
 }
 
-void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url) {
+void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url,
+                     const DocumentSource& source) {
+  const bool powers = documentHasPowers && documentHasPowers(source);
   // History first, so a script of the new page sees the right back/forward state.
   HistoryEntry entry{navigation->request, navigation->html};
   entry.request.url = url;
@@ -480,6 +535,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   documentUrl_ = WebUrl::parse(url).value_or(*WebUrl::parse("about:blank"));
 
   ++documentId_;
+  powers_ = powers;
   clearTimers();
   images_.clear();
   scripts_.clear();
@@ -487,6 +543,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   pendingResources_ = 0;
   loadEventFired_ = false;
   document_ = WebDocument::parse(html);
+  retireScript();
   setUpScript();
   contentChanged();
 
@@ -520,6 +577,9 @@ void WebPage::navigateFromScript(const std::string& reference, WebNavigationType
   navigation->request.method = method == "POST" ? "POST" : "GET";
   navigation->type = type;
   navigation->initiator = documentUrl_.origin();
+  navigation->request.initiator = navigation->initiator;
+  navigation->request.initiatorHasPowers = powers_;
+  navigation->request.linkText = WebUrl::hasScheme(reference) ? reference : target->text();
   if (navigation->request.method == "POST") {
     navigation->request.body.assign(body.begin(), body.end());
     navigation->request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
@@ -726,15 +786,44 @@ void WebPage::addNativeFunction(const std::string& name, NativeFunction function
   if (!script_) {
     return;
   }
-  script_->defineFunction("", name, [function](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+  script_->defineFunction("", name, [weak = weak_from_this(), documentId = documentId_,
+                                     function](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    // Bound to the document it was made for: an old script gets nothing of a newer one.
+    auto page = weak.lock();
+    if (!page || page->documentId_ != documentId) {
+      return std::monostate{};
+    }
     std::vector<std::string> texts;
     for (const WebScriptArg& arg : args) {
       texts.push_back(arg.kind == WebScriptArg::Kind::Undefined ? "undefined" : arg.text);
     }
-    if (auto result = function(texts)) {
+    ++page->nativeDepth_;
+    std::optional<std::string> result = function(texts);
+    page->nativeCallEnded();
+    if (result) {
       return *result;
     }
     return std::monostate{};
+  });
+}
+
+void WebPage::retireScript() {
+  // A script of the old document may still be on the stack, waiting in a native call; its
+  // context must outlive that call, though it no longer serves anything.
+  if (script_ && nativeDepth_ > 0) {
+    retiredScripts_.push_back(std::move(script_));
+  }
+}
+
+void WebPage::nativeCallEnded() {
+  if (--nativeDepth_ > 0 || retiredScripts_.empty()) {
+    return;
+  }
+  // Freed from the loop, once the script that made the call has returned too.
+  RunLoop::main().async([weak = weak_from_this()] {
+    if (auto page = weak.lock(); page && page->nativeDepth_ == 0) {
+      page->retiredScripts_.clear();
+    }
   });
 }
 
@@ -788,12 +877,19 @@ void WebPage::storeCookies(const WebUrl& url, const HttpClient::Response& respon
 void WebPage::defineBridge() {
   std::weak_ptr<WebPage> weak = weak_from_this();
   auto define = [this, weak](const std::string& name, std::function<WebScriptValue(WebPage&, const std::vector<WebScriptArg>&)> fn) {
-    script_->defineFunction("__qmx", name, [weak, fn = std::move(fn)](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    // Every bridge function serves the document whose context it was made in, and no other:
+    // a script that outlived its document (it waited in a confirm while another was
+    // committed) reaches neither the new document, its cookies nor its requests.
+    script_->defineFunction("__qmx", name, [weak, documentId = documentId_, fn = std::move(fn)](
+                                               const std::vector<WebScriptArg>& args) -> WebScriptValue {
       auto page = weak.lock();
-      if (!page) {
+      if (!page || page->documentId_ != documentId) {
         return std::monostate{};
       }
-      return fn(*page, args);
+      ++page->nativeDepth_;
+      WebScriptValue result = fn(*page, args);
+      page->nativeCallEnded();
+      return result;
     });
   };
   auto arg = [](const std::vector<WebScriptArg>& args, size_t i) -> const WebScriptArg& {

@@ -14,7 +14,11 @@
 // the origin they go to (SameSite honoured), fetch and XMLHttpRequest send Origin and
 // Sec-Fetch-Site, and the answer to a request for another origin is never readable by the
 // page (there is no cross-origin sharing at all; a request a browser would pre-flight is not
-// sent).
+// sent). Every navigation carries its initiator (reload and back/forward that of their
+// history entry), and a redirect chain that once went across sites stays cross-site. Only
+// markup is parsed and run as a page; any other reply is shown as text. Powers belong to a
+// document: the host's documentHasPowers judges each one as it is committed, and every
+// native and bridge function serves only the document whose script context made it.
 //
 // The page is drawn simply (see WebPageLayout): blocks top to bottom at the width asked for.
 
@@ -58,6 +62,19 @@ struct WebRequest {
   HttpClient::Headers headers;
   Data body;
   std::chrono::milliseconds timeout{60'000};
+
+  // Where the navigation comes from, filled in by the engine on what it asks the navigation
+  // decision; a host's own load begins with none of it (whatever it sets here is dropped).
+  // The document that started it; nothing: the host. Reload and back/forward keep the
+  // initiator of the history entry, as browsers do.
+  std::optional<WebOrigin> initiator;
+  // That document had powers (the host always has).
+  bool initiatorHasPowers = true;
+  // The URLs the navigation passed through before this one, each left by a redirect.
+  std::vector<std::string> redirectChain;
+  // The URL as its author wrote it (the link, the Location header, the host's text) when
+  // that was absolute; `url` is the same resolved and normalised.
+  std::string linkText;
 };
 
 // Failure codes are the platform's URL-loading codes.
@@ -93,8 +110,20 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   WebPage& operator=(const WebPage&) = delete;
 
   // --- Callbacks (all optional) ---
-  // The navigation decision: false refuses it.
+  // The navigation decision: false refuses it. Redirect hops are asked too (type Other,
+  // with the chain so far in the request).
   std::function<bool(const WebRequest&, WebNavigationType)> shouldStartLoad;
+  // What a document about to be committed came from.
+  struct DocumentSource {
+    std::string url;
+    long status = 0;        // 0: not from the network (an HTML text, about:blank)
+    std::string mimeType;   // lower case, without parameters; "" when the reply named none
+    HttpClient::Headers headers;
+    WebRequest request;     // initiator, powers of the initiator and redirect chain included
+  };
+  // Decides once, as a document is committed, whether it has powers (hasPowers); without
+  // it no document has any.
+  std::function<bool(const DocumentSource&)> documentHasPowers;
   std::function<void()> onLoadStart;
   // The page, its scripts and its sub-resources are done (also for a "#" jump).
   std::function<void()> onLoadFinish;
@@ -125,13 +154,18 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::string url() const;
   // The request of the page shown.
   const WebRequest& request() const { return currentRequest_; }
+  // The document shown was granted powers by documentHasPowers when it was committed.
+  bool hasPowers() const { return powers_; }
 
   // --- Script ---
   // Runs the script in the page now and answers its result as text ("" for undefined,
   // null, an exception or a syntax error; a script ended by the watchdog answers "").
   std::string evaluateScript(const std::string& script);
   // A global function every document of this page gets, answering synchronously with a
-  // text (nothing: undefined). Arguments arrive as their texts.
+  // text (nothing: undefined). Arguments arrive as their texts. Each document's copy is
+  // bound to it: called by a script of a document that is no longer shown (one that waited
+  // in a dialog while another was committed), it is not called and answers undefined. The
+  // same holds for every function of the engine's own bridge.
   using NativeFunction = std::function<std::optional<std::string>(const std::vector<std::string>& args)>;
   void addNativeFunction(const std::string& name, NativeFunction function);
   // navigator.userAgent and the User-Agent header of every request.
@@ -157,7 +191,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
 
  private:
   struct HistoryEntry {
-    WebRequest request;
+    WebRequest request;  // its initiator is the one a reload or back/forward uses again
     std::optional<std::string> html;  // an HTML text load: shown again from the text
   };
   struct Navigation;
@@ -171,7 +205,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void startMainFetch(const std::shared_ptr<Navigation>& navigation, WebRequest request, int redirects);
   void onMainResponse(const std::shared_ptr<Navigation>& navigation, const WebRequest& request,
                       HttpClient::Response response, int redirects);
-  void commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url);
+  void commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url,
+              const DocumentSource& source);
   void failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error);
   void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
   void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
@@ -187,6 +222,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void fireEvent(uint32_t handle, const std::string& type, bool bubbles);
 
   void setUpScript();
+  void retireScript();
+  void nativeCallEnded();
   void defineBridge();
   void scriptRequest(const std::vector<WebScriptArg>& args);
   HttpClient::Request httpRequest(const WebRequest& request, const WebUrl& url, const WebCookieJar::Context& context,
@@ -197,6 +234,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
 
   std::unique_ptr<WebDocument> document_;
   std::unique_ptr<WebScriptContext> script_;
+  // Contexts of documents replaced while one of their scripts waited inside a native call
+  // (a dialog's nested wait): they live until no native call is under way any more.
+  std::vector<std::unique_ptr<WebScriptContext>> retiredScripts_;
+  int nativeDepth_ = 0;  // native calls (bridge and host functions) under way
   WebUrl documentUrl_;
   WebRequest currentRequest_;
   WebCookieJar cookies_;
@@ -207,6 +248,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
   uint64_t navigationId_ = 0;   // the navigation in flight; bumped when it is replaced or stopped
   uint64_t documentId_ = 0;     // the document shown; bumped when another is committed
+  bool powers_ = false;         // of the document shown
   uint64_t nextResource_ = 1;
   size_t pendingResources_ = 0;  // sub-resources of the document still loading
   std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order

@@ -57,7 +57,10 @@ bool WebOrigin::sameSite(const WebOrigin& other) const {
   return !opaque && !other.opaque && scheme == other.scheme && host == other.host;
 }
 
-std::optional<WebUrl> WebUrl::parse(std::string_view text) {
+namespace {
+
+// Where the scheme's ":" stands; nothing when the text does not begin with a scheme.
+std::optional<size_t> schemeColon(std::string_view text) {
   size_t colon = 0;
   while (colon < text.size() && (std::isalnum(static_cast<unsigned char>(text[colon])) ||
                                  (colon > 0 && std::string_view("+.-").find(text[colon]) != std::string_view::npos))) {
@@ -66,6 +69,21 @@ std::optional<WebUrl> WebUrl::parse(std::string_view text) {
   if (colon == 0 || colon >= text.size() || text[colon] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
     return std::nullopt;
   }
+  return colon;
+}
+
+}  // namespace
+
+bool WebUrl::hasScheme(std::string_view text) {
+  return schemeColon(text).has_value();
+}
+
+std::optional<WebUrl> WebUrl::parse(std::string_view text) {
+  const std::optional<size_t> found = schemeColon(text);
+  if (!found) {
+    return std::nullopt;
+  }
+  const size_t colon = *found;
   // Without "//" the URL has no host (about:blank, data:, tel:, javascript:): kept as written.
   // So is one libcurl cannot parse (a port out of range, as in a command link): it can still
   // be offered to the navigation decision, though loading it fails.

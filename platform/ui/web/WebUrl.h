@@ -31,6 +31,9 @@ class WebUrl {
   // Nothing when the text does not begin with a scheme. A URL without "//" after its
   // scheme, or one whose host part does not parse, is kept as written, with no origin.
   static std::optional<WebUrl> parse(std::string_view text);
+  // The text begins with a scheme and its ":" (an absolute URL as written, not a reference
+  // to resolve).
+  static bool hasScheme(std::string_view text);
   // `reference` read against this URL, as a browser resolves a link; nothing when it does
   // not make a URL.
   std::optional<WebUrl> resolve(std::string_view reference) const;

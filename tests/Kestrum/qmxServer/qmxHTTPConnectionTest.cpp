@@ -420,12 +420,14 @@ TEST_F(qmxHTTPConnectionTest, OnlyPageRepliesForbidFramingByOtherOrigins) {
   EXPECT_EQ(json->fields, (Fields{{"Content-Length", std::to_string(json->body.size())},
                                   {"Connection", "Keep-Alive"},
                                   {"Content-Type", "application/json;charset=utf-8"},
-                                  {"Cache-Control", "no-cache"}}));
+                                  {"Cache-Control", "no-cache"},
+                                  {"X-Content-Type-Options", "nosniff"}}));
   client.send(get("/web/missing.htm"));
   auto missing = client.readReply();
   ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->fields,
-            (Fields{{"Content-Length", std::to_string(missing->body.size())}, {"Connection", "Keep-Alive"}}));
+  EXPECT_EQ(missing->fields, (Fields{{"Content-Length", std::to_string(missing->body.size())},
+                                     {"Connection", "Keep-Alive"},
+                                     {"Content-Type", "text/html;charset=utf-8"}}));
   client.send(get("/../x"));
   auto refused = client.readReply();
   ASSERT_TRUE(refused);

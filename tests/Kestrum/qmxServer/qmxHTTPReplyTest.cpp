@@ -68,7 +68,8 @@ TEST_F(qmxHTTPReplyTest, EachReplyKindCarriesExactlyItsHeaders) {
        {{"Content-Length", "2"},
         {"Connection", "Keep-Alive"},
         {"Content-Type", "application/json;charset=utf-8"},
-        {"Cache-Control", "no-cache"}}},
+        {"Cache-Control", "no-cache"},
+        {"X-Content-Type-Options", "nosniff"}}},
       {"file reply with a date", 200, date, bytes("abc"), 0x08, "text/html", "HTTP/1.0 200 OK",
        {{"Content-Length", "3"},
         {"Connection", "Keep-Alive"},
@@ -107,12 +108,39 @@ TEST_F(qmxHTTPReplyTest, EachReplyKindCarriesExactlyItsHeaders) {
         {"Content-Type", "text/plain"},
         {"Cache-Control", "no-cache"},
         {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"},
+        {"X-Qmx-Web-File", "1"}}},
+      {"web page from the cache", 200, date, bytes("<p>"), 0x29, "text/html", "HTTP/1.0 200 OK",
+       {{"Content-Length", "3"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Encoding", "gzip"},
+        {"Content-Type", "text/html"},
+        {"Cache-Control", "max-age=1800"},
+        {"ETag", "1700000000.250000"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"},
+        {"X-Qmx-Web-File", "1"}}},
+      {"a local load is no web file, whatever it holds", 200, std::nullopt, bytes("<p>"), 0x03, "text/html",
+       "HTTP/1.0 200 OK",
+       {{"Content-Length", "3"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/html"},
+        {"Cache-Control", "no-cache"},
+        {"X-Frame-Options", "SAMEORIGIN"},
+        {"Content-Security-Policy", "frame-ancestors 'self'"}}},
+      {"nor is a fetched URL", 200, std::nullopt, bytes("<p>"), 0x05, "text/html", "HTTP/1.0 200 OK",
+       {{"Content-Length", "3"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Type", "text/html"},
+        {"Cache-Control", "no-cache"},
+        {"X-Frame-Options", "SAMEORIGIN"},
         {"Content-Security-Policy", "frame-ancestors 'self'"}}},
       {"empty body is still a body", 200, std::nullopt, Data{}, 0x10, "*/*;charset=utf-8", "HTTP/1.0 200 OK",
        {{"Content-Length", "0"},
         {"Connection", "Keep-Alive"},
         {"Content-Type", "*/*;charset=utf-8"},
-        {"Cache-Control", "no-cache"}}},
+        {"Cache-Control", "no-cache"},
+        {"X-Content-Type-Options", "nosniff"}}},
       {"304", 304, std::nullopt, std::nullopt, 0x08, "", "HTTP/1.0 304 Not Modified",
        {{"Content-Length", "0"}, {"Connection", "Keep-Alive"}}},
       {"405", 405, std::nullopt, std::nullopt, 0x08, "", "HTTP/1.0 405 Method Not Allowed",
@@ -134,9 +162,11 @@ TEST_F(qmxHTTPReplyTest, MissingBodyBecomesTheNotFoundPageAndHeadGetsItsHeaderOn
   app_.writeStringsTable("qmxappsys", {{"qmxapp_title", "Kestrum Pages"}});
   const Parsed get = parse(qmxHTTPReply::build(200, "GET", Date{1}, std::nullopt, 0x09, "text/html"));
   EXPECT_EQ(get.statusLine, "HTTP/1.0 404 Not Found");
-  ASSERT_EQ(get.fields.size(), 2u);
+  ASSERT_EQ(get.fields.size(), 3u);
   EXPECT_EQ(get.fields[0], (std::pair<std::string, std::string>("Content-Length", std::to_string(get.body.size()))));
   EXPECT_EQ(get.fields[1], (std::pair<std::string, std::string>("Connection", "Keep-Alive")));
+  EXPECT_EQ(get.fields[2], (std::pair<std::string, std::string>("Content-Type", "text/html;charset=utf-8")))
+      << "the page states its type";
   EXPECT_TRUE(platform::hasPrefix(get.body, "            <!DOCTYPE html>            <html>"));
   EXPECT_TRUE(platform::contains(get.body, "<title>Kestrum Pages</title>"));
   EXPECT_TRUE(platform::contains(get.body, "没有找到您要的页面!"));
@@ -280,6 +310,7 @@ TEST_F(qmxHTTPReplyTest, FieldsThatWouldBreakTheHeaderAreLeftOut) {
   EXPECT_EQ(p.fields, (Fields{{"Content-Length", "1"},
                               {"Connection", "Keep-Alive"},
                               {"Cache-Control", "no-cache"},
+                              {"X-Content-Type-Options", "nosniff"},
                               {"Set-Cookie", "a=1"},
                               {"X-Last", "ok"}}));
   EXPECT_EQ(p.body, "x");

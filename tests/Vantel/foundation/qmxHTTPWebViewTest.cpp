@@ -215,7 +215,7 @@ TEST_F(qmxHTTPWebViewTest, CommandsOfALocalPageAreCarriedOutAndNeverLoaded) {
   EXPECT_EQ(top()->page().url(), shown);
 
   tap("close");
-  EXPECT_TRUE(offeredContains("http://ACTION:1964")) << "seen without the trailing slash";
+  EXPECT_TRUE(offeredContains("HTTP://ACTION:1964")) << "seen as written, without the trailing slash";
   ASSERT_EQ(web_->GetAyWebViews().size(), 1u);
   EXPECT_EQ(web_->getWebTitle(), "Home");
 }
