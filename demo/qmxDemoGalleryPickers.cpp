@@ -80,9 +80,6 @@ void buildDatePicker(View& root) {
   const double h = 260;
   panel->setFrame(Rect(0, screen->bounds().height() - h, w, h));
   panel->setShowBtn(true);
-  // The wheel draws dark text on what lies behind it; the demo gives it a white face so
-  // it reads over the black skin too.
-  panel->qmxDatePicker()->setBackgroundColor(platform::Color::whiteColor());
   // A day long past, so the picture does not move with the calendar.
   panel->setCurDate(platform::DateFormat("yyyyMMdd", qmxDatePickerTimeZone()).parse("20150615"));
 }

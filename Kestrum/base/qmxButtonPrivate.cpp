@@ -40,6 +40,7 @@ void setAllStateTitleColor(Button& button, const platform::Color& color) {
 }
 
 void setQmxTitleColor(Button& button, const platform::Color& color) {
+  if (auto* receiver = dynamic_cast<qmxTitleColorReceiver*>(&button)) return receiver->setQmxTitleColor(color);
   for (ControlState state : kNormalHighlighted) button.setTitleColor(color, state);
 }
 

@@ -15,7 +15,18 @@ void setQmxTitle(platform::Button& button, std::string_view title);
 // Normal, selected, highlighted and disabled.
 void setAllStateTitle(platform::Button& button, std::string_view title);
 void setAllStateTitleColor(platform::Button& button, const platform::Color& color);
-// Normal and highlighted.
+// A button class whose title colour helper does more than colour two states (the
+// two-state switch keeps the colour as its checked colour): setQmxTitleColor hands the
+// colour to it instead, as a subclass's own method would answer in its place.
+class qmxTitleColorReceiver {
+ public:
+  virtual void setQmxTitleColor(const platform::Color& color) = 0;
+
+ protected:
+  ~qmxTitleColorReceiver() = default;
+};
+
+// Normal and highlighted; a qmxTitleColorReceiver answers itself.
 void setQmxTitleColor(platform::Button& button, const platform::Color& color);
 // Normal only.
 void setQmxBackgroundImage(platform::Button& button, std::shared_ptr<const platform::Image> image);

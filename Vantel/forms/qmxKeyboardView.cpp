@@ -90,6 +90,8 @@ std::shared_ptr<qmxKeyboardView> qmxKeyboardView::shareKeyboardView() {
   std::shared_ptr<qmxKeyboardView> keyboard = keyboardWithLayout(*layout);
   if (!keyboard) return nullptr;
   shared = keyboard;
+  // The layout's background image shows only until setFrame below, which (as at every
+  // show) paints the theme's background colour over the whole keyboard.
   if (auto image = platform::Image::named("QMXKeyBoardBg.png")) keyboard->setBackgroundColor(Color::pattern(image));
   keyboard->setFrame(frame);
   keyboard->setKeyboardViewType(0);
@@ -370,6 +372,9 @@ std::shared_ptr<platform::TableViewCell> qmxKeyboardView::tableView_cellForRowAt
     cell->setBackgroundColor(grey(204));
     auto line = platform::View::create(platform::Rect(0, 38, cell->bounds().width(), 0.5));
     line->setBackgroundColor(Color::gray());
+    // Cells are made while the keyboard still has the phone's width; the line follows the
+    // cell when the table widens with a wider screen.
+    line->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     cell->addSubview(line);
   }
   const auto row = static_cast<size_t>(indexPath.row);

@@ -157,7 +157,6 @@ void qmxUIBaseControlsView::onCreateTable(bool reload) {
     if (!hidden) y += h;
     h = cellheight_;
   }
-  applyDetailTexts();
   // The new height builds once more (without reload), ending with the same height.
   if (y != bounds().height()) {
     const Rect f = frame();
@@ -262,6 +261,12 @@ Size qmxUIBaseControlsView::onCreateControlswithCell(qmxUIBaseControlsCell& cell
     return {x, 0};
   }
   if (!found) cell.addSubview(control);
+  if (const std::string* text = detailText(cell, index)) {
+    if (auto* value = dynamic_cast<qmxUIBaseViewDelegate*>(control.get())) value->setqmxUIBaseViewValue(*text);
+    // Measured before it is placed, so a long value makes its row grow: a text view takes
+    // the height of its text in setFrame.
+    control->setFrame(control->frame());
+  }
 
   control->setHidden(cell.isHidden());
   if (auto* value = dynamic_cast<qmxUIBaseViewDelegate*>(control.get()))
@@ -402,7 +407,8 @@ void qmxUIBaseControlsView::setListViewData(const std::vector<std::string>& titl
                                             const std::vector<std::string>& values) {
   if (titles.size() != values.size()) return;
   const bool black = g_nJYBackBlackColor.load() != 0;
-  // The texts stay out of the property strings; applyDetailTexts sets them.
+  // The texts stay out of the property strings (a "|" in a value would cut it short); the
+  // build gives them to the controls before it measures the rows.
   const std::string titleProperty =
       black ? "textcolor=123,123,123|rect=,,120,|adjustsfontsizetofitwidth=1|"
             : "textcolor=0,0,0|rect=,,120,|adjustsfontsizetofitwidth=1|";
@@ -423,11 +429,8 @@ void qmxUIBaseControlsView::setListViewData(const std::vector<std::string>& titl
                    "radius=0|autocalcul=0|gridline=1|gridcolor=255,0,0|backgroundcolor=48,48,48|"
                    "bordercolor=48,48,48|cellheight=40|"}};
   nsgridcolor_ = "qmxGridSeperoter.png";
-  if (tableinfo_ && *tableinfo_ == info) {
-    detailTexts_ = std::move(texts);
-    applyDetailTexts();
-    return;
-  }
+  // Equal descriptions still rebuild: the texts, which live outside them, may differ and
+  // rows take the height of their new values.
   tableinfo_ = std::move(info);
   detailTexts_ = std::move(texts);
   onCreateTable(true);
@@ -444,16 +447,13 @@ void qmxUIBaseControlsView::setListViewData(const std::vector<std::string>& valu
   }
 }
 
-void qmxUIBaseControlsView::applyDetailTexts() {
-  for (size_t i = 0; i < detailTexts_.size(); ++i) {
-    const int64_t rowTag = tag() + static_cast<int64_t>(i + 1) * 100;
-    auto cell = std::dynamic_pointer_cast<qmxUIBaseControlsCell>(viewWithTag(rowTag));
-    if (!cell) continue;
-    if (auto* title = dynamic_cast<qmxUIBaseViewDelegate*>(cell->viewWithTag(rowTag + 1).get()))
-      title->setqmxUIBaseViewValue(detailTexts_[i].title);
-    if (auto* value = dynamic_cast<qmxUIBaseViewDelegate*>(cell->viewWithTag(rowTag + 2).get()))
-      value->setqmxUIBaseViewValue(detailTexts_[i].value);
-  }
+const std::string* qmxUIBaseControlsView::detailText(const qmxUIBaseControlsCell& cell, int32_t index) const {
+  const int64_t row = (cell.tag() - tag()) / 100 - 1;
+  if (row < 0 || row >= static_cast<int64_t>(detailTexts_.size())) return nullptr;
+  const DetailTexts& texts = detailTexts_[static_cast<size_t>(row)];
+  if (index == 0) return &texts.title;
+  if (index == 1) return &texts.value;
+  return nullptr;
 }
 
 // ---- relays ----

@@ -173,7 +173,8 @@ class qmxUIBaseControlsView : public platform::View,
   }
   Entry* findEntry(const std::string& key);
   void buildTable(bool reload);
-  void applyDetailTexts();
+  // The detail text of the item at `index` of the row, when the form is a detail table.
+  const std::string* detailText(const qmxUIBaseControlsCell& cell, int32_t index) const;
 
   int32_t nRadius_ = 10;
   bool bGridLine_ = true;

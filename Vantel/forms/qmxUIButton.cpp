@@ -103,9 +103,7 @@ void qmxUIButton::setProperty(std::string_view property) {
     if (const std::string* v = nonEmpty(dict, "enabled")) setEnabled(platform::intValue(*v) != 0);
     if (const std::string* v = nonEmpty(dict, "checkdata")) qmxcheckdate_ = platform::intValue(*v) != 0;
     if (const std::string* v = nonEmpty(dict, "textcolor")) {
-      const platform::Color color = colorWithQmxRGBStr(*v);
-      setTitleColor(color, ControlState::Normal);
-      setTitleColor(color, ControlState::Highlighted);
+      setQmxTitleColor(*this, colorWithQmxRGBStr(*v));
     }
     if (const std::string* v = nonEmpty(dict, "backimage")) {
       if (image_ == 0) setQmxBackgroundImage(*valuebtn_, imageQmxNamed(*v));

@@ -17,8 +17,9 @@
 // Rect defaults: x 10, y 7 (2 on a tablet), width screen - 30, height "height"; "%" of
 // the form cell's width and of 44 (35 on a tablet).
 //
-// The title, title colour and background setters here reach the value button; they hide
-// the platform button's own ones, so callers use them through this class.
+// The title, title colour and background image setters override the platform button's,
+// so the base services' button helpers given this control reach the value button. The
+// background colour setter is the view's and is not virtual: use it through this class.
 //
 // Main thread only.
 
@@ -47,14 +48,14 @@ class qmxUIButton : public qmxHidesKeyboardOnFocus<platform::Button>, public qmx
   void setFrame(const platform::Rect& frame) override;
 
   // The value button's; nothing happens (or "") without one.
-  void setTitle(std::string title, platform::ControlState state);
-  std::string titleForState(platform::ControlState state) const;
-  void setTitleColor(const platform::Color& color, platform::ControlState state);
+  void setTitle(std::string title, platform::ControlState state) override;
+  std::string titleForState(platform::ControlState state) const override;
+  void setTitleColor(const platform::Color& color, platform::ControlState state) override;
   // The value button's background when there is one, else the control's.
   void setBackgroundColor(std::optional<platform::Color> color);
   // Always the normal state, whatever state is given: the value button's background
   // without an image button, else the control's own.
-  void setBackgroundImage(std::shared_ptr<const platform::Image> image, platform::ControlState state);
+  void setBackgroundImage(std::shared_ptr<const platform::Image> image, platform::ControlState state) override;
   void setImagebtnname(std::optional<std::string> name);
   const std::optional<std::string>& imagebtnname() const { return imagebtnname_; }
 

@@ -42,9 +42,9 @@ class qmxUICheckButton : public qmxHidesKeyboardOnFocus<platform::Button>, publi
   // Lays out box and caption.
   void setFrame(const platform::Rect& frame) override;
 
-  // Shows the state's caption, sends value-changed and tells the delegate. Hides the
-  // platform's own setter, so callers use it through this class.
-  void setSelected(bool selected);
+  // Shows the state's caption, sends value-changed and tells the delegate, also when the
+  // state is set through a plain control reference.
+  void setSelected(bool selected) override;
   bool checked() const { return isSelected(); }
   // The tap: the opposite state.
   void checkboxButton(platform::Control& sender);

@@ -5,6 +5,7 @@
 #include "Kestrum/base/qmxButtonPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Vantel/forms/qmxUIDatePickerZone.h"
+#include "Vantel/foundation/qmxThemeColor.h"
 #include "platform/core/DateFormat.h"
 #include "platform/ui/Environment.h"
 
@@ -55,6 +56,9 @@ void qmxUIDatePicker::createControls() {
     qmxDatePicker_->setMinimumDate(platform::Date{0});
     qmxDatePicker_->setMaximumDate(platform::DateFormat::now());
     qmxDatePicker_->setAlpha(1);
+    // The wheel takes the skin's face and text, so it reads in the black skin as well.
+    qmxDatePicker_->setBackgroundColor(qmxThemeBackgroundColor());
+    qmxDatePicker_->pickerView()->setTextColor(qmxThemeTextColorLabel());
     qmxDatePicker_->addTarget(self, changed, platform::ControlEvent::ValueChanged);
     addSubview(qmxDatePicker_);
   }

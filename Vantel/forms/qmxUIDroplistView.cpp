@@ -11,6 +11,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/forms/qmxPropertyText.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
+#include "Vantel/foundation/QMXUIMessageBox.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/forms/CGRectMakeqmxNSString.h"
 #include "Vantel/forms/qmxKeyBoardNotifications.h"
@@ -36,17 +37,6 @@ platform::Font defaultFont(double size = 0) {
   return platform::Font::named(g_nsFontName.get(), size > 0 ? size : g_fDefaultFontSize.load());
 }
 
-// A row of the open table, with the delete button it carries when rows may be deleted.
-class DroplistCell : public platform::TableViewCell {
- public:
-  QMX_VIEW(DroplistCell, platform::TableViewCell)
-  std::shared_ptr<platform::Button> deleteButton;
-
- protected:
-  DroplistCell(platform::TableViewCellStyle style, std::string reuseIdentifier)
-      : TableViewCell(style, std::move(reuseIdentifier)) {}
-};
-
 }  // namespace
 
 std::shared_ptr<qmxUIDroplistView> qmxUIDroplistView::initWithFrame(const Rect& frame) {
@@ -66,10 +56,7 @@ void qmxUIDroplistView::init(const Rect& frame) {
   initsubframe();
 }
 
-qmxUIDroplistView::~qmxUIDroplistView() {
-  qmxdelegate_.reset();
-  if (auto alert = confirm_.lock()) alert->setDelegate({});
-}
+qmxUIDroplistView::~qmxUIDroplistView() { qmxdelegate_.reset(); }
 
 void qmxUIDroplistView::initdata() {
   if (!pBackView_) {
@@ -130,6 +117,7 @@ void qmxUIDroplistView::initdata() {
   title_.clear();
   placeholder_.clear();
   text_ = std::string();
+  maskedShown_.reset();
   nsData_ = std::string();
   textColor_ = Color::black();
   qmxdelegate_.reset();
@@ -267,8 +255,6 @@ void qmxUIDroplistView::setProperty(std::string_view property) {
   else ayData_ = ayValue_;
   if (const std::string* v = nonEmpty(dict, "transform")) bTransfom_ = platform::intValue(*v) > 0;
 
-  // A secure edit field takes what the user types as the value; it is never filled with
-  // the masked value, which would be taken for the value at the next edit.
   textfield_->setSecureTextEntry(editMode() && secureMode());
   if (!text_.value_or("").empty()) setText(text_);
 
@@ -303,11 +289,16 @@ void qmxUIDroplistView::initsubframe() {
   pBackView_->setFrame(Rect(0, 0, W, fCellHeight_));
   pBackView_->setBackgroundColor(textfield_->backgroundColor());
 
+  // The field lies inside the back view's border, which then frames the edit row as it
+  // frames a list row, and the arrow takes the list row's place and size: an editable
+  // drop list lines up with the others of its form.
+  const double border = std::max(0.0, pBackView_->layer().borderWidth());
+  const Rect field(border, border, std::max(0.0, row.width() - border), std::max(0.0, row.height() - 2 * border));
   textfield_->setHidden(!editMode());
-  textfield_->setFrame(row);
+  textfield_->setFrame(field);
   textfield_->setQmxtagcode(tagcode_);
   if (textfield_->textAlignment() == platform::TextAlignment::Center)
-    textfield_->setFrame(Rect(dropW, row.minY(), W - 2 * dropW, row.height()));
+    textfield_->setFrame(Rect(dropW, field.minY(), W - 2 * dropW, field.height()));
 
   textbtn_->setHidden(editMode());
   Rect button(row.minX() + 5, row.minY() + 2, row.width() - 10, row.height() - 4);
@@ -317,8 +308,7 @@ void qmxUIDroplistView::initsubframe() {
 
   dropbtn_->setHidden(!dropbtnMode_);
   const double x = W - szDropImg_.width - 1;
-  if (editMode()) dropbtn_->setFrame(Rect(x, 0, szDropImg_.width, fCellHeight_));
-  else dropbtn_->setFrame(Rect(x, button.minY(), szDropImg_.width, button.height()));
+  dropbtn_->setFrame(Rect(x, button.minY(), szDropImg_.width, button.height()));
 
   platform::Point origin{0, fCellHeight_};
   if (auto d = qmxdelegate()) origin = d->qmxDroplistView_point(*this, origin);
@@ -331,12 +321,18 @@ void qmxUIDroplistView::setText(const std::optional<std::string>& text) {
   const std::string value = text.value_or("");
   if (value.empty()) {
     onSetPlaceholder();
-    if (editMode()) textfield_->setText("");
+    if (editMode()) clearField();
     setNeedsDisplay();
     return;
   }
-  if (editMode()) {
-    textfield_->setText(secureMode() ? std::string() : value);
+  if (editMode() && secureMode()) {
+    // The masked value shows as the list shows it; what the user then types replaces it
+    // (qmxUIBaseView_textchange), so the mask is never taken for the value.
+    maskedShown_ = securetext(value);
+    textfield_->setSecureTextEntry(false);
+    textfield_->setText(*maskedShown_);
+  } else if (editMode()) {
+    textfield_->setText(value);
   } else {
     setQmxTitle(*textbtn_, secureMode() ? securetext(value) : value);
     setQmxTitleColor(*textbtn_, textColor_);
@@ -393,7 +389,26 @@ std::string qmxUIDroplistView::securetext(const std::optional<std::string>& valu
 }
 
 void qmxUIDroplistView::setTextFieldText() {
-  if (editMode()) textfield_->setText("");
+  if (editMode()) clearField();
+}
+
+void qmxUIDroplistView::clearField() {
+  if (maskedShown_) {
+    maskedShown_.reset();
+    textfield_->setSecureTextEntry(secureMode());
+  }
+  textfield_->setText("");
+}
+
+std::string qmxUIDroplistView::typedOverMask(const std::string& text) {
+  const std::string masked = *maskedShown_;
+  maskedShown_.reset();
+  textfield_->setSecureTextEntry(secureMode());
+  std::string typed;
+  if (text.size() > masked.size() && text.starts_with(masked)) typed = text.substr(masked.size());
+  else if (text.size() > masked.size() && text.ends_with(masked)) typed = text.substr(0, text.size() - masked.size());
+  textfield_->setText(typed);
+  return typed;
 }
 
 void qmxUIDroplistView::doShowList() {
@@ -464,12 +479,12 @@ void qmxUIDroplistView::doDeleteData(platform::Control& sender) {
   const std::string& value = (*ayValue_)[static_cast<size_t>(deleteindex_)];
   // The confirmation shows the value as the list shows it: masked in secure mode.
   const std::string shown = secureMode() ? securetext(value) : value;
-  auto alert = platform::AlertView::withTitle(
-      platform::format("删除%s", title_.c_str()),
-      platform::format("确定要删除 %s: %s的信息记录么？", title_.c_str(), shown.c_str()),
-      std::static_pointer_cast<platform::AlertViewDelegate>(sharedAs<qmxUIDroplistView>()), "", {"确定", "取消"});
-  confirm_ = alert;
-  alert->show();
+  auto self = sharedAs<qmxUIDroplistView>();
+  auto box = QMXUIMessageBox::initWithFrame(platform::Environment::current().screenBounds(), 3,
+                                            std::static_pointer_cast<QMXUIMessageBoxDelegate>(self));
+  box->setM_nsContent(platform::format("确定要删除 %s: %s的信息记录么？", title_.c_str(), shown.c_str()));
+  box->setM_nsTitle(platform::format("删除%s", title_.c_str()));
+  box->showForView(self, true);
 }
 
 void qmxUIDroplistView::QMXUIMessageBox_clickedButtonAtIndex(QMXUIMessageBox& messageBox, int64_t buttonIndex) {
@@ -522,9 +537,10 @@ void qmxUIDroplistView::qmxUIBaseView_focuseChanged(platform::View& control, con
   if (auto d = textDelegate()) d->qmxUIBaseView_focuseChanged(*textfield_, text_.value_or(""));
 }
 
-void qmxUIDroplistView::qmxUIBaseView_textchange(platform::View& control, const std::string& text) {
+void qmxUIDroplistView::qmxUIBaseView_textchange(platform::View& control, const std::string& typedText) {
   (void)control;
   const std::shared_ptr<platform::Object> keep = shared_from_this();
+  const std::string text = maskedShown_ ? typedOverMask(typedText) : typedText;
   text_ = text;
   if (text.empty()) {
     if (auto d = textDelegate()) d->qmxUIBaseView_textchange(*textfield_, text);
@@ -561,10 +577,9 @@ std::optional<double> qmxUIDroplistView::tableView_heightForRowAtIndexPath(platf
 std::shared_ptr<platform::TableViewCell> qmxUIDroplistView::tableView_cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath) {
   const double W = frame().width();
-  auto cell = std::dynamic_pointer_cast<DroplistCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
+  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) {
-    cell = platform::View::create<DroplistCell>(Rect(), platform::TableViewCellStyle::Default,
-                                                std::string(kCellIdentifier));
+    cell = platform::TableViewCell::cell(platform::TableViewCellStyle::Default, kCellIdentifier);
     cell->setBackgroundColor(Color::clear());
     auto label = platform::View::create<platform::Label>(
         Rect(45, 0, droplistdel_ ? W - 80 : W - 50, fCellHeight_));
@@ -574,10 +589,7 @@ std::shared_ptr<platform::TableViewCell> qmxUIDroplistView::tableView_cellForRow
     label->setTextColor(Color::black());
     cell->contentView()->addSubview(label);
   }
-  if (cell->deleteButton) {
-    cell->deleteButton->removeFromSuperview();
-    cell->deleteButton.reset();
-  }
+  cell->setAccessoryView(nullptr);
   const int64_t i = indexPath.row;
   if (!ayValue_ || i < 0 || i >= static_cast<int64_t>(ayValue_->size())) return cell;
   const std::string& value = (*ayValue_)[static_cast<size_t>(i)];
@@ -595,14 +607,12 @@ std::shared_ptr<platform::TableViewCell> qmxUIDroplistView::tableView_cellForRow
     auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
     button->setImage(imageQmxNamed("QMXBaseTextFieldClear.png"), ControlState::Normal);
     button->setImage(imageQmxNamed("QMXBaseTextFieldClearBG.png"), ControlState::Highlighted);
-    // The table stand-in has no accessory view: the button sits at the row's right end.
     button->setFrame(Rect(W - 32, 2, 32, 32));
     button->setTag(i);
     button->addTarget(sharedAs<qmxUIDroplistView>(),
                       [](platform::Object& t, platform::Control& s) { static_cast<qmxUIDroplistView&>(t).doDeleteData(s); },
                       platform::ControlEvent::TouchUpInside);
-    cell->addSubview(button);
-    cell->deleteButton = button;
+    cell->setAccessoryView(button);
   }
   return cell;
 }

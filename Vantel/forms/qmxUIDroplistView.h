@@ -5,13 +5,13 @@
 // edit mode it is a text field and the user may type a value too. Each value may carry
 // a parallel code. Secure mode masks the values wherever the control shows them; date
 // and hour modes open no table but ask the delegate to show its picker; rows may carry a
-// delete button whose use is confirmed in an alert before the delegate is told. Every
-// event goes to one delegate (not retained); the text-field relays reach it when it is a
-// qmxUIBaseViewTextDelegate too.
+// delete button whose use is confirmed in a message box before the delegate is told (the
+// value shown masked in secure mode). Every event goes to one delegate (not retained);
+// the text-field relays reach it when it is a qmxUIBaseViewTextDelegate too.
 //
-// In secure edit mode the text field is a secure-entry field that is kept empty when the
-// value is set: what the user types is the value, and a masked value is never written
-// into it (it would be taken for the value when the user edits it). A typed text longer
+// In secure edit mode a value set or chosen shows masked in the text field, as in the
+// list; the first text the user types replaces the mask, so the mask is never taken for
+// the value. What the user types goes into a secure-entry field. A typed text longer
 // than the maximum length is cut at whole characters and stored as cut, so the form reads
 // what shows.
 //
@@ -114,14 +114,15 @@ class qmxUIDroplistView : public platform::View,
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
-  // Answers of the delete confirmation: 0 confirms.
+  // Answers of the delete confirmation: 0 confirms. On a tablet the box shows the
+  // platform's alert, whose delegate is the drop list itself; each box answers once.
   void QMXUIMessageBox_clickedButtonAtIndex(QMXUIMessageBox& messageBox, int64_t buttonIndex) override;
   void alertViewClickedButtonAtIndex(platform::AlertView& alertView, int64_t buttonIndex) override;
 
   // The inner text field's reports.
   void qmxUIBaseView_beginEditText(platform::View& control, const std::string& text) override;
   void qmxUIBaseView_focuseChanged(platform::View& control, const std::string& text) override;
-  void qmxUIBaseView_textchange(platform::View& control, const std::string& text) override;
+  void qmxUIBaseView_textchange(platform::View& control, const std::string& typedText) override;
 
   // The table's questions and reports.
   int64_t tableView_numberOfRowsInSection(platform::TableView& tableView, int64_t section) override;
@@ -191,6 +192,11 @@ class qmxUIDroplistView : public platform::View,
   // Sets the control's height; with `relayout` the row is laid out for it.
   void setHeight(double height, bool relayout);
   std::shared_ptr<qmxUIBaseViewTextDelegate> textDelegate() const;
+  // Empties the edit field, dropping a mask it shows.
+  void clearField();
+  // The part of the field's text typed beside the mask, which then goes; the field keeps
+  // only that part.
+  std::string typedOverMask(const std::string& text);
 
   std::shared_ptr<platform::View> pBackView_;
   std::shared_ptr<qmxUITextField> textfield_;
@@ -222,6 +228,6 @@ class qmxUIDroplistView : public platform::View,
   int64_t deleteindex_ = 0;
   platform::Size szDropImg_{20, 20};
   bool bShowList_ = false;
-  // The confirmation on show, so a second one is not stacked over it.
-  std::weak_ptr<platform::AlertView> confirm_;
+  // The masked value the secure edit field shows until the user types.
+  std::optional<std::string> maskedShown_;
 };

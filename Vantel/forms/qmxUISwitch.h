@@ -23,12 +23,15 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrum/base/qmxButtonPrivate.h"
 #include "Vantel/forms/qmxHidesKeyboardOnFocus.h"
 #include "Vantel/forms/qmxUIBaseViewCheckDelegate.h"
 #include "Vantel/forms/qmxUIBaseViewDelegate.h"
 #include "platform/ui/Button.h"
 
-class qmxUISwitch : public qmxHidesKeyboardOnFocus<platform::Button>, public qmxUIBaseViewDelegate {
+class qmxUISwitch : public qmxHidesKeyboardOnFocus<platform::Button>,
+                    public qmxUIBaseViewDelegate,
+                    public qmxTitleColorReceiver {
  public:
   QMX_VIEW(qmxUISwitch, platform::Button)
 
@@ -47,8 +50,9 @@ class qmxUISwitch : public qmxHidesKeyboardOnFocus<platform::Button>, public qmx
   // the platform does. The switch's own tap action stays registered. Hides the platform
   // control's own overload for method names.
   void addTarget(const std::shared_ptr<platform::Object>& target, std::string selector, platform::ControlEvent events);
-  // The title colour while checked, for the normal and highlighted states.
-  void setQmxTitleColor(const platform::Color& color);
+  // The title colour while checked, for the normal and highlighted states; the base
+  // services' setQmxTitleColor given a switch comes here.
+  void setQmxTitleColor(const platform::Color& color) override;
 
   // YES unless the switch must be checked ("checkdata"), is visible and is unchecked.
   bool onCheckdata() const { return !qmxcheckdate_ || isHidden() || checked_; }

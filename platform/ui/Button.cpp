@@ -60,7 +60,9 @@ void Button::setForState(std::map<unsigned, T>& values, T value, ControlState st
 
 void Button::setTitle(std::string title, ControlState state) { setForState(titles_, std::move(title), state); }
 
-std::string Button::titleForState(ControlState state) const {
+std::string Button::titleForState(ControlState state) const { return ownTitle(state); }
+
+std::string Button::ownTitle(ControlState state) const {
   const std::string* t = lookup(titles_, state);
   return t ? *t : std::string();
 }
@@ -117,7 +119,7 @@ void Button::setImageEdgeInsets(const EdgeInsets& insets) {
 void Button::stateDidChange() { updateContent(); }
 
 void Button::updateContent() {
-  const std::string title = currentTitle();
+  const std::string title = ownTitle(state());
   titleLabel_->setText(title);
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->setHidden(title.empty());

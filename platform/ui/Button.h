@@ -3,6 +3,11 @@
 // set per control state. A state without its own value shows the normal state's.
 // The title is drawn by titleLabel() and the image by imageView(), both subviews
 // laid out side by side (image first) by the content alignments and insets.
+//
+// The per-state setters and the title lookup are virtual: a control built from buttons
+// (a container whose title lives in an inner button) takes them over, so that helpers
+// working on any button reach what the control shows. The button's own content always
+// comes from its own per-state values.
 
 #include <map>
 #include <memory>
@@ -26,14 +31,14 @@ class Button : public Control {
 
   ButtonType buttonType() const { return type_; }
 
-  void setTitle(std::string title, ControlState state);
+  virtual void setTitle(std::string title, ControlState state);
   // The title of the state, else the normal state's, else "".
-  std::string titleForState(ControlState state) const;
-  void setTitleColor(const Color& color, ControlState state);
+  virtual std::string titleForState(ControlState state) const;
+  virtual void setTitleColor(const Color& color, ControlState state);
   Color titleColorForState(ControlState state) const;
-  void setImage(std::shared_ptr<const Image> image, ControlState state);
+  virtual void setImage(std::shared_ptr<const Image> image, ControlState state);
   std::shared_ptr<const Image> imageForState(ControlState state) const;
-  void setBackgroundImage(std::shared_ptr<const Image> image, ControlState state);
+  virtual void setBackgroundImage(std::shared_ptr<const Image> image, ControlState state);
   std::shared_ptr<const Image> backgroundImageForState(ControlState state) const;
 
   std::string currentTitle() const { return titleForState(state()); }
@@ -66,6 +71,8 @@ class Button : public Control {
  private:
   // Shows the current state's title, colour and image.
   void updateContent();
+  // The button's own title of the state, whatever a subclass answers.
+  std::string ownTitle(ControlState state) const;
   Size titleSize() const;
   template <typename T>
   void setForState(std::map<unsigned, T>& values, T value, ControlState state);

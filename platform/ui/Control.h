@@ -71,7 +71,9 @@ class Control : public View {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isSelected() const { return selected_; }
-  void setSelected(bool selected);
+  // Virtual, so a control that shows its state in parts of its own (a caption) follows a
+  // change made through any reference to it.
+  virtual void setSelected(bool selected);
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
   ControlState state() const;

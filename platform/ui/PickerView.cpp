@@ -209,6 +209,12 @@ void PickerView::layoutRows() {
   setNeedsDisplay();
 }
 
+void PickerView::setTextColor(std::optional<Color> color) {
+  if (color == textColor_) return;
+  textColor_ = std::move(color);
+  setNeedsDisplay();
+}
+
 void PickerView::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   for (size_t i = 0; i < components_.size(); ++i) {
@@ -221,7 +227,9 @@ void PickerView::drawRect(Context& context, const Rect& rect) const {
       style.font = rowFont();
       style.alignment = TextAlignment::Center;
       style.numberOfLines = 1;
-      style.color = key.second == c.selected && component != touchComponent_ ? Color::black() : Color::gray();
+      const bool inBand = key.second == c.selected && component != touchComponent_;
+      if (textColor_) style.color = inBand ? *textColor_ : textColor_->withAlpha(textColor_->alpha() * 0.5);
+      else style.color = inBand ? Color::black() : Color::gray();
       const double line = style.font.lineHeight();
       context.drawText(title, Rect(c.x, y + (c.rowHeight - line) / 2, c.width, line), style);
     }

@@ -40,6 +40,10 @@ class PickerView : public View {
   void setDelegate(std::weak_ptr<PickerViewDelegate> delegate);
   bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
   void setShowsSelectionIndicator(bool shows);
+  // The colour of titles in the band; the other rows show it at half strength. None (the
+  // default): black in the band, grey elsewhere.
+  const std::optional<Color>& textColor() const { return textColor_; }
+  void setTextColor(std::optional<Color> color);
 
   int64_t numberOfComponents();
   int64_t numberOfRowsInComponent(int64_t component);
@@ -88,6 +92,7 @@ class PickerView : public View {
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;
   bool showsSelectionIndicator_ = false;
+  std::optional<Color> textColor_;
   bool componentsKnown_ = false;
   std::vector<Component> components_;
   // Titles read at layout, so drawing only reads state.

@@ -97,6 +97,35 @@ TEST_F(qmxKeyboardViewTest, ThePrefixListTypesItsRows) {
   EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt) << "the row does not stay selected";
 }
 
+TEST_F(qmxKeyboardViewTest, OnAWiderScreenThePrefixRowsTakeTheWidthOfTheirColumn) {
+  auto keyboard = qmxKeyboardView::shareKeyboardView();
+  ASSERT_NE(keyboard, nullptr);
+  auto table = keyboard->tableView();
+  ASSERT_NE(table, nullptr);
+  table->layoutIfNeeded();
+  ASSERT_FALSE(table->visibleCells().empty()) << "rows made at the phone's width";
+
+  platform::Environment::Scope wide(formstest::device(true));
+  auto f = focused("type=isnumber");
+  f->setInputView(keyboard);
+  f->reloadInputViews();
+  ASSERT_EQ(keyboard->frame().width(), 768);
+  table->layoutIfNeeded();
+  const double width = table->bounds().width();
+  ASSERT_GT(width, 100);
+  for (const auto& cell : table->visibleCells()) {
+    SCOPED_TRACE(cell->textLabel()->text());
+    EXPECT_EQ(cell->frame().width(), width);
+    int lines = 0;
+    for (const auto& sub : cell->subviews())
+      if (sub->frame().height() == 0.5) {
+        ++lines;
+        EXPECT_EQ(sub->frame().width(), width) << "the row's line spans the column";
+      }
+    EXPECT_EQ(lines, 1);
+  }
+}
+
 TEST_F(qmxKeyboardViewTest, StylesTheLayoutAndTheKeyStates) {
   auto keyboard = qmxKeyboardView::shareKeyboardView();
   ASSERT_NE(keyboard, nullptr);

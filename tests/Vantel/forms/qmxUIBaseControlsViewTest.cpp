@@ -323,6 +323,35 @@ TEST_F(qmxUIBaseControlsViewTest, DetailTableShowsServerValuesAsTheyCame) {
   EXPECT_EQ(price->text(), " 9") << "the same layout again still shows the new values";
 }
 
+TEST_F(qmxUIBaseControlsViewTest, DetailRowsGrowToLongValues) {
+  std::string longValue;
+  for (int i = 0; i < 40; ++i) longValue += "abcd ";  // 200 characters
+  struct Case {
+    const char* why;
+    std::vector<std::string> first;  // values set first, then the long one in row 1
+  };
+  const Case cases[] = {
+      {"a new table", {}},
+      {"the same layout with new values", {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto f = form(platform::Dictionary{}, 320, 10000);
+    const std::vector<std::string> titles{"委托价格", "备注"};
+    if (!c.first.empty()) f->setListViewData(titles, c.first);
+    f->setListViewData(titles, {"12.50", longValue});
+    auto price = at<qmxUIBaseControlsCell>(f, 10100);
+    auto note = at<qmxUIBaseControlsCell>(f, 10200);
+    auto value = at<qmxUITextView>(f, 10202);
+    ASSERT_TRUE(price && note && value);
+    EXPECT_EQ(price->frame().height(), 44) << "a short value keeps the row height";
+    EXPECT_GT(value->frame().height(), 3 * 37) << "the value view takes the lines of its text";
+    EXPECT_GE(note->frame().height(), value->frame().maxY()) << "the row shows all of its value";
+    EXPECT_EQ(note->frame().minY(), 44);
+    EXPECT_EQ(f->frame().height(), 44 + note->frame().height()) << "the form takes the grown row";
+  }
+}
+
 TEST_F(qmxUIBaseControlsViewTest, DetailRowsHaveOneBackgroundOfTheirFirstColumn) {
   auto f = View::create<qmxUIBaseControlsView>(Rect(0, 0, 320, 400));
   f->setBDetailShow(true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrum/base/qmxButtonPrivate.h"
+#include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/ui/TextMeasurer.h"
 #include "tests/Vantel/forms/ChoiceFixture.h"
@@ -157,6 +159,40 @@ TEST_F(qmxUIButtonTest, PostsTheHideNotificationAroundItsFocus) {
   EXPECT_TRUE(b->becomeFirstResponder());
   b->resignFirstResponder();
   EXPECT_EQ(recorder->log, Log({"hide", "hide"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The base services' helpers take any platform button: given a push button, they reach
+// what it shows, and a later state change of the container keeps it.
+TEST_F(qmxUIButtonTest, BaseServicesButtonHelpersReachTheValueButton) {
+  writeImage("back.png", 10, 10);
+  for (const char* property : {"title=买入|rect=10,10,100,30", "type=imagebutton|title=买入|rect=10,10,100,30"}) {
+    SCOPED_TRACE(property);
+    auto b = button(property);
+    platform::Button& plain = *b;
+    const platform::Color red(1, 0, 0);
+    setQmxTitle(plain, "卖出");
+    setQmxTitleColor(plain, red);
+    EXPECT_EQ(b->getqmxUIBaseViewValue(), std::optional<std::string>("卖出"));
+    EXPECT_EQ(b->valuebtn()->titleForState(ControlState::Highlighted), "卖出");
+    EXPECT_EQ(plain.titleForState(ControlState::Normal), "卖出") << "read through the platform type too";
+    EXPECT_EQ(b->valuebtn()->titleColorForState(ControlState::Normal), red);
+    EXPECT_EQ(b->valuebtn()->titleColorForState(ControlState::Highlighted), red);
+    EXPECT_TRUE(b->titleLabel()->text().empty()) << "the container itself shows no title";
+    b->setHighlighted(true);
+    b->setHighlighted(false);
+    EXPECT_EQ(b->valuebtn()->titleLabel()->text(), "卖出") << "a state change keeps it";
+    EXPECT_EQ(b->valuebtn()->titleLabel()->textColor(), red);
+
+    setQmxBackgroundImage(plain, imageQmxNamed("back.png"));
+    const bool imageButton = b->image() != 0;
+    EXPECT_EQ(b->valuebtn()->backgroundImageForState(ControlState::Normal) != nullptr, !imageButton);
+    EXPECT_EQ(b->Button::backgroundImageForState(ControlState::Normal) != nullptr, imageButton)
+        << "with an image button the container carries the background";
+  }
 }
 
 }  // namespace

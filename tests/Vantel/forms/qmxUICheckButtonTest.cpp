@@ -141,3 +141,30 @@ TEST_F(qmxUICheckButtonTest, SilentStateChangeTellsNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The selected state set through a plain control reference (a radio group's owner, the
+// platform's helpers) is the check box's own state change: caption, event and delegate.
+TEST_F(qmxUICheckButtonTest, SelectedStateThroughThePlatformTypeUpdatesTheCaption) {
+  auto b = box("notitle=不同意|yestitle=同意|rect=0,0,200,40");
+  checks->log.clear();
+  int changes = 0;
+  b->addAction([&](platform::Control&) { ++changes; }, platform::ControlEvent::ValueChanged);
+  platform::Control& plain = *b;
+  plain.setSelected(true);
+  EXPECT_EQ(b->infolab()->text(), "同意");
+  EXPECT_TRUE(b->checkbtn()->isSelected()) << "the box carries the same flag";
+  EXPECT_EQ(b->getqmxUIBaseViewValue(), std::optional<std::string>("1"));
+  EXPECT_EQ(checks->log, Log({"checked:7:1"}));
+  EXPECT_EQ(changes, 1);
+  plain.setSelected(false);
+  EXPECT_EQ(b->infolab()->text(), "不同意");
+  EXPECT_FALSE(b->checkbtn()->isSelected());
+
+  b->setCheckButtonState(true);
+  EXPECT_EQ(b->infolab()->text(), "不同意") << "the radio group's quiet setter changes no caption";
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Kestrum/base/qmxColorPrivate.h"
+#include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/forms/qmxUIDatePickerZone.h"
 #include "platform/core/DateFormat.h"
 #include "platform/ui/Application.h"
@@ -179,6 +181,29 @@ TEST_F(qmxUIDatePickerTest, APanelMadeWithItsFrameAloneIsOnlyTheDimmedBackground
   EXPECT_TRUE(panel->subviews().empty());
   EXPECT_EQ(panel->backgroundColor(), platform::Color::white(0, 0.3));
   EXPECT_TRUE(chooser->log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(qmxUIDatePickerTest, TheWheelFollowsTheSkin) {
+  const int saved = g_nSkinType.load();
+  struct Case {
+    int32_t skin;
+    const char* face;
+    const char* text;
+  };
+  const Case cases[] = {{0, "48,48,48", "255,255,255"}, {1, "249,249,249", "34,34,34"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skin);
+    g_nSkinType = c.skin;
+    auto panel = qmxUIDatePicker::init();
+    ASSERT_NE(panel->qmxDatePicker(), nullptr);
+    EXPECT_EQ(panel->qmxDatePicker()->backgroundColor(), std::optional<platform::Color>(colorWithQmxRGBStr(c.face)));
+    EXPECT_EQ(panel->qmxDatePicker()->pickerView()->textColor(), std::optional<platform::Color>(colorWithQmxRGBStr(c.text)));
+  }
+  g_nSkinType = saved;
 }
 
 }  // namespace

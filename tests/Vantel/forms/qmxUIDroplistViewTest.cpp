@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Vantel/foundation/QMXCSystermConfig.h"
+#include "Vantel/foundation/QMXUIMessageBox.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/Vantel/forms/ChoiceFixture.h"
@@ -54,6 +55,9 @@ class Owner : public qmxUIDroplistViewDelegate, public qmxUIBaseViewTextDelegate
 class qmxUIDroplistViewTest : public formstest::ChoiceFixture {
  protected:
   void TearDown() override {
+    for (const auto& box : std::vector(g_ayMessageBox)) box->removeFromSuperview();
+    g_ayMessageBox.clear();
+    QMXMessageBoxCount = 0;
     platform::Dialog::clearRegistry();
     QMXCSystermConfig::freeShareClass();
     ChoiceFixture::TearDown();
@@ -204,14 +208,17 @@ TEST_F(qmxUIDroplistViewTest, SecureValuesAreMaskedInListAndConfirmation) {
   EXPECT_EQ(rowText(*d, 0), "6222020200112345**8");
   EXPECT_EQ(rowText(*d, 1), "6222");
   auto cell = d->listView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
-  auto del = std::dynamic_pointer_cast<platform::Button>(cell->subviews().back());
-  ASSERT_NE(del, nullptr);
+  auto del = std::dynamic_pointer_cast<platform::Button>(cell->accessoryView());
+  ASSERT_NE(del, nullptr) << "the delete button is the row's accessory view";
   tapView(*del);
-  auto alert = AlertView::topAlert();
-  ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->title(), "删除银行卡");
-  EXPECT_EQ(alert->message(), "确定要删除 银行卡: 6222020200112345**8的信息记录么？") << "never the value in the clear";
-  EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>({"确定", "取消"}));
+  EXPECT_EQ(AlertView::topAlert(), nullptr) << "the system's message box asks, not a platform alert";
+  ASSERT_EQ(g_ayMessageBox.size(), 1u);
+  auto box = g_ayMessageBox.back();
+  EXPECT_EQ(box->m_nType(), 3);
+  EXPECT_EQ(box->m_nsTitle(), "删除银行卡");
+  EXPECT_EQ(box->m_nsContent(), "确定要删除 银行卡: 6222020200112345**8的信息记录么？") << "never the value in the clear";
+  EXPECT_EQ(box->m_nsOK(), "确定");
+  EXPECT_EQ(box->m_nsCancel(), "取消");
 }
 
 TEST_F(qmxUIDroplistViewTest, MasksByTheConfiguredLength) {
@@ -243,19 +250,26 @@ TEST_F(qmxUIDroplistViewTest, DeletionIsConfirmedThenLeftToTheDelegate) {
   const auto pressDelete = [&](int64_t row) {
     auto cell = d->listView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row));
     ASSERT_NE(cell, nullptr);
-    tapView(*cell->subviews().back());
+    ASSERT_NE(cell->accessoryView(), nullptr);
+    tapView(*cell->accessoryView());
+  };
+  const auto press = [](const std::shared_ptr<platform::Button>& button) {
+    ASSERT_NE(button, nullptr);
+    button->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
   };
   owner->log.clear();
   pressDelete(1);
-  ASSERT_NE(AlertView::topAlert(), nullptr);
-  EXPECT_EQ(AlertView::topAlert()->message(), "确定要删除 联系人: 李四的信息记录么？");
-  AlertView::topAlert()->pressButtonTitled("取消");
+  ASSERT_EQ(g_ayMessageBox.size(), 1u);
+  EXPECT_EQ(g_ayMessageBox.back()->m_nsContent(), "确定要删除 联系人: 李四的信息记录么？");
+  press(g_ayMessageBox.back()->buttonCancel());
+  EXPECT_TRUE(g_ayMessageBox.empty()) << "the box closes";
   EXPECT_TRUE(owner->log.empty()) << "cancelling changes nothing";
   EXPECT_FALSE(d->listView()->isHidden());
   EXPECT_EQ(d->ayValue()->size(), 3u);
 
   pressDelete(1);
-  AlertView::topAlert()->pressButtonTitled("确定");
+  ASSERT_EQ(g_ayMessageBox.size(), 1u);
+  press(g_ayMessageBox.back()->buttonOK());
   EXPECT_EQ(owner->log, Log({"hidden", "delete:1"}));
   EXPECT_TRUE(d->listView()->isHidden());
   EXPECT_EQ(*d->ayValue(), Values({"张三", "王五"}));
@@ -265,6 +279,24 @@ TEST_F(qmxUIDroplistViewTest, DeletionIsConfirmedThenLeftToTheDelegate) {
   stray->setTag(7);
   d->doDeleteData(*stray);
   EXPECT_EQ(d->deleteindex(), 1);
+}
+
+TEST_F(qmxUIDroplistViewTest, OnATabletTheBoxsAlertAnswersTheDropListOnce) {
+  platform::Environment::Scope pad{formstest::device(true)};
+  auto d = list("listvalue=张三,李四|dropdelete=1|title=联系人|rect=10,50,300,30");
+  d->doShowList();
+  window->layoutIfNeeded();
+  auto cell = d->listView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->accessoryView(), nullptr);
+  owner->log.clear();
+  tapView(*cell->accessoryView());
+  auto alert = AlertView::topAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "删除联系人");
+  EXPECT_EQ(alert->message(), "确定要删除 联系人: 张三的信息记录么？");
+  alert->pressButtonTitled("确定");
+  EXPECT_EQ(owner->log, Log({"hidden", "delete:0"})) << "one confirmation, one report";
 }
 
 TEST_F(qmxUIDroplistViewTest, TypedTextIsCutAtWholeCharactersAndKeptAsCut) {
@@ -291,19 +323,33 @@ TEST_F(qmxUIDroplistViewTest, TypedTextIsCutAtWholeCharactersAndKeptAsCut) {
   EXPECT_EQ(typed->getqmxUIBaseViewValue(), std::optional<std::string>("600001"));
 }
 
-TEST_F(qmxUIDroplistViewTest, SecureEditFieldStartsEmptyAndTakesTheTypedValue) {
-  auto d = list("type=listedit&listsecure|textlen=20|listvalue=6222020200112345678|text=6222020200112345678|"
-                "placeholder=请输入卡号|rect=10,50,300,30");
-  EXPECT_TRUE(d->textfield()->isSecureTextEntry());
-  EXPECT_EQ(d->textfield()->text(), "") << "no masked text in the field";
+TEST_F(qmxUIDroplistViewTest, SecureEditFieldShowsTheValueMaskedUntilTheUserTypes) {
+  auto d = list("type=listedit&listsecure|textlen=20|listvalue=6222020200112345678,6217000010002468|"
+                "text=6222020200112345678|placeholder=请输入卡号|rect=10,50,300,30");
+  EXPECT_EQ(d->textfield()->text(), "6222020200112345**8") << "masked as the list masks it";
+  EXPECT_FALSE(d->textfield()->isSecureTextEntry()) << "the mask shows as it is, not as dots";
   EXPECT_EQ(d->getqmxUIBaseViewValue(), std::optional<std::string>("6222020200112345678"));
   d->doShowList();
-  tapRow(*d, 0);
-  EXPECT_EQ(d->textfield()->text(), "");
+  tapRow(*d, 1);
+  EXPECT_EQ(d->textfield()->text(), "6217000010002**8") << "a chosen row shows masked too";
+  EXPECT_EQ(d->getqmxUIBaseViewValue(), std::optional<std::string>("6217000010002468"));
+
   ASSERT_TRUE(d->becomeFirstResponder());
+  owner->log.clear();
   platform::Keyboard::shared().typeText("6228");
-  EXPECT_EQ(d->getqmxUIBaseViewValue(), std::optional<std::string>("6228"));
+  EXPECT_EQ(d->getqmxUIBaseViewValue(), std::optional<std::string>("6228")) << "typing replaces the mask";
   EXPECT_EQ(d->textfield()->text(), "6228");
+  EXPECT_TRUE(d->textfield()->isSecureTextEntry()) << "what the user types is hidden";
+  EXPECT_EQ(owner->log.front(), "change:6") << "the mask is never reported as typed";
+  EXPECT_EQ(owner->log.back(), "change:6228");
+
+  // Deleting from the mask clears it: the value is gone, the placeholder shows.
+  auto other = list("type=listedit&listsecure|text=6222020200112345678|placeholder=请输入卡号|rect=10,90,300,30");
+  ASSERT_TRUE(other->becomeFirstResponder());
+  platform::Keyboard::shared().pressKey("Delete");
+  EXPECT_EQ(other->textfield()->text(), "");
+  EXPECT_EQ(other->getqmxUIBaseViewValue(), std::optional<std::string>(""));
+  EXPECT_EQ(other->textfield()->placeholder(), "请输入卡号");
 }
 
 TEST_F(qmxUIDroplistViewTest, FocusAndTextReachTheDelegate) {
@@ -323,13 +369,21 @@ TEST_F(qmxUIDroplistViewTest, FocusAndTextReachTheDelegate) {
 TEST_F(qmxUIDroplistViewTest, LaysTheRowAndDropButtonOut) {
   writeImage("drop30.png", 30, 20);
   auto d = list("type=listedit|dropimage=drop30.png|rect=0,50,200,30");
-  EXPECT_EQ(d->textfield()->frame(), Rect(0, 0, 177, 30));
+  EXPECT_EQ(d->textfield()->frame(), Rect(0.5, 0.5, 176.5, 29)) << "inside the back view's border";
   EXPECT_EQ(d->dropbtn()->frame().minX(), 200 - 31);
   auto none = list("type=listedit|dropbtn=0|rect=0,50,200,30");
   EXPECT_TRUE(none->dropbtn()->isHidden());
-  EXPECT_EQ(none->textfield()->frame(), Rect(0, 0, 200, 30));
+  EXPECT_EQ(none->textfield()->frame(), Rect(0.5, 0.5, 199.5, 29));
   auto listMode = list("rect=0,50,200,30");
   EXPECT_EQ(listMode->textbtn()->frame(), Rect(5, 2, 200 - 13 - 10, 26)) << "a drop button of 20 takes 13";
+  auto thick = list("type=listedit|borderwidth=2|rect=0,50,200,30");
+  EXPECT_EQ(thick->textfield()->frame(), Rect(2, 2, 185, 26));
+
+  // An editable row lines up with a list row: the same arrow in the same place.
+  auto edit = list("type=listedit|rect=0,50,200,30");
+  EXPECT_EQ(edit->dropbtn()->frame(), listMode->dropbtn()->frame());
+  EXPECT_EQ(listMode->dropbtn()->frame(), Rect(200 - 21, 2, 20, 26));
+  EXPECT_EQ(edit->pBackView()->frame(), listMode->pBackView()->frame());
 }
 
 TEST_F(qmxUIDroplistViewTest, DataCheckWantsAValueWhenRequired) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrum/base/qmxButtonPrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/ui/RecordingContext.h"
@@ -151,6 +152,33 @@ TEST_F(qmxUISwitchTest, AnOwnersActionRunsBesideTheToggle) {
   tapView(*s);
   EXPECT_EQ(pages, 1);
   EXPECT_TRUE(s->checked());
+}
+
+}  // namespace
+
+namespace {
+
+// The page bar and the function bar colour their switches with the base services' helper:
+// the colour becomes the checked colour, so the next state change keeps it.
+TEST_F(qmxUISwitchTest, BaseServicesTitleColourHelperSetsTheCheckedColour) {
+  auto s = platform::View::create<qmxUISwitch>(platform::Rect(0, 0, 80, 40));
+  window->addSubview(s);
+  const platform::Color red(1, 0, 0);
+  s->setChecked(true);
+  setQmxTitleColor(static_cast<platform::Button&>(*s), red);
+  EXPECT_EQ(s->pNormalColor(), red);
+  EXPECT_EQ(s->titleColorForState(ControlState::Highlighted), red);
+  s->setChecked(false);
+  EXPECT_EQ(s->titleColorForState(ControlState::Normal), s->pUnCheckedColor());
+  s->setChecked(true);
+  EXPECT_EQ(s->titleColorForState(ControlState::Normal), red) << "checking again shows the helper's colour";
+  EXPECT_EQ(s->titleLabel()->textColor(), red);
+
+  // Any other button keeps the plain helper: both states, nothing more.
+  auto plain = platform::Button::buttonWithType(platform::ButtonType::Custom);
+  setQmxTitleColor(*plain, red);
+  EXPECT_EQ(plain->titleColorForState(ControlState::Normal), red);
+  EXPECT_EQ(plain->titleColorForState(ControlState::Highlighted), red);
 }
 
 }  // namespace

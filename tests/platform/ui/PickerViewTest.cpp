@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,4 +184,37 @@ TEST_F(PickerViewTest, ThePickerKeepsNeitherDataSourceNorDelegateAlive) {
 }
 
 }  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(PickerViewTest, ATextColourDrawsTheBandInItAndTheOtherRowsAtHalfStrength) {
+  const auto colours = [&] {
+    RecordingContext context;
+    picker->layoutIfNeeded();
+    picker->drawRect(context, picker->bounds());
+    std::vector<Color> seen;
+    for (const auto& op : context.operationsOf(RecordingContext::Kind::Text))
+      if (std::find(seen.begin(), seen.end(), op.style.color) == seen.end()) seen.push_back(op.style.color);
+    return seen;
+  };
+  const auto has = [](const std::vector<Color>& seen, const Color& c) {
+    return std::find(seen.begin(), seen.end(), c) != seen.end();
+  };
+  std::vector<Color> seen = colours();
+  EXPECT_TRUE(has(seen, Color::black())) << "no colour given: black in the band";
+  EXPECT_TRUE(has(seen, Color::gray()));
+
+  const Color light(0.9, 0.9, 0.9);
+  picker->setTextColor(light);
+  seen = colours();
+  EXPECT_TRUE(has(seen, light));
+  EXPECT_TRUE(has(seen, light.withAlpha(0.5)));
+  EXPECT_FALSE(has(seen, Color::black()));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+
 }  // namespace platform
