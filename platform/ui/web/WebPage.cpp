@@ -976,10 +976,12 @@ void WebPage::defineBridge() {
     return node != nullptr ? handles(page.document_->elementsByClass(*node, arg(args, 1).text)) : std::vector<double>();
   });
   define("create", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    return static_cast<double>(page.document_->createElement(arg(args, 0).text)->handle);
+    const WebNode* node = page.document_->createElement(arg(args, 0).text);
+    return node != nullptr ? static_cast<double>(node->handle) : -1.0;
   });
   define("createText", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    return static_cast<double>(page.document_->createText(arg(args, 0).text)->handle);
+    const WebNode* node = page.document_->createText(arg(args, 0).text);
+    return node != nullptr ? static_cast<double>(node->handle) : -1.0;
   });
   define("title", [](WebPage& page, const auto&) -> WebScriptValue { return page.document_->title(); });
   define("setTitle", [arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
