@@ -675,6 +675,9 @@ void WebPage::finishIfDone() {
   if (loadEventFired_ || nextScript_ < scripts_.size() || pendingResources_ > 0) {
     return;
   }
+  if (script_ && script_->isHalted()) {
+    return;  // its unloading reports the failure
+  }
   auto self = shared_from_this();
   loadEventFired_ = true;
   const uint64_t documentId = documentId_;
@@ -745,12 +748,60 @@ void WebPage::setUpScript() {
       page->onConsoleMessage(message);
     }
   });
+  script_->setOverrunHandler([weak = weak_from_this()](WebScriptContext::Overrun overrun) {
+    if (auto page = weak.lock()) {
+      page->scriptOverrun(overrun);
+    }
+  });
   defineBridge();
   script_->evaluate(webScriptBootstrap(), "qmx:bootstrap");
   const auto natives = natives_;
   for (const auto& [name, function] : natives) {
     addNativeFunction(name, function);
   }
+}
+
+void WebPage::scriptOverrun(WebScriptContext::Overrun overrun) {
+  // Whatever overran, nothing the page scheduled runs again on its own.
+  clearTimers();
+  if (onConsoleMessage) {
+    onConsoleMessage(overrun == WebScriptContext::Overrun::Time
+                         ? "timers stopped: the page's scripts took too much time"
+                         : "page stopped: its scripts used too much memory");
+  }
+  if (overrun == WebScriptContext::Overrun::Memory) {
+    unloadHaltedDocument(documentId_);
+  }
+}
+
+void WebPage::unloadHaltedDocument(uint64_t documentId) {
+  // Later, from the main loop: the context that overran is still on the stack here, and
+  // may be again inside a nested loop (a dialog), so its end waits until it has returned.
+  RunLoop::main().async([weak = weak_from_this(), documentId] {
+    auto page = weak.lock();
+    if (!page || documentId != page->documentId_) {
+      return;
+    }
+    if (page->script_ && page->script_->isRunning()) {
+      page->unloadHaltedDocument(documentId);
+      return;
+    }
+    const std::string url = page->documentUrl_.text();
+    ++page->documentId_;  // answers still on their way belong to the old document
+    ++page->navigationId_;
+    page->loading_ = false;
+    page->loadEventFired_ = true;
+    page->pendingResources_ = 0;
+    page->scripts_.clear();
+    page->nextScript_ = 0;
+    page->images_.clear();
+    page->script_.reset();
+    page->document_ = WebDocument::parse("");
+    page->contentChanged();
+    if (page->onLoadFail) {
+      page->onLoadFail({WebError::kDataLengthExceedsMaximum, url, "the page's scripts used too much memory"});
+    }
+  });
 }
 
 void WebPage::clearTimers() {
@@ -1038,12 +1089,14 @@ void WebPage::defineBridge() {
   define("alert", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
     if (page.onAlert) {
+      const WebScriptContext::WaitScope waitForUser;
       page.onAlert(arg(args, 0).text);
     }
     return std::monostate{};
   });
   define("confirm", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
+    const WebScriptContext::WaitScope waitForUser;
     return page.onConfirm ? page.onConfirm(arg(args, 0).text) : false;
   });
   define("setTimer", [arg](WebPage& page, const auto& args) -> WebScriptValue {

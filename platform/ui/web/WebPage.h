@@ -194,6 +194,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void storeCookies(const WebUrl& url, const HttpClient::Response& response);
   void contentChanged();
   void clearTimers();
+  void scriptOverrun(WebScriptContext::Overrun overrun);
+  void unloadHaltedDocument(uint64_t documentId);
 
   std::unique_ptr<WebDocument> document_;
   std::unique_ptr<WebScriptContext> script_;
