@@ -19,6 +19,11 @@ namespace platform {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// Pages above this size are parsed off the main thread and built in slices of this many
+// nodes, for about this long per turn of the main loop.
+constexpr size_t kSlicedParseBytes = 256 * 1024;
+constexpr size_t kSliceNodes = 2000;
+constexpr std::chrono::milliseconds kSliceTime{8};
 constexpr int kTooManyRedirects = -1007;
 // Decoded bodies are capped like received ones; a gzip bomb stops here.
 constexpr size_t kMaxDecodedBytes = HttpClient::kDefaultMaxBodyBytes;
@@ -486,7 +491,61 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   nextScript_ = 0;
   pendingResources_ = 0;
   loadEventFired_ = false;
+  if (html.size() > kSlicedParseBytes) {
+    // A large page: parsed on a worker and built in slices between turns of the main loop,
+    // so timers and channels go on meanwhile. Until it is built the page is blank.
+    script_.reset();
+    document_ = WebDocument::parse("");
+    contentChanged();
+    DispatchQueue::global()->async([weak = weak_from_this(), navigation, html, url, documentId = documentId_] {
+      std::shared_ptr<WebDocument::Markup> markup = WebDocument::parseMarkup(html);
+      RunLoop::main().async([weak, navigation, url, documentId, markup] {
+        if (auto page = weak.lock()) {
+          page->buildSlice(navigation, std::make_shared<std::unique_ptr<WebDocument>>(WebDocument::begin(markup)), url,
+                           documentId);
+        }
+      });
+    });
+    return;
+  }
   document_ = WebDocument::parse(html);
+  documentReady(navigation, url);
+}
+
+void WebPage::buildSlice(const std::shared_ptr<Navigation>& navigation,
+                         const std::shared_ptr<std::unique_ptr<WebDocument>>& building, const std::string& url,
+                         uint64_t documentId) {
+  if (documentId != documentId_ || navigation->id != navigationId_) {
+    return;  // stopped, replaced or unloaded meanwhile
+  }
+  auto self = shared_from_this();
+  const auto until = std::chrono::steady_clock::now() + kSliceTime;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < until) {
+    done = (*building)->importSome(kSliceNodes);
+  }
+  if (!done) {
+    if (onLoadProgress) {
+      onLoadProgress((*building)->importProgress());
+    }
+    RunLoop::main().async([weak = weak_from_this(), navigation, building, url, documentId] {
+      if (auto page = weak.lock()) {
+        page->buildSlice(navigation, building, url, documentId);
+      }
+    });
+    return;
+  }
+  if (onLoadProgress) {
+    onLoadProgress(1);
+  }
+  if (documentId != documentId_ || navigation->id != navigationId_) {
+    return;  // the host stopped it from its callback
+  }
+  document_ = std::move(*building);
+  documentReady(navigation, url);
+}
+
+void WebPage::documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url) {
   setUpScript();
   contentChanged();
 

@@ -21,9 +21,11 @@ namespace {
 // Small limits, so runaway scripts end soon; tests assert that they end, never how fast.
 WebEngineOptions limits() {
   WebEngineOptions options;
-  options.watchdogMilliseconds = 1000;
-  options.scriptWindowMilliseconds = 4000;
-  options.scriptShareMilliseconds = 2000;
+  // Loose enough for a busy machine running the sanitizers, where a plain script can take
+  // a second.
+  options.watchdogMilliseconds = 3000;
+  options.scriptWindowMilliseconds = 8000;
+  options.scriptShareMilliseconds = 4000;
   // Above what compiling a busy script costs the process.
   options.scriptMemoryBytes = size_t{96} << 20;
   return options;
@@ -32,10 +34,12 @@ WebEngineOptions limits() {
 class WebPageLimitsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!WebEngine::configure(limits())) {
+    if (!WebEngine::configure(engineOptions())) {
       GTEST_SKIP() << "this process runs its scripts with other engine options";
     }
   }
+
+  virtual WebEngineOptions engineOptions() const { return limits(); }
 
   struct Watched {
     std::shared_ptr<WebPage> page;
@@ -115,6 +119,12 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
 // Each case in a process of its own: what one left behind would count for the next.
 class WebPageMemoryTest : public WebPageLimitsTest {
  protected:
+  WebEngineOptions engineOptions() const override {
+    WebEngineOptions options = limits();
+    options.scriptMemoryBytes = size_t{48} << 20;
+    return options;
+  }
+
   void expectUnloaded(const std::string& script, bool whileLoading) {
     testsupport::ManualClock clock;
     auto w = makePage();
@@ -141,7 +151,7 @@ TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetWhileItLoadsIsUnload
 }
 
 TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetTurnByTurnIsUnloaded) {
-  expectUnloaded("var keep = []; setInterval(function () { keep.push(new Uint8Array(32 << 20).fill(7)); }, 10);", false);
+  expectUnloaded("var keep = []; setInterval(function () { keep.push(new Uint8Array(8 << 20).fill(7)); }, 10);", false);
 }
 
 TEST_F(WebPageLimitsTest, ScriptsCannotMakeMoreNodesThanTheCap) {
@@ -175,6 +185,42 @@ TEST_F(WebPageLimitsTest, DeepDocumentsAreWalkedLaidOutAndFreed) {
   EXPECT_EQ(document.elementsByTag(document.root(), "div").size(), 100'001u);
   EXPECT_GT(w->page->contentSize(320).height, 0);
   w->page.reset();
+}
+
+TEST_F(WebPageLimitsTest, LargePageIsBuiltWithoutHoldingTheMainLoop) {
+  auto w = makePage();
+  std::vector<double> progress;
+  w->page->onLoadProgress = [&progress](double share) { progress.push_back(share); };
+  std::string html = "<title>Big</title>";
+  for (int i = 0; i < 40'000; ++i) {
+    html += "<p>row " + std::to_string(i) + "</p>";
+  }
+  html += "<script>var ran = document.title;</script>";
+  // Work the main loop has besides the page: it goes on while the page is built.
+  int turnsBeforeFinish = -1;
+  int turns = 0;
+  std::function<void()> tick = [&] {
+    ++turns;
+    if (turnsBeforeFinish < 0) {
+      RunLoop::main().async(tick);
+    }
+  };
+  w->page->onLoadFinish = [&] {
+    turnsBeforeFinish = turns;
+    w->events.push_back("finish");
+  };
+  w->page->loadHTMLString(html);
+  RunLoop::main().async(tick);
+  ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
+  EXPECT_EQ(w->events.front(), "finish");
+  EXPECT_GE(turnsBeforeFinish, 2);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_EQ(w->page->title(), "Big");
+  EXPECT_EQ(w->page->evaluateScript("ran"), "Big");
+  EXPECT_EQ(w->page->document().elementsByTag(w->page->document().root(), "p").size(), 40'000u);
+  RunLoop::main().runPending();
 }
 
 }  // namespace
