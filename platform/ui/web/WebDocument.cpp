@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
@@ -81,7 +82,11 @@ std::string limitNesting(std::string_view html) {
   // The open elements, and where each name stands in that stack, so that every step
   // below takes constant time however deep the nesting.
   std::vector<std::string> open;
-  std::unordered_map<std::string, std::vector<size_t>> where;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::vector<size_t>, NameHash, std::equal_to<>> where;
   size_t excess = 0;
   auto lowerName = [&html](size_t from, size_t& end) {
     end = from;
@@ -92,7 +97,7 @@ std::string limitNesting(std::string_view html) {
     return toLowerAscii(html.substr(from, end - from));
   };
   auto innermost = [&where](std::string_view name) -> std::optional<size_t> {
-    const auto it = where.find(std::string(name));
+    const auto it = where.find(name);
     if (it == where.end() || it->second.empty()) {
       return std::nullopt;
     }
@@ -100,7 +105,7 @@ std::string limitNesting(std::string_view html) {
   };
   auto popTo = [&open, &where](size_t index) {
     while (open.size() > index) {
-      where[open.back()].pop_back();
+      where.find(open.back())->second.pop_back();
       open.pop_back();
     }
   };

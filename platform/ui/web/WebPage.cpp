@@ -847,9 +847,12 @@ void WebPage::unloadHaltedDocument(uint64_t documentId) {
     }
     const std::string url = page->documentUrl_.text();
     ++page->documentId_;  // answers still on their way belong to the old document
-    ++page->navigationId_;
-    page->loading_ = false;
-    page->loadEventFired_ = true;
+    if (!page->loadEventFired_) {
+      // It was still loading; a later navigation of the host's is left to go on.
+      ++page->navigationId_;
+      page->loading_ = false;
+      page->loadEventFired_ = true;
+    }
     page->pendingResources_ = 0;
     page->scripts_.clear();
     page->nextScript_ = 0;
