@@ -5,6 +5,11 @@
 // handles (1, 2 ...), which stay valid for the document's life, also for nodes that were
 // created or taken out of the tree by a script. Every change bumps version(), so whoever
 // draws the page knows to lay it out again.
+//
+// A hostile page cannot run the engine out of stack or time: markup nested past a depth cap
+// is flattened into the element at the cap (in time linear in the page), no walk over the
+// tree recurses (scripts can build chains of any depth with appendChild), and a document
+// holds at most kMaxNodes nodes, whoever made them.
 
 #include <cstdint>
 #include <memory>
@@ -43,10 +48,28 @@ class WebDocument {
   static constexpr size_t kMaxHtmlBytes = 8u << 20;
   static constexpr size_t kMaxNodes = 200'000;
 
+  // Markup nested deeper than this is flattened into its ancestor at this depth.
+  static constexpr size_t kMaxDepth = 256;
+
+  // Markup parsed, not yet built into a document. Parsing may run on any thread; the
+  // result is built on the document's own thread, in slices if need be (see begin).
+  class Markup;
+  static std::shared_ptr<Markup> parseMarkup(std::string_view html);
+
   // Parses a whole page. The tree always has html, head and body elements.
   static std::unique_ptr<WebDocument> parse(std::string_view html);
+  // A document that builds itself from the markup by importSome; until it is complete it
+  // holds what was built so far.
+  static std::unique_ptr<WebDocument> begin(std::shared_ptr<Markup> markup);
+  // Builds up to `maxNodes` more nodes; true once the document is complete (then it has
+  // html, head and body).
+  bool importSome(size_t maxNodes);
+  bool isComplete() const { return import_ == nullptr; }
+  // The share of the markup built so far, 0 to 1.
+  double importProgress() const;
 
   WebDocument();
+  ~WebDocument();
   WebDocument(const WebDocument&) = delete;
   WebDocument& operator=(const WebDocument&) = delete;
 
@@ -66,8 +89,10 @@ class WebDocument {
   std::vector<WebNode*> elementsByTag(const WebNode& from, std::string_view tag) const;
   std::vector<WebNode*> elementsByClass(const WebNode& from, std::string_view className) const;
 
+  // Null once the document holds kMaxNodes nodes.
   WebNode* createElement(std::string_view tag);
   WebNode* createText(std::string_view text);
+  size_t nodeCount() const { return nodes_.size(); }
   // Moves `child` (taken out of its old place) into `parent` before `before` (null: at the
   // end). False when that would put a node inside itself or `before` is not a child.
   bool insertBefore(WebNode& parent, WebNode& child, WebNode* before);
@@ -96,9 +121,15 @@ class WebDocument {
   void touch() { ++version_; }
 
  private:
-  WebNode* adopt(std::shared_ptr<WebNode> node);
-  void importChildren(WebNode& parent, const void* gumboNode, size_t depth);
+  struct Import;
 
+  WebNode* adopt(std::shared_ptr<WebNode> node);
+  WebNode* make(WebNode::Kind kind);
+  void append(WebNode& parent, WebNode& child);
+  void ensureStructure();
+  bool build(Import& import, size_t maxNodes);
+
+  std::unique_ptr<Import> import_;  // while the document is being built
   std::shared_ptr<WebNode> root_;
   std::unordered_map<uint32_t, std::shared_ptr<WebNode>> nodes_;  // every node ever made
   uint32_t nextHandle_ = 1;

@@ -19,6 +19,11 @@ namespace platform {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// Pages above this size are parsed off the main thread and built in slices of this many
+// nodes, for about this long per turn of the main loop.
+constexpr size_t kSlicedParseBytes = 256 * 1024;
+constexpr size_t kSliceNodes = 2000;
+constexpr std::chrono::milliseconds kSliceTime{8};
 constexpr int kTooManyRedirects = -1007;
 // Decoded bodies are capped like received ones; a gzip bomb stops here.
 constexpr size_t kMaxDecodedBytes = HttpClient::kDefaultMaxBodyBytes;
@@ -542,8 +547,63 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   nextScript_ = 0;
   pendingResources_ = 0;
   loadEventFired_ = false;
+  if (html.size() > kSlicedParseBytes) {
+    // A large page: parsed on a worker and built in slices between turns of the main loop,
+    // so timers and channels go on meanwhile. Until it is built the page is blank.
+    retireScript();
+    script_.reset();
+    document_ = WebDocument::parse("");
+    contentChanged();
+    DispatchQueue::global()->async([weak = weak_from_this(), navigation, html, url, documentId = documentId_] {
+      std::shared_ptr<WebDocument::Markup> markup = WebDocument::parseMarkup(html);
+      RunLoop::main().async([weak, navigation, url, documentId, markup] {
+        if (auto page = weak.lock()) {
+          page->buildSlice(navigation, std::make_shared<std::unique_ptr<WebDocument>>(WebDocument::begin(markup)), url,
+                           documentId);
+        }
+      });
+    });
+    return;
+  }
   document_ = WebDocument::parse(html);
   retireScript();
+  documentReady(navigation, url);
+}
+
+void WebPage::buildSlice(const std::shared_ptr<Navigation>& navigation,
+                         const std::shared_ptr<std::unique_ptr<WebDocument>>& building, const std::string& url,
+                         uint64_t documentId) {
+  if (documentId != documentId_ || navigation->id != navigationId_) {
+    return;  // stopped, replaced or unloaded meanwhile
+  }
+  auto self = shared_from_this();
+  const auto until = std::chrono::steady_clock::now() + kSliceTime;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < until) {
+    done = (*building)->importSome(kSliceNodes);
+  }
+  if (!done) {
+    if (onLoadProgress) {
+      onLoadProgress((*building)->importProgress());
+    }
+    RunLoop::main().async([weak = weak_from_this(), navigation, building, url, documentId] {
+      if (auto page = weak.lock()) {
+        page->buildSlice(navigation, building, url, documentId);
+      }
+    });
+    return;
+  }
+  if (onLoadProgress) {
+    onLoadProgress(1);
+  }
+  if (documentId != documentId_ || navigation->id != navigationId_) {
+    return;  // the host stopped it from its callback
+  }
+  document_ = std::move(*building);
+  documentReady(navigation, url);
+}
+
+void WebPage::documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url) {
   setUpScript();
   contentChanged();
 
@@ -735,6 +795,9 @@ void WebPage::finishIfDone() {
   if (loadEventFired_ || nextScript_ < scripts_.size() || pendingResources_ > 0) {
     return;
   }
+  if (script_ && script_->isHalted()) {
+    return;  // its unloading reports the failure
+  }
   auto self = shared_from_this();
   loadEventFired_ = true;
   const uint64_t documentId = documentId_;
@@ -834,12 +897,65 @@ void WebPage::setUpScript() {
       page->onConsoleMessage(message);
     }
   });
+  script_->setOverrunHandler([weak = weak_from_this()](WebScriptContext::Overrun overrun) {
+    if (auto page = weak.lock()) {
+      page->scriptOverrun(overrun);
+    }
+  });
   defineBridge();
   script_->evaluate(webScriptBootstrap(), "qmx:bootstrap");
   const auto natives = natives_;
   for (const auto& [name, function] : natives) {
     addNativeFunction(name, function);
   }
+}
+
+void WebPage::scriptOverrun(WebScriptContext::Overrun overrun) {
+  // Whatever overran, nothing the page scheduled runs again on its own.
+  clearTimers();
+  if (onConsoleMessage) {
+    onConsoleMessage(overrun == WebScriptContext::Overrun::Time
+                         ? "timers stopped: the page's scripts took too much time"
+                         : "page stopped: its scripts used too much memory");
+  }
+  if (overrun == WebScriptContext::Overrun::Memory) {
+    unloadHaltedDocument(documentId_);
+  }
+}
+
+void WebPage::unloadHaltedDocument(uint64_t documentId) {
+  // Later, from the main loop: the context that overran is still on the stack here, and
+  // may be again inside a nested loop (a dialog), so its end waits until it has returned.
+  RunLoop::main().async([weak = weak_from_this(), documentId] {
+    auto page = weak.lock();
+    if (!page || documentId != page->documentId_) {
+      return;
+    }
+    if (page->script_ && page->script_->isRunning()) {
+      page->unloadHaltedDocument(documentId);
+      return;
+    }
+    const std::string url = page->documentUrl_.text();
+    ++page->documentId_;  // answers still on their way belong to the old document
+    if (!page->loadEventFired_) {
+      // It was still loading; a later navigation of the host's is left to go on.
+      ++page->navigationId_;
+      page->loading_ = false;
+      page->loadEventFired_ = true;
+    }
+    page->pendingResources_ = 0;
+    page->scripts_.clear();
+    page->nextScript_ = 0;
+    page->images_.clear();
+    page->powers_ = false;
+    page->retireScript();
+    page->script_.reset();
+    page->document_ = WebDocument::parse("");
+    page->contentChanged();
+    if (page->onLoadFail) {
+      page->onLoadFail({WebError::kDataLengthExceedsMaximum, url, "the page's scripts used too much memory"});
+    }
+  });
 }
 
 void WebPage::clearTimers() {
@@ -1072,10 +1188,12 @@ void WebPage::defineBridge() {
     return node != nullptr ? handles(page.document_->elementsByClass(*node, arg(args, 1).text)) : std::vector<double>();
   });
   define("create", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    return static_cast<double>(page.document_->createElement(arg(args, 0).text)->handle);
+    const WebNode* node = page.document_->createElement(arg(args, 0).text);
+    return node != nullptr ? static_cast<double>(node->handle) : -1.0;
   });
   define("createText", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    return static_cast<double>(page.document_->createText(arg(args, 0).text)->handle);
+    const WebNode* node = page.document_->createText(arg(args, 0).text);
+    return node != nullptr ? static_cast<double>(node->handle) : -1.0;
   });
   define("title", [](WebPage& page, const auto&) -> WebScriptValue { return page.document_->title(); });
   define("setTitle", [arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
@@ -1132,12 +1250,14 @@ void WebPage::defineBridge() {
   define("alert", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
     if (page.onAlert) {
+      const WebScriptContext::WaitScope waitForUser;
       page.onAlert(arg(args, 0).text);
     }
     return std::monostate{};
   });
   define("confirm", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
+    const WebScriptContext::WaitScope waitForUser;
     return page.onConfirm ? page.onConfirm(arg(args, 0).text) : false;
   });
   define("setTimer", [arg](WebPage& page, const auto& args) -> WebScriptValue {

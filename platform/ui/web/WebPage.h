@@ -138,6 +138,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::function<void(const std::string& message)> onConsoleMessage;
   // The document changed; what is drawn may differ.
   std::function<void()> onContentChanged;
+  // A large page is built in steps between turns of the main loop: the share built, 0 to 1.
+  std::function<void(double)> onLoadProgress;
 
   // --- Loading ---
   void loadRequest(WebRequest request);
@@ -207,6 +209,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
                       HttpClient::Response response, int redirects);
   void commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url,
               const DocumentSource& source);
+  void buildSlice(const std::shared_ptr<Navigation>& navigation,
+                  const std::shared_ptr<std::unique_ptr<WebDocument>>& building, const std::string& url,
+                  uint64_t documentId);
+  void documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url);
   void failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error);
   void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
   void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
@@ -231,6 +237,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void storeCookies(const WebUrl& url, const HttpClient::Response& response);
   void contentChanged();
   void clearTimers();
+  void scriptOverrun(WebScriptContext::Overrun overrun);
+  void unloadHaltedDocument(uint64_t documentId);
 
   std::unique_ptr<WebDocument> document_;
   std::unique_ptr<WebScriptContext> script_;

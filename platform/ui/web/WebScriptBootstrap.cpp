@@ -21,6 +21,11 @@ function wrap(h) {
   return w;
 }
 function wrapAll(list) { return list.map(wrap); }
+// A full document makes no more nodes.
+function made(h) {
+  if (h < 0) throw new RangeError("the document holds too many nodes");
+  return h;
+}
 
 class Event {
   constructor(type, init) {
@@ -386,8 +391,8 @@ class Document extends Node {
   getElementsByName(name) { return select(this, "[name=\"" + String(name).replace(/"/g, "") + "\"]"); }
   querySelector(selector) { const all = select(this, selector); return all.length ? all[0] : null; }
   querySelectorAll(selector) { return select(this, selector); }
-  createElement(tag) { return wrap(q.create(String(tag))); }
-  createTextNode(text) { return wrap(q.createText(String(text))); }
+  createElement(tag) { return wrap(made(q.create(String(tag)))); }
+  createTextNode(text) { return wrap(made(q.createText(String(text)))); }
   createEvent() { return new Event(""); }
 }
 const document = new Document(q.special("document"));

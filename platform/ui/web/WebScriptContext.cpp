@@ -1,10 +1,33 @@
 #include "platform/ui/web/WebScriptContext.h"
 
+#include <JavaScriptCore/JSContextRef.h>
+#include <fcntl.h>
 #include <jsc/jsc.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 
+// The GLib API offers no limit on script time but its watchdog option, which counts CPU time
+// and can only end a script: a script that waits, or that is held back by a busy machine,
+// runs on in wall time, and nothing bounds a context over many entries. The C API's execution
+// time limit calls back instead of ending, so the callback can look at the wall clock and the
+// process's memory. Both functions are exported by the library but declared only in its
+// private headers: the C API context behind a GLib context (C++ linkage), and the limit.
+JSGlobalContextRef jscContextGetJSContext(JSCContext* context);
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void* context);
+}
+
 namespace platform {
+
+bool shouldTerminateScript(const OpaqueJSContext*, void*);
+bool runsShouldEnd();
 
 namespace {
 
@@ -12,17 +35,60 @@ std::mutex optionsMutex;
 WebEngineOptions currentOptions;
 bool optionsFrozen = false;
 
+// How often, in script CPU time, the engine asks whether a running script should end.
+constexpr double kCheckSeconds = 0.01;
+constexpr int64_t kNever = INT64_MAX;
+
 // The one virtual machine of the process, made with the first context and kept for the
 // process's life: contexts of pages come and go, the machine (and its options) stays.
 JSCVirtualMachine* sharedMachine() {
   static JSCVirtualMachine* machine = [] {
     std::lock_guard lock(optionsMutex);
     optionsFrozen = true;
-    // The watchdog is armed when the machine is made and counts from each entry into script.
-    jsc_options_set_uint("watchdog", currentOptions.watchdogMilliseconds);
+    // Compiled loops look at the engine's checks themselves, rather than being stopped by a
+    // signal: asked as often as the limit below asks, the signal way can miss one and leave a
+    // runaway loop running.
+    jsc_options_set_boolean("usePollingTraps", TRUE);
     return jsc_virtual_machine_new();
   }();
   return machine;
+}
+
+// The options once frozen: read without the lock, nothing writes them any more.
+const WebEngineOptions& frozenOptions() {
+  sharedMachine();
+  return currentOptions;
+}
+
+int64_t nowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t saturatedAdd(int64_t a, int64_t b) {
+  return a > kNever - b ? kNever : a + b;
+}
+
+// The process's resident memory. Script memory has no one place to ask: the engine's heap
+// holds objects, typed arrays keep their contents outside it, and the nodes a script makes
+// live in the document; the process's resident size counts them all. Read directly from
+// the kernel, it costs a few microseconds.
+size_t residentBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return 0;
+  }
+  char buffer[128];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) {
+    return 0;
+  }
+  buffer[n] = '\0';
+  char* end = nullptr;
+  std::strtoull(buffer, &end, 10);  // the total size comes first
+  const unsigned long long pages = std::strtoull(end, nullptr, 10);
+  return static_cast<size_t>(pages) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 std::string takeString(char* text) {
@@ -78,6 +144,9 @@ JSCValue* valueOf(JSCContext* context, const WebScriptValue& result) {
     JSCValue* array = jsc_value_new_array(context, G_TYPE_NONE);
     for (size_t i = 0; i < numbers->size(); ++i) {
       JSCValue* item = jsc_value_new_number(context, (*numbers)[i]);
+      if (item == nullptr) {
+        break;  // the script was ended meanwhile
+      }
       jsc_value_object_set_property_at_index(array, static_cast<guint>(i), item);
       g_object_unref(item);
     }
@@ -101,6 +170,129 @@ void deleteNative(gpointer user) {
 }
 
 }  // namespace
+
+// One entry into script, from its start to its return.
+struct WebScriptContext::Run {
+  explicit Run(WebScriptContext& owner);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  WebScriptContext& context;
+  int64_t start = 0;
+  int64_t deadline = kNever;
+  int64_t waited = 0;
+  size_t residentAtStart = 0;
+  bool outermost = false;
+  std::optional<Overrun> ended;
+};
+
+namespace {
+
+// The entries under way, innermost last. Main thread only: scripts run there, and the
+// engine asks its question on the thread that runs the script.
+std::vector<WebScriptContext::Run*> runs;
+
+}  // namespace
+
+WebScriptContext::Run::Run(WebScriptContext& owner) : context(owner), start(nowNanoseconds()) {
+  const WebEngineOptions& options = frozenOptions();
+  outermost = context.running_++ == 0;
+  residentAtStart = options.scriptMemoryBytes > 0 ? residentBytes() : 0;
+  int64_t limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
+  if (options.scriptShareMilliseconds > 0) {
+    const int64_t share = int64_t{options.scriptShareMilliseconds} * 1'000'000;
+    limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start)));
+  }
+  deadline = saturatedAdd(start, limit);
+  runs.push_back(this);
+}
+
+WebScriptContext::Run::~Run() {
+  runs.erase(std::find(runs.begin(), runs.end(), this));
+  --context.running_;
+}
+
+bool shouldTerminateScript(const OpaqueJSContext* context, void*) {
+  const bool end = runs.empty() ? false : runsShouldEnd();
+  if (!end) {
+    // The engine asks once per limit it is given; asked again after the next slice.
+    JSContextGroupSetExecutionTimeLimit(JSContextGetGroup(context), kCheckSeconds, &shouldTerminateScript, nullptr);
+  }
+  return end;
+}
+
+bool runsShouldEnd() {
+  const WebEngineOptions& options = frozenOptions();
+  const int64_t now = nowNanoseconds();
+  const size_t resident = options.scriptMemoryBytes > 0 ? residentBytes() : 0;
+  bool end = false;
+  for (WebScriptContext::Run* run : runs) {
+    if (!run->outermost) {
+      continue;
+    }
+    const size_t grown = run->context.grown_ + (resident > run->residentAtStart ? resident - run->residentAtStart : 0);
+    if (options.scriptMemoryBytes > 0 && grown > options.scriptMemoryBytes) {
+      run->ended = WebScriptContext::Overrun::Memory;
+      run->context.halted_ = true;
+      end = true;
+    }
+  }
+  for (WebScriptContext::Run* run : runs) {
+    if (now >= run->deadline) {
+      run->ended = run->ended.value_or(WebScriptContext::Overrun::Time);
+      end = true;
+    }
+  }
+  return end;
+}
+
+WebScriptContext::WaitScope::WaitScope() : start_(nowNanoseconds()) {}
+
+WebScriptContext::WaitScope::~WaitScope() {
+  const int64_t waited = nowNanoseconds() - start_;
+  for (Run* run : runs) {
+    run->deadline = saturatedAdd(run->deadline, waited);
+    run->waited += waited;
+  }
+}
+
+int64_t WebScriptContext::usedInWindow(int64_t now) {
+  const int64_t window = int64_t{frozenOptions().scriptWindowMilliseconds} * 1'000'000;
+  std::erase_if(spent_, [now, window](const auto& run) { return run.first <= now - window; });
+  int64_t used = 0;
+  for (const auto& [end, length] : spent_) {
+    used += length;
+  }
+  return used;
+}
+
+void WebScriptContext::finishRun(Run& run) {
+  if (!run.outermost) {
+    return;
+  }
+  const WebEngineOptions& options = frozenOptions();
+  const int64_t end = nowNanoseconds();
+  spent_.emplace_back(end, std::max<int64_t>(0, end - run.start - run.waited));
+  if (options.scriptMemoryBytes > 0) {
+    const size_t resident = residentBytes();
+    grown_ += resident > run.residentAtStart ? resident - run.residentAtStart : 0;
+    if (grown_ > options.scriptMemoryBytes) {
+      halted_ = true;
+    }
+  }
+  std::optional<Overrun> overrun;
+  if (halted_) {
+    overrun = Overrun::Memory;
+  } else if (options.scriptShareMilliseconds > 0 &&
+             usedInWindow(end) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
+    overrun = Overrun::Time;
+  }
+  if (overrun && onOverrun_) {
+    const OverrunHandler handler = onOverrun_;
+    handler(*overrun);
+  }
+}
 
 bool WebEngine::configure(const WebEngineOptions& options) {
   std::lock_guard lock(optionsMutex);
@@ -126,21 +318,31 @@ std::unique_ptr<WebScriptContext> WebScriptContext::create() {
   return std::unique_ptr<WebScriptContext>(new WebScriptContext());
 }
 
-WebScriptContext::WebScriptContext() : context_(jsc_context_new_with_virtual_machine(sharedMachine())) {}
+WebScriptContext::WebScriptContext() : context_(jsc_context_new_with_virtual_machine(sharedMachine())) {
+  // The machine's limit is set once, through its first context; every context shares it.
+  static const bool limited = [this] {
+    JSContextGroupSetExecutionTimeLimit(JSContextGetGroup(jscContextGetJSContext(context_)), kCheckSeconds,
+                                        &shouldTerminateScript, nullptr);
+    return true;
+  }();
+  (void)limited;
+}
 
 WebScriptContext::~WebScriptContext() {
   g_object_unref(context_);
 }
 
-bool WebScriptContext::reportException() {
+bool WebScriptContext::reportException(const Run* run) {
   JSCException* exception = jsc_context_get_exception(context_);
   if (exception == nullptr) {
     return false;
   }
   if (onError_) {
     const char* message = jsc_exception_get_message(exception);
-    // The watchdog's end carries no message.
-    std::string text = message != nullptr ? message : "script ended: it ran too long";
+    // An ended script's exception carries no message.
+    std::string text = message != nullptr                                    ? std::string(message)
+                       : run != nullptr && run->ended == Overrun::Memory ? "script ended: it used too much memory"
+                                                                             : "script ended: it ran too long";
     if (const guint line = jsc_exception_get_line_number(exception); line > 0) {
       const char* uri = jsc_exception_get_source_uri(exception);
       text += " (" + std::string(uri != nullptr ? uri : "") + ":" + std::to_string(line) + ")";
@@ -152,11 +354,16 @@ bool WebScriptContext::reportException() {
 }
 
 std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view code, std::string_view sourceUrl) {
+  if (halted_) {
+    return std::nullopt;
+  }
   const std::string uri(sourceUrl);
-  JSCValue* result = jsc_context_evaluate_with_source_uri(context_, code.data(), static_cast<gssize>(code.size()),
-                                                          uri.empty() ? nullptr : uri.c_str(), 1);
+  JSCValue* result = nullptr;
+  Run run(*this);
+  result = jsc_context_evaluate_with_source_uri(context_, code.data(), static_cast<gssize>(code.size()),
+                                                uri.empty() ? nullptr : uri.c_str(), 1);
   std::optional<std::string> text;
-  if (!reportException()) {
+  if (!reportException(&run)) {
     text = (result == nullptr || jsc_value_is_undefined(result) || jsc_value_is_null(result))
                ? std::string()
                : takeString(jsc_value_to_string(result));
@@ -164,6 +371,7 @@ std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view co
   if (result != nullptr) {
     g_object_unref(result);
   }
+  finishRun(run);
   return text;
 }
 
@@ -190,6 +398,10 @@ void WebScriptContext::defineFunction(const std::string& objectName, const std::
 }
 
 bool WebScriptContext::call(const WebScriptFunction& function, const std::vector<std::string>& args) {
+  if (halted_) {
+    return false;
+  }
+  Run run(*this);
   std::vector<JSCValue*> values;
   values.reserve(args.size());
   for (const std::string& arg : args) {
@@ -202,7 +414,9 @@ bool WebScriptContext::call(const WebScriptFunction& function, const std::vector
   if (result != nullptr) {
     g_object_unref(result);
   }
-  return !reportException();
+  const bool ok = !reportException(&run);
+  finishRun(run);
+  return ok;
 }
 
 }  // namespace platform

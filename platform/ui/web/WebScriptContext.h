@@ -1,9 +1,12 @@
 #pragma once
 // WebScriptContext: one JavaScriptCore global context (through its GLib API), on the main
 // thread. Every context shares one process-wide virtual machine, whose options are set once,
-// before the first context exists (WebEngineOptions); its watchdog ends a script that runs
-// longer than the limit, counted from each entry into script (an evaluation, a timer, a
-// callback). The engine uses SIGUSR1 internally (in gdb: handle SIGUSR1 nostop pass).
+// before the first context exists (WebEngineOptions). A page's scripts cannot hold the app:
+// each entry into script (an evaluation, a timer, a callback) is ended past a limit in wall
+// time, a context's scripts together may take only a share of any window of time, and a
+// context whose scripts grow the process past a budget is halted; its owner hears of both
+// (setOverrunHandler). Time the host spends answering a script (a dialog) is not script
+// time (WaitScope). The engine uses SIGUSR1 internally (in gdb: handle SIGUSR1 nostop pass).
 
 #include <cstdint>
 #include <functional>
@@ -16,12 +19,22 @@
 
 struct _JSCContext;
 struct _JSCValue;
+struct OpaqueJSContext;
 
 namespace platform {
 
 struct WebEngineOptions {
-  // A script still running this long after it was entered is ended; 0 never ends one.
+  // A script still running this long (wall time) after it was entered is ended; 0 never
+  // ends one.
   unsigned watchdogMilliseconds = 5000;
+  // Over any window of scriptWindowMilliseconds, one context's scripts may run for
+  // scriptShareMilliseconds in all; past that a running script is ended and the owner told.
+  // A share of 0 sets no such bound.
+  unsigned scriptWindowMilliseconds = 5000;
+  unsigned scriptShareMilliseconds = 2500;
+  // How far one context's scripts may grow the process (resident memory, summed over its
+  // entries into script) before it is halted; 0 sets no bound.
+  size_t scriptMemoryBytes = size_t{256} << 20;
 
   friend bool operator==(const WebEngineOptions&, const WebEngineOptions&) = default;
 };
@@ -68,6 +81,25 @@ class WebScriptContext {
   using Native = std::function<WebScriptValue(const std::vector<WebScriptArg>& args)>;
   // Exceptions that reach the top (a message and the source line), for the console.
   using ErrorHandler = std::function<void(const std::string& message)>;
+  // Time: the scripts used up their share of the window (the context goes on; what is
+  // scheduled should stop). Memory: the scripts grew the process past the budget; the
+  // context is halted and runs nothing more. Called once the script has returned, possibly
+  // inside a native function's caller: an owner that lets go of the context does it later.
+  enum class Overrun { Time, Memory };
+  using OverrunHandler = std::function<void(Overrun)>;
+
+  // While one lives, the scripts that are running wait for the host (a dialog): the time
+  // does not count as theirs.
+  class WaitScope {
+   public:
+    WaitScope();
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+   private:
+    int64_t start_;
+  };
 
   // Freezes the engine options on first use.
   static std::unique_ptr<WebScriptContext> create();
@@ -76,6 +108,14 @@ class WebScriptContext {
   WebScriptContext& operator=(const WebScriptContext&) = delete;
 
   void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+  void setOverrunHandler(OverrunHandler handler) { onOverrun_ = std::move(handler); }
+  // Halted by the memory budget: evaluations answer nothing and calls fail.
+  bool isHalted() const { return halted_; }
+  // A script of this context is on the stack (maybe waiting in a nested loop).
+  bool isRunning() const { return running_ > 0; }
+
+  // One entry into script (internal to the engine).
+  struct Run;
 
   // Runs the code; its result as text: "" for undefined and null, an exception (also the
   // watchdog's end) or a syntax error; nothing in those last cases from evaluateChecked.
@@ -88,11 +128,21 @@ class WebScriptContext {
   bool call(const WebScriptFunction& function, const std::vector<std::string>& args);
 
  private:
+  friend bool runsShouldEnd();
+
   WebScriptContext();
-  bool reportException();
+  bool reportException(const Run* run = nullptr);
+  // Script time of this context within the window that ends now, in nanoseconds.
+  int64_t usedInWindow(int64_t now);
+  void finishRun(Run& run);
 
   _JSCContext* context_ = nullptr;
   ErrorHandler onError_;
+  OverrunHandler onOverrun_;
+  std::vector<std::pair<int64_t, int64_t>> spent_;  // (end, length) of recent runs, in ns
+  size_t grown_ = 0;  // resident bytes the process grew by while this context's scripts ran
+  int running_ = 0;  // entries of this context under way (they nest)
+  bool halted_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/ui/web/WebDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+// The deepest level below the root, counted without recursion.
+size_t maxDepth(const WebNode& root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const WebNode*, size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const auto& child : node->children) {
+      stack.emplace_back(child.get(), depth + 1);
+    }
+  }
+  return deepest;
+}
+
+TEST(WebDocumentTest, DeeplyNestedMarkupIsFlattenedAtTheCap) {
+  // Each page nests 60,000 levels in another way the parser accepts; the text at the bottom
+  // and after the nest survives, the tree stops at the cap. Elements past the cap lose their
+  // tags, so only a closed nest keeps the element after it.
+  struct Case {
+    const char* name;
+    const char* open;
+    const char* close;
+  };
+  const Case kCases[] = {
+      {"div", "<div>", ""},
+      {"div with a stray end tag", "<div></span>", ""},
+      {"self-closed div", "<div/>", ""},
+      {"bold", "<b>", ""},
+      {"span with attributes", "<span class='a>b' title=\"x\">", ""},
+      {"table cells", "<table><tr><td>", ""},
+      {"closed again", "<div>", "</div>"},
+      {"svg groups", "<svg><g>", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const size_t levels = 60'000;
+    const std::string html = "<body>" + repeat(c.open, levels) + "bottom" + repeat(c.close, levels) +
+                             "<p id='after'>after</p></body>";
+    auto document = WebDocument::parse(html);
+    ASSERT_NE(document->body(), nullptr);
+    EXPECT_LE(maxDepth(document->root()), WebDocument::kMaxDepth + 8);
+    EXPECT_NE(WebDocument::textContent(*document->body()).find("bottom"), std::string::npos);
+    EXPECT_NE(WebDocument::textContent(*document->body()).find("after"), std::string::npos);
+    EXPECT_EQ(document->elementById("after") != nullptr, std::string(c.close) == "</div>");
+    EXPECT_FALSE(WebDocument::innerHTML(document->root()).empty());
+  }
+}
+
+TEST(WebDocumentTest, SloppyButShallowMarkupKeepsItsStructure) {
+  // Elements left open that the parser closes by itself do not count as nesting.
+  const std::string html = "<body>" + repeat("<p><span>text", 1000) + "<ul>" + repeat("<li>item", 1000) + "</ul>" +
+                           repeat("<a href='#'>link", 1000) + "</a><dl>" + repeat("<dt>t<dd>d", 500) + "</dl>" +
+                           "<div id='last'><i>deep</i></div></body>";
+  auto document = WebDocument::parse(html);
+  WebNode* last = document->elementById("last");
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(last->parent, nullptr);
+  EXPECT_EQ(last->parent->tag, "body");
+  EXPECT_EQ(WebDocument::innerHTML(*last), "<i>deep</i>");
+  EXPECT_EQ(document->elementsByTag(document->root(), "li").size(), 1000u);
+  EXPECT_EQ(document->elementsByTag(document->root(), "span").size(), 1000u);
+  EXPECT_EQ(document->elementsByTag(document->root(), "a").size(), 1000u);
+
+  // Markup inside raw text is text, however much of it there is.
+  auto scripts = WebDocument::parse("<script>var s = '" + repeat("<div>", 5000) + "';</script><p id='p'>x</p>");
+  EXPECT_NE(scripts->elementById("p"), nullptr);
+  EXPECT_EQ(scripts->elementsByTag(scripts->root(), "div").size(), 0u);
+}
+
+TEST(WebDocumentTest, ChainsBuiltOneByOneAreWalkedAndFreedWithoutRecursion) {
+  // What a script's appendChild in a loop makes: far deeper than any markup.
+  auto document = WebDocument::parse("<body></body>");
+  WebNode* at = document->body();
+  const size_t levels = 150'000;
+  for (size_t i = 0; i < levels; ++i) {
+    WebNode* child = document->createElement(i + 1 == levels ? "span" : "div");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(document->insertBefore(*at, *child, nullptr));
+    at = child;
+  }
+  document->setAttribute(*at, "id", "bottom");
+  document->setTextContent(*at, "end");
+  EXPECT_EQ(document->elementById("bottom"), at);
+  EXPECT_TRUE(document->isConnected(*at));
+  EXPECT_EQ(document->elementsByTag(*document->body(), "span").size(), 1u);
+  EXPECT_EQ(WebDocument::textContent(document->root()), "end");
+  const std::string markup = WebDocument::innerHTML(*document->body());
+  EXPECT_EQ(markup.size(), (levels - 1) * std::string("<div></div>").size() + std::string("<span id=\"bottom\">end</span>").size());
+  // Moving the top of the chain into its own bottom would make a loop: refused.
+  WebNode* top = document->body()->children.front().get();
+  EXPECT_FALSE(document->insertBefore(*at, *top, nullptr));
+  // A detached chain goes too.
+  EXPECT_TRUE(document->removeChild(*document->body(), *top));
+  EXPECT_FALSE(document->isConnected(*at));
+  document.reset();
+}
+
+TEST(WebDocumentTest, NodeCapHoldsForEveryWayOfMakingNodes) {
+  auto document = WebDocument::parse(repeat("<p>x</p>", 10));
+  while (document->createElement("div") != nullptr) {
+  }
+  EXPECT_EQ(document->nodeCount(), WebDocument::kMaxNodes);
+  EXPECT_EQ(document->createText("more"), nullptr);
+  WebNode* body = document->body();
+  document->setInnerHTML(*body, "<b>new</b>");
+  EXPECT_TRUE(body->children.empty());
+  document->setTextContent(*body, "still a page");  // nothing to put in, nothing breaks
+  EXPECT_EQ(document->nodeCount(), WebDocument::kMaxNodes);
+
+  // Parsed markup stops at the cap, and the page still has its frame.
+  auto big = WebDocument::parse(repeat("<i>1</i>", WebDocument::kMaxNodes));
+  EXPECT_LE(big->nodeCount(), WebDocument::kMaxNodes + 3);
+  EXPECT_NE(big->body(), nullptr);
+  EXPECT_NE(big->head(), nullptr);
+}
+
+TEST(WebDocumentTest, MarkupIsBuiltInSlices) {
+  const std::string html = "<title>Sliced</title>" + repeat("<p>row</p>", 2000) + "<div id='end'>end</div>";
+  auto document = WebDocument::begin(WebDocument::parseMarkup(html));
+  size_t slices = 0;
+  double progress = 0;
+  while (!document->importSome(500)) {
+    ++slices;
+    EXPECT_FALSE(document->isComplete());
+    EXPECT_GE(document->importProgress(), progress);
+    progress = document->importProgress();
+    EXPECT_LT(progress, 1.0);
+  }
+  EXPECT_GE(slices, 8u);
+  EXPECT_TRUE(document->isComplete());
+  EXPECT_EQ(document->importProgress(), 1.0);
+  EXPECT_EQ(document->title(), "Sliced");
+  EXPECT_EQ(WebDocument::innerHTML(*document->body()), WebDocument::innerHTML(*WebDocument::parse(html)->body()));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,227 @@
+// What a hostile page may not do to the app: hold the main thread, grow without bound, or
+// blow the stack with a deep document.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/web/WebPage.h"
+#include "tests/support/ManualClock.h"
+
+namespace platform {
+namespace {
+
+// Small limits, so runaway scripts end soon; tests assert that they end, never how fast.
+WebEngineOptions limits() {
+  WebEngineOptions options;
+  // Loose enough for a busy machine running the sanitizers, where a plain script can take
+  // a second.
+  options.watchdogMilliseconds = 3000;
+  options.scriptWindowMilliseconds = 8000;
+  options.scriptShareMilliseconds = 4000;
+  // Above what compiling a busy script costs the process.
+  options.scriptMemoryBytes = size_t{96} << 20;
+  return options;
+}
+
+class WebPageLimitsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WebEngine::configure(engineOptions())) {
+      GTEST_SKIP() << "this process runs its scripts with other engine options";
+    }
+  }
+
+  virtual WebEngineOptions engineOptions() const { return limits(); }
+
+  struct Watched {
+    std::shared_ptr<WebPage> page;
+    std::vector<std::string> events;
+    std::vector<std::string> console;
+    bool saw(const std::string& text) const {
+      return std::any_of(console.begin(), console.end(), [&text](const std::string& m) { return contains(m, text); });
+    }
+  };
+
+  std::unique_ptr<Watched> makePage() {
+    auto watched = std::make_unique<Watched>();
+    Watched* w = watched.get();
+    w->page = WebPage::create();
+    w->page->onLoadFinish = [w] { w->events.push_back("finish"); };
+    w->page->onLoadFail = [w](const WebError& error) { w->events.push_back("fail " + std::to_string(error.code)); };
+    w->page->onConsoleMessage = [w](const std::string& m) { w->console.push_back(m); };
+    return watched;
+  }
+
+  bool waitFor(const std::function<bool()>& done) {
+    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+  }
+  void loadHtml(Watched& w, const std::string& html) {
+    const size_t before = w.events.size();
+    w.page->loadHTMLString(html);
+    ASSERT_TRUE(waitFor([&] { return w.events.size() > before; }));
+  }
+};
+
+TEST_F(WebPageLimitsTest, PageThatTakesItsShareOfTimeHasItsTimersStopped) {
+  testsupport::ManualClock clock;
+  auto busy = makePage();
+  auto calm = makePage();
+  // Each turn stays under the limit of one entry; together they would hold the app for good.
+  loadHtml(*busy, "<script>var turns = 0; setInterval(function () { turns++; for (;;) {} }, 10);"
+                  "var other = 0; setInterval(function () { other++; }, 10);</script>");
+  loadHtml(*calm, "<script>var ticks = 0; setInterval(function () { ticks++; }, 10);</script>");
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(0.01);
+  }
+  const std::string turns = busy->page->evaluateScript("turns");
+  EXPECT_EQ(turns, "2") << join(busy->console, ";");
+  EXPECT_TRUE(busy->saw("timers stopped"));
+  EXPECT_TRUE(busy->saw("ran too long"));
+  const std::string other = busy->page->evaluateScript("other");
+  // Every timer of the page stopped: more time changes nothing there.
+  clock.advance(1);
+  EXPECT_EQ(busy->page->evaluateScript("turns"), turns);
+  EXPECT_EQ(busy->page->evaluateScript("other"), other);
+  // Another page keeps its own timers.
+  EXPECT_EQ(calm->page->evaluateScript("ticks >= 10"), "true");
+  EXPECT_FALSE(calm->saw("timers stopped"));
+}
+
+TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesTheProcessor) {
+  auto w = makePage();
+  int calls = 0;
+  w->page->addNativeFunction("hostWait", [&calls](const std::vector<std::string>&) -> std::optional<std::string> {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::nullopt;
+  });
+  loadHtml(*w, "<p>x</p>");
+  EXPECT_EQ(w->page->evaluateScript("for (;;) { hostWait(); }"), "");
+  EXPECT_TRUE(w->saw("ran too long"));
+  // Counted in processor time, the limit would let it wait through tens of thousands of calls.
+  EXPECT_LT(calls, 5000);
+  // Waiting for the user's answer to a dialog is not the script's time.
+  w->page->onConfirm = [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return true;
+  };
+  EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
+}
+
+// Each case in a process of its own: what one left behind would count for the next.
+class WebPageMemoryTest : public WebPageLimitsTest {
+ protected:
+  WebEngineOptions engineOptions() const override {
+    WebEngineOptions options = limits();
+    options.scriptMemoryBytes = size_t{48} << 20;
+    return options;
+  }
+
+  void expectUnloaded(const std::string& script, bool whileLoading) {
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    auto failed = [&w] { return std::find(w->events.begin(), w->events.end(), "fail -1103") != w->events.end(); };
+    w->page->loadHTMLString("<p id='p'>page</p><script>" + script + "</script>");
+    ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
+    for (int i = 0; i < 100 && !failed(); ++i) {
+      clock.advance(0.01);
+      RunLoop::main().runPending();
+    }
+    ASSERT_TRUE(failed()) << join(w->events, ";") << " / " << join(w->console, ";");
+    // A page stopped while it loads does not also report a finished load.
+    EXPECT_EQ(w->events.front(), whileLoading ? "fail -1103" : "finish");
+    EXPECT_TRUE(w->saw("too much memory"));
+    // Unloaded: the page is blank and its scripts are gone.
+    EXPECT_EQ(w->page->evaluateScript("document.getElementById('p') === null"), "true");
+    EXPECT_EQ(w->page->evaluateScript("typeof keep"), "undefined");
+  }
+};
+
+TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetWhileItLoadsIsUnloaded) {
+  expectUnloaded("var keep = [new Uint8Array(128 << 20).fill(7)]; for (;;) { keep.push(new Uint8Array(1 << 20).fill(7)); }",
+                 true);
+}
+
+TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetTurnByTurnIsUnloaded) {
+  expectUnloaded("var keep = []; setInterval(function () { keep.push(new Uint8Array(8 << 20).fill(7)); }, 10);", false);
+}
+
+TEST_F(WebPageLimitsTest, ScriptsCannotMakeMoreNodesThanTheCap) {
+  auto w = makePage();
+  loadHtml(*w, "<p>x</p>");
+  WebDocument& document = w->page->document();
+  while (document.nodeCount() + 10 < WebDocument::kMaxNodes) {
+    document.createText("filler");
+  }
+  EXPECT_EQ(w->page->evaluateScript("var made = 0, error = '';"
+                                    "try { for (;;) { document.body.appendChild(document.createElement('i')); made++; } }"
+                                    "catch (e) { error = e.name; } made + ':' + error"),
+            "10:RangeError");
+  EXPECT_EQ(w->page->evaluateScript("try { document.createTextNode('t'); 'made' } catch (e) { 'refused' }"), "refused");
+}
+
+TEST_F(WebPageLimitsTest, DeepDocumentsAreWalkedLaidOutAndFreed) {
+  auto w = makePage();
+  loadHtml(*w, "<body><div id='top'></div></body>");
+  // As deep as a script's appendChild in a loop makes it.
+  WebDocument& document = w->page->document();
+  WebNode* at = document.elementById("top");
+  for (int i = 0; i < 100'000; ++i) {
+    WebNode* child = document.createElement("div");
+    document.insertBefore(*at, *child, nullptr);
+    at = child;
+  }
+  document.setTextContent(*at, "bottom");
+  EXPECT_EQ(w->page->evaluateScript("document.body.textContent"), "bottom") << join(w->console, ";");
+  EXPECT_EQ(w->page->evaluateScript("document.body.innerHTML.length > 1000000"), "true") << join(w->console, ";");
+  EXPECT_EQ(document.elementsByTag(document.root(), "div").size(), 100'001u);
+  EXPECT_GT(w->page->contentSize(320).height, 0);
+  w->page.reset();
+}
+
+TEST_F(WebPageLimitsTest, LargePageIsBuiltWithoutHoldingTheMainLoop) {
+  auto w = makePage();
+  std::vector<double> progress;
+  w->page->onLoadProgress = [&progress](double share) { progress.push_back(share); };
+  std::string html = "<title>Big</title>";
+  for (int i = 0; i < 40'000; ++i) {
+    html += "<p>row " + std::to_string(i) + "</p>";
+  }
+  html += "<script>var ran = document.title;</script>";
+  // Work the main loop has besides the page: it goes on while the page is built.
+  int turnsBeforeFinish = -1;
+  int turns = 0;
+  std::function<void()> tick = [&] {
+    ++turns;
+    if (turnsBeforeFinish < 0) {
+      RunLoop::main().async(tick);
+    }
+  };
+  w->page->onLoadFinish = [&] {
+    turnsBeforeFinish = turns;
+    w->events.push_back("finish");
+  };
+  w->page->loadHTMLString(html);
+  RunLoop::main().async(tick);
+  ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
+  EXPECT_EQ(w->events.front(), "finish");
+  EXPECT_GE(turnsBeforeFinish, 2);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_EQ(w->page->title(), "Big");
+  EXPECT_EQ(w->page->evaluateScript("ran"), "Big");
+  EXPECT_EQ(w->page->document().elementsByTag(w->page->document().root(), "p").size(), 40'000u);
+  RunLoop::main().runPending();
+}
+
+}  // namespace
+}  // namespace platform
