@@ -501,8 +501,7 @@ void qmxDemoApp::showWhere() {
   if (platform::FileUtil::isRegularFile(logFile)) {
     transcript().detail("log file      " + logFile);
   } else {
-    transcript().detail(platform::format("log file      none written (log level %d; bit 1 writes %@)",
-                                         g_qmxLogLevel.load(), logFile));
+    transcript().detail("log file      none written in this run (it would be " + logFile + ")");
   }
   transcript().detail("tables        " + resourceBundle_);
   transcript().detail("web cache     " + qmxHttpPrivate::qmxHttpCacheFolder());
