@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@
 #include "demo/qmxDemoHome.h"
 #include "demo/qmxDemoHttp.h"
 #include "demo/qmxDemoKindName.h"
+#include "demo/qmxDemoMask.h"
 #include "demo/qmxDemoNotifications.h"
 #include "demo/qmxDemoPage.h"
 #include "demo/qmxDemoQuote.h"
@@ -107,7 +110,18 @@ int qmxDemoApp::run() {
   if (qmxDemoWait::interrupted() && !served_ && exitCode_ == kExitOk) exitCode_ = kExitInterrupted;
   transcript().line("done", exitCode_ == kExitOk ? "every step worked"
                                                  : platform::format("stopped with exit status %d", exitCode_));
+  removeOwnHome();
   return exitCode_;
+}
+
+bool qmxDemoApp::ownHome() const { return options_.home.empty() && !home_.empty(); }
+
+void qmxDemoApp::removeOwnHome() {
+  // A home the user named stays; one made for this run goes, generated keys and all.
+  if (!ownHome()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+  if (ec) qmxDemoTranscript::shared().failure("home folder", "cannot remove " + home_ + ": " + ec.message());
 }
 
 bool qmxDemoApp::fail(const std::string& step, const std::string& text, int code) {
@@ -128,7 +142,7 @@ bool qmxDemoApp::prepareFolders() {
   if (!home) return fail("home folder", error);
   home_ = *home;
   if (!platform::AppFolders::setHome(home_)) return fail("home folder", "cannot create the folders in " + home_);
-  transcript().line("home folder", home_ + (options_.home.empty() ? " (new for this run)" : ""));
+  transcript().line("home folder", home_ + (options_.home.empty() ? " (new for this run, removed at exit)" : ""));
 
   sourceMainBundle_ = simulated() ? sourceFolder() + "/bundle" : options_.mainBundle;
   const auto copy = qmxDemoHome::copyMainBundle(sourceMainBundle_, home_, kBundleName, error);
@@ -222,7 +236,7 @@ void qmxDemoApp::systemConfiguration() {
                                        config->strMainTitle().value_or("(no title)"),
                                        config->strCompanyName().value_or("(no company)"),
                                        config->strSysFrom().value_or(""), config->nToolBarHeight(),
-                                       g_nsUpVersion.get(), before));
+                                       g_nsUpVersion.get(), before.empty() ? std::string("unset") : before));
 }
 
 void qmxDemoApp::checkNetwork() {
@@ -334,13 +348,20 @@ bool qmxDemoApp::downloadWebFiles() {
   // The pages' session: where the installation listed the page, and whose local server
   // serves it by default.
   const int session = qmxSessionOfIndex(-1);
+  const size_t asked = brokers_->fileService()->requests().size();
   const auto size = qmxDemoPage::downloadStyle(port, session, kPageSeconds);
   if (!size) {
     if (qmxDemoWait::interrupted()) return fail("file service", "");
     transcript().line("file service", "the style sheet could not be fetched; the page goes without it");
     return true;
   }
-  transcript().detail(platform::format("%d bytes, stored as %@ and listed in %@", static_cast<int>(*size),
+  // A file cached by an earlier run in the same home is served from the cache: the file
+  // service never hears of it.
+  const bool fetched = brokers_->fileService()->requests().size() > asked;
+  transcript().detail(platform::format(fetched ? "%d bytes, stored as %@ and listed in %@"
+                                               : "%d bytes, kept from an earlier run in this home: %@ (listed in %@); "
+                                                 "the file service was not asked",
+                                       static_cast<int>(*size),
                                        qmxHttpPrivate::qmxHttpfilepathRSA(qmxDemoPage::kStylePath),
                                        qmxHttpPrivate::qmxhttpcrcPath(qmxSessionKey(session))));
   return true;
@@ -393,7 +414,7 @@ bool qmxDemoApp::requestQuote() {
     for (const auto& cell : row) cells += (cells.empty() ? "" : "  ") + platform::format("%-8s", cell);
     transcript().detail("GRID0  " + std::string(platform::trimWhitespace(cells)));
   }
-  transcript().detail("as JSON: " + answer.json);
+  transcript().detail("as JSON: " + qmxDemoMaskedJson(answer.json));
   if (answer.errorNo < 0) return fail("quote request", "the quotes server answered with an error");
   return true;
 }
@@ -444,12 +465,13 @@ bool qmxDemoApp::loadDemoPage() {
   post.totalTimeout = std::chrono::seconds(kReqxmlSeconds);
   transcript().line("/reqxml", "POST " + post.url + " " + form + " (with the page cookie and Origin " + origin + ")");
   notifications_->setQuietPageLoads(false);
+  notifications_->setPageRequestSource("the demo's POST");
   const auto reply = qmxDemoHttp::perform(post, kReqxmlSeconds + 1);
   if (!reply) return fail("/reqxml", "no answer within " + std::to_string(kReqxmlSeconds) + " s");
   if (!reply->ok()) return fail("/reqxml", "the local HTTP server cannot be reached: " + reply->message);
   if (reply->status != 200) return fail("/reqxml", platform::format("refused with status %d", reply->status));
   const std::string json = qmxDemoHttp::bodyText(*reply);
-  transcript().line("/reqxml answer", json);
+  transcript().line("/reqxml answer", qmxDemoMaskedJson(json));
   const auto parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return fail("/reqxml", "the answer is not a JSON object");
   if (const auto error = parsed.find("ERRORNO"); error != parsed.end() && error->is_string() &&
@@ -461,21 +483,26 @@ bool qmxDemoApp::loadDemoPage() {
 
   // The same page in the application's own web view container, whose page engine runs the
   // page's script: what a user of the application would read.
+  notifications_->setPageRequestSource("the page's own script in the web view");
   const auto shown = qmxDemoPage::showInWebView(url, kReqxmlSeconds);
   if (!shown) return fail("web view", "the demo page did not load in the web view within " +
                                           std::to_string(kReqxmlSeconds) + " s");
   transcript().line("web view", "qmxHTTPWebView loaded " + url + " (signed by the container); the page shows:");
   transcript().detail("title   " + shown->title);
   transcript().detail("status  " + shown->status);
-  transcript().detail("answer  " + shown->answer);
+  transcript().detail("answer  " + qmxDemoMaskedJson(shown->answer));
   if (shown->state != "answered") return fail("web view", "the page's own request was not answered (" + shown->state + ")");
   return true;
 }
 
 void qmxDemoApp::showWhere() {
-  transcript().line("files", "home " + home_);
-  transcript().detail("log file      " +
-                      platform::FileUtil::join(platform::AppFolders::home(), "qmxLog/qmxLog.file"));
+  transcript().line("files", "home " + home_ + (ownHome() ? " (made for this run: removed at exit; keep one with --home DIR)" : ""));
+  const std::string logFile = platform::FileUtil::join(platform::AppFolders::home(), "qmxLog/qmxLog.file");
+  if (platform::FileUtil::isRegularFile(logFile)) {
+    transcript().detail("log file      " + logFile);
+  } else {
+    transcript().detail("log file      none written in this run (it would be " + logFile + ")");
+  }
   transcript().detail("tables        " + resourceBundle_);
   transcript().detail("web cache     " + qmxHttpPrivate::qmxHttpCacheFolder());
   if (brokers_) {

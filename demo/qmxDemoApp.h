@@ -58,6 +58,9 @@ class qmxDemoApp {
   void shutDown();
 
   bool fail(const std::string& step, const std::string& text, int code = kExitFailed);
+  // The home folder was made for this run (no --home): it is removed at exit.
+  bool ownHome() const;
+  void removeOwnHome();
   bool simulated() const { return options_.mainBundle.empty(); }
 
   qmxDemoOptions options_;

@@ -110,7 +110,13 @@ void qmxDemoNotifications::onUpdate(const platform::Notification& notification) 
 void qmxDemoNotifications::onFinishLoad(const platform::Notification& notification) {
   if (quietPageLoads_) return;
   const bool started = notification.object.stringOrEmpty() == "ShowIndicator=1";
+  std::string source;
+  {
+    std::lock_guard lock(sourceMutex_);
+    source = pageRequestSource_;
+  }
+  const std::string from = source.empty() ? std::string() : "; sent by " + source;
   qmxDemoTranscript::shared().line("page request",
-                                   started ? "handed to its server channel (activity indicator on)"
-                                           : "ended (activity indicator off)");
+                                   (started ? "handed to its server channel (activity indicator on)"
+                                            : "ended (activity indicator off)") + from);
 }

@@ -7,6 +7,7 @@
 // sockets' queues, timers, the main thread); the counters are read by the main thread.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ class qmxDemoNotifications {
 
   // Reports of one name may be silenced while the demo prints that step itself.
   void setQuietPageLoads(bool quiet) { quietPageLoads_ = quiet; }
+  // Who sends the page requests reported from now on (the demo itself, or the page's own
+  // script in the web view), so the reports tell them apart.
+  void setPageRequestSource(std::string source) {
+    std::lock_guard lock(sourceMutex_);
+    pageRequestSource_ = std::move(source);
+  }
 
   // Connection failures posted for a kind ("QMXSysOnConnectFail_<kind>").
   int connectFailures(int kind) const;
@@ -40,4 +47,6 @@ class qmxDemoNotifications {
   std::atomic<int> connectFailures_[kKinds] = {};
   std::atomic<int> failovers_[kKinds] = {};
   std::atomic<bool> quietPageLoads_{false};
+  mutable std::mutex sourceMutex_;
+  std::string pageRequestSource_;
 };

@@ -20,6 +20,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "platform/net/AsyncSocket.h"
+#include "platform/net/HttpReplyWriter.h"
 #include "platform/net/HttpRequestGatherer.h"
 
 namespace {
@@ -447,6 +448,20 @@ void qmxHTTPConnection::replyStatus(int status, int version, bool closeAfter) {
   writeReply(qmxHTTPReply::buildBare(status, version), closeAfter);
 }
 
+void qmxHTTPConnection::replyRefused(std::string_view method, std::string_view why) {
+  if (logBit(0x02)) qmxConsoleLog(platform::format("HTTP Server: Error 403 - Forbidden: %@", std::string(why)));
+  platform::HttpReply reply;
+  reply.status = 403;
+  const std::string text = "403 Forbidden: " + std::string(why) + "\n";
+  reply.body.assign(text.begin(), text.end());
+  reply.fields = {{"Content-Length", std::to_string(reply.body.size())},
+                  {"Connection", "Keep-Alive"},
+                  {"Content-Type", "text/plain;charset=utf-8"},
+                  {"X-Content-Type-Options", "nosniff"},
+                  {"Cache-Control", "no-cache"}};
+  writeReply(platform::HttpReplyWriter::write(reply, method == "HEAD"), false);
+}
+
 void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& request) {
   if (request.version != 10 && request.version != 11) {
     if (logBit(0x01)) qmxWriteLog("HTTP Server: Error 505 - Version Not Supported", true);
@@ -511,21 +526,31 @@ void qmxHTTPConnection::replyToHTTPRequest(const platform::HttpGatheredRequest& 
   if (platform::hasPrefix(lowerPath, "/req")) {
     // Commands reach the broker and the stored values: only pages we served (they hold
     // the cookie) may send them, and never from another origin.
-    bool allowed = false;
+    bool cookie = false;
     for (const auto& [name, value] : request.fields) {
-      if (platform::equalsIgnoringCase(name, "Cookie") && qmxRequestSigner::hasPageCookie(value)) allowed = true;
+      if (platform::equalsIgnoringCase(name, "Cookie") && qmxRequestSigner::hasPageCookie(value)) cookie = true;
     }
+    bool sameSite = true;
     if (const auto& origin = fields.origin) {
       const bool http = platform::hasPrefixIgnoringCase(*origin, "http://");
-      if (!http || !isOwnAuthority(origin->substr(7), localPort)) allowed = false;
+      if (!http || !isOwnAuthority(origin->substr(7), localPort)) sameSite = false;
     }
     if (const auto& site = fields.fetchSite) {
       if (!platform::equalsIgnoringCase(*site, "same-origin") && !platform::equalsIgnoringCase(*site, "none")) {
-        allowed = false;
+        sameSite = false;
       }
     }
-    if (!allowed) {
+    if (!sameSite) {
       replyStatus(403, 10, false);
+      return;
+    }
+    // A page opened by its bare address has no cookie: the reply says why, never what a
+    // correct signature or cookie would be.
+    if (!cookie) {
+      replyRefused(method, "commands are taken only from a page this server served from its signed address (with " +
+                               std::string(qmxRequestSigner::kSignatureKey) +
+                               "), which gives the page its cookie: open the page through the application's web "
+                               "view, which signs it, not by its bare address");
       return;
     }
   } else if (method == "GET" && qmxRequestSigner::isSignedTarget(target)) {

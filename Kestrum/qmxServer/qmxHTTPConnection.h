@@ -188,6 +188,8 @@ class qmxHTTPConnection : public platform::Object,
   void sendToChannel(qmxHTTPSendData& sender, const std::shared_ptr<qmxMoblieStockComm>& channel);
   // A reply that needs no routing (status, empty body) for a request refused early.
   void replyStatus(int status, int version, bool closeAfter);
+  // A 403 whose text body tells the client why (HTTP/1.0; the header alone for HEAD).
+  void replyRefused(std::string_view method, std::string_view why);
   // Writes serialised reply bytes for the current request, once.
   void writeReply(platform::Data bytes, bool closeAfter);
   // The same for bytes the caller keeps, copied only if they must wait; `owned`, when given,

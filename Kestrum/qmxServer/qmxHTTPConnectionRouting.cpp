@@ -309,6 +309,9 @@ qmxHTTPConnection::qmxRouteResult qmxHTTPConnection::dataFormethod(std::string_v
   const std::string host = address.empty() ? std::string() : address[0];
   int port = address.size() > 1 ? platform::intValue(address[1]) : 0;
   if (!qmxHttpPrivate::FileExists(fileOnDisk + ".d")) {
+    // The bare root is no page of the application's: a client probing the port gets its
+    // 404 at once instead of after a trip to the file service.
+    if (webPath == "/") return qmxRouteResult::kNoWebFile;
     if (host.empty()) return qmxRouteResult::kNoWebFile;
     if (port < 1) port = QMXServerListDeal::initShareClass()->GetPortInfo(session);
     if (port < 1) return qmxRouteResult::kNoWebFile;

@@ -512,6 +512,17 @@ void QMXUIMessageBox::hide() {
   removeFromSuperview();
 }
 
+void QMXUIMessageBox::animationDidStop(std::string_view animationID, bool finished, void* context) {
+  (void)animationID;
+  (void)finished;
+  (void)context;
+  auto self = sharedView();
+  if (traces()) qmxConsoleLog(platform::format("%@", "MessageBox = animationDidStop"));
+  if (QMXMessageBoxCount <= 1 && pBackView_) pBackView_->removeFromSuperview();
+  removeFromSuperview();
+  bDismiss_ = true;
+}
+
 void QMXUIMessageBox::setTextArrtibutes(const platform::TextAttributes& attributes, const std::string& text) {
   if (platform::Environment::current().systemMajorVersion() <= 5 || !m_pTextView_ || text.empty()) return;
   platform::AttributedString copy = m_pTextView_->attributedText();

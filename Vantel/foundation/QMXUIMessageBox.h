@@ -22,9 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Vantel/foundation/QMXUIMessageBoxDelegate.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AttributedString.h"
@@ -127,6 +129,16 @@ class QMXUIMessageBox : public platform::View,
   void setTextArrtibutes(const platform::TextAttributes& attributes, const std::string& text);
   // Lays out the buttons for the current text view and type.
   void CreateButton();
+
+  // The key-frame animation's stop report: nothing to do, the box is shown or hidden
+  // when the animation is added.
+  void animationDidStop(bool finished) { (void)finished; }
+  // The stop report of an animation that ends the box: the dimming view this box made
+  // goes when at most one box is counted open, the box leaves its superview and is
+  // dismissed. The count and the stack are left as they are.
+  void animationDidStop(std::string_view animationID, bool finished, void* context);
+  // The box turns with the status bar when it is shown, not when the device turns.
+  void deviceOrientationChanged(const platform::Notification& notification) { (void)notification; }
 
   void drawRect(platform::Context& context, const platform::Rect& rect) const override;
 

@@ -100,7 +100,11 @@ std::shared_ptr<qmxHTTPWebView> qmxHTTPWebView::sharedContainer() {
 void qmxHTTPWebView::setFrame(const platform::Rect& frame) {
   View::setFrame(frame);
   if (progressBar_) progressBar_->setFrame(platform::Rect(0, 0, bounds().width(), 4));
-  for (const auto& page : ayWebView_) page->setFrame(bounds());
+  const bool bounceSetting = platform::Environment::current().systemMajorVersion() >= 5;
+  for (const auto& page : ayWebView_) {
+    page->setFrame(bounds());
+    if (bounceSetting) page->scrollView()->setBounces(bounces_);
+  }
 }
 
 // ---- Trust ----
@@ -352,7 +356,12 @@ void qmxHTTPWebView::returnRootWebViewEx(bool runScriptOnRoot) {
   canGoBackChanged();
   auto top = getCurWebView();
   if (top && runScriptOnRoot) runScript(*top, strJsGoBack_);
-  if (top) sendTitle(*top);
+  if (top) {
+    sendTitle(*top);
+  } else if (auto delegate = qmxDelegate()) {
+    // The host still learns that the title is gone.
+    delegate->qmxWebView_withTitle(*this, std::string());
+  }
 }
 
 // ---- Queries ----
@@ -380,7 +389,11 @@ std::string qmxHTTPWebView::getWebTitle() const {
 }
 
 void qmxHTTPWebView::scrollToTop() {
-  if (auto page = getCurWebView()) page->scrollView()->setContentOffset({0, 0});
+  auto page = getCurWebView();
+  if (!page) return;
+  const std::shared_ptr<platform::ScrollView>& scroll = page->scrollView();
+  scroll->setContentOffset({0, 0});
+  if (auto delegate = scroll->delegate()) delegate->scrollViewDidScrollToTop(*scroll);
 }
 
 void qmxHTTPWebView::setScrollEnable(bool enabled) {
@@ -480,14 +493,37 @@ void qmxHTTPWebView::startPreflight(const platform::WebRequest& request, qmxUIWe
   page.stopLoading();
   if (preflightRunning_) return;
   preflightRunning_ = true;
+  preflightTo(request.url, platform::HttpClient::kMaxRedirects, request.timeout);
+}
+
+void qmxHTTPWebView::preflightTo(const std::string& url, long redirectsLeft, std::chrono::milliseconds timeout) {
   platform::HttpClient::Request probe;
-  probe.url = request.url;
-  probe.totalTimeout = request.timeout;
+  probe.url = url;
+  probe.totalTimeout = timeout;
+  // Redirects are followed here, one by one, so that each can be traced.
+  probe.followRedirects = false;
   std::weak_ptr<qmxHTTPWebView> weak = sharedContainer();
   platform::HttpClient::performAsync(std::move(probe), platform::DispatchQueue::main(),
-                                     [weak](platform::HttpClient::Response response) {
+                                     [weak, url, redirectsLeft, timeout](platform::HttpClient::Response response) {
     auto self = weak.lock();
     if (!self) return;
+    const auto location = response.header("Location");
+    if (response.ok() && response.status >= 300 && response.status < 400 && response.status != 304 && location) {
+      const auto base = platform::WebUrl::parse(url);
+      const auto next = base ? base->resolve(*location) : std::nullopt;
+      if (next && redirectsLeft > 0) {
+        // The query of the next address may carry what a trace must not show.
+        if (logBit(0x08)) {
+          const std::string& text = next->text();
+          const size_t query = text.find('?');
+          qmxConsoleLog("GET " + text.substr(0, query) + (query == std::string::npos ? "" : "?..."));
+        }
+        self->preflightTo(next->text(), redirectsLeft - 1, timeout);
+        return;
+      }
+      response.error = next ? platform::HttpClient::Error::TooManyRedirects : platform::HttpClient::Error::InvalidRequest;
+      response.message = next ? "too many redirects" : "a redirect without a usable address";
+    }
     self->preflightRunning_ = false;
     if (!response.ok()) {
       // The platform's trust evaluation (or the connection) failed: no trust is granted

@@ -24,6 +24,7 @@
 // Main thread only, except OnRequestData (the quotes channel's timer queue).
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -197,6 +198,7 @@ class qmxHTTPWebView : public platform::View,
   void removePage(const std::shared_ptr<qmxUIWebView>& page, bool stop);
   void popTop(bool stop);
   void startPreflight(const platform::WebRequest& request, qmxUIWebView& page);
+  void preflightTo(const std::string& url, long redirectsLeft, std::chrono::milliseconds timeout);
   int64_t runFollowUpChain(qmxUIWebView& page, const std::string& url, const platform::WebRequest* request,
                            int64_t navigationType);
   int64_t runCommand(qmxUIWebView& page, const std::string& url, const platform::WebRequest* request,

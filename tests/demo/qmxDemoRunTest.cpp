@@ -213,6 +213,9 @@ TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
   std::string text = platform::FileUtil::readTextFile(table, 1 << 20).value_or("");
   for (int kindPort : {17001, 17002, 17004, 17008, 17016, 17032})
     text = platform::replaceAll(text, std::to_string(kindPort), std::to_string(port));
+  // The bundle's local servers take free ports, not 8080 + kind, which another program
+  // may hold.
+  text += "\n\"qmxserver_httpPortBase\" = \"0\";\n";
   ASSERT_TRUE(platform::FileUtil::writeAtomically(table, text));
 
   const Run result = run({"--bundle", bundle.path(), "--home", home_.path()});
@@ -224,6 +227,51 @@ TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
   // Failover is reported as it happens.
   EXPECT_TRUE(platform::contains(result.out, "failover"));
   EXPECT_LT(result.seconds, 30);
+}
+
+TEST_F(qmxDemoRunTest, AHomeMadeForTheRunIsRemovedAndANamedOneIsKept) {
+  // Without --home the run makes its folder under $TMPDIR and removes it at exit.
+  testsupport::TempFolder tmp;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedTmp = saved ? saved : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  const Run own = run({});
+  if (saved) {
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  SCOPED_TRACE(own.out + own.err);
+  ASSERT_EQ(own.exitCode, 0);
+  EXPECT_TRUE(platform::contains(own.out, tmp.path() + "/qmxdemo-"));
+  EXPECT_TRUE(platform::contains(own.out, "removed at exit"));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "nothing left behind, generated keys included";
+
+  // A named home stays, and a second run in it says what it kept.
+  const Run first = run({"--home", home_.path()});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  const Run second = run({"--home", home_.path()});
+  SCOPED_TRACE(second.out + second.err);
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(platform::contains(first.out, "bytes, stored as"));
+  EXPECT_TRUE(platform::contains(second.out, "kept from an earlier run in this home"));
+  EXPECT_TRUE(platform::contains(second.out, "the file service was not asked"));
+  EXPECT_FALSE(platform::contains(second.out, "removed at exit"));
+  EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("Documents/ipDkDataEx.plist")));
+}
+
+TEST_F(qmxDemoRunTest, TheTranscriptTellsOnlyWhatHappened) {
+  const Run result = run({"--home", home_.path()});
+  SCOPED_TRACE(result.out + result.err);
+  ASSERT_EQ(result.exitCode, 0);
+  // No log file is named unless one was written.
+  const std::string logFile = home_.file("qmxLog/qmxLog.file");
+  EXPECT_EQ(platform::contains(result.out, "log file      " + logFile), platform::FileUtil::isRegularFile(logFile));
+  EXPECT_FALSE(platform::contains(result.out, "(was )"));
+  EXPECT_TRUE(platform::contains(result.out, "(was unset)"));
+  // The demo's own POST and the page's request in the web view are told apart.
+  EXPECT_TRUE(platform::contains(result.out, "sent by the demo's POST"));
+  EXPECT_TRUE(platform::contains(result.out, "sent by the page's own script in the web view"));
 }
 
 TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {

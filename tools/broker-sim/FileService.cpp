@@ -48,17 +48,21 @@ constexpr size_t kMaxFileBytes = 64u * 1024 * 1024;
 struct Content {
   mutable std::mutex mutex;
   std::map<std::string, FileService::Reply> replies;  // by decoded path after "/download"
+  std::map<std::string, std::string> locations;       // redirects' "Location", by the same path
   std::vector<std::string> requests;
   std::string rootFolder;
 
-  FileService::Reply replyFor(const std::string& target, http::verb method) {
+  FileService::Reply replyFor(const std::string& target, http::verb method, std::string& location) {
     std::lock_guard lock(mutex);
     requests.push_back(target);
     if (method != http::verb::get) return {405, {}, std::nullopt};
     if (!platform::hasPrefix(target, kDownloadPrefix)) return {404, {}, std::nullopt};
     const std::optional<std::string> path = platform::percentDecode(target.substr(kDownloadPrefix.size()));
     if (!path) return {400, {}, std::nullopt};
-    if (auto found = replies.find(*path); found != replies.end()) return found->second;
+    if (auto found = replies.find(*path); found != replies.end()) {
+      if (auto redirect = locations.find(*path); redirect != locations.end()) location = redirect->second;
+      return found->second;
+    }
     std::string_view relative(*path);
     if (platform::hasPrefix(relative, "/")) relative.remove_prefix(1);
     if (!rootFolder.empty() && platform::FileUtil::isSafeRelativePath(relative)) {
@@ -101,13 +105,15 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void respond() {
     const auto& request = parser_.get();
-    const FileService::Reply reply = content_->replyFor(std::string(request.target()), request.method());
+    std::string location;
+    const FileService::Reply reply = content_->replyFor(std::string(request.target()), request.method(), location);
     const size_t announced = reply.announcedLength.value_or(reply.body.size());
     const auto phrase = http::obsolete_reason(static_cast<http::status>(reply.status));
     const std::string reason(phrase.data(), phrase.size());
-    out_ = platform::format("HTTP/1.1 %d %@\r\nContent-Length: %zu\r\nContent-Type: application/octet-stream\r\n"
-                            "Connection: close\r\n\r\n",
+    out_ = platform::format("HTTP/1.1 %d %@\r\nContent-Length: %zu\r\nContent-Type: application/octet-stream\r\n",
                             reply.status, reason, announced);
+    if (!location.empty()) out_ += "Location: " + location + "\r\n";
+    out_ += "Connection: close\r\n\r\n";
     out_ += reply.body;
     asio::async_write(stream_, asio::buffer(out_),
                       [self = this->shared_from_this()](const beast::error_code&, size_t) { self->finish(); });
@@ -288,12 +294,20 @@ void FileService::setFile(std::string path, std::string bytes) {
 
 void FileService::setReply(std::string path, Reply reply) {
   std::lock_guard lock(impl_->content->mutex);
+  impl_->content->locations.erase(path);
   impl_->content->replies[std::move(path)] = std::move(reply);
+}
+
+void FileService::setRedirect(std::string path, std::string location, int status) {
+  std::lock_guard lock(impl_->content->mutex);
+  impl_->content->replies[path] = Reply{status, {}, std::nullopt};
+  impl_->content->locations[std::move(path)] = std::move(location);
 }
 
 void FileService::removeFile(const std::string& path) {
   std::lock_guard lock(impl_->content->mutex);
   impl_->content->replies.erase(path);
+  impl_->content->locations.erase(path);
 }
 
 std::vector<std::string> FileService::requests() const {

@@ -78,6 +78,8 @@ class FileService {
   // request are decoded before the lookup).
   void setFile(std::string path, std::string bytes);
   void setReply(std::string path, Reply reply);
+  // Answers `path` with a redirect to `location` (an empty body).
+  void setRedirect(std::string path, std::string location, int status = 302);
   void removeFile(const std::string& path);
 
   // Request targets as they arrived, in order.

@@ -496,6 +496,28 @@ TEST_F(qmxHTTPConnectionRoutingTest, SkinFilesAreFetchedPerSkinAndNeverCached) {
   EXPECT_FALSE(platform::FileUtil::exists(qmxHttpPrivate::qmxHttpfilepathRSA("/skin/a.css")));
 }
 
+TEST_F(qmxHTTPConnectionRoutingTest, TheBareRootIsServedFromTheCacheOnly) {
+  app_.writeStringsTable("qmxapphttp", {{std::string(kqmxAllowPlainDownloadKey), "1"}});
+  auto service = brokersim::FileService::start({});
+  ASSERT_NE(service, nullptr);
+  QMXServerListDeal::initShareClass()->SetAddressInfo(2, "127.0.0.1:" + std::to_string(service->port()));
+
+  const PageReply root = page("GET", "/");
+  EXPECT_EQ(root.status(), 404);
+  EXPECT_TRUE(service->requests().empty()) << "a probe of the port never goes to the file service";
+
+  // Folder pages of the application are still fetched.
+  EXPECT_EQ(page("GET", "/web/").status(), 404);
+  EXPECT_EQ(service->requests(), std::vector<std::string>{"/download/web/index.htm.d"});
+
+  // A root page the application installed is served.
+  ASSERT_FALSE(testsupport::writeWebSiteFile("index.htm.d", brokersim::FileService::storedFile("/index.htm", "<p>root</p>"))
+                   .empty());
+  const PageReply installed = page("GET", "/");
+  EXPECT_EQ(installed.status(), 200);
+  EXPECT_EQ(service->requests().size(), 1u);
+}
+
 // The routing operation on a connection without a socket: its replies go nowhere, what it
 // does shows in the value store and at the broker.
 class qmxHTTPConnectionRoutingDetachedTest : public testsupport::BrokerRoad {

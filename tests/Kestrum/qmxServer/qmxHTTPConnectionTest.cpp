@@ -267,7 +267,12 @@ TEST_F(qmxHTTPConnectionTest, CommandsNeedThePageCookieAndOurOwnOrigin) {
       EXPECT_NE(reply->status(), 403);
     } else {
       EXPECT_EQ(reply->statusLine, "HTTP/1.0 403 Forbidden");
-      EXPECT_EQ(reply->body, "");
+      // Only a page of this server that lacks its cookie learns why; the text names the
+      // signature key, never a signature or the cookie.
+      const bool ownPage = !platform::contains(c.fields, "Origin") && !platform::contains(c.fields, "Sec-Fetch");
+      EXPECT_EQ(platform::contains(reply->body, "signed address"), ownPage) << reply->body;
+      EXPECT_EQ(reply->field("Content-Length"), std::to_string(reply->body.size()));
+      EXPECT_FALSE(platform::contains(reply->body, "QMXPAGETOKEN"));
     }
   }
 }
