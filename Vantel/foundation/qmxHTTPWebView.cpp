@@ -179,6 +179,12 @@ void qmxHTTPWebView::CreateWebView(const std::string& key) {
   addSubview(page);
   if (progressBar_) bringSubviewToFront(progressBar_);
   bindPowers(*page);
+  // A large page is built over several turns of the loop: the bar follows the build, short of
+  // its end, which is the resources' count to reach.
+  std::weak_ptr<qmxUIWebViewProgressBar> bar = progressBar_;
+  page->page().onLoadProgress = [bar](double fraction) {
+    if (auto shown = bar.lock()) shown->setProgress(static_cast<float>(std::min(fraction, 0.9)), false);
+  };
   installEncrypt(*page);
   ayWebView_.push_back(page);
   ayWebUrl_.push_back(key);

@@ -89,7 +89,11 @@ TEST_F(qmxWebPageBrowserAloneTest, UnsignedPageLoadGetsNoCookieSoItsRequestsAreR
                                    kShowAnswer + "</script></body></html>");
   const std::string dom = browse("http://127.0.0.1:" + std::to_string(port_) + "/web/bridge.htm");
 
-  EXPECT_NE(dom.find("id=\"answer\">got </div>"), std::string::npos) << "403 with an empty body: " << dom;
+  // Refused, and told why without anything secret in it.
+  EXPECT_NE(dom.find("id=\"answer\">got 403 Forbidden: commands are taken only from a page this server served from "
+                     "its signed address (with QMXREQUESTCRC)"),
+            std::string::npos)
+      << dom;
   EXPECT_EQ(requestsOf(1004), 0u);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -339,6 +340,29 @@ TEST_F(qmxHTTPWebViewTest, ProgressNeverGoesBackIgnoresAnEmptyTotalAndFadesAfter
   bar->restart();
   EXPECT_FALSE(bar->isHidden());
   EXPECT_EQ(bar->progress(), 0.0f);
+}
+
+TEST_F(qmxHTTPWebViewTest, ALargePageMovesTheBarWhileItIsBuilt) {
+  // Big enough to be built in slices between turns of the loop.
+  std::string html;
+  while (html.size() < 1'200'000) html += "<div><p>row of a long page</p></div>";
+  html += "<p id='last'>end</p>";
+  web_->LoadHtmlData(html);
+  auto pageView = top();
+  auto bar = web_->progressBar();
+  ASSERT_TRUE(bar && pageView);
+  // What the bar shows while the page is still being built.
+  float shownBeforeTheEnd = 0;
+  auto shows = pageView->page().onLoadProgress;
+  ASSERT_TRUE(shows);
+  pageView->page().onLoadProgress = [&](double fraction) {
+    shows(fraction);
+    if (pageView->isLoading()) shownBeforeTheEnd = std::max(shownBeforeTheEnd, bar->progress());
+  };
+  ASSERT_TRUE(serveUntil([&] { return !pageView->isLoading() && delegate_->finishes > 0; }));
+  EXPECT_EQ(eval("document.getElementById('last').textContent"), "end");
+  EXPECT_GT(shownBeforeTheEnd, 0.0f) << "the bar stays still while the page is built";
+  EXPECT_LE(shownBeforeTheEnd, 0.9f);
 }
 
 TEST_F(qmxHTTPWebViewTest, FailedPreflightReportsALoadFailureAndGrantsNoTrust) {
