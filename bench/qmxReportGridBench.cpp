@@ -99,10 +99,19 @@ BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
 
 // The texts one screen of the grid shows, each with its rectangle on the screen and its
 // style, as the grid hands them to its context.
+// A text handed over but lying wholly outside the clip in force or the screen is not
+// shown and is left out.
 std::vector<platform::RecordingContext::Operation> screenTexts(const QMXUIReportGridView& grid) {
   platform::RecordingContext recording;
   platform::drawViewTree(grid, recording);
-  return recording.operationsOf(platform::RecordingContext::Kind::Text);
+  const platform::Rect screen(0, 0, kScreenWidth, kScreenHeight);
+  std::vector<platform::RecordingContext::Operation> shown;
+  for (const auto& op : recording.operationsOf(platform::RecordingContext::Kind::Text)) {
+    const platform::Rect seen = op.clip.isNull() ? screen : op.clip.intersection(screen);
+    if (op.text.empty() || !seen.intersects(op.rect)) continue;
+    shown.push_back(op);
+  }
+  return shown;
 }
 
 // The same texts at the same places, in the same fonts and colours, drawn with one Pango

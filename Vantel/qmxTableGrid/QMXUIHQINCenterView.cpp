@@ -30,7 +30,7 @@ void QMXUIHQINCenterView::initdata() {
   btnImage_ = imageQmxNamed("QMXReportSort.png");
   btnImageUp_ = imageQmxNamed("ReportArrowUp.png");
   btnImageDown_ = imageQmxNamed("ReportArrowDown.png");
-  nsBackBg_ = "0";
+  nsBackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   bFirstColLeft_ = false;
   pDrawFont_.reset();

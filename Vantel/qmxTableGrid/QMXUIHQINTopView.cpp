@@ -47,7 +47,7 @@ void QMXUIHQINTopView::initdata() {
   rowCount_ = 0;
   ayTitle_.reset();
   haveCode_ = 0;
-  nsBlackBg_ = "0";
+  nsBlackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   bLeftTop_ = false;
   nGridType_ = 0;
