@@ -89,19 +89,11 @@ std::shared_ptr<QMXUIReportGridView> quoteGrid(int64_t count) {
   return grid;
 }
 
-void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
-  auto grid = quoteGrid(0);
-  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
-  for (auto _ : state) platform::drawViewTree(*grid, context);
-  state.counters["texts"] = static_cast<double>(screenTexts(*grid).size());
-}
-BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
-
 // The texts one screen of the grid shows, each with its rectangle on the screen and its
 // style, as the grid hands them to its context.
 // A text handed over but lying wholly outside the clip in force or the screen is not
 // shown and is left out.
-std::vector<platform::RecordingContext::Operation> screenTexts(const QMXUIReportGridView& grid) {
+std::vector<platform::RecordingContext::Operation> screenTexts(QMXUIReportGridView& grid) {
   platform::RecordingContext recording;
   platform::drawViewTree(grid, recording);
   const platform::Rect screen(0, 0, kScreenWidth, kScreenHeight);
@@ -113,6 +105,14 @@ std::vector<platform::RecordingContext::Operation> screenTexts(const QMXUIReport
   }
   return shown;
 }
+
+void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  for (auto _ : state) platform::drawViewTree(*grid, context);
+  state.counters["texts"] = static_cast<double>(screenTexts(*grid).size());
+}
+BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
 
 // The same texts at the same places, in the same fonts and colours, drawn with one Pango
 // layout straight into a Cairo surface: the least any drawing of that screen's texts can
