@@ -1,15 +1,16 @@
 // The quote report grid on a phone screen (320 x 568 points at scale 2):
-// - one screen of a quote grid drawn into the Cairo context (the visible rows by 10 texts
-//   each: name, code and 8 values), next to drawing the same number of text cells with
-//   Pango straight into a Cairo surface of the same size (goal: within 1.5 times of it),
-//   and the same cells drawn one by one through the screen layer's context (what the
-//   context's text drawing itself costs over Pango's);
+// - one screen of a quote grid drawn into the Cairo context, next to drawing the very
+//   texts that screen shows (the titles, the names and codes of the fixed column and the
+//   scrolling columns in sight), at the same places, in the same fonts and colours, with
+//   Pango straight into a Cairo surface of the same size (goal: the grid within 1.5 times
+//   of it), and the same texts drawn one by one through the screen layer's context (what
+//   the context's text drawing itself costs over Pango's);
 // - setting a window of rows (CreatePageData with three pages of rows, and the layout it
 //   asks for);
 // - one scroll step (the data moved down by a row, the parts following, the screen drawn
 //   again) with windows of 100 and 1,000 rows side by side: its cost must follow the rows
 //   on show, not the rows held.
-// Counters: "cells" per screen, "rows" held.
+// Counters: "texts" per screen, "rows" held.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -25,6 +26,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/ViewRenderer.h"
 
 namespace {
@@ -32,7 +34,6 @@ namespace {
 constexpr double kScreenWidth = 320;
 constexpr double kScreenHeight = 568;
 constexpr double kScale = 2;
-constexpr int kTextsPerRow = 10;
 
 std::shared_ptr<QMXGridData> cell(std::string text, platform::Color color) {
   auto c = std::make_shared<QMXGridData>();
@@ -88,94 +89,95 @@ std::shared_ptr<QMXUIReportGridView> quoteGrid(int64_t count) {
   return grid;
 }
 
-// The rows a screen shows: the whole ones and the one cut by the bottom edge.
-int64_t visibleRows(const QMXUIReportGridView& grid) {
-  const double area = grid.centerview()->frame().height();
-  return static_cast<int64_t>(area / grid.nDefaultCellHeight()) + 1;
+// The texts one screen of the grid shows, each with its rectangle on the screen and its
+// style, as the grid hands them to its context.
+// A text handed over but lying wholly outside the clip in force or the screen is not
+// shown and is left out.
+std::vector<platform::RecordingContext::Operation> screenTexts(QMXUIReportGridView& grid) {
+  platform::RecordingContext recording;
+  platform::drawViewTree(grid, recording);
+  const platform::Rect screen(0, 0, kScreenWidth, kScreenHeight);
+  std::vector<platform::RecordingContext::Operation> shown;
+  for (const auto& op : recording.operationsOf(platform::RecordingContext::Kind::Text)) {
+    const platform::Rect seen = op.clip.isNull() ? screen : op.clip.intersection(screen);
+    if (op.text.empty() || !seen.intersects(op.rect)) continue;
+    shown.push_back(op);
+  }
+  return shown;
 }
 
 void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
   auto grid = quoteGrid(0);
   platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
   for (auto _ : state) platform::drawViewTree(*grid, context);
-  state.counters["cells"] = static_cast<double>(visibleRows(*grid) * kTextsPerRow);
+  state.counters["texts"] = static_cast<double>(screenTexts(*grid).size());
 }
 BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
 
-// The same number of texts, each centred in its cell, drawn with one Pango layout in the
-// report font straight into a Cairo surface: the least any drawing of them can cost.
-void BM_SameCellsWithPangoDirectly(benchmark::State& state) {
+// The same texts at the same places, in the same fonts and colours, drawn with one Pango
+// layout straight into a Cairo surface: the least any drawing of that screen's texts can
+// cost. A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it.
+void BM_SameTextsWithPangoDirectly(benchmark::State& state) {
   auto grid = quoteGrid(0);
-  const int64_t rows = visibleRows(*grid);
-  const auto data = quoteRows(rows);
+  const auto texts = screenTexts(*grid);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kScreenWidth * kScale),
                                                         static_cast<int>(kScreenHeight * kScale));
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, kScale, kScale);
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  const double size = qmxTechSetting::getInstance()->reportTxtSize() > 0 ? qmxTechSetting::getInstance()->reportTxtSize()
-                                                                          : g_fDefaultFontSize.load();
-  const platform::Font font = platform::Font::named(g_nsFontName.get(), size);
-  PangoFontDescription* desc = pango_font_description_from_string(font.familyList().c_str());
-  pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
-  const double cellWidth = 80;
-  const double cellHeight = grid->nDefaultCellHeight();
+  // One description per font of the screen, made before the runs.
+  std::vector<PangoFontDescription*> fonts;
+  for (const auto& op : texts) {
+    PangoFontDescription* desc = pango_font_description_from_string(op.style.font.familyList().c_str());
+    pango_font_description_set_absolute_size(desc, op.style.font.pointSize() * PANGO_SCALE);
+    fonts.push_back(desc);
+  }
   for (auto _ : state) {
-    for (int64_t i = 0; i < rows; ++i) {
-      const auto& row = *(*data)[static_cast<size_t>(i)];
-      for (int j = 0; j < kTextsPerRow; ++j) {
-        const std::string& text = row[static_cast<size_t>(j)]->text();
-        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-        int w = 0;
-        int h = 0;
-        pango_layout_get_pixel_size(layout, &w, &h);
-        const double x = (j % 4) * cellWidth + (cellWidth - w) / 2;
-        const double y = static_cast<double>(i) * cellHeight + (cellHeight - h) / 2;
-        const platform::Color& c = *row[static_cast<size_t>(j)]->textColor();
-        cairo_set_source_rgba(cr, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const auto& op = texts[k];
+      pango_layout_set_font_description(layout, fonts[k]);
+      pango_layout_set_text(layout, op.text.c_str(), static_cast<int>(op.text.size()));
+      pango_layout_set_width(layout, -1);
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+      int w = 0;
+      int h = 0;
+      pango_layout_get_pixel_size(layout, &w, &h);
+      double x = op.rect.minX();
+      if (w > op.rect.width()) {
+        pango_layout_set_width(layout, static_cast<int>(op.rect.width() * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      } else if (op.style.alignment == platform::TextAlignment::Center) {
+        x += (op.rect.width() - w) / 2;
+      } else if (op.style.alignment == platform::TextAlignment::Right) {
+        x += op.rect.width() - w;
       }
+      const platform::Color& c = op.style.color;
+      cairo_set_source_rgba(cr, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
+      cairo_move_to(cr, x, op.rect.minY());
+      pango_cairo_show_layout(cr, layout);
     }
     cairo_surface_flush(surface);
   }
+  for (PangoFontDescription* desc : fonts) pango_font_description_free(desc);
   g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  state.counters["cells"] = static_cast<double>(rows * kTextsPerRow);
+  state.counters["texts"] = static_cast<double>(texts.size());
 }
-BENCHMARK(BM_SameCellsWithPangoDirectly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameTextsWithPangoDirectly)->Unit(benchmark::kMicrosecond);
 
-// The same cells drawn one by one through the screen layer's Cairo context, as the panes
+// The same texts drawn one by one through the screen layer's Cairo context, as the panes
 // draw them: what the context's own text drawing adds to Pango's.
-void BM_SameCellsThroughTheContext(benchmark::State& state) {
+void BM_SameTextsThroughTheContext(benchmark::State& state) {
   auto grid = quoteGrid(0);
-  const int64_t rows = visibleRows(*grid);
-  const auto data = quoteRows(rows);
+  const auto texts = screenTexts(*grid);
   platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
-  platform::TextStyle style;
-  const double size = qmxTechSetting::getInstance()->reportTxtSize() > 0 ? qmxTechSetting::getInstance()->reportTxtSize()
-                                                                          : g_fDefaultFontSize.load();
-  style.font = platform::Font::named(g_nsFontName.get(), size);
-  style.alignment = platform::TextAlignment::Center;
-  const double cellWidth = 80;
-  const double cellHeight = grid->nDefaultCellHeight();
   for (auto _ : state) {
-    for (int64_t i = 0; i < rows; ++i) {
-      const auto& row = *(*data)[static_cast<size_t>(i)];
-      for (int j = 0; j < kTextsPerRow; ++j) {
-        style.color = *row[static_cast<size_t>(j)]->textColor();
-        context.drawText(row[static_cast<size_t>(j)]->text(),
-                         platform::Rect((j % 4) * cellWidth, static_cast<double>(i) * cellHeight, cellWidth, cellHeight),
-                         style);
-      }
-    }
+    for (const auto& op : texts) context.drawText(op.text, op.rect, op.style);
   }
-  state.counters["cells"] = static_cast<double>(rows * kTextsPerRow);
+  state.counters["texts"] = static_cast<double>(texts.size());
 }
-BENCHMARK(BM_SameCellsThroughTheContext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameTextsThroughTheContext)->Unit(benchmark::kMicrosecond);
 
 void BM_SetWindowOfRows(benchmark::State& state) {
   auto grid = quoteGrid(0);

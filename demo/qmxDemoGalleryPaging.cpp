@@ -94,6 +94,8 @@ void buildScrollers(View& root) {
   indicator->setImage(mark(off, 5, 5), mark(on, 5, 5), "c");
   indicator->setPattern("hcccc");
   loop->scrollToView(pages[1], false);
+  // The indicator follows a page chosen from outside at the next layout.
+  loop->setFrame(loop->frame());
   screen->addSubview(loop);
 
   const double top = 44 + bannerHeight + 12;

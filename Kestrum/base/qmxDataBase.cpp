@@ -24,7 +24,12 @@ void console(int logBit, const std::string& line) {
 // `name` with inner backticks doubled: whatever the name holds, it stays one identifier.
 // Backticks rather than double quotes: SQLite reads a double-quoted name that matches no
 // column as a string literal, so a misspelt column would silently compare a constant.
-std::string quoted(std::string_view name) { return "`" + platform::replaceAll(name, "`", "``") + "`"; }
+std::string quoted(std::string_view name) {
+  std::string text = "`";
+  text += platform::replaceAll(name, "`", "``");
+  text += '`';
+  return text;
+}
 
 // A text that is a whole decimal integer in 64 bits (blanks around it allowed).
 std::optional<int64_t> wholeInteger(std::string_view text) {
@@ -319,7 +324,10 @@ std::optional<platform::Array> qmxDataBase::qmxSearchRecord(const platform::Dict
   std::vector<std::string> patterns;
   for (const auto& [column, text] : search) {
     conditions.push_back(quoted(column) + " LIKE ?");
-    patterns.push_back("%" + text.description() + "%");
+    std::string pattern = "%";
+    pattern += text.description();
+    pattern += '%';
+    patterns.push_back(std::move(pattern));
   }
   const std::string query = "SELECT * FROM " + quoted(tableName) + " WHERE " + platform::join(conditions, " OR ") +
                             " ORDER BY " + quoted("Market") + " ASC LIMIT " + std::to_string(kSearchRowLimit);

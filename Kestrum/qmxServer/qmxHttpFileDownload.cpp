@@ -130,7 +130,8 @@ std::optional<std::string> qmxHttpFileDownloadUrl(std::string_view host, int por
   if (!usableHost(host) || port < 1 || port > 65535) return std::nullopt;
   std::string encoded;
   for (const std::string& segment : platform::split(platform::hasPrefix(path, "/") ? path.substr(1) : path, "/")) {
-    encoded += "/" + platform::urlEncodeComponent(segment);
+    encoded += '/';
+    encoded += platform::urlEncodeComponent(segment);
   }
   return platform::format("%@://%@:%d/download%@.d", https ? "https" : "http", host, port, encoded);
 }

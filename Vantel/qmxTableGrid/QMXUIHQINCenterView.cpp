@@ -30,7 +30,7 @@ void QMXUIHQINCenterView::initdata() {
   btnImage_ = imageQmxNamed("QMXReportSort.png");
   btnImageUp_ = imageQmxNamed("ReportArrowUp.png");
   btnImageDown_ = imageQmxNamed("ReportArrowDown.png");
-  nsBackBg_ = "0";
+  nsBackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   bFirstColLeft_ = false;
   pDrawFont_.reset();
@@ -81,7 +81,9 @@ void QMXUIHQINCenterView::DrawSelectBG(Context& context) const {
 void QMXUIHQINCenterView::DrawGridLine(Context& context, const Rect& shown) const {
   if (qmxgridpane::imageMode(nsBackBg_) || !bGridLines_ || colCount_ < 1) return;
   const double h = rowHeight();
-  const double w = std::trunc(cellWidth_ * colCount_);
+  // Across the pane like the row colours and the selection bar: where the columns are
+  // narrower than the screen (a tablet) the lines would stop short of its edge.
+  const double w = std::trunc(std::max(bounds().width(), cellWidth_ * colCount_));
   const Color c = nGridType_ == 1 ? qmxThemeJYGridColor() : qmxThemeHQGridColor();
   // Line i lies at the top edge of row i; the half-point line below the shown part is
   // taken in by widening the range by one row.
@@ -99,6 +101,9 @@ void QMXUIHQINCenterView::DrawString(Context& context, const Rect& shown) const 
   const int64_t n = std::min(static_cast<int64_t>(ayGridData_->size()), rowCount_);
   const double inset = std::max(0.0, (h - style.font.lineHeight()) / 2);
   const Color fallback = qmxThemeHQFixTextColor();
+  // The highlighted button goes with the selected row, or with the first row when the
+  // selection lies beyond the rows drawn.
+  const int64_t buttonRow = curIndexRow_ >= n ? 0 : curIndexRow_;
   const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY(), h, n);
   for (int64_t i = first; i < last; ++i) {
     const auto& row = (*ayGridData_)[i];
@@ -107,9 +112,17 @@ void QMXUIHQINCenterView::DrawString(Context& context, const Rect& shown) const 
       const Rect cell(j * cellWidth_, i * h, cellWidth_, h);
       // Columns scrolled out of sight cost their text layout all the same; leave them out.
       if (cell.maxX() <= shown.minX() || cell.minX() >= shown.maxX()) continue;
-      // The selected row's button would be blended hard-light; our contexts have no blend
-      // modes, so every row's button is drawn the same.
-      if (haveButton_ && btnImage_ && j == 2) context.drawImage(*btnImage_, cell);
+      if (haveButton_ && btnImage_ && j == 2) {
+        if (i == buttonRow) {
+          context.save();
+          context.setAlpha(1);
+          context.setBlendMode(platform::BlendMode::HardLight);
+          context.drawImage(*btnImage_, cell);
+          context.restore();
+        } else {
+          context.drawImage(*btnImage_, cell);
+        }
+      }
       if (j >= static_cast<int64_t>(row->size())) break;
       const auto& data = (*row)[j];
       if (!data) continue;

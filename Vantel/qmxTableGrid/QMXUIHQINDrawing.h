@@ -3,6 +3,7 @@
 // test and the part of a pane that is on show.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +20,10 @@ namespace qmxgridpane {
 // The font named by g_nsFontName at the chart settings' report text size plus `adjust`,
 // or at g_fDefaultFontSize when that sum is not above 0.
 platform::Font reportFont(double adjust = 0);
+
+// The background flag "0". Panes copy it rather than assign the literal, which GCC 12's
+// optimiser reports as an overlapping copy (-Wrestrict) that cannot happen.
+inline const std::string kFlagOff = "0";
 
 // Image mode: the host asked for image backgrounds (g_nUsePNGInTableGrid) and the pane's
 // background flag (a decimal text) reads 0.

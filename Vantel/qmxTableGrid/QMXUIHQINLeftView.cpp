@@ -50,7 +50,7 @@ void QMXUIHQINLeftView::initdata() {
   previousRow_ = -1;
   haveIndex_ = 0;
   haveCode_ = 0;
-  nsBackBg_ = "0";
+  nsBackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   nGridType_ = 0;
   labels_.clear();

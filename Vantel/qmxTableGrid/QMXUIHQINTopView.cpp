@@ -26,6 +26,13 @@ bool endsWith(const std::string& text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The title's font, made smaller where the mark would not fit the room it is given.
+platform::Font sortMarkFont(const std::string& mark, const platform::Font& titleFont) {
+  const double width = platform::TextMeasurer::current()->sizeOfLine(mark, titleFont).width;
+  if (!(width > QMXUIHQINTopView::kSortMarkRoom)) return titleFont;
+  return titleFont.withSize(titleFont.pointSize() * QMXUIHQINTopView::kSortMarkRoom / width);
+}
+
 }  // namespace
 
 void QMXUIHQINTopView::init(const Rect& frame) {
@@ -40,7 +47,7 @@ void QMXUIHQINTopView::initdata() {
   rowCount_ = 0;
   ayTitle_.reset();
   haveCode_ = 0;
-  nsBlackBg_ = "0";
+  nsBlackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   bLeftTop_ = false;
   nGridType_ = 0;
@@ -122,32 +129,34 @@ void QMXUIHQINTopView::DrawString() {
       r.origin.x += 5;
       r.size.width = atLeastZero(r.size.width - 5);
       label->setFrame(r);
-      // The mark follows the end of the title where the centred label shows it (the
-      // blanks of a phone leave it room); measured from the label's left edge it would
-      // be drawn over the title.
-      const auto& measurer = *platform::TextMeasurer::current();
-      const double tw = measurer.sizeOfLine(text, label->font()).width;
-      const double shownWidth = measurer.sizeOfLine(shownText, label->font()).width;
-      r.origin.x = atLeastZero((r.size.width - shownWidth) / 2) + tw - 3;
+      r.origin.x = platform::TextMeasurer::current()->sizeOfLine(text, label->font()).width - 3;
     } else {
       r.origin.x = r.size.width - 5;
     }
+    // The mark begins where the title puts it, but its glyph goes to the right end of what
+    // the label shows and is kept within the last kSortMarkRoom points there: from its
+    // left edge it would lie over a centred title, and at full size the label would cut
+    // it to a sliver.
+    r.size.width = atLeastZero(label->bounds().width() - r.origin.x);
+    const std::string markText =
+        title->enabled() ? QMXCSystermConfig::valueOf(&QMXCSystermConfig::nsOrderIconString).value_or("") : "";
     auto mark = std::dynamic_pointer_cast<platform::Label>(label->viewWithTag(kSortMarkTagBase + i));
     if (!mark) {
       mark = platform::View::create<platform::Label>(r);
       mark->setTextColor(colorWithQmxRGBStr("68,68,68"));
       mark->setBackgroundColor(Color::clear());
-      mark->setFont(label->font());
+      mark->setTextAlignment(platform::TextAlignment::Right);
       mark->setTag(kSortMarkTagBase + i);
       label->addSubview(mark);
     } else {
       mark->setFrame(r);
     }
+    mark->setFont(sortMarkFont(markText, label->font()));
     if (title->enabled()) {
       if (endsWith(text, "↓") || endsWith(text, "↑")) {
         mark->setHidden(true);
       } else {
-        mark->setText(QMXCSystermConfig::valueOf(&QMXCSystermConfig::nsOrderIconString).value_or(""));
+        mark->setText(markText);
         mark->setHidden(false);
       }
     } else {

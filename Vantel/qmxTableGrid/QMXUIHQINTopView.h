@@ -36,6 +36,8 @@ class QMXUIHQINTopView : public platform::View {
 
   static constexpr int64_t kLabelTagBase = 1069056;
   static constexpr int64_t kSortMarkTagBase = 5345280;
+  // Width at the right end of a title label that the sort mark is drawn within.
+  static constexpr double kSortMarkRoom = 5;
 
   // Sets the defaults: no columns or rows, flag "0", an empty label list.
   void initdata();

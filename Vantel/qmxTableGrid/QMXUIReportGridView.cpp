@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Vantel/qmxTableGrid/QMXUIHQINCenterView.h"
+#include "Vantel/qmxTableGrid/QMXUIHQINDrawing.h"
 #include "Vantel/qmxTableGrid/QMXUIHQINLeftView.h"
 #include "Vantel/qmxTableGrid/QMXUIHQINTopView.h"
 #include "platform/ui/Environment.h"
@@ -27,7 +28,7 @@ void QMXUIReportGridView::initdata() {
   curIndexRow_ = -1;
   reportType_ = false;
   nMaxColNum_ = -1;
-  nsBackBg_ = "0";
+  nsBackBg_ = qmxgridpane::kFlagOff;
   bGridLines_ = false;
   bLeftTop_ = false;
   pDrawFont_.reset();

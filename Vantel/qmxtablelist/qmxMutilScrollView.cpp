@@ -87,10 +87,35 @@ void qmxMutilScrollView::layoutSubviews() {
   applyColours();
 }
 
+// One page or none has nothing to loop through: its three slots would leave the view on
+// content that holds no page.
 bool qmxMutilScrollView::looping() const { return bSupportLoop_ && pageCount() >= 2; }
 
 double qmxMutilScrollView::slotHeight() const {
   return bounds().height() - (hidePagecontrol_ ? 0 : kIndicatorHeight);
+}
+
+// In loop mode the view always rests on the middle slot, limited (without bLoopScroll) or
+// not: slots in order there would show a neighbour as the current page.
+bool qmxMutilScrollView::middleSlots() const { return looping() || pageCount() >= 3; }
+
+void qmxMutilScrollView::setContentSizeForPages() {
+  scrollView_->setContentSize(
+      Size{bounds().width() * static_cast<double>(std::min<int64_t>(pageCount(), 3)), bounds().height()});
+}
+
+double qmxMutilScrollView::restingX() const {
+  const double w = bounds().width();
+  return middleSlots() ? w : w * static_cast<double>(nCurPage_);
+}
+
+int64_t qmxMutilScrollView::pageInSlot(double x) const {
+  const double w = bounds().width();
+  for (int64_t i = 0; i < pageCount(); ++i) {
+    const Rect f = pageViews_[static_cast<size_t>(i)]->frame();
+    if (f.minX() == x && f.width() == w) return i;
+  }
+  return -1;
 }
 
 void qmxMutilScrollView::initsubframe() {
@@ -101,42 +126,42 @@ void qmxMutilScrollView::initsubframe() {
   scrollView_->setBounces(bounces_);
   scrollView_->setFrame(Rect(0, 0, w, h));
   const int64_t n = pageCount();
-  // Before the offset is worked out, so pages taken away never leave the view on
-  // empty content.
+  setContentSizeForPages();
+  // Before the offset is worked out, so a current page beyond the pages (pages taken
+  // away) never leaves the view beyond the content.
   if (nCurPage_ < 0 || nCurPage_ >= n) nCurPage_ = 0;
-  if (looping()) {
-    placeSlots();
-    scrollView_->setContentOffset(Point{w, 0}, false);
-  } else {
-    scrollView_->setContentSize(Size{w * static_cast<double>(n), h});
-    for (int64_t i = 0; i < n; ++i)
-      pageViews_[static_cast<size_t>(i)]->setFrame(Rect(w * static_cast<double>(i), 0, w, h - s));
-    scrollView_->setContentOffset(Point{w * static_cast<double>(nCurPage_), 0}, false);
-  }
+  placeSlots();
+  // The view rests on the slot of the current page: W x nCurPage would show the empty
+  // left slot, or the right neighbour, where the current page sits in the middle.
+  scrollView_->setContentOffset(Point{restingX(), 0}, false);
+  const int64_t shown = looping() ? nCurPage_ : std::max<int64_t>(nCurPage_ - 1, 0);
   if (bUseSysPageControl_) {
     sysPageControl_->setNumberOfPages(n);
-    sysPageControl_->setCurrentPage(nCurPage_);
+    sysPageControl_->setCurrentPage(shown);
     sysPageControl_->setFrame(indicator);
     sysPageControl_->setHidden(hidePagecontrol_);
     pageControl_->setHidden(true);
   } else {
     sysPageControl_->setHidden(true);
     pageControl_->setHidden(hidePagecontrol_);
+    pageControl_->setPage(shown);
     pageControl_->setFrame(indicator);
-    pageControl_->setPage(nCurPage_);
   }
 }
 
-// Three slots, the current page in the middle. The left and right slots are filled
-// first, so with two pages the other page ends in the right slot until a drag reveals
-// the left one.
+// The left and right slots are filled before the current one, so with two pages in a
+// loop the other page ends in the right slot until a drag reveals the left one.
 void qmxMutilScrollView::placeSlots() {
   const double w = bounds().width();
   const double h = slotHeight();
-  scrollView_->setContentSize(Size{w * 3, bounds().height()});
   setLeftViewFrame(Rect(0, 0, w, h));
-  setRightViewFrame(Rect(w * 2, 0, w, h));
-  setCurrentViewFrame(Rect(w, 0, w, h));
+  if (middleSlots()) {
+    setRightViewFrame(Rect(w * 2, 0, w, h));
+    setCurrentViewFrame(Rect(w, 0, w, h));
+  } else {
+    setRightViewFrame(Rect(w, 0, w, h));
+    setCurrentViewFrame(Rect(w * static_cast<double>(nCurPage_), 0, w, h));
+  }
   setOtherViewFrame();
 }
 
@@ -163,19 +188,21 @@ void qmxMutilScrollView::setRightViewFrame(const Rect& rect) {
   if (index >= 0 && index < pageCount()) pageViews_[static_cast<size_t>(index)]->setFrame(rect);
 }
 
-// Out of the content by the page's own width, and at least a slot's: a page merely
-// shifted by a fixed amount would still reach into the left slot on a screen wider than
-// that amount.
+// Pages in no slot wait at x = -320; one wider than that waits its own width out, since
+// at -320 it would still reach into the left slot. Outside loop mode too (three pages or
+// more): there a page in no slot would otherwise stay where the host or an earlier
+// layout put it, over a slot.
 void qmxMutilScrollView::setOtherViewFrame() {
   const int64_t n = pageCount();
-  if (!looping() || n < 4) return;
-  const int64_t left = nCurPage_ - 1 < 0 ? n - 1 : nCurPage_ - 1;
-  const int64_t right = nCurPage_ + 1 >= n ? 0 : nCurPage_ + 1;
+  if (n < 3) return;
+  const bool loop = looping();
+  const int64_t left = nCurPage_ - 1 < 0 ? (loop ? n - 1 : -1) : nCurPage_ - 1;
+  const int64_t right = nCurPage_ + 1 >= n ? (loop ? 0 : -1) : nCurPage_ + 1;
   for (int64_t i = 0; i < n; ++i) {
     if (i == nCurPage_ || i == left || i == right) continue;
     const auto& page = pageViews_[static_cast<size_t>(i)];
     const Rect f = page->frame();
-    page->setFrame(Rect(-std::max(f.width(), bounds().width()), f.minY(), f.width(), f.height()));
+    page->setFrame(Rect(std::min(kOffSlotX, -f.width()), f.minY(), f.width(), f.height()));
   }
 }
 
@@ -187,6 +214,8 @@ void qmxMutilScrollView::setPageViews(const std::vector<std::shared_ptr<platform
     pageViews_.push_back(page);
     scrollView_->addSubview(page);
   }
+  // Laid out at once, so pages changed while shown never show beside stale slots; the
+  // setFrame the host sends next lays out the same way again.
   if (!bounds().isEmpty()) initsubframe();
 }
 
@@ -195,17 +224,21 @@ void qmxMutilScrollView::setScrollEnabled(bool enabled) {
   scrollView_->setPagingEnabled(enabled);
 }
 
+// The slots hold the current page and its neighbours, not the pages in order, so
+// position i is the slot page i sits in; a page in no slot, and in a loop any page,
+// becomes current in its slot first.
 void qmxMutilScrollView::scrollToIndex(int64_t index, bool animated) {
   if (index < 0 || index >= pageCount()) return;
-  if (looping()) {
-    nCurPage_ = index;
-    placeSlots();
-    scrollView_->setContentOffset(Point{bounds().width(), 0}, animated);
-  } else {
-    nCurPage_ = index;
-    scrollView_->setContentOffset(Point{frame().width() * static_cast<double>(index), 0}, animated);
+  const double w = bounds().width();
+  for (double slot : {0.0, w, 2 * w}) {
+    if (!looping() && pageInSlot(slot) == index) {
+      scrollView_->setContentOffset(Point{slot, 0}, animated);
+      return;
+    }
   }
-  showOnIndicator(nCurPage_);
+  nCurPage_ = index;
+  placeSlots();
+  scrollView_->setContentOffset(Point{restingX(), 0}, animated);
 }
 
 void qmxMutilScrollView::scrollToView(const std::shared_ptr<platform::View>& view, bool animated) {
@@ -216,18 +249,17 @@ void qmxMutilScrollView::scrollToView(const std::shared_ptr<platform::View>& vie
   const int64_t index = it - pageViews_.begin();
   if (index == nCurPage_) return;
   nCurPage_ = index;
-  if (looping()) {
-    placeSlots();
-    scrollView_->setContentOffset(Point{bounds().width(), 0}, false);
-  } else {
-    scrollView_->setContentOffset(Point{bounds().width() * static_cast<double>(nCurPage_), 0}, false);
-  }
-  showOnIndicator(nCurPage_);
+  setContentSizeForPages();
+  placeSlots();
+  // The view rests on the slot the page now fills; left where it was it would show a
+  // neighbour or an empty slot.
+  scrollView_->setContentOffset(Point{restingX(), 0}, false);
   if (auto d = qmxdelegate()) d->qmxMutilPageViewDidAppear(nCurPage_);
 }
 
-// With two pages in loop mode the one other page is both neighbours: it goes to the side
-// the content is being moved to.
+// With two pages in a loop the other page fills both neighbour slots and ends in the
+// right one, which the two-page content never shows: it moves to the left slot as that
+// comes into view.
 void qmxMutilScrollView::scrollViewDidScroll(platform::ScrollView& scrollView) {
   if (!looping() || pageCount() != 2) return;
   const double w = bounds().width();
@@ -255,15 +287,26 @@ void qmxMutilScrollView::setScrollViewFrame() {
   if (w <= 0 || n == 0) return;
   double x = scrollView_->contentOffset().x;
   if (!looping()) {
-    // Pages settle on whole multiples of the width; rounding keeps a position a hair
-    // short of one on its page.
-    nCurPage_ = std::clamp<int64_t>(std::llround(x / w), 0, n - 1);
+    // The current page is the one in the slot the view settles on (slots lie on whole
+    // multiples of the width; rounding keeps a position a hair short of one on its slot).
+    // An empty slot is no page: back to the current one.
+    const double slot = w * static_cast<double>(std::clamp<int64_t>(std::llround(x / w), 0, 2));
+    const int64_t page = pageInSlot(slot);
+    if (page < 0) {
+      const bool known = nCurPage_ >= 0 && nCurPage_ < n;
+      scrollView_->setContentOffset(
+          Point{known ? pageViews_[static_cast<size_t>(nCurPage_)]->frame().minX() : restingX(), 0}, true);
+      return;
+    }
+    nCurPage_ = page;
   } else {
     int step = 0;
     if (x < w / 2) step = -1;
     else if (x > w * 3 / 2) step = 1;
     if (step == 0) return;
     if (!bLoopScroll_) {
+      // Positions 0 .. nMaxCount - 1 from where the scroller started, whatever the order
+      // of the swipes.
       const int64_t next = nCurCountIndex_ + step;
       if (next < 0 || next >= nMaxCount_) {
         // Refused: back to the current page, so what shows is what the indicator says.
@@ -274,6 +317,7 @@ void qmxMutilScrollView::setScrollViewFrame() {
     }
     nCurPage_ = (nCurPage_ + step + n) % n;
     x -= step * w;
+    setContentSizeForPages();
     placeSlots();
     scrollView_->setContentOffset(Point{x, 0}, false);
   }

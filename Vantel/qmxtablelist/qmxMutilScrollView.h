@@ -3,17 +3,20 @@
 // pages), one page at a time, with a page indicator strip (110 x 15) centred at the bottom.
 // It reports every settled page to its delegate (not retained).
 //
-// Two modes:
-// - Looping (bSupportLoop, with two pages or more): the scroll area is three pages wide
-//   and rests on the middle one. The current page sits in the middle slot, its left and
-//   right neighbours (wrapping) in the outer slots; every other page is moved out of the
-//   content, to the left of it. A swipe that settles on an outer slot turns the page
+// The scroll area holds at most three slots: the current page and its neighbours.
+// - Looping (bSupportLoop, with two pages or more): the current page sits in the middle
+//   slot, its neighbours (wrapping) in the outer ones, and every other page waits out of
+//   the content, left of it. A swipe that settles on an outer slot turns the page
 //   (wrapping both ways) and recentres without animation, so paging never ends. With two
-//   pages the one other page is both neighbours: it moves to the side the finger reveals.
-//   Without bLoopScroll the turns are limited to nMaxCount positions counted from where
-//   the scroller started (0 .. nMaxCount - 1); a refused turn springs back to the
-//   current page.
-// - Not looping: page i sits at i x width and the current page is where the drag settles.
+//   pages the content is two slots wide and every turn is a swipe left; the other page
+//   moves into the left slot as it comes into view. Without bLoopScroll the turns are
+//   limited to nMaxCount positions counted from where the scroller started
+//   (0 .. nMaxCount - 1); a refused turn springs back to the current page.
+// - Not looping: with three pages or more the slots are 0, W and 2W around the current
+//   page (the left one empty on the first page), with fewer the pages sit in order; the
+//   view rests at W x nCurPage and the current page is the slot a drag settles on, so
+//   only the first three positions are reached. The indicator shows nCurPage - 1 (not
+//   below 0) after a layout, the settled page after a drag.
 // One page or none never loops.
 //
 // The host fills pageViews and places the scroller with setFrame (an empty frame is
@@ -44,6 +47,8 @@ class qmxMutilScrollView : public platform::View,
   // The indicator strip, centred at the bottom edge.
   static constexpr double kIndicatorWidth = 110;
   static constexpr double kIndicatorHeight = 15;
+  // Where pages in no slot wait (further left when wider).
+  static constexpr double kOffSlotX = -320;
 
   // With an empty frame and the platform's page control as the indicator. (Made with
   // View::create(frame), the scroller shows the pattern-drawn indicator.)
@@ -85,16 +90,18 @@ class qmxMutilScrollView : public platform::View,
 
   // Scrolling and paging of the scroll area together.
   void setScrollEnabled(bool enabled);
-  // Brings page i (0 <= i < the pages laid out; others are ignored) into view and shows
-  // it on the indicator; the delegate is not told, the caller knows.
+  // Moves the view to position i (0 <= i < the pages; others are ignored); in a loop page
+  // i becomes current in the middle slot. The indicator and the delegate follow at the
+  // next completed drag.
   void scrollToIndex(int64_t index, bool animated);
-  // Makes the page `view` current at once (animated or not) and tells the delegate;
-  // nothing for a view that is not a page or is current already.
+  // Makes the page `view` current at once (animated or not) and tells the delegate; the
+  // indicator follows at the next drag or layout. Nothing for a view that is not a page
+  // or is current already.
   void scrollToView(const std::shared_ptr<platform::View>& view, bool animated);
 
   // Slot placement: the neighbour pages (wrapping in loop mode, else the slot stays
   // empty), the current page (a page outside the list falls back to 0), and the pages in
-  // no slot moved out of the content (loop mode only).
+  // no slot moved out of the content.
   void setLeftViewFrame(const platform::Rect& rect);
   void setCurrentViewFrame(const platform::Rect& rect);
   void setRightViewFrame(const platform::Rect& rect);
@@ -117,6 +124,14 @@ class qmxMutilScrollView : public platform::View,
   bool looping() const;
   int64_t pageCount() const { return static_cast<int64_t>(pageViews_.size()); }
   double slotHeight() const;
+  // Slots at 0, W and 2W around the current page (else the pages in order).
+  bool middleSlots() const;
+  // Where the view rests to show the current page.
+  double restingX() const;
+  // The page filling the slot at x, or -1.
+  int64_t pageInSlot(double x) const;
+  // At most three slots wide.
+  void setContentSizeForPages();
   void placeSlots();
   void setScrollViewFrame();
   void showOnIndicator(int64_t page);

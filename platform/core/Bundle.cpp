@@ -85,7 +85,10 @@ std::string Bundle::pathForResource(std::string_view name, std::string_view type
   if (type.starts_with(".")) type.remove_prefix(1);
   if (type.find('/') != std::string_view::npos || !safePart(type)) return {};
   std::string file(name);
-  if (!type.empty()) file += "." + std::string(type);
+  if (!type.empty()) {
+    file += '.';
+    file += type;
+  }
   std::string folder = FileUtil::join(path_, subfolder);
   std::string found = findIn(folder, file);
   if (!found.empty()) return found;

@@ -31,7 +31,12 @@ bool Object::isKindOf(std::string_view name) const {
 std::string Object::description() const {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-  return "<" + std::string(className()) + ": " + address + ">";
+  std::string text = "<";
+  text += className();
+  text += ": ";
+  text += address;
+  text += '>';
+  return text;
 }
 
 void Object::appendClassChain(std::vector<std::string_view>& chain) const { chain.push_back(staticClassName()); }

@@ -184,7 +184,10 @@ bool RunLoop::runLoop(Clock::TimePoint deadline, const std::function<bool()>* do
   auto isDone = [&] { return done && (*done)(); };
   if (!isCurrentThread()) return isDone();
   Clock& clock = Clock::shared();
-  std::optional<SteadyClock::time_point> busySince;  // manual time: others busy since then
+  // Manual time: others busy since then. A flag beside a plain time rather than an
+  // optional, which GCC's release optimiser takes for read before it is set.
+  bool othersBusy = false;
+  SteadyClock::time_point busySince{};
   for (;;) {
     if (isDone()) return true;
     if (!untilStopped && clock.now() >= deadline) return false;
@@ -198,7 +201,7 @@ bool RunLoop::runLoop(Clock::TimePoint deadline, const std::function<bool()>* do
     if (s_->pop(item, false)) {
       lock.unlock();
       State::run(item);
-      busySince.reset();
+      othersBusy = false;
       continue;
     }
 
@@ -213,13 +216,16 @@ bool RunLoop::runLoop(Clock::TimePoint deadline, const std::function<bool()>* do
     // loop first, then jump the clock to the next timer or to our deadline.
     if (clock.isBusy()) {
       auto realNow = SteadyClock::now();
-      if (!busySince) busySince = realNow;
-      if (realNow - *busySince < kBusyGrace) {
+      if (!othersBusy) {
+        othersBusy = true;
+        busySince = realNow;
+      }
+      if (realNow - busySince < kBusyGrace) {
         s_->cv.wait_for(lock, kBusyPoll);
         continue;
       }
     }
-    busySince.reset();
+    othersBusy = false;
     std::optional<Clock::TimePoint> next = clock.nextDeadline();
     if (untilStopped && !next) {
       s_->cv.wait_for(lock, kMaxSleep);  // only new work or stop() can move things on

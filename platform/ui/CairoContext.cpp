@@ -37,6 +37,8 @@ void CairoContext::withAlpha(Fn draw) {
     return;
   }
   cairo_push_group(cr_);
+  // The group starts empty: the blend belongs to painting the group onto the picture.
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   draw();
   cairo_pop_group_to_source(cr_);
   cairo_paint_with_alpha(cr_, alpha_);
@@ -66,6 +68,11 @@ void CairoContext::concat(const AffineTransform& t) {
 }
 
 void CairoContext::setAlpha(double alpha) { alpha_ = alpha; }
+
+// Kept in Cairo's own state, so save and restore bracket it.
+void CairoContext::setBlendMode(BlendMode mode) {
+  cairo_set_operator(cr_, mode == BlendMode::HardLight ? CAIRO_OPERATOR_HARD_LIGHT : CAIRO_OPERATOR_OVER);
+}
 
 void CairoContext::pathRect(const Rect& rect, double cornerRadius) {
   const Rect r = rect.standardized();

@@ -29,6 +29,7 @@ class CairoContext : public Context {
   void translate(double dx, double dy) override;
   void concat(const AffineTransform& transform) override;
   void setAlpha(double alpha) override;
+  void setBlendMode(BlendMode mode) override;
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;

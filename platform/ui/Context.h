@@ -1,7 +1,7 @@
 #pragma once
 // Context: where views draw. Coordinates are points in the current user space,
 // which translate() moves; save() and restore() bracket changes of translation,
-// clip and alpha. The Cairo context paints pixels; the recording context lists
+// clip, alpha and blend. The Cairo context paints pixels; the recording context lists
 // the operations for tests.
 
 #include <string_view>
@@ -15,6 +15,12 @@ namespace platform {
 
 class AttributedString;
 class Image;
+
+// How what is drawn next meets what is already there.
+enum class BlendMode {
+  Normal,     // source over
+  HardLight,  // multiplies or screens by the source's lightness
+};
 
 class Context {
  public:
@@ -31,6 +37,8 @@ class Context {
   // The opacity of what is drawn next, until the matching restore (0..1, not
   // multiplied with an earlier value).
   virtual void setAlpha(double alpha) = 0;
+  // The blend of what is drawn next, until the matching restore.
+  virtual void setBlendMode(BlendMode mode) = 0;
   // Narrows the clip to the rectangle (with rounded corners when radius > 0).
   virtual void clip(const Rect& rect, double cornerRadius = 0) = 0;
 

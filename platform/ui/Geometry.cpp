@@ -100,10 +100,26 @@ bool Rect::contains(const Rect& other) const {
 
 bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
 
+// Appended piece by piece: a literal in front of a temporary string sets off a false
+// overlap warning in GCC 12's optimised builds.
 std::string Rect::description() const {
-  return "{{" + numberText(origin.x) + ", " + numberText(origin.y) + "}, " + sizeDescription(size) + "}";
+  std::string text = "{{";
+  text += numberText(origin.x);
+  text += ", ";
+  text += numberText(origin.y);
+  text += "}, ";
+  text += sizeDescription(size);
+  text += '}';
+  return text;
 }
 
-std::string sizeDescription(Size s) { return "{" + numberText(s.width) + ", " + numberText(s.height) + "}"; }
+std::string sizeDescription(Size s) {
+  std::string text = "{";
+  text += numberText(s.width);
+  text += ", ";
+  text += numberText(s.height);
+  text += '}';
+  return text;
+}
 
 }  // namespace platform

@@ -18,12 +18,15 @@ void RecordingContext::concat(const AffineTransform& transform) { state_.ctm = t
 
 void RecordingContext::setAlpha(double alpha) { state_.alpha = alpha; }
 
+void RecordingContext::setBlendMode(BlendMode mode) { state_.blend = mode; }
+
 RecordingContext::Operation RecordingContext::begin(Kind kind, const Rect& rect) const {
   Operation op;
   op.kind = kind;
   op.rect = state_.ctm.applyToRect(rect);
   op.transform = state_.ctm;
   op.alpha = state_.alpha;
+  op.blend = state_.blend;
   op.clip = state_.clip;
   return op;
 }

@@ -2,7 +2,7 @@
 // RecordingContext: a Context that lists what was drawn, for tests. Each operation
 // is kept with its rectangle in the coordinates of the context's origin (the
 // translations applied; under a rotation or scale the upright rectangle around the
-// mapped one), the transform in force, the opacity in force and the clip in force.
+// mapped one), the transform in force, the opacity, blend and clip in force.
 
 #include <memory>
 #include <string>
@@ -23,6 +23,7 @@ class RecordingContext : public Context {
     double lineWidth = 0;
     double cornerRadius = 0;
     double alpha = 1;
+    BlendMode blend = BlendMode::Normal;  // the blend in force
     Rect clip = Rect::null();   // the clip in force; null when nothing clips
     AffineTransform transform;  // user space to the context's origin
     std::string text;
@@ -35,6 +36,7 @@ class RecordingContext : public Context {
   void translate(double dx, double dy) override;
   void concat(const AffineTransform& transform) override;
   void setAlpha(double alpha) override;
+  void setBlendMode(BlendMode mode) override;
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
@@ -53,6 +55,7 @@ class RecordingContext : public Context {
   struct State {
     AffineTransform ctm;
     double alpha = 1;
+    BlendMode blend = BlendMode::Normal;
     Rect clip = Rect::null();
   };
 

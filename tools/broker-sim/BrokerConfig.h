@@ -123,7 +123,11 @@ struct BalancerAnswer {
 // "127.0.0.1:<port>" for each port, joined by "&": one group of a server list.
 inline std::string loopbackAddresses(const std::vector<uint16_t>& ports) {
   std::string out;
-  for (uint16_t port : ports) out += (out.empty() ? "" : "&") + std::string("127.0.0.1:") + std::to_string(port);
+  for (uint16_t port : ports) {
+    if (!out.empty()) out += '&';
+    out += "127.0.0.1:";
+    out += std::to_string(port);
+  }
   return out;
 }
 

@@ -44,7 +44,8 @@ std::string WebOrigin::serialize() const {
   }
   std::string out = scheme + "://" + host;
   if (port != 0 && port != defaultPort(scheme)) {
-    out += ":" + std::to_string(port);
+    out += ':';
+    out += std::to_string(port);
   }
   return out;
 }

@@ -148,6 +148,36 @@ TEST_F(QMXUIHQINCenterViewTest, RowLinesSitAboveEachRow) {
   }
 }
 
+// Row colours and row lines reach across the pane whether the columns fill less of it
+// (a tablet) or more (columns to scroll to).
+TEST_F(QMXUIHQINCenterViewTest, RowColoursAndLinesReachTheEdgeOfPaneOrColumns) {
+  struct Case {
+    const char* why;
+    double paneWidth;
+    double cellWidth;
+    int64_t columns;
+    double want;
+  };
+  const Case cases[] = {
+      {"columns narrower than the pane", 649, 105, 6, 649},
+      {"columns wider than the pane", 320, 80, 8, 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto p = platform::View::create<QMXUIHQINCenterView>(Rect(0, 0, c.paneWidth, 90));
+    p->setCellWidth(c.cellWidth);
+    p->setColCount(c.columns);
+    p->setRowCount(2);
+    p->setBGridLines(true);
+    window->addSubview(p);
+    const auto fills = paint(*p, Kind::FillRect);
+    ASSERT_EQ(fills.size(), 5u);  // two rows, three lines
+    EXPECT_EQ(fills[0].rect.width(), c.paneWidth) << "the row colour spans the pane";
+    for (size_t i = 2; i < fills.size(); ++i) EXPECT_EQ(fills[i].rect, Rect(0, -1 + 45.0 * (i - 2), c.want, 0.5));
+    p->removeFromSuperview();
+  }
+}
+
 TEST_F(QMXUIHQINCenterViewTest, FirstColumnLeftAlignedBehindABlank) {
   auto p = pane(1, 2);
   p->setBFirstColLeft(true);
@@ -167,6 +197,42 @@ TEST_F(QMXUIHQINCenterViewTest, ButtonImageInColumnTwoOfEveryRow) {
   p->setAyGridData(rows(2, 4));
   p->setHaveButton(true);
   EXPECT_EQ(rectsOf(paint(*p, Kind::Image)), (std::vector<Rect>{Rect(160, 0, 80, 45), Rect(160, 45, 80, 45)}));
+}
+
+// The selected row's button is blended hard-light at full opacity; a selection beyond
+// the rows drawn puts the highlight on the first row, none puts it nowhere.
+TEST_F(QMXUIHQINCenterViewTest, SelectedRowsButtonIsBlendedHardLight) {
+  using platform::BlendMode;
+  struct Case {
+    const char* why;
+    int64_t selected;
+    std::vector<BlendMode> blends;  // rows 0, 1, 2
+  };
+  const Case cases[] = {
+      {"second row selected", 1, {BlendMode::Normal, BlendMode::HardLight, BlendMode::Normal}},
+      {"no selection", -1, {BlendMode::Normal, BlendMode::Normal, BlendMode::Normal}},
+      {"selection beyond the drawn rows", 7, {BlendMode::HardLight, BlendMode::Normal, BlendMode::Normal}},
+  };
+  writeImage("QMXReportSort.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto p = pane(3, 4);
+    p->initdata();  // loads the button image written above
+    p->setColCount(4);
+    p->setRowCount(5);
+    p->setAyGridData(rows(3, 4));
+    p->setHaveButton(true);
+    p->setCurIndexRow(c.selected);
+    std::vector<BlendMode> blends;
+    for (const auto& op : paint(*p, Kind::Image)) {
+      blends.push_back(op.blend);
+      EXPECT_EQ(op.alpha, 1);
+    }
+    EXPECT_EQ(blends, c.blends);
+    // The blend stays with the button: the texts after it are drawn normally.
+    for (const auto& op : paint(*p, Kind::Text)) EXPECT_EQ(op.blend, BlendMode::Normal) << op.text;
+    p->removeFromSuperview();
+  }
 }
 
 TEST_F(QMXUIHQINCenterViewTest, PaintsOnlyTheRowsAClippingScrollerShows) {

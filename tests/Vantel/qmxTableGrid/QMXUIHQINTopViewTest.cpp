@@ -81,12 +81,53 @@ TEST_F(QMXUIHQINTopViewTest, CornerPanePadsItsFirstTitleOnAPhoneOnly) {
     p->layoutIfNeeded();
     EXPECT_EQ(shown(*p, L + 0), pad ? "名称" : "名称    ");
     EXPECT_EQ(label(*p, L + 0)->frame(), Rect(5, 0, 70, 35));
-    // The mark follows the end of the centred title, 3 points in (fixed metrics: every
-    // character, blanks too, is half the font size wide).
+    // The mark begins at the title's width less 3 (fixed metrics: every character, blanks
+    // too, is half the font size wide).
     const double ch = label(*p, L + 0)->font().pointSize() * 0.5;
-    const double shownWidth = ch * (pad ? 2 : 6);
-    EXPECT_EQ(label(*p, M + 0)->frame().origin.x, (70 - shownWidth) / 2 + 2 * ch - 3);
+    EXPECT_EQ(label(*p, M + 0)->frame().origin.x, 2 * ch - 3);
     p->removeFromSuperview();
+  }
+}
+
+// Where each sort mark's glyph ends up on screen: inside the title label (not cut), and
+// clear of the centred title text, for the corner's first title and the others, on a
+// phone (padded corner title) and a tablet.
+TEST_F(QMXUIHQINTopViewTest, SortMarksShowWholeAndBesideTheTitles) {
+  config({}, "▼");
+  const auto& measurer = *platform::TextMeasurer::current();
+  for (bool pad : {false, true}) {
+    for (bool corner : {false, true}) {
+      SCOPED_TRACE(std::string(pad ? "tablet" : "phone") + (corner ? ", corner" : ""));
+      platform::Environment::setCurrent(gridpanetest::device(pad));
+      auto p = pane();
+      p->ayTitle()->titles = {title("名称"), title("最新"), title("涨幅")};
+      p->setBLeftTop(corner);
+      p->layoutIfNeeded();
+      for (int64_t i : {0, 2}) {
+        SCOPED_TRACE(i);
+        auto titleLabel = label(*p, L + i);
+        auto mark = label(*p, M + i);
+        ASSERT_TRUE(titleLabel && mark);
+        ASSERT_FALSE(mark->isHidden());
+        const double width = titleLabel->bounds().width();
+        const std::string text = titleLabel->text();
+        const double textEnd =
+            (width - measurer.sizeOfLine(text, titleLabel->font()).width) / 2 +
+            measurer.sizeOfLine(p->ayTitle()->titles[i]->text(), titleLabel->font()).width;
+        const double markWidth = measurer.sizeOfLine(mark->text(), mark->font()).width;
+        EXPECT_LE(markWidth, QMXUIHQINTopView::kSortMarkRoom);
+        EXPECT_GT(markWidth, 0);
+        EXPECT_EQ(mark->frame().maxX(), width) << "right-aligned up to the label's edge, nothing cut";
+        EXPECT_EQ(mark->textAlignment(), platform::TextAlignment::Right);
+        EXPECT_LE(textEnd, width - markWidth) << "the glyph starts after the title's text";
+        if (corner && i == 0) {
+          EXPECT_EQ(mark->frame().minX(), measurer.sizeOfLine("名称", titleLabel->font()).width - 3);
+        } else {
+          EXPECT_EQ(mark->frame().minX(), width - 5);
+        }
+      }
+      p->removeFromSuperview();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,9 +99,8 @@ TEST_F(qmxMutilScrollViewTest, LoopingTurnsWrapBothWaysAndRecentreOnTheMiddleSlo
     Pages want;
   };
   const Case cases[] = {
-      {5, "L", {4}},          {5, "R", {1}},        {5, "RRRRR", {1, 2, 3, 4, 0}}, {5, "LLRR", {4, 3, 4, 0}},
-      {4, "LL", {3, 2}},      {3, "LLL", {2, 1, 0}}, {3, "RR", {1, 2}},             {2, "L", {1}},
-      {2, "R", {1}},          {2, "LL", {1, 0}},    {2, "RR", {1, 0}},             {2, "LRL", {1, 0, 1}},
+      {5, "L", {4}},     {5, "R", {1}},         {5, "RRRRR", {1, 2, 3, 4, 0}}, {5, "LLRR", {4, 3, 4, 0}},
+      {4, "LL", {3, 2}}, {3, "LLL", {2, 1, 0}}, {3, "RR", {1, 2}},
   };
   // Phone and tablet widths: pages outside the slots must leave the content whatever
   // the width.
@@ -119,10 +119,8 @@ TEST_F(qmxMutilScrollViewTest, LoopingTurnsWrapBothWaysAndRecentreOnTheMiddleSlo
         EXPECT_EQ(area(*s).contentSize().width, 3 * width);
         EXPECT_EQ(pageInView(*s), s->nCurPage());
         EXPECT_EQ(indicatorPage(*s), s->nCurPage());
-        if (n >= 3) {
-          EXPECT_EQ(pageAt(*s, 0), (s->nCurPage() + n - 1) % n);
-          EXPECT_EQ(pageAt(*s, 2 * width), (s->nCurPage() + 1) % n);
-        }
+        EXPECT_EQ(pageAt(*s, 0), (s->nCurPage() + n - 1) % n);
+        EXPECT_EQ(pageAt(*s, 2 * width), (s->nCurPage() + 1) % n);
         for (int64_t i = 0; i < n; ++i) {
           const Rect f = s->pageViews()[static_cast<size_t>(i)]->frame();
           if (f.maxX() <= 0) continue;  // moved out of the content
@@ -131,6 +129,28 @@ TEST_F(qmxMutilScrollViewTest, LoopingTurnsWrapBothWaysAndRecentreOnTheMiddleSlo
       }
       EXPECT_EQ(recorder->pages, c.want);
     }
+  }
+}
+
+// Five pages in a loop on page 0: page 4 left, page 1 right, pages 2 and 3 waiting at
+// x = -320; a swipe left makes page 4 current, recentres and tells the delegate. On a
+// wider screen the waiting pages go their own width out, clear of the left slot.
+TEST_F(qmxMutilScrollViewTest, FivePagesInALoopWaitAtTheFixedPlaceOrFurther) {
+  for (double width : {320.0, 768.0}) {
+    SCOPED_TRACE(width);
+    recorder->pages.clear();
+    auto s = scroller(5, true, width);
+    EXPECT_EQ(pageAt(*s, 0), 4);
+    EXPECT_EQ(pageAt(*s, width), 0);
+    EXPECT_EQ(pageAt(*s, 2 * width), 1);
+    // The host made the pages 50 x 50; the waiting ones keep their y and size.
+    for (size_t i : {2u, 3u}) EXPECT_EQ(s->pageViews()[i]->frame(), Rect(-320, 0, 50, 50)) << i;
+    swipe(*s, 'L');
+    EXPECT_EQ(s->nCurPage(), 4);
+    EXPECT_EQ(area(*s).contentOffset().x, width);
+    EXPECT_EQ(recorder->pages, Pages{4});
+    // Page 1 has been in a slot: a page as wide as the screen waits its width out.
+    EXPECT_EQ(s->pageViews()[1]->frame().minX(), std::min(-320.0, -width));
   }
 }
 
@@ -150,53 +170,84 @@ TEST_F(qmxMutilScrollViewTest, FivePagesInALoopKeepTwoPagesOutOfTheContent) {
   }
 }
 
-TEST_F(qmxMutilScrollViewTest, TwoPagesInALoopShowTheOtherPageOnTheSideBeingRevealed) {
-  for (char side : {'L', 'R'}) {
-    SCOPED_TRACE(side);
+// Two pages in a loop: the content is two slots wide and rests on the second, the other
+// page is placed in the right slot last; every turn is a swipe left, which wraps, and the
+// other page moves into the left slot as it comes into view instead of an empty slot.
+TEST_F(qmxMutilScrollViewTest, TwoPagesInALoopTurnByTheLeftSlotOnly) {
+  struct Case {
+    const char* swipes;
+    Pages want;
+  };
+  const Case cases[] = {{"L", {1}}, {"LL", {1, 0}}, {"R", {}}, {"LRL", {1, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swipes);
+    recorder->pages.clear();
     auto s = scroller(2, true);
-    auto& a = area(*s);
-    ASSERT_TRUE(a.beginDragging());
-    a.dragBy(Point{side == 'L' ? 100.0 : -100.0, 0});
-    // The slot coming into view holds page 1, not an empty slot.
-    const double revealed = side == 'L' ? 0 : 640;
-    EXPECT_EQ(pageAt(*s, revealed), 1);
-    a.dragBy(Point{side == 'L' ? 100.0 : -100.0, 0});
-    a.endDragging(Point{});
-    clock.advance(1);
-    EXPECT_EQ(s->nCurPage(), 1);
-    EXPECT_EQ(pageInView(*s), 1);
+    EXPECT_EQ(area(*s).contentSize().width, 640);
+    EXPECT_EQ(area(*s).contentOffset().x, 320);
+    EXPECT_EQ(pageAt(*s, 640), 1);
+    EXPECT_EQ(pageAt(*s, 0), -1);
+    for (const char* p = c.swipes; *p; ++p) {
+      swipe(*s, *p);
+      EXPECT_EQ(area(*s).contentOffset().x, 320);
+      EXPECT_EQ(pageInView(*s), s->nCurPage());
+      EXPECT_EQ(indicatorPage(*s), s->nCurPage());
+    }
+    EXPECT_EQ(recorder->pages, c.want);
   }
+  auto s = scroller(2, true);
+  auto& a = area(*s);
+  ASSERT_TRUE(a.beginDragging());
+  a.dragBy(Point{100.0, 0});
+  EXPECT_EQ(pageAt(*s, 0), 1) << "the slot coming into view holds page 1, not nothing";
+  a.endDragging(Point{});
+  clock.advance(1);
 }
 
-TEST_F(qmxMutilScrollViewTest, WithoutLoopingEveryPageIsReachableAndTheIndicatorFollows) {
+// Outside loop mode: fewer than three pages sit in order; three or more fill slots at 0,
+// W and 2W around the current page (the left one empty on page 0), pages in no slot wait
+// out of the content, and the content is at most three slots wide, so only the pages
+// in the slots at layout can be reached. The view rests on the current page; the
+// indicator shows nCurPage - 1 (not below 0) until a drag settles, then the page shown.
+TEST_F(qmxMutilScrollViewTest, WithoutLoopingPagesFillTheSlotsAroundTheCurrentPage) {
   struct Case {
     const char* why;
     int pages;
     int64_t start;
+    std::vector<int64_t> slots;  // pages at 0, W, 2W after layout (-1: empty)
+    int64_t indicator;           // after layout
     const char* swipes;
     Pages want;
   };
   const Case cases[] = {
-      {"first page in view at start", 3, 0, "", {}},
-      {"second page in view and on the indicator at start", 2, 1, "", {}},
-      {"to the end of five", 5, 0, "RRRR", {1, 2, 3, 4}},
-      {"past the last page stays on it", 5, 0, "RRRRR", {1, 2, 3, 4, 4}},
-      {"before the first page stays on it", 3, 0, "L", {0}},
-      {"back from the fourth", 5, 3, "LL", {2, 1}},
-      {"three pages from the middle", 3, 1, "LRR", {0, 1, 2}},
-      {"no wrapping when not looping", 2, 1, "R", {1}},
+      {"two pages from the first", 2, 0, {0, 1, -1}, 0, "RL", {1, 0}},
+      {"two pages from the second: the indicator lags until a drag", 2, 1, {0, 1, -1}, 0, "R", {1}},
+      {"three pages from the middle reach both ends", 3, 1, {0, 1, 2}, 0, "LRR", {0, 1, 2}},
+      {"three pages from the first: page 0 in the middle slot", 3, 0, {-1, 0, 1}, 0, "RRL", {1, 1, 0}},
+      {"the empty left slot is no page", 3, 0, {-1, 0, 1}, 0, "L", {}},
+      {"five pages: only the slots are reached", 5, 0, {-1, 0, 1}, 0, "RRR", {1, 1, 1}},
+      {"five pages from the fourth", 5, 3, {2, 3, 4}, 2, "LLR", {2, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     recorder->pages.clear();
     auto s = scroller(c.pages, false, 320, c.start);
+    EXPECT_EQ(area(*s).contentSize().width, 320.0 * std::min(c.pages, 3));
+    EXPECT_EQ((std::vector<int64_t>{pageAt(*s, 0), pageAt(*s, 320), pageAt(*s, 640)}), c.slots);
+    for (int64_t i = 0; i < c.pages; ++i) {
+      if (std::find(c.slots.begin(), c.slots.end(), i) == c.slots.end()) {
+        EXPECT_EQ(s->pageViews()[static_cast<size_t>(i)]->frame().minX(), -320) << "page " << i;
+      }
+    }
     EXPECT_EQ(pageInView(*s), c.start);
-    EXPECT_EQ(indicatorPage(*s), c.start);
-    EXPECT_EQ(area(*s).contentSize().width, 320.0 * c.pages);
+    EXPECT_EQ(indicatorPage(*s), c.indicator);
     for (const char* p = c.swipes; *p; ++p) {
+      SCOPED_TRACE(*p);
       swipe(*s, *p);
       EXPECT_EQ(pageInView(*s), s->nCurPage());
-      EXPECT_EQ(indicatorPage(*s), s->nCurPage());
+      if (!recorder->pages.empty()) {
+        EXPECT_EQ(indicatorPage(*s), s->nCurPage());
+      }
     }
     EXPECT_EQ(recorder->pages, c.want);
   }
@@ -265,20 +316,21 @@ TEST_F(qmxMutilScrollViewTest, PagesReplacedWhileShownAreLaidOutAtOnce) {
     const char* why;
     bool loop;
     int before;
+    int64_t start;
     const char* swipes;  // to the page shown when the pages change
     int after;
     int64_t wantPage;
   };
   const Case cases[] = {
-      {"fewer pages than the current index", false, 5, "RRRR", 2, 0},
-      {"fewer pages in a loop", true, 5, "RRR", 3, 0},
-      {"the current index still exists", true, 2, "R", 4, 1},
-      {"pages added to a single page", false, 1, "", 3, 0},
-      {"all pages taken away", true, 3, "R", 0, 0},
+      {"fewer pages than the current index", false, 5, 3, "R", 2, 0},
+      {"fewer pages in a loop", true, 5, 0, "RRR", 3, 0},
+      {"the current index still exists", true, 2, 0, "L", 4, 1},
+      {"pages added to a single page", false, 1, 0, "", 3, 0},
+      {"all pages taken away", true, 3, 0, "R", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    auto s = scroller(c.before, c.loop);
+    auto s = scroller(c.before, c.loop, 320, c.start);
     const auto old = s->pageViews();
     for (const char* p = c.swipes; *p; ++p) swipe(*s, *p);
     s->setPageViews(makePages(c.after));
@@ -307,7 +359,7 @@ TEST_F(qmxMutilScrollViewTest, ScrollingToAViewOrIndexShowsThatPage) {
     s->scrollToView(s->pageViews()[3], true);
     EXPECT_EQ(s->nCurPage(), 3);
     EXPECT_EQ(pageInView(*s), 3);
-    EXPECT_EQ(indicatorPage(*s), 3);
+    EXPECT_EQ(indicatorPage(*s), 0) << "the indicator follows at the next drag";
     s->scrollToView(s->pageViews()[3], false);  // current already
     s->scrollToView(View::create(), false);     // not a page
     EXPECT_EQ(recorder->pages, Pages{3});
@@ -317,11 +369,26 @@ TEST_F(qmxMutilScrollViewTest, ScrollingToAViewOrIndexShowsThatPage) {
     s->scrollToIndex(1, false);
     EXPECT_EQ(s->nCurPage(), 1);
     EXPECT_EQ(pageInView(*s), 1);
-    EXPECT_EQ(indicatorPage(*s), 1);
+    EXPECT_EQ(indicatorPage(*s), 0);
     EXPECT_EQ(recorder->pages, Pages{3}) << "the caller of scrollToIndex is not told";
     swipe(*s, 'R');
     EXPECT_EQ(recorder->pages, (Pages{3, 2}));
+    EXPECT_EQ(indicatorPage(*s), 2);
   }
+}
+
+// Outside loop mode a page already in a slot is only scrolled to: the current page, the
+// indicator and the delegate follow at the next completed drag.
+TEST_F(qmxMutilScrollViewTest, ScrollingToAnIndexInASlotLeavesTheCurrentPageToTheNextDrag) {
+  auto s = scroller(3, false, 320, 1);
+  s->scrollToIndex(2, false);
+  EXPECT_EQ(area(*s).contentOffset().x, 640);
+  EXPECT_EQ(s->nCurPage(), 1);
+  EXPECT_EQ(indicatorPage(*s), 0);
+  EXPECT_TRUE(recorder->pages.empty());
+  swipe(*s, 'L');
+  EXPECT_EQ(recorder->pages, Pages{1});
+  EXPECT_EQ(indicatorPage(*s), 1);
 }
 
 TEST_F(qmxMutilScrollViewTest, EachConstructorPicksItsIndicatorAndHidingGivesThePagesTheStrip) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Image.h"
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,26 @@ TEST(RecordingContextTest, RecordsInContextCoordinatesWithAlphaAndClip) {
   EXPECT_EQ(ops[4].alpha, 1);
   EXPECT_TRUE(ops[4].clip.isNull());
   EXPECT_EQ(c.texts(), (std::vector<std::string>{"x"}));
+}
+
+TEST(RecordingContextTest, BlendModeHoldsUntilTheMatchingRestore) {
+  RecordingContext c;
+  c.fillRect(Rect(0, 0, 1, 1), Color::red());
+  c.save();
+  c.setBlendMode(BlendMode::HardLight);
+  c.drawImage(*Image::withColor(Color::blue(), {1, 1}), Rect(0, 0, 2, 2));
+  c.save();
+  c.setBlendMode(BlendMode::Normal);
+  c.fillRect(Rect(0, 0, 3, 3), Color::red());
+  c.restore();
+  c.fillRect(Rect(0, 0, 4, 4), Color::red());
+  c.restore();
+  c.fillRect(Rect(0, 0, 5, 5), Color::red());
+
+  std::vector<BlendMode> blends;
+  for (const auto& op : c.operations()) blends.push_back(op.blend);
+  EXPECT_EQ(blends, (std::vector<BlendMode>{BlendMode::Normal, BlendMode::HardLight, BlendMode::Normal,
+                                            BlendMode::HardLight, BlendMode::Normal}));
 }
 
 }  // namespace
