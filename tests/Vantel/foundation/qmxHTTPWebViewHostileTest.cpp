@@ -31,6 +31,7 @@
 #include "tests/support/LocalServerEnvironment.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebSiteFiles.h"
+#include "tests/Vantel/foundation/qmxHTTPWebViewFixture.h"
 #include "tools/broker-sim/FileService.h"
 
 namespace {
@@ -87,59 +88,22 @@ std::string page(const std::string& title, const std::string& body = {}) {
   return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-class qmxHTTPWebViewHostileTest : public testsupport::BrokerRoad {
+class qmxHTTPWebViewHostileTest : public qmxHTTPWebViewFixture<OfferLog> {
  protected:
   void SetUp() override {
-    BrokerRoad::SetUp();
-    port_ = qmxlocalHTTPServer::getShareInstance(2)->port();
-    ASSERT_NE(port_, 0);
-    window_ = platform::View::create<platform::Window>(platform::Rect(0, 0, 320, 568));
+    qmxHTTPWebViewFixture::SetUp();
     window_->makeKeyAndVisible();  // a page's confirm shows its box there
-    web_ = platform::View::create<qmxHTTPWebView>(platform::Rect(0, 0, 320, 500));
-    window_->addSubview(web_);
-    web_->setQmxDelegate(delegate_);
   }
 
   void TearDown() override {
     if (presser_) presser_->invalidate();
-    for (const auto& box : std::vector(g_ayMessageBox)) box->removeFromSuperview();
-    g_ayMessageBox.clear();
-    QMXMessageBoxCount = 0;
-    web_->closeAllHTTPWebView();
-    web_->removeFromSuperview();
-    web_.reset();
-    platform::Window::setKeyWindow(nullptr);
-    window_.reset();
-    BrokerRoad::TearDown();
+    qmxHTTPWebViewFixture::TearDown();
   }
 
-  static void cachePage(const std::string& webPath, const std::string& html) {
-    ASSERT_FALSE(
-        testsupport::writeWebSiteFile(webPath.substr(1) + ".d", brokersim::FileService::storedFile(webPath, html))
-            .empty());
-  }
-  std::string local(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::shared_ptr<qmxUIWebView> top() const { return web_->getCurWebView(); }
-  std::string eval(const std::string& script) const {
-    return top() ? top()->stringByEvaluatingJavaScriptFromString(script) : std::string();
-  }
-  bool shows(const std::string& part) const {
-    auto page = top();
-    return page && page->page().url().find(part) != std::string::npos && !page->isLoading();
-  }
-  bool open(const std::string& url, const std::string& part) {
-    web_->setWebURL(url);
-    return serveUntil([&] { return shows(part); });
-  }
   bool tabFileWritten() const {
     return platform::FileUtil::exists(qmxHttpPrivate::qmxHttpfilepath(qmxHTTPWebView::kTabStatusFile));
   }
 
-  testsupport::LocalServerEnvironment servers_{app_};
-  uint16_t port_ = 0;
-  std::shared_ptr<platform::Window> window_;
-  std::shared_ptr<qmxHTTPWebView> web_;
-  std::shared_ptr<OfferLog> delegate_ = std::make_shared<OfferLog>();
   std::shared_ptr<platform::Timer> presser_;
 };
 

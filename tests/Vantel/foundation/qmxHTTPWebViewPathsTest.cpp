@@ -27,6 +27,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WebSiteFiles.h"
+#include "tests/Vantel/foundation/qmxHTTPWebViewFixture.h"
 #include "tools/broker-sim/FileService.h"
 
 namespace {
@@ -64,38 +65,13 @@ class ScrollRecorder : public platform::ScrollViewDelegate {
   int toTop = 0;
 };
 
-class qmxHTTPWebViewPathsTest : public testsupport::BrokerRoad {
+class qmxHTTPWebViewPathsTest : public qmxHTTPWebViewFixture<PathsDelegate> {
  protected:
   void SetUp() override {
-    BrokerRoad::SetUp();
-    port_ = qmxlocalHTTPServer::getShareInstance(2)->port();
-    ASSERT_NE(port_, 0);
-    window_ = platform::View::create<platform::Window>(platform::Rect(0, 0, 320, 568));
+    qmxHTTPWebViewFixture::SetUp();
     window_->makeKeyAndVisible();
-    web_ = platform::View::create<qmxHTTPWebView>(platform::Rect(0, 0, 320, 500));
-    window_->addSubview(web_);
-    web_->setQmxDelegate(delegate_);
   }
 
-  void TearDown() override {
-    for (const auto& box : std::vector(g_ayMessageBox)) box->removeFromSuperview();
-    g_ayMessageBox.clear();
-    QMXMessageBoxCount = 0;
-    if (web_) {
-      web_->closeAllHTTPWebView();
-      web_->removeFromSuperview();
-    }
-    web_.reset();
-    platform::Window::setKeyWindow(nullptr);
-    window_.reset();
-    BrokerRoad::TearDown();
-  }
-
-  static void cachePage(const std::string& webPath, const std::string& html) {
-    ASSERT_FALSE(
-        testsupport::writeWebSiteFile(webPath.substr(1) + ".d", brokersim::FileService::storedFile(webPath, html))
-            .empty());
-  }
   // Pages /web/<name>.htm titled <name>, with `body` added.
   static void cachePages(const std::vector<std::string>& names, const std::string& body = {}) {
     for (const auto& name : names) cachePage("/web/" + name + ".htm", page(name, body));
@@ -104,21 +80,11 @@ class qmxHTTPWebViewPathsTest : public testsupport::BrokerRoad {
     return "<html><head><title>" + title + "</title></head><body><p id='p'>" + title + "</p>" + body +
            "</body></html>";
   }
-  std::string local(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::string key(const std::string& name) const { return local("/web/" + name + ".htm"); }
 
-  std::shared_ptr<qmxUIWebView> top() const { return web_->getCurWebView(); }
+  using qmxHTTPWebViewFixture::eval;
   static std::string eval(const std::shared_ptr<qmxUIWebView>& page, const std::string& script) {
     return page ? page->stringByEvaluatingJavaScriptFromString(script) : std::string();
-  }
-  std::string eval(const std::string& script) const { return eval(top(), script); }
-  bool shows(const std::string& part) const {
-    auto page = top();
-    return page && page->page().url().find(part) != std::string::npos && !page->isLoading();
-  }
-  bool open(const std::string& url, const std::string& part) {
-    web_->setWebURL(url);
-    return serveUntil([&] { return shows(part); });
   }
   bool openAll(const std::vector<std::string>& names) {
     for (const auto& name : names) {
@@ -143,12 +109,6 @@ class qmxHTTPWebViewPathsTest : public testsupport::BrokerRoad {
     for (const auto& name : names) out.push_back(key(name));
     return out;
   }
-
-  testsupport::LocalServerEnvironment servers_{app_};
-  uint16_t port_ = 0;
-  std::shared_ptr<platform::Window> window_;
-  std::shared_ptr<qmxHTTPWebView> web_;
-  std::shared_ptr<PathsDelegate> delegate_ = std::make_shared<PathsDelegate>();
 };
 
 TEST_F(qmxHTTPWebViewPathsTest, AnEarlierPageOpenedAgainIsMadeAnewOrMovedUp) {

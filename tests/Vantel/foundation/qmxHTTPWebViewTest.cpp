@@ -28,6 +28,7 @@
 #include "tests/support/LocalServerEnvironment.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebSiteFiles.h"
+#include "tests/Vantel/foundation/qmxHTTPWebViewFixture.h"
 #include "tools/broker-sim/BrokerServer.h"
 #include "tools/broker-sim/FileService.h"
 
@@ -52,48 +53,8 @@ class RecordingDelegate : public qmxHTTPWebViewDelegate {
   std::optional<int64_t> answer;  // nothing: the delegate does not answer
 };
 
-class qmxHTTPWebViewTest : public testsupport::BrokerRoad {
+class qmxHTTPWebViewTest : public qmxHTTPWebViewFixture<RecordingDelegate> {
  protected:
-  void SetUp() override {
-    BrokerRoad::SetUp();
-    port_ = qmxlocalHTTPServer::getShareInstance(2)->port();
-    ASSERT_NE(port_, 0);
-    window_ = platform::View::create<platform::Window>(platform::Rect(0, 0, 320, 568));
-    web_ = platform::View::create<qmxHTTPWebView>(platform::Rect(0, 0, 320, 500));
-    window_->addSubview(web_);
-    web_->setQmxDelegate(delegate_);
-  }
-
-  void TearDown() override {
-    if (web_) {
-      web_->closeAllHTTPWebView();
-      web_->removeFromSuperview();
-    }
-    web_.reset();
-    window_.reset();
-    BrokerRoad::TearDown();
-  }
-
-  static void cachePage(const std::string& webPath, const std::string& html) {
-    ASSERT_FALSE(
-        testsupport::writeWebSiteFile(webPath.substr(1) + ".d", brokersim::FileService::storedFile(webPath, html))
-            .empty());
-  }
-  std::string local(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-  std::shared_ptr<qmxUIWebView> top() const { return web_->getCurWebView(); }
-  std::string eval(const std::string& script) const {
-    return top() ? top()->stringByEvaluatingJavaScriptFromString(script) : std::string();
-  }
-  // The top page shows a document whose URL holds `part` and is done loading.
-  bool shows(const std::string& part) const {
-    auto page = top();
-    return page && page->page().url().find(part) != std::string::npos && !page->isLoading();
-  }
-  bool open(const std::string& url, const std::string& part) {
-    web_->setWebURL(url);
-    return serveUntil([&] { return shows(part); });
-  }
   bool offeredContains(const std::string& url) const {
     for (const auto& u : delegate_->offered) {
       if (u == url) return true;
@@ -116,12 +77,6 @@ class qmxHTTPWebViewTest : public testsupport::BrokerRoad {
     ASSERT_TRUE(top()->page().clickElement(id)) << id;
     ASSERT_TRUE(serveUntil(settled ? settled : [&] { return delegate_->offered.size() > before; }));
   }
-
-  testsupport::LocalServerEnvironment servers_{app_};
-  uint16_t port_ = 0;
-  std::shared_ptr<platform::Window> window_;
-  std::shared_ptr<qmxHTTPWebView> web_;
-  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
 };
 
 constexpr const char* kPage = "<html><head><title>%T</title></head><body><p id='p'>%T</p></body></html>";
