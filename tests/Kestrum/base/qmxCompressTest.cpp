@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WireCompress.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testsupport::deflateWith;
 
 Bytes textBytes(size_t n) {
   const std::string line = "SH600000|浦发银行|10.23|+0.15|";
@@ -28,21 +31,6 @@ Bytes noiseBytes(size_t n) {
     x ^= x << 5;
     b = static_cast<uint8_t>(x);
   }
-  return out;
-}
-
-// Deflates with zlib directly; windowBits 15 gives a zlib stream, 31 a gzip file, -15 raw.
-Bytes deflateWith(const Bytes& input, int windowBits) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&s, input.size()) + 32);
-  s.next_in = const_cast<Bytef*>(input.data());
-  s.avail_in = static_cast<uInt>(input.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  deflateEnd(&s);
   return out;
 }
 

@@ -8,23 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WireCompress.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes deflateWith(const Bytes& input, int windowBits) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&s, input.size()) + 32);
-  s.next_in = const_cast<Bytef*>(input.data());
-  s.avail_in = static_cast<uInt>(input.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
+using testsupport::deflateWith;
 
 Bytes textBytes(size_t n) {
   const std::string line = "SH600000|浦发银行|10.23|+0.15|\r\n";

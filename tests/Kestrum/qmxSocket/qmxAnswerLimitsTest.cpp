@@ -17,6 +17,7 @@
 #include "Kestrum/qmxSocket/qmxPassThroughTable.h"
 #include "tests/support/TempAppBundle.h"
 #include "tests/support/WireBytes.h"
+#include "tests/support/WireCompress.h"
 #include "tests/support/WireGlobals.h"
 
 namespace {
@@ -26,18 +27,8 @@ using testsupport::bytesOf;
 using testsupport::concat;
 using testsupport::le16;
 using testsupport::le32;
-
-Bytes serverCipher(const Bytes& plain) {
-  return qmxFramedEncode(plain, *qmxFramedKeyForReceiving(), testsupport::fixedRandom(7));
-}
-
-Bytes zlibOf(const Bytes& plain) {
-  Bytes out(compressBound(plain.size()));
-  uLongf n = out.size();
-  EXPECT_EQ(compress2(out.data(), &n, plain.data(), plain.size(), 9), Z_OK);
-  out.resize(n);
-  return out;
-}
+using testsupport::serverCipher;
+using testsupport::zlibOf;
 
 // One field "DATA" of `valueBytes` zero bytes.
 Bytes zeroField(size_t valueBytes) {

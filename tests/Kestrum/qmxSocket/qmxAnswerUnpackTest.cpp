@@ -12,6 +12,7 @@
 #include "Kestrum/qmxSocket/qmxPassThroughTable.h"
 #include "tests/support/TempAppBundle.h"
 #include "tests/support/WireBytes.h"
+#include "tests/support/WireCompress.h"
 #include "tests/support/WireGlobals.h"
 
 namespace {
@@ -21,19 +22,8 @@ using testsupport::bytesOf;
 using testsupport::concat;
 using testsupport::le16;
 using testsupport::le32;
-
-// What a server sends: ciphered with the key of answers.
-Bytes serverCipher(const Bytes& plain) {
-  return qmxFramedEncode(plain, *qmxFramedKeyForReceiving(), testsupport::fixedRandom(7));
-}
-
-Bytes zlibOf(const Bytes& plain) {
-  Bytes out(compressBound(plain.size()));
-  uLongf n = out.size();
-  EXPECT_EQ(compress(out.data(), &n, plain.data(), plain.size()), Z_OK);
-  out.resize(n);
-  return out;
-}
+using testsupport::serverCipher;
+using testsupport::zlibOf;
 
 Bytes fieldPairs(int count) {
   Bytes out;
