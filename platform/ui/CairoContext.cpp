@@ -23,6 +23,8 @@ CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale :
 CairoContext::~CairoContext() {
   if (pango_) {
     auto guard = pangotext::lock();
+    fonts_.reset();
+    g_object_unref(layout_);
     g_object_unref(pango_);
   }
   cairo_destroy(cr_);
@@ -165,12 +167,17 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
   const Rect r = rect.standardized();
   withAlpha([&] {
     auto guard = pangotext::lock();
-    if (!pango_) pango_ = pangotext::newContext();
+    if (!pango_) {
+      pango_ = pangotext::newContext();
+      layout_ = pango_layout_new(pango_);
+      fonts_ = std::make_unique<pangotext::FontDescriptions>();
+    }
     PangoContext* context = pango_;
+    // The layout notices a changed context (another scale or surface) and lays out again.
     pango_cairo_update_context(cr_, context);
     pangotext::applyFontOptions(context);
-    PangoLayout* layout = pango_layout_new(context);
-    pangotext::configure(layout, text, style, r.width(), r.height(), true);
+    PangoLayout* layout = layout_;
+    pangotext::configure(layout, text, style, r.width(), r.height(), true, *fonts_);
     if (attributed) pangotext::applyAttributes(layout, *attributed);
     double x = r.minX();
     if (pango_layout_get_width(layout) < 0) {
@@ -186,7 +193,6 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
     cairo_move_to(cr_, x, r.minY());
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    g_object_unref(layout);
   });
 }
 

@@ -9,9 +9,14 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
 
+namespace platform::pangotext {
+class FontDescriptions;
+}
+
 struct _cairo;
 struct _cairo_surface;
 struct _PangoContext;
+struct _PangoLayout;
 
 namespace platform {
 
@@ -55,6 +60,9 @@ class CairoContext : public Context {
   // Made with the first text and kept: a screen of cells draws hundreds of texts, and a
   // context of their own would cost each one a font setup. Touched under the text lock.
   _PangoContext* pango_ = nullptr;
+  // Likewise one layout for every text, set afresh for each, and the fonts in use.
+  _PangoLayout* layout_ = nullptr;
+  std::unique_ptr<pangotext::FontDescriptions> fonts_;
   double scale_ = 1;
   bool valid_ = false;
   double alpha_ = 1;

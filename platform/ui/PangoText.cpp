@@ -75,16 +75,38 @@ PangoContext* newContext() {
 
 void applyFontOptions(PangoContext* context) { pango_cairo_context_set_font_options(context, sharedFontOptions()); }
 
-void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, double width, double height,
-               bool forDrawing) {
-  // Pango refuses invalid UTF-8 with a warning; outside text may be anything.
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  pango_layout_set_text(layout, valid, -1);
-  g_free(valid);
+FontDescriptions::~FontDescriptions() { clear(); }
 
-  PangoFontDescription* desc = newFontDescription(style.font);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
+void FontDescriptions::clear() {
+  for (Entry& e : entries_) pango_font_description_free(e.description);
+  entries_.clear();
+}
+
+const PangoFontDescription* FontDescriptions::of(const Font& font) {
+  // A screen uses a handful of fonts: a short list searched in order beats hashing.
+  for (const Entry& e : entries_) {
+    if (e.size == font.pointSize() && e.bold == font.isBold() && e.italic == font.isItalic() &&
+        e.families == font.familyList())
+      return e.description;
+  }
+  constexpr size_t kMaxKept = 32;
+  if (entries_.size() >= kMaxKept) clear();
+  entries_.push_back({font.familyList(), font.pointSize(), font.isBold(), font.isItalic(), newFontDescription(font)});
+  return entries_.back().description;
+}
+
+void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, double width, double height,
+               bool forDrawing, FontDescriptions& fonts) {
+  // Pango refuses invalid UTF-8 with a warning; outside text may be anything.
+  if (text.size() <= G_MAXINT && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  } else {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
+  }
+  pango_layout_set_attributes(layout, nullptr);
+  pango_layout_set_font_description(layout, fonts.of(style.font));
 
   pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
   pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
@@ -92,18 +114,25 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
   pango_layout_set_single_paragraph_mode(layout, singleLine);
   // Modes that do not truncate leave what does not fit to the clip of the drawing.
   const PangoEllipsizeMode ellipsize = forDrawing ? pangoEllipsize(style.lineBreakMode) : PANGO_ELLIPSIZE_NONE;
+  // Pango's own defaults where this text asks for nothing else.
+  int layoutWidth = -1;
+  PangoWrapMode wrap = PANGO_WRAP_WORD;
   if (width > 0 && (!singleLine || ellipsize != PANGO_ELLIPSIZE_NONE)) {
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout,
-                          style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    layoutWidth = static_cast<int>(width * PANGO_SCALE);
+    wrap = style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
   }
-  if (ellipsize == PANGO_ELLIPSIZE_NONE) return;
+  pango_layout_set_width(layout, layoutWidth);
+  pango_layout_set_wrap(layout, wrap);
   pango_layout_set_ellipsize(layout, ellipsize);
-  if (style.numberOfLines > 1) {
-    pango_layout_set_height(layout, -style.numberOfLines);  // negative: a count of lines
-  } else if (style.numberOfLines == 0 && height > 0) {
-    pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+  int layoutHeight = -1;
+  if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+    if (style.numberOfLines > 1) {
+      layoutHeight = -style.numberOfLines;  // negative: a count of lines
+    } else if (style.numberOfLines == 0 && height > 0) {
+      layoutHeight = static_cast<int>(height * PANGO_SCALE);
+    }
   }
+  pango_layout_set_height(layout, layoutHeight);
 }
 
 void applyAttributes(PangoLayout* layout, const AttributedString& text) {

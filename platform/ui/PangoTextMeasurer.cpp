@@ -13,29 +13,29 @@ namespace platform {
 
 namespace {
 
-// Runs `fn` on a fresh layout of the text; all Pango work happens under its lock.
+// Runs `fn` on a layout of the text; all Pango work happens under its lock.
 template <typename Fn>
 auto withLayout(std::string_view text, const Font& font, double width, LineBreakMode mode, int lines, Fn fn) {
   auto guard = pangotext::lock();
-  // One context for every measurement (under the lock): making one per text costs a font
-  // setup each time, and labels measure on every layout pass.
+  // One context, layout and set of fonts for every measurement (under the lock): making
+  // them per text costs a font setup each time, and labels measure on every layout pass.
   static PangoContext* const context = pangotext::newContext();
-  PangoLayout* layout = pango_layout_new(context);
+  static PangoLayout* const layout = pango_layout_new(context);
+  static pangotext::FontDescriptions fonts;
   TextStyle style;
   style.font = font;
   style.lineBreakMode = mode;
   style.numberOfLines = lines;
-  pangotext::configure(layout, text, style, width, 0, false);
-  auto result = fn(layout);
-  g_object_unref(layout);
-  return result;
+  pangotext::configure(layout, text, style, width, 0, false, fonts);
+  return fn(layout);
 }
 
 }  // namespace
 
 double PangoTextMeasurer::lineHeight(const Font& font) const {
-  return withLayout("M", font, 0, LineBreakMode::Clip, 1,
-                    [](PangoLayout* layout) { return pangotext::logicalSize(layout).height; });
+  // The same layout as measuring the line "M", whose size is kept: labels ask for the line
+  // height of their font each time they draw.
+  return PangoTextMeasurer::sizeOfLine("M", font).height;
 }
 
 int PangoTextMeasurer::missingGlyphs(std::string_view text, const Font& font) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/AttributedString.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -78,6 +85,87 @@ TEST(CairoContextTest, TextStaysInItsRectangleAndImagesScale) {
   EXPECT_EQ(image->pixelAt(90, 30), (Image::Pixel{0, 255, 0, 255}));
   EXPECT_FALSE(CairoContext(Size{0, 10}).isValid());
   EXPECT_EQ(CairoContext(Size{0, 10}).image(), nullptr);
+}
+
+// The context lays out text after text in one Pango layout: nothing one text sets (runs,
+// a wrap width, an ellipsis, a line count, an alignment, another scale) may carry over to
+// the next. Each text, drawn after all the others in one context, must come out pixel for
+// pixel as it does alone in a fresh one.
+TEST(CairoContextTest, EachTextDrawsAsInAFreshContext) {
+  const auto style = [](double size, LineBreakMode mode, int lines, TextAlignment alignment, bool bold = false) {
+    TextStyle s;
+    s.font = bold ? Font::boldSystemFont(size) : Font::systemFont(size);
+    s.lineBreakMode = mode;
+    s.numberOfLines = lines;
+    s.alignment = alignment;
+    s.color = Color::black();
+    return s;
+  };
+  AttributedString runs("红色 and big words");
+  TextAttributes red;
+  red.foregroundColor = Color::red();
+  red.backgroundColor = Color::blue();
+  red.font = Font::boldSystemFont(22);
+  runs.addAttributes(red, TextRange{0, 6});
+  const std::string longLine = "a line far too long for its rectangle 演示股份 0123456789";
+  const std::string words = "words that wrap over several lines of a narrow box";
+
+  using Draw = std::function<void(Context&, const Rect&)>;
+  const std::vector<Draw> draws = {
+      [&](Context& c, const Rect& r) { c.drawAttributedText(runs, r, style(14, LineBreakMode::WordWrap, 0, TextAlignment::Left)); },
+      // the same text plain: no colour or font of the runs before
+      [&](Context& c, const Rect& r) { c.drawText(runs.string(), r, style(14, LineBreakMode::WordWrap, 0, TextAlignment::Left)); },
+      [&](Context& c, const Rect& r) { c.drawText(words, r, style(12, LineBreakMode::TruncateTail, 2, TextAlignment::Center)); },
+      // unwrapped and not cut: no width or line count of the text before
+      [&](Context& c, const Rect& r) { c.drawText(longLine, r, style(12, LineBreakMode::Clip, 1, TextAlignment::Left)); },
+      [&](Context& c, const Rect& r) { c.drawText(words, r, style(11, LineBreakMode::TruncateMiddle, 0, TextAlignment::Justified)); },
+      [&](Context& c, const Rect& r) { c.drawText(words, r, style(11, LineBreakMode::CharWrap, 0, TextAlignment::Right, true)); },
+      [&](Context& c, const Rect& r) {
+        c.save();
+        c.translate(r.minX(), r.minY());
+        c.concat(AffineTransform::scale(1.5, 1.5));
+        c.drawText("scaled 放大", Rect(0, 0, r.width() / 1.5, r.height() / 1.5),
+                   style(12, LineBreakMode::Clip, 1, TextAlignment::Left));
+        c.restore();
+      },
+      // back at the context's own scale after the scaled one
+      [&](Context& c, const Rect& r) { c.drawText("1.23% 演示", r, style(13, LineBreakMode::TruncateTail, 1, TextAlignment::Right)); },
+      [&](Context& c, const Rect& r) { c.drawText(std::string("bad \xff\xfe utf-8"), r, style(13, LineBreakMode::Clip, 1, TextAlignment::Center)); },
+      [&](Context& c, const Rect& r) { c.drawText(longLine, r, style(12, LineBreakMode::TruncateHead, 1, TextAlignment::Left)); },
+  };
+  constexpr double kWidth = 120;
+  constexpr double kRow = 40;
+  const Size size{kWidth, kRow * static_cast<double>(draws.size())};
+  const auto row = [&](size_t k) { return Rect(0, kRow * static_cast<double>(k), kWidth, kRow); };
+  // A fraction of a pixel at scale 1.5 puts the boxes off the pixel grid, as screens do.
+  for (const double scale : {1.0, 1.5}) {
+    CairoContext all(size, scale);
+    for (int pass = 0; pass < 2; ++pass)  // drawn twice: the second pass follows the last text
+      for (size_t k = 0; k < draws.size(); ++k) {
+        all.fillRect(row(k), Color::whiteColor());
+        draws[k](all, row(k));
+      }
+    const auto together = all.image();
+    ASSERT_TRUE(together);
+    for (size_t k = 0; k < draws.size(); ++k) {
+      CairoContext alone(size, scale);
+      alone.fillRect(row(k), Color::whiteColor());
+      draws[k](alone, row(k));
+      const auto single = alone.image();
+      ASSERT_TRUE(single);
+      const int top = static_cast<int>(std::ceil(row(k).minY() * scale));
+      const int bottom = static_cast<int>(std::floor(row(k).maxY() * scale));
+      int differing = 0;
+      int inked = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < together->pixelWidth(); ++x) {
+          if (!(together->pixelAt(x, y) == single->pixelAt(x, y))) ++differing;
+          if (single->pixelAt(x, y).r < 128) ++inked;
+        }
+      EXPECT_EQ(differing, 0) << "text " << k << " at scale " << scale;
+      EXPECT_GT(inked, 10) << "text " << k << " drew something";
+    }
+  }
 }
 
 }  // namespace
