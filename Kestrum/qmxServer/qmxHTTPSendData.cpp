@@ -11,6 +11,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxOwnedSelf.h"
 #include "Kestrum/qmxSocket/qmxAnswerLimits.h"
+#include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
@@ -289,9 +290,8 @@ void qmxHTTPSendData::onUnreadableAnswer(uintptr_t lParam) {
     if (nSendRecv_ != kWaiting) return;
   }
   const std::span<const uint8_t> head = record->data;
-  if (head.size() < kqmx2013KeyOffset || head.size() - kqmx2013KeyOffset != reqno_.size() ||
-      !std::equal(reqno_.begin(), reqno_.end(), head.begin() + kqmx2013KeyOffset))
-    return;
+  const std::span<const uint8_t> key = qmxAnswerUnpack::requestKeyIn(head);
+  if (head.size() < kqmx2013KeyOffset || !std::equal(key.begin(), key.end(), reqno_.begin(), reqno_.end())) return;
   if (record->status == qmxSocketEventRecord::kStatusTooLarge) {
     // As an answer above the page's cap: the page gets -1, and does not ask again.
     auto answer = std::make_shared<qmxNewMSParse>();

@@ -48,11 +48,18 @@ qmxAnswerUnpack::qmxAnswerUnpack(int kind, qmxPassThroughTable* table, uint32_t 
       limits_(limits ? limits : &qmxAnswerLimits::shared()),
       maxPlainBytes_(maxPlainBytes) {}
 
-std::span<const uint8_t> qmxAnswerUnpack::clearHead(std::span<const uint8_t> body) {
-  if (g_nqmxProtocol.load() != kqmxVersion2013 || body.size() < kqmx2013KeyOffset) return {};
+std::span<const uint8_t> qmxAnswerUnpack::requestKeyIn(std::span<const uint8_t> body) {
+  if (body.size() < kqmx2013KeyOffset) return {};
   const size_t keyBytes = qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
-  if (keyBytes == 0 || body.size() - kqmx2013KeyOffset < keyBytes) return {};
-  return body.first(kqmx2013KeyOffset + keyBytes);
+  if (body.size() - kqmx2013KeyOffset < keyBytes) return {};
+  return body.subspan(kqmx2013KeyOffset, keyBytes);
+}
+
+std::span<const uint8_t> qmxAnswerUnpack::clearHead(std::span<const uint8_t> body) {
+  if (g_nqmxProtocol.load() != kqmxVersion2013) return {};
+  const std::span<const uint8_t> key = requestKeyIn(body);
+  if (key.empty()) return {};
+  return body.first(kqmx2013KeyOffset + key.size());
 }
 
 qmxAnswerError qmxAnswerUnpack::unpack(std::span<const uint8_t> body, platform::Data& record) {

@@ -61,6 +61,9 @@ class qmxAnswerUnpack {
   // record setActionAns2013 reads as action and key); empty when the key does not lie whole
   // within the body. Under 2011 the key is ciphered with the rest: always empty.
   static std::span<const uint8_t> clearHead(std::span<const uint8_t> body);
+  // The request key in the clear part of a 2013 frame body or answer record (both begin
+  // with it); empty when it does not lie whole within.
+  static std::span<const uint8_t> requestKeyIn(std::span<const uint8_t> body);
 
   // Quiet: failures are not written to the console (a try that another attempt repeats).
   void setQuiet(bool quiet) { quiet_ = quiet; }

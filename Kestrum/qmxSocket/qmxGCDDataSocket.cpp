@@ -44,10 +44,8 @@ std::string currentQueueLabel() {
 // The request key in a 2013 frame body or answer record (both begin with the clear part);
 // "" when there is none.
 std::string requestKeyOf(std::span<const uint8_t> body) {
-  if (body.size() < kqmx2013KeyOffset) return {};
-  const size_t length = qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
-  if (body.size() - kqmx2013KeyOffset < length) return {};
-  return std::string(body.begin() + kqmx2013KeyOffset, body.begin() + kqmx2013KeyOffset + length);
+  const std::span<const uint8_t> key = qmxAnswerUnpack::requestKeyIn(body);
+  return std::string(key.begin(), key.end());
 }
 
 // The request key of a 2013 request packet (marker and length before the body).

@@ -851,23 +851,32 @@ void WebPage::addNativeFunction(const std::string& name, NativeFunction function
   }
   script_->defineFunction("", name, [weak = weak_from_this(), documentId = documentId_,
                                      function](const std::vector<WebScriptArg>& args) -> WebScriptValue {
-    // Bound to the document it was made for: an old script gets nothing of a newer one.
     auto page = weak.lock();
-    if (!page || page->documentId_ != documentId) {
+    if (!page) {
       return std::monostate{};
     }
-    std::vector<std::string> texts;
-    for (const WebScriptArg& arg : args) {
-      texts.push_back(arg.kind == WebScriptArg::Kind::Undefined ? "undefined" : arg.text);
-    }
-    ++page->nativeDepth_;
-    std::optional<std::string> result = function(texts);
-    page->nativeCallEnded();
-    if (result) {
-      return *result;
-    }
-    return std::monostate{};
+    return page->callForDocument(documentId, [&]() -> WebScriptValue {
+      std::vector<std::string> texts;
+      for (const WebScriptArg& arg : args) {
+        texts.push_back(arg.kind == WebScriptArg::Kind::Undefined ? "undefined" : arg.text);
+      }
+      if (std::optional<std::string> result = function(texts)) {
+        return *result;
+      }
+      return std::monostate{};
+    });
   });
+}
+
+WebScriptValue WebPage::callForDocument(uint64_t documentId, const std::function<WebScriptValue()>& call) {
+  // Bound to the document it was made for: an old script gets nothing of a newer one.
+  if (documentId_ != documentId) {
+    return std::monostate{};
+  }
+  ++nativeDepth_;
+  WebScriptValue result = call();
+  nativeCallEnded();
+  return result;
 }
 
 void WebPage::retireScript() {
@@ -999,13 +1008,10 @@ void WebPage::defineBridge() {
     script_->defineFunction("__qmx", name, [weak, documentId = documentId_, fn = std::move(fn)](
                                                const std::vector<WebScriptArg>& args) -> WebScriptValue {
       auto page = weak.lock();
-      if (!page || page->documentId_ != documentId) {
+      if (!page) {
         return std::monostate{};
       }
-      ++page->nativeDepth_;
-      WebScriptValue result = fn(*page, args);
-      page->nativeCallEnded();
-      return result;
+      return page->callForDocument(documentId, [&] { return fn(*page, args); });
     });
   };
   auto arg = [](const std::vector<WebScriptArg>& args, size_t i) -> const WebScriptArg& {

@@ -229,6 +229,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
 
   void setUpScript();
   void retireScript();
+  // Runs a native or bridge call made for that document, if it is still the one shown.
+  WebScriptValue callForDocument(uint64_t documentId, const std::function<WebScriptValue()>& call);
   void nativeCallEnded();
   void defineBridge();
   void scriptRequest(const std::vector<WebScriptArg>& args);

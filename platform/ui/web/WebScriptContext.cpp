@@ -177,6 +177,8 @@ struct WebScriptContext::Run {
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
+  // What the process grew by since the entry began, at this resident size.
+  size_t grownBy(size_t resident) const { return resident > residentAtStart ? resident - residentAtStart : 0; }
 
   WebScriptContext& context;
   int64_t start = 0;
@@ -231,7 +233,7 @@ bool runsShouldEnd() {
     if (!run->outermost) {
       continue;
     }
-    const size_t grown = run->context.grown_ + (resident > run->residentAtStart ? resident - run->residentAtStart : 0);
+    const size_t grown = run->context.grown_ + run->grownBy(resident);
     if (options.scriptMemoryBytes > 0 && grown > options.scriptMemoryBytes) {
       run->ended = WebScriptContext::Overrun::Memory;
       run->context.halted_ = true;
@@ -275,8 +277,7 @@ void WebScriptContext::finishRun(Run& run) {
   const int64_t end = nowNanoseconds();
   spent_.emplace_back(end, std::max<int64_t>(0, end - run.start - run.waited));
   if (options.scriptMemoryBytes > 0) {
-    const size_t resident = residentBytes();
-    grown_ += resident > run.residentAtStart ? resident - run.residentAtStart : 0;
+    grown_ += run.grownBy(residentBytes());
     if (grown_ > options.scriptMemoryBytes) {
       halted_ = true;
     }
@@ -358,10 +359,9 @@ std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view co
     return std::nullopt;
   }
   const std::string uri(sourceUrl);
-  JSCValue* result = nullptr;
   Run run(*this);
-  result = jsc_context_evaluate_with_source_uri(context_, code.data(), static_cast<gssize>(code.size()),
-                                                uri.empty() ? nullptr : uri.c_str(), 1);
+  JSCValue* result = jsc_context_evaluate_with_source_uri(context_, code.data(), static_cast<gssize>(code.size()),
+                                                          uri.empty() ? nullptr : uri.c_str(), 1);
   std::optional<std::string> text;
   if (!reportException(&run)) {
     text = (result == nullptr || jsc_value_is_undefined(result) || jsc_value_is_null(result))
