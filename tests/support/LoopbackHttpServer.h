@@ -58,6 +58,21 @@ class LoopbackHttpServer {
     std::string body;
     // False: no Content-Length is added, so the body runs until the connection closes.
     bool contentLength = true;
+
+    // A page: `headers`, then a Content-Type of HTML.
+    static Response html(std::string body, Headers headers = {}) {
+      Response response;
+      response.headers = std::move(headers);
+      response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+      response.body = std::move(body);
+      return response;
+    }
+    static Response redirect(const std::string& location) {
+      Response response;
+      response.status = 302;
+      response.headers = {{"Location", location}};
+      return response;
+    }
   };
 
   using Handler = std::function<Response(const Request&)>;

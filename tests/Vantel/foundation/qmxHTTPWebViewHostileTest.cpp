@@ -37,6 +37,7 @@
 namespace {
 
 using testsupport::LoopbackHttpServer;
+using Reply = LoopbackHttpServer::Response;
 
 class OfferLog : public qmxHTTPWebViewDelegate {
  public:
@@ -53,20 +54,6 @@ class OfferLog : public qmxHTTPWebViewDelegate {
 
 std::string pathOf(const LoopbackHttpServer::Request& request) {
   return request.target.substr(0, request.target.find('?'));
-}
-
-LoopbackHttpServer::Response htmlReply(std::string body) {
-  LoopbackHttpServer::Response response;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  response.body = std::move(body);
-  return response;
-}
-
-LoopbackHttpServer::Response redirectReply(const std::string& location) {
-  LoopbackHttpServer::Response response;
-  response.status = 302;
-  response.headers = {{"Location", location}};
-  return response;
 }
 
 std::string percentEncoded(const std::string& text) {
@@ -117,8 +104,8 @@ TEST_F(qmxHTTPWebViewHostileTest, AForeignReloadRedirectedToTheLocalServerGetsNo
   std::atomic<int> visits{0};
   LoopbackHttpServer evil([&](const LoopbackHttpServer::Request&) {
     // The first visit reloads itself; the reload is sent to the local server.
-    if (visits++ == 0) return htmlReply(page("Evil", "<script>location.reload()</script>"));
-    return redirectReply(echoUrl);
+    if (visits++ == 0) return Reply::html(page("Evil", "<script>location.reload()</script>"));
+    return Reply::redirect(echoUrl);
   });
   echoUrl = local("/reqlocal?x=" + percentEncoded(payload));
   cachePage("/web/home.htm", page("Home", "<a id='evil' href='" + evil.url("/e.htm") + "'>e</a>"));
@@ -171,10 +158,10 @@ TEST_F(qmxHTTPWebViewHostileTest, AForeignServerRedirectingToACommandLinkNeverRu
   testsupport::NotificationLog posts(qmxHTTPWebView::kTabBarNotification);
   LoopbackHttpServer evil([&](const LoopbackHttpServer::Request& request) {
     const std::string path = pathOf(request);
-    if (path == "/tab") return redirectReply("http://action:1901/?tab1=7");
-    if (path == "/tick") return redirectReply("http://action:10077/");
-    if (path == "/box") return redirectReply("http://action:3413/?content=pay");
-    return htmlReply(page("Evil", "<a id='again' href='/tab'>t</a>"));
+    if (path == "/tab") return Reply::redirect("http://action:1901/?tab1=7");
+    if (path == "/tick") return Reply::redirect("http://action:10077/");
+    if (path == "/box") return Reply::redirect("http://action:3413/?content=pay");
+    return Reply::html(page("Evil", "<a id='again' href='/tab'>t</a>"));
   });
   cachePage("/web/home.htm", page("Home", "<a id='tab' href='" + evil.url("/tab") + "'>t</a>"
                                           "<a id='tick' href='" + evil.url("/tick") + "'>t</a>"
@@ -212,7 +199,7 @@ TEST_F(qmxHTTPWebViewHostileTest, AForeignServerRedirectingToACommandLinkNeverRu
 TEST_F(qmxHTTPWebViewHostileTest, AForeignScriptWaitingInAConfirmGetsNothingOfTheLocalPageAfterIt) {
   LoopbackHttpServer evil([&](const LoopbackHttpServer::Request&) {
     // Goes back to the application's page, waits in a dialog while it loads, then tries it.
-    return htmlReply(page("Evil",
+    return Reply::html(page("Evil",
                           "<script>"
                           "history.back();"
                           "confirm('wait');"

@@ -21,21 +21,7 @@ namespace platform {
 namespace {
 
 using testsupport::LoopbackHttpServer;
-
-LoopbackHttpServer::Response htmlReply(std::string body, LoopbackHttpServer::Headers headers = {}) {
-  LoopbackHttpServer::Response response;
-  response.headers = std::move(headers);
-  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  response.body = std::move(body);
-  return response;
-}
-
-LoopbackHttpServer::Response redirectReply(const std::string& location) {
-  LoopbackHttpServer::Response response;
-  response.status = 302;
-  response.headers = {{"Location", location}};
-  return response;
-}
+using Reply = LoopbackHttpServer::Response;
 
 WebRequest get(const std::string& url) {
   WebRequest request;
@@ -88,12 +74,12 @@ class WebPageProvenanceTest : public testing::Test {
 TEST_F(WebPageProvenanceTest, ReloadAndHistoryKeepTheInitiatorOfTheirEntry) {
   LoopbackHttpServer foreign([](const LoopbackHttpServer::Request& request) {
     if (pathOf(request) == "/b") {
-      return htmlReply("<title>B</title><a id='next' href='/b2'>n</a>", {{"Set-Cookie", "s=1; SameSite=Strict"}});
+      return Reply::html("<title>B</title><a id='next' href='/b2'>n</a>", {{"Set-Cookie", "s=1; SameSite=Strict"}});
     }
-    return htmlReply("<title>B2</title>");
+    return Reply::html("<title>B2</title>");
   });
   LoopbackHttpServer home([&](const LoopbackHttpServer::Request&) {
-    return htmlReply("<title>A</title><a id='go' href='" + otherSite(foreign, "/b") + "'>go</a>");
+    return Reply::html("<title>A</title><a id='go' href='" + otherSite(foreign, "/b") + "'>go</a>");
   });
   page_->loadRequest(get(home.url("/a")));
   ASSERT_TRUE(waitForLoads(1));
@@ -132,11 +118,11 @@ TEST_F(WebPageProvenanceTest, ReloadAndHistoryKeepTheInitiatorOfTheirEntry) {
 TEST_F(WebPageProvenanceTest, ARedirectChainStaysCrossSiteOnceAHopWas) {
   std::string viaForeign;
   LoopbackHttpServer home([&](const LoopbackHttpServer::Request& request) {
-    if (pathOf(request) == "/setup") return htmlReply("<title>set</title>", {{"Set-Cookie", "k=1; SameSite=Strict"}});
-    if (pathOf(request) == "/r") return redirectReply(viaForeign);
-    return htmlReply("<title>final</title>");
+    if (pathOf(request) == "/setup") return Reply::html("<title>set</title>", {{"Set-Cookie", "k=1; SameSite=Strict"}});
+    if (pathOf(request) == "/r") return Reply::redirect(viaForeign);
+    return Reply::html("<title>final</title>");
   });
-  LoopbackHttpServer foreign([&](const LoopbackHttpServer::Request&) { return redirectReply(home.url("/final")); });
+  LoopbackHttpServer foreign([&](const LoopbackHttpServer::Request&) { return Reply::redirect(home.url("/final")); });
   viaForeign = otherSite(foreign, "/x");
   page_->loadRequest(get(home.url("/setup")));
   ASSERT_TRUE(waitForLoads(1));
@@ -206,11 +192,11 @@ TEST_F(WebPageProvenanceTest, AScriptThatOutlivesItsDocumentReachesNothingOfTheN
   });
   LoopbackHttpServer server([](const LoopbackHttpServer::Request& request) {
     if (pathOf(request) == "/next") {
-      return htmlReply("<title>Next</title><script>hostEcho('next:' + document.cookie)</script>",
+      return Reply::html("<title>Next</title><script>hostEcho('next:' + document.cookie)</script>",
                        {{"Set-Cookie", "sid=secret"}});
     }
     // It leaves, waits in a dialog while the next document arrives, then tries that one.
-    return htmlReply(
+    return Reply::html(
         "<title>Old</title><script>"
         "location.href = '/next';"
         "var ok = confirm('wait');"
