@@ -111,6 +111,14 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addGridEntries(list);
     addFormContainerEntries(list);
     addPickerEntries(list);
+    addTitleBarEntries(list);
+    addCommandRowEntries(list);
+    addSegmentEntries(list);
+    addSwitchEntries(list);
+    addTabViewEntries(list);
+    addPageBarEntries(list);
+    addMorePanelEntries(list);
+    addDrawnWidgetEntries(list);
     return list;
   }();
   return all;

@@ -92,4 +92,12 @@ class qmxDemoGallery {
   static void addGridEntries(std::vector<Entry>& entries);
   static void addFormContainerEntries(std::vector<Entry>& entries);
   static void addPickerEntries(std::vector<Entry>& entries);
+  static void addTitleBarEntries(std::vector<Entry>& entries);
+  static void addCommandRowEntries(std::vector<Entry>& entries);
+  static void addSegmentEntries(std::vector<Entry>& entries);
+  static void addSwitchEntries(std::vector<Entry>& entries);
+  static void addTabViewEntries(std::vector<Entry>& entries);
+  static void addPageBarEntries(std::vector<Entry>& entries);
+  static void addMorePanelEntries(std::vector<Entry>& entries);
+  static void addDrawnWidgetEntries(std::vector<Entry>& entries);
 };

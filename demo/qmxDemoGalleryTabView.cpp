@@ -1,0 +1,7 @@
+// Gallery entries of the closable tab view and progress overlay.
+
+#include <vector>
+
+#include "demo/qmxDemoGallery.h"
+
+void qmxDemoGallery::addTabViewEntries(std::vector<Entry>& entries) { (void)entries; }
