@@ -13,8 +13,8 @@
 //   3. the fallback bundle "qmx.bundle" of the main bundle.
 // The first folder holding any candidate wins. When it gives no image (no file, or one
 // that does not decode), the main bundle's own named lookup is asked for the same names
-// (the first without extension, the others with it). Images read from a found file are
-// read again on every call; only the named lookup caches.
+// (the first without extension, the others with it). A lookup is remembered until a file
+// or folder it depends on changes; outside a drawing every call looks at them again.
 //
 // Names may come from property strings and list files: a name (with its addition) that is
 // not one relative path inside its folder (absolute, a "." or ".." component, NUL or

@@ -67,12 +67,14 @@ class Bundle {
   const Value& objectForInfoDictionaryKey(std::string_view key) const;
   // "CFBundleIdentifier"; "" when absent.
   std::string bundleIdentifier() const;
+  // The localisation folders ("<language>.lproj") that pathForResource searches after
+  // the folder itself, in order.
+  std::vector<std::string> localizationFolders() const;
 
  private:
   explicit Bundle(std::string path);
 
   std::string findIn(const std::string& folder, const std::string& file) const;
-  std::vector<std::string> localizationFolders() const;
 
   const std::string path_;
   mutable std::mutex mutex_;

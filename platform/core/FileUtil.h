@@ -43,6 +43,15 @@ class FileUtil {
   static bool exists(const std::string& path);
   static bool isDirectory(const std::string& path);
   static bool isRegularFile(const std::string& path);
+  // What changes when a file or folder is replaced, written or has entries added or
+  // removed (a rename into a folder changes the folder); nothing when nothing is there.
+  struct ChangeStamp {
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const ChangeStamp&) const = default;
+  };
+  static std::optional<ChangeStamp> changeStamp(const std::string& path);
   // Size of a regular file; nothing when it is not one.
   static std::optional<uint64_t> fileSize(const std::string& path);
   // Removes a file or an empty folder; true when nothing is there afterwards.

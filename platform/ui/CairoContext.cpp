@@ -112,6 +112,19 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
   });
 }
 
+void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
+  withAlpha([&] {
+    cairo_new_path(cr_);
+    for (const Rect& rect : rects) {
+      if (rect.isEmpty()) continue;
+      const Rect r = rect.standardized();
+      cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    }
+    cairosupport::setSource(cr_, color);
+    cairo_fill(cr_);
+  });
+}
+
 void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {
   if (rect.isNull() || lineWidth <= 0) return;
   withAlpha([&] {

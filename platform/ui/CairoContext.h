@@ -38,6 +38,7 @@ class CairoContext : public Context {
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
+  void fillRects(std::span<const Rect> rects, const Color& color) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawImage(const Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;

@@ -4,6 +4,7 @@
 // clip, alpha and blend. The Cairo context paints pixels; the recording context lists
 // the operations for tests.
 
+#include <span>
 #include <string_view>
 
 #include "platform/ui/AffineTransform.h"
@@ -45,6 +46,10 @@ class Context {
   // Rectangles with rounded corners when radius > 0. A stroke is centred on the outline.
   virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
   virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) = 0;
+  // Rectangles that do not overlap, in one colour: the same as filling each, in one go.
+  virtual void fillRects(std::span<const Rect> rects, const Color& color) {
+    for (const Rect& r : rects) fillRect(r, color);
+  }
   virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
   // The image scaled to fill the rectangle.
   virtual void drawImage(const Image& image, const Rect& rect) = 0;

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "platform/ui/CairoContext.h"
@@ -80,7 +81,23 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
 
 }  // namespace
 
+namespace {
+thread_local uint64_t t_openPass = 0;
+std::atomic<uint64_t> g_lastPass{0};
+}  // namespace
+
+DrawingPass::DrawingPass() : outermost_(t_openPass == 0) {
+  if (outermost_) t_openPass = ++g_lastPass;
+}
+
+DrawingPass::~DrawingPass() {
+  if (outermost_) t_openPass = 0;
+}
+
+uint64_t DrawingPass::current() { return t_openPass; }
+
 void drawViewTree(View& view, Context& context) {
+  const DrawingPass pass;
   view.layoutIfNeeded();
   drawNode(view, context, 1, std::nullopt);
 }

@@ -6,6 +6,7 @@
 // alpha are skipped with their subviews; alpha multiplies down the tree. A subview's
 // transform turns and scales it, with everything inside it, about its centre.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,22 @@ namespace platform {
 class Context;
 class Image;
 class View;
+
+// One drawing of a tree on this thread. Files a drawing reads (images by name) are taken
+// not to change while it lasts, so lookups may be checked against the disk once a pass
+// instead of once a call. Nested passes belong to the outermost.
+class DrawingPass {
+ public:
+  DrawingPass();
+  ~DrawingPass();
+  DrawingPass(const DrawingPass&) = delete;
+  DrawingPass& operator=(const DrawingPass&) = delete;
+  // The pass open on this thread, or 0 outside any drawing; each pass has a new number.
+  static uint64_t current();
+
+ private:
+  bool outermost_;
+};
 
 // Lays the tree out, then draws it with the view's bounds origin at the context's
 // current origin.

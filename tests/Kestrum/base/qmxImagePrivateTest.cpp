@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/core/FileUtil.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/ViewRenderer.h"
 #include "tests/support/TempAppBundle.h"
 
 using platform::Color;
@@ -218,3 +224,68 @@ TEST_F(qmxImagePrivateTest, ColourImagesAreOnePixel) {
 }
 
 }  // namespace
+
+// Every file and folder under `root` last changed `secondsAgo` ago: lookups made over such
+// a tree are remembered (a fresher time could hide a second change in the same clock step).
+void ageFolder(const std::string& root, int secondsAgo) {
+  const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    std::filesystem::last_write_time(entry.path(), when);
+  std::filesystem::last_write_time(root, when);
+}
+
+void ageTree(const testsupport::TempAppBundle& app, int secondsAgo) {
+  ageFolder(app.home(), secondsAgo);
+  ageFolder(app.mainBundle(), secondsAgo);
+}
+
+TEST_F(qmxImagePrivateTest, ARememberedLookupSeesEveryChangeOfItsFilesAndFolders) {
+  struct Case {
+    const char* change;
+    // Given the image's base name and the path of its file in the resource bundle.
+    std::function<void(const std::string& base, const std::string& resource)> apply;
+    int width;  // of the image found afterwards
+  };
+  const Case cases[] = {
+      {"the file replaced",
+       [this](const auto& base, const auto&) { write(Where::Resources, base + ".png", pngOfWidth(3)); }, 3},
+      {"the file rewritten in place",
+       [](const auto&, const auto& resource) {
+         std::ofstream(resource, std::ios::binary | std::ios::trunc) << pngOfWidth(4);
+       },
+       4},
+      {"a downloaded copy arrived",
+       [this](const auto& base, const auto&) { write(Where::Documents, base + ".png", pngOfWidth(5)); }, 5},
+      {"the file removed", [](const auto&, const auto& resource) { FileUtil::remove(resource); }, 2},
+  };
+  app.writeDocumentsFile("keep", "");  // the documents folder exists, the downloaded copy does not
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::string base = "icon" + std::to_string(++k);
+    const std::string resource = write(Where::Resources, base + ".png", pngOfWidth(1));
+    write(Where::Fallback, base + ".png", pngOfWidth(2));
+    ageTree(app, 60);
+    const auto first = imageQmxNamed(base + ".png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pixelWidth(), 1);
+    EXPECT_EQ(imageQmxNamed(base + ".png"), first) << "nothing changed: the same image";
+    c.apply(base, resource);
+    const auto after = imageQmxNamed(base + ".png");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pixelWidth(), c.width);
+  }
+}
+
+TEST_F(qmxImagePrivateTest, WithinOneDrawingAChangeShowsFromTheNextDrawing) {
+  write(Where::Resources, "icon.png", pngOfWidth(1));
+  ageTree(app, 60);
+  {
+    const platform::DrawingPass pass;
+    EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 1);
+    write(Where::Resources, "icon.png", pngOfWidth(2));
+    EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 1) << "files hold still while a screen is drawn";
+  }
+  const platform::DrawingPass next;
+  EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 2);
+}
