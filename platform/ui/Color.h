@@ -28,6 +28,8 @@ class Color {
   static Color gray() { return white(0.5); }
   static Color lightGray() { return white(2.0 / 3); }
   static Color darkGray() { return white(1.0 / 3); }
+  // The platform's light text colour: white at 60 %.
+  static Color lightText() { return white(1, 0.6); }
   static Color red() { return {1, 0, 0}; }
   static Color green() { return {0, 1, 0}; }
   static Color blue() { return {0, 0, 1}; }

@@ -127,6 +127,14 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"QMXToggleSwitch", 0, "phone", "on"},
+      {"QMXToggleSwitch", 1, "tablet", "off"},
+      {"DralCustomSwitch", 0, "phone", "off"},
+      {"DralCustomSwitch", 1, "tablet", "on"},
+      {"qmxUISegment", 1, "phone", "left"},
+      {"qmxUISegment", 0, "tablet", "right"},
+      {"qmxUINewTitleView", 0, "phone"},
+      {"qmxUINewTitleView", 1, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
