@@ -104,7 +104,9 @@ TEST_F(qmxUINineGridViewTest, LaysCellsOutRowByRowOverThePages) {
 }
 
 TEST_F(qmxUINineGridViewTest, NewCellPlacesItsTitleAtItsFirstLayout) {
-  auto g = grid(cells({1201, 2, 3}));
+  // The cells are made by the one layout that the records start.
+  auto g = View::create<qmxUINineGridView>(Rect(0, 0, 300, 300));
+  g->setAyCellData(cells({1201, 2, 3}));
   auto first = cell(*g, 0);
   ASSERT_TRUE(first);
   // A 100 x 90 cell with a 46-point icon: the label lies 2 points under the icon.
