@@ -127,6 +127,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"qmxToolbarMoreView", 0, "phone", "grid"},
+      {"qmxToolbarMoreView", 1, "tablet", "list"},
+      {"qmxUINineGridView", 1, "phone", "paged"},
+      {"qmxUINineGridView", 0, "tablet", "traderights"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
