@@ -5,8 +5,10 @@
 // page indicator at the bottom centre while the grid has more than one page. Records
 // fill the whole content row by row: with 3 rows, 6 columns and 3 per page, the first
 // page shows records 0-2, 6-8 and 12-14. Rows are at most 90 points high; fCellSize
-// makes them that high at least (scrolling down), except in the more panel. A tap on a
-// cell reports its record to the delegate (not retained).
+// makes them that high at least (scrolling down), except in the more panel. The
+// indicator's page count follows the column counts at every layout, and it hides once
+// the grid no longer pages. A tap on a cell reports its record to the delegate (not
+// retained).
 //
 // Trade rights: the host posts "QMXNotifi_CheckTradeGrid" with a dictionary
 // {"FunctionID", "Show", "ShowAll"} (keys in any case; a missing one reads 0). Each
