@@ -135,6 +135,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUISegment", 0, "tablet", "right"},
       {"qmxUINewTitleView", 0, "phone"},
       {"qmxUINewTitleView", 1, "tablet"},
+      {"qmxToolbarMoreView", 0, "phone", "grid"},
+      {"qmxToolbarMoreView", 1, "tablet", "list"},
+      {"qmxUINineGridView", 1, "phone", "paged"},
+      {"qmxUINineGridView", 0, "tablet", "traderights"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
