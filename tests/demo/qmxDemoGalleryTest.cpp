@@ -127,6 +127,11 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"QMXUIBaseTitleViewOld", 0, "phone", "stock"},
+      {"QMXUIBaseTitleViewOld", 1, "tablet", "stock"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
+      {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
