@@ -101,7 +101,12 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
                               b.setBHasCloseBtn(true);
                               b.setTitle("公告");
                             }}}));
-  entries.push_back(entry("QMXUIBaseTitleViewOld", "image-title", {{0x4100, 0x1000, title("首页"), title("首页")}}));
+  entries.push_back({"QMXUIBaseTitleViewOld", "image-title", [=](View& root, qmxDemoGallery::Scene& scene) {
+                       // The title image heads the home screen; the screen's own text is below it.
+                       buildBars(root, scene, {{0x4100, 0x1000, title("首页"), title("首页")}});
+                       qmxDemoGalleryLabel(root, "今日市场概览", Rect(16, kBarHeight + 16, root.bounds().width() - 32, 24), 16,
+                                           qmxThemeTextColorLabel());
+                     }});
 #ifdef QMX_GALLERY_HAS_CONFIGURED_TITLE
   // Without a layout string the configured bar is the bar by type bits.
   const auto configured = [](int type) -> std::shared_ptr<Bar> { return QMXUIBaseTitleView::initWithFrame(Rect(), type); };
