@@ -139,6 +139,11 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxToolbarMoreView", 1, "tablet", "list"},
       {"qmxUINineGridView", 1, "phone", "paged"},
       {"qmxUINineGridView", 0, "tablet", "traderights"},
+      {"QMXUIBaseTitleViewOld", 0, "phone", "stock"},
+      {"QMXUIBaseTitleViewOld", 1, "tablet", "stock"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
+      {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
