@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Vantel/bars/QMXUIBaseTitleView.h"
 #include "Vantel/bars/qmxUIBarButtonItem.h"
 #include "Vantel/bars/qmxUITradeToolBarView.h"
 #include "Vantel/foundation/qmxBaseViewUIView.h"
@@ -43,7 +44,8 @@ void buildToolbar(View& root) {
   const Rect area = screen->bounds();
   auto bar = View::create<platform::Toolbar>(Rect(0, area.height() - 44, area.width(), 44));
   bar->setBarStyle(platform::BarStyle::Black);
-  bar->setBackgroundColor(qmxThemeBackgroundColorToolBar());
+  // The slots' titles are white in every skin, so the bar takes the title band's dark colour.
+  bar->setBackgroundColor(qmxThemeBackgroundColorTitle());
   screen->addSubview(bar);
   qmxUIBarButtonItem::GetToolBarItemByArray({"行情|3201", "自选|3202", "交易|3203", "资讯|3204", "更多|3205"},
                                             nullptr, bar.get());
@@ -83,6 +85,24 @@ void buildTradeToolBar(View& root, int64_t pageType, const std::string& title) {
   bar->SetBtnArrayByPageType(pageType);
 }
 
+// A quote screen headed by the configured bar; on a tablet the bar is its base class.
+void buildConfiguredTitle(View& root, const std::string& layout, bool stock) {
+  auto screen = View::create(root.bounds());
+  screen->setBackgroundColor(qmxThemeBackgroundColor());
+  root.addSubview(screen);
+  auto bar = View::create<QMXUIBaseTitleView>();
+  bar->setBackgroundColor(qmxThemeBackgroundColorTitle());
+  bar->setNsType(layout);
+  bar->setFrame(Rect(0, 0, screen->bounds().width(), 44));
+  screen->addSubview(bar);
+  // A stock screen shows the stock instead of a title.
+  if (stock)
+    bar->setCurrentStockInfo("600036", "SH.招商银行");
+  else
+    bar->setTitle("自选股");
+  orderRows(*screen, 44);
+}
+
 }  // namespace
 
 void qmxDemoGallery::addCommandRowEntries(std::vector<Entry>& entries) {
@@ -93,4 +113,8 @@ void qmxDemoGallery::addCommandRowEntries(std::vector<Entry>& entries) {
                           [](View& root, Scene&) { buildTradeToolBar(root, 3803, "委托买入"); }});
   entries.push_back(Entry{"qmxUITradeToolBarView", "cancel",
                           [](View& root, Scene&) { buildTradeToolBar(root, 3805, "撤单"); }});
+  entries.push_back(Entry{"QMXUIBaseTitleView", "layout",
+                          [](View& root, Scene&) { buildConfiguredTitle(root, "10|09|00|09|00", false); }});
+  entries.push_back(Entry{"QMXUIBaseTitleView", "layout-stock",
+                          [](View& root, Scene&) { buildConfiguredTitle(root, "10|01|1|02|00", true); }});
 }

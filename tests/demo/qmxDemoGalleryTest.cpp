@@ -127,6 +127,11 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"qmxUIBarButtonItem", 0, "phone", "toolbar"},
+      {"qmxUIBarButtonItem", 1, "phone", "traderow"},
+      {"qmxUIBarButtonItem", 0, "tablet", "strip"},
+      {"qmxUITradeToolBarView", 1, "phone", "order"},
+      {"qmxUITradeToolBarView", 0, "tablet", "cancel"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
