@@ -41,6 +41,11 @@ class BarButtonItem : public Object {
   void setStyle(BarButtonItemStyle style) { style_ = style; }
   BarButtonSystemItem systemItem() const { return systemItem_; }
   const std::shared_ptr<View>& customView() const { return customView_; }
+  // Any item may carry a view of its own, also a space (a slot that shows a button).
+  void setCustomView(std::shared_ptr<View> view) { customView_ = std::move(view); }
+  // YES for items that place their custom view themselves: the toolbar then keeps the
+  // view's frame (and its colours) instead of laying it out in the row.
+  virtual bool placesCustomView() const { return false; }
   int64_t tag() const { return tag_; }
   void setTag(int64_t tag) { tag_ = tag; }
   // A fixed space's width, or a titled item's (0: as wide as its content).
@@ -60,6 +65,8 @@ class BarButtonItem : public Object {
 
  protected:
   BarButtonItem() = default;
+  // For subclasses that are a system kind of item and carry more.
+  void setSystemItem(BarButtonSystemItem item) { systemItem_ = item; }
 
  private:
   std::string title_;

@@ -33,8 +33,6 @@ class Color {
   static Color red() { return {1, 0, 0}; }
   static Color green() { return {0, 1, 0}; }
   static Color blue() { return {0, 0, 1}; }
-  // The platform's colour for text on dark backgrounds: white at 60 % opacity.
-  static Color lightText() { return white(1, 0.6); }
 
   Space space() const { return space_; }
   // Red, green and blue (a white level gives it to all three); a pattern has none.

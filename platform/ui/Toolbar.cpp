@@ -108,6 +108,11 @@ void Toolbar::layoutSubviews() {
     const BarButtonItem& item = *items_[i];
     const double w = item.systemItem() == BarButtonSystemItem::FlexibleSpace ? share : itemWidth(item);
     const auto& view = itemViews_[i];
+    if (view && item.customView() && item.placesCustomView()) {
+      itemRects_.push_back(view->frame());
+      x += w;
+      continue;
+    }
     double h = size.height;
     if (view && item.customView()) h = std::min(view->frame().height(), size.height);
     const Rect r(x, (size.height - h) / 2, w, h);

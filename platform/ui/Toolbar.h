@@ -2,7 +2,8 @@
 // Toolbar: a bar of items laid out left to right. Spaces take their width (flexible
 // spaces share what is left); other items are shown by a button of the toolbar's (or
 // their custom view), as wide as their width or their content, vertically centred.
-// Pressing such a button performs the item's action.
+// Pressing such a button performs the item's action. An item that places its custom view
+// itself keeps the frame it gave the view; the row only reserves the item's width.
 
 #include <memory>
 #include <optional>

@@ -144,6 +144,11 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
+      {"qmxUIBarButtonItem", 0, "phone", "toolbar"},
+      {"qmxUIBarButtonItem", 1, "phone", "traderow"},
+      {"qmxUIBarButtonItem", 0, "tablet", "strip"},
+      {"qmxUITradeToolBarView", 1, "phone", "order"},
+      {"qmxUITradeToolBarView", 0, "tablet", "cancel"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;

@@ -56,6 +56,43 @@ TEST_F(BarsTest, ToolbarLaysItemsOutAndPressesThem) {
   EXPECT_EQ(button->superview(), nullptr);
 }
 
+// A slot item as a command row makes it: a fixed space whose button sits where the item says.
+class SlotItem : public BarButtonItem {
+ public:
+  QMX_OBJECT(SlotItem, BarButtonItem)
+  static std::shared_ptr<SlotItem> make(const Rect& frame) {
+    std::shared_ptr<SlotItem> item(new SlotItem());
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(frame);
+    button->setTitleColor(Color::whiteColor(), ControlState::Normal);
+    item->setCustomView(button);
+    item->setWidth(frame.width());
+    return item;
+  }
+  bool placesCustomView() const override { return true; }
+};
+
+TEST_F(BarsTest, ToolbarKeepsTheFramesOfItemsThatPlaceTheirViews) {
+  auto bar = View::create<Toolbar>(Rect(0, 0, 320, 44));
+  auto first = SlotItem::make(Rect(15, 0, 45, 44));
+  auto plain = BarButtonItem::withCustomView(View::create<Button>(Rect(0, 0, 40, 30)));
+  auto last = SlotItem::make(Rect(260, 0, 45, 44));
+  bar->setItems({first, plain, last});
+  bar->setFrame(Rect(0, 0, 300, 50));
+  bar->layoutIfNeeded();
+
+  EXPECT_EQ(first->view()->frame(), Rect(15, 0, 45, 44));
+  EXPECT_EQ(last->view()->frame(), Rect(260, 0, 45, 44));
+  EXPECT_EQ(bar->rectForItem(*last), Rect(260, 0, 45, 44));
+  EXPECT_EQ(first->view()->superview(), bar);
+  EXPECT_EQ(std::dynamic_pointer_cast<Button>(first->view())->titleColorForState(ControlState::Normal),
+            Color::whiteColor())
+      << "the toolbar's tint does not recolour a view it does not place";
+  // An ordinary custom view is still placed in the row, after the space the first item takes.
+  EXPECT_EQ(plain->view()->frame().minX(), (300 - 130) / 2.0 + 45);
+  EXPECT_EQ(plain->view()->frame().height(), 30);
+}
+
 class Selections : public TabBarDelegate {
  public:
   void tabBar_didSelectItem(TabBar&, TabBarItem& item) override { tags.push_back(item.tag()); }

@@ -1,0 +1,85 @@
+// Toolbar slots, trade button rows, the trade tool bar's buttons and the tablet's
+// full-screen button. Row backgrounds are stretched over buttons of any width, so they are
+// flat bands with edge lines only, no rounded corners to distort.
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "tools/artwork/Artwork.h"
+
+namespace {
+
+using artwork::fillVertical;
+using artwork::roundedRect;
+using artwork::setColour;
+
+// A row button: a band with a light top edge and a divider on its right.
+void rowButton(cairo_t* cr, double w, double h, uint32_t top, uint32_t bottom, uint32_t edge, uint32_t divider) {
+  cairo_rectangle(cr, 0, 0, w, h);
+  fillVertical(cr, 0, h, top, bottom);
+  setColour(cr, edge);
+  cairo_rectangle(cr, 0, 0, w, 0.5);
+  cairo_fill(cr);
+  setColour(cr, divider);
+  cairo_rectangle(cr, w - 0.5, 4, 0.5, h - 8);
+  cairo_fill(cr);
+}
+
+// One corner arrow of the full-screen mark, pointing away from the centre.
+void cornerArrow(cairo_t* cr, double cx, double cy, double sx, double sy) {
+  const double tip = 9.5, arm = 4.5;
+  cairo_move_to(cr, cx + sx * tip, cy + sy * (tip - arm));
+  cairo_line_to(cr, cx + sx * tip, cy + sy * tip);
+  cairo_line_to(cr, cx + sx * (tip - arm), cy + sy * tip);
+  cairo_move_to(cr, cx + sx * tip, cy + sy * tip);
+  cairo_line_to(cr, cx + sx * 3.5, cy + sy * 3.5);
+}
+
+artwork::Register drawings({
+    {"QMXtoolbarBG", 45, 44,
+     [](cairo_t* cr) {
+       // The pressed slot of a toolbar: a soft light wash with a brighter cap.
+       cairo_rectangle(cr, 0, 0, 45, 44);
+       fillVertical(cr, 0, 44, 0xFFFFFF, 0xFFFFFF, 0.16);
+       setColour(cr, 0x4FA3FF);
+       cairo_rectangle(cr, 4, 0, 37, 2);
+       cairo_fill(cr);
+     }},
+    {"QMXTabButtonBg_1", 48, 30,
+     [](cairo_t* cr) { rowButton(cr, 48, 30, 0xFAFAFA, 0xE9E9EB, 0xFFFFFF, 0xC8C8CC); }},
+    {"QMXButton", 60, 28,
+     [](cairo_t* cr) {
+       roundedRect(cr, 0.5, 0.5, 59, 27, 5);
+       fillVertical(cr, 0, 28, 0x3A8EE6, 0x1F67B8);
+       roundedRect(cr, 0.5, 0.5, 59, 27, 5);
+       setColour(cr, 0x17528F);
+       cairo_set_line_width(cr, 1);
+       cairo_stroke(cr);
+       setColour(cr, 0xFFFFFF, 0.25);
+       cairo_rectangle(cr, 4, 1.5, 52, 0.75);
+       cairo_fill(cr);
+     }},
+    {"QMXFullScreenBtn", 24, 24,
+     [](cairo_t* cr) {
+       setColour(cr, 0xFFFFFF);
+       cairo_set_line_width(cr, 1.8);
+       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+       for (const double sx : {-1.0, 1.0})
+         for (const double sy : {-1.0, 1.0}) cornerArrow(cr, 12, 12, sx, sy);
+       cairo_stroke(cr);
+     }},
+    {"qmxDemoRowIcon", 12, 12,
+     [](cairo_t* cr) {
+       // The demo's trade row marks a button that opens more choices.
+       cairo_move_to(cr, 1.5, 3.5);
+       cairo_line_to(cr, 10.5, 3.5);
+       cairo_line_to(cr, 6, 9);
+       cairo_close_path(cr);
+       setColour(cr, 0xF5A623);
+       cairo_fill(cr);
+     }},
+});
+
+}  // namespace
