@@ -110,7 +110,9 @@ void buildFunctionBar(View& root, bool separators) {
   const char* titles[] = {"买入", "卖出", "撤单", "查询"};
   for (int i = 0; i < 4; ++i) buttons.push_back(functionSwitch(titles[i], 2001 + i));
   bar->setAyBtnData(buttons);
-  auto more = functionSwitch("更多", 2100);
+  // The fixed button shows only the arrow centred on it.
+  auto more = View::create<qmxUISwitch>();
+  more->setTag(2100);
   bar->setFixBtn(more);
   bar->setFrame(Rect(0, 44, w, 44));
   bar->setBtnState(buttons[0]);

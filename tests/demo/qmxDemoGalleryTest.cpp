@@ -127,6 +127,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"QMXSegmentView", 0, "phone", "third"},
+      {"QMXSegSectionView", 1, "tablet"},
+      {"QMXTagView", 0, "phone", "tapped"},
+      {"qmxUIFunctionView", 1, "phone", "separators"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
