@@ -125,14 +125,17 @@ void qmxUIButton::setProperty(std::string_view property) {
     }
     const std::string* height = nonEmpty(dict, "height");
     nHeight_ = height ? platform::intValue(*height) : 30;
-    // The platform stand-in has no touch glow of its own; the flag is kept for the owner.
-    if (const std::string* v = nonEmpty(dict, "showstouchwhenhighlighted"); v && platform::intValue(*v) > 0)
+    if (const std::string* v = nonEmpty(dict, "showstouchwhenhighlighted"); v && platform::intValue(*v) > 0) {
       setAttachedValue("showsTouchWhenHighlighted", platform::Value(true));
+      setShowsTouchWhenHighlighted(true);
+    }
   }
   if (!valuebtn_) {
     valuebtn_ = platform::Button::buttonWithType(ButtonType::System);
     addSubview(valuebtn_);
   }
+  // The touch lands on the inner value button, so it glows as the control does.
+  if (showsTouchWhenHighlighted()) valuebtn_->setShowsTouchWhenHighlighted(true);
   valuebtn_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
 
   auto self = sharedAs<qmxUIButton>();

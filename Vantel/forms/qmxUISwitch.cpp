@@ -97,6 +97,13 @@ void qmxUISwitch::setProperty(std::string_view property) {
 void qmxUISwitch::setChecked(bool checked) {
   const std::shared_ptr<platform::Object> keep = shared_from_this();
   checked_ = checked;
+  showChecked();
+  if (auto d = qmxdelegate()) d->qmxUIBaseView_checked(*this, checked_);
+  sendActionsForControlEvents(platform::ControlEvent::ValueChanged);
+}
+
+void qmxUISwitch::showChecked() {
+  const bool checked = checked_;
   const auto& image = checked ? yesImage_ : noImage_;
   if (bUnderLine_) {
     View::setBackgroundColor(image ? std::optional<platform::Color>(platform::Color::pattern(image)) : std::nullopt);
@@ -111,8 +118,6 @@ void qmxUISwitch::setChecked(bool checked) {
     setQmxTitle(*this, *title);
   }
   Button::setTitleColor(checked ? pNormalColor_ : pUnCheckedColor_, ControlState::Normal);
-  if (auto d = qmxdelegate()) d->qmxUIBaseView_checked(*this, checked_);
-  sendActionsForControlEvents(platform::ControlEvent::ValueChanged);
   if (bUnderLine_) setNeedsDisplay();
 }
 

@@ -44,6 +44,9 @@ class qmxUISwitch : public qmxHidesKeyboardOnFocus<platform::Button>,
   // The only way the look follows the state: images and titles set elsewhere show from
   // the next call.
   void setChecked(bool checked);
+  // Shows the current state again (images, titles, fonts, colours) and tells no one: for
+  // a container that restyles its switches without a change of state.
+  void showChecked();
   // The tap: toggles in the switch type, checks in the radio type.
   void checkboxButton(platform::Control& sender);
   // Remembers the target and method name in qmxtarget/qmxaction, then registers them as

@@ -77,6 +77,6 @@ void qmxUITextViewStatusBar::drawRect(platform::Context& context, const Rect& re
 void qmxUITextViewStatusBar::touchesEnded(const platform::Touches& touches) {
   auto self = sharedAs<qmxUITextViewStatusBar>();  // the delegate may close the banner
   if (auto delegate = qmxDelegate()) delegate->qmxStatusBarClicked(nullptr);
-  if (auto next = std::dynamic_pointer_cast<platform::View>(nextResponder())) next->touchesEnded(touches);
+  // The base passes the touch on to the superview (the banner).
   ScrollView::touchesEnded(touches);
 }

@@ -177,9 +177,22 @@ Size Button::sizeThatFits(Size size) const {
           std::max(imageSize.height, text.height) + contentInsets_.top + contentInsets_.bottom};
 }
 
+void Button::setShowsTouchWhenHighlighted(bool on) {
+  if (on == showsTouch_) return;
+  showsTouch_ = on;
+  setNeedsDisplay();
+}
+
 void Button::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (auto background = currentBackgroundImage()) context.drawImage(*background, bounds());
+  if (showsTouch_ && isHighlighted()) {
+    // Rings of faint white, each smaller one over the last, read as one glow that is
+    // brightest in the middle; it spreads past a small button, as the finger does.
+    const Point c{bounds().midX(), bounds().midY()};
+    for (double r : {kTouchGlowRadius, kTouchGlowRadius * 0.65, kTouchGlowRadius * 0.35})
+      context.fillRect(Rect(c.x - r, c.y - r, 2 * r, 2 * r), Color::white(1, 0.22), r);
+  }
 }
 
 }  // namespace platform

@@ -59,6 +59,12 @@ class Button : public Control {
   const EdgeInsets& imageEdgeInsets() const { return imageInsets_; }
   void setImageEdgeInsets(const EdgeInsets& insets);
 
+  // A soft white glow at the centre while the button is highlighted (pressed), drawn
+  // as rings of this outer radius and less, clipped to the button.
+  static constexpr double kTouchGlowRadius = 20;
+  bool showsTouchWhenHighlighted() const { return showsTouch_; }
+  void setShowsTouchWhenHighlighted(bool on);
+
   Size sizeThatFits(Size size) const override;
   void drawRect(Context& context, const Rect& rect) const override;
 
@@ -87,6 +93,7 @@ class Button : public Control {
   EdgeInsets contentInsets_;
   EdgeInsets titleInsets_;
   EdgeInsets imageInsets_;
+  bool showsTouch_ = false;
 };
 
 }  // namespace platform

@@ -345,4 +345,20 @@ std::shared_ptr<Responder> View::nextResponder() const {
 
 void View::setAttachedValue(std::string key, Value value) { attached_.set(std::move(key), std::move(value)); }
 
+void View::touchesBegan(const Touches& touches) {
+  if (auto up = superview()) up->touchesBegan(touches);
+}
+
+void View::touchesMoved(const Touches& touches) {
+  if (auto up = superview()) up->touchesMoved(touches);
+}
+
+void View::touchesEnded(const Touches& touches) {
+  if (auto up = superview()) up->touchesEnded(touches);
+}
+
+void View::touchesCancelled(const Touches& touches) {
+  if (auto up = superview()) up->touchesCancelled(touches);
+}
+
 }  // namespace platform

@@ -191,11 +191,13 @@ class View : public Responder {
   void setAttachedValue(std::string key, Value value);
 
   // Touch hooks, called by the window for the view a touch began in. Public so a
-  // view may pass touches on to another.
-  virtual void touchesBegan(const Touches& touches) { (void)touches; }
-  virtual void touchesMoved(const Touches& touches) { (void)touches; }
-  virtual void touchesEnded(const Touches& touches) { (void)touches; }
-  virtual void touchesCancelled(const Touches& touches) { (void)touches; }
+  // view may pass touches on to another. A view that does not take a touch (these
+  // defaults) passes it to its superview, so a plain label or picture over a view that
+  // tracks touches does not swallow them.
+  virtual void touchesBegan(const Touches& touches);
+  virtual void touchesMoved(const Touches& touches);
+  virtual void touchesEnded(const Touches& touches);
+  virtual void touchesCancelled(const Touches& touches);
 
  protected:
   View();

@@ -149,6 +149,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIBarButtonItem", 0, "tablet", "strip"},
       {"qmxUITradeToolBarView", 1, "phone", "order"},
       {"qmxUITradeToolBarView", 0, "tablet", "cancel"},
+      {"QMXSegmentView", 0, "phone", "third"},
+      {"QMXSegSectionView", 1, "tablet"},
+      {"QMXTagView", 0, "phone", "tapped"},
+      {"qmxUIFunctionView", 1, "phone", "separators"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
