@@ -127,6 +127,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"QMXUIToolBarView", 0, "phone"},
+      {"QMXUIToolBarView", 1, "phone", "status"},
+      {"QMXUITabBar", 1, "phone"},
+      {"QMXUITabBar", 0, "tablet", "bounce"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
