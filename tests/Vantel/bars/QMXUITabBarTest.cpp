@@ -127,6 +127,9 @@ TEST_F(QMXUITabBarTest, ItemWidthFollowsTheProfileAboveTen) {
 TEST_F(QMXUITabBarTest, ATouchReportsOnceAndBouncesOnTheClock) {
   testsupport::ManualClock clock;
   auto bar = makeBar(5);
+  // A host may hand the items and itself to the platform bar underneath as well.
+  bar->setItems(bar->ayItemList());
+  bar->platform::TabBar::setDelegate(owner);
   touch(150);
   ASSERT_EQ(owner->clicked.size(), 1u) << "one touch, one report";
   EXPECT_EQ(owner->clicked[0], bar->ayItemList()[2]);
