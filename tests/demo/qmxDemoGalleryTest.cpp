@@ -153,6 +153,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXSegSectionView", 1, "tablet"},
       {"QMXTagView", 0, "phone", "tapped"},
       {"qmxUIFunctionView", 1, "phone", "separators"},
+      {"QMXUIToolBarView", 0, "phone"},
+      {"QMXUIToolBarView", 1, "phone", "status"},
+      {"QMXUITabBar", 1, "phone"},
+      {"QMXUITabBar", 0, "tablet", "bounce"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
