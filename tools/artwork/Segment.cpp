@@ -37,15 +37,4 @@ static artwork::Register drawings({
     {"qmxFixArrow", 8, 12, [](cairo_t* cr) { chevron(cr, 8, 12, true); }},
     {"2", 8, 12, [](cairo_t* cr) { chevron(cr, 8, 12, false); }},
     // A hairline that fades out at both ends.
-    {"qmxTitleSepLine", 1, 20,
-     [](cairo_t* cr) {
-       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 20);
-       cairo_pattern_add_color_stop_rgba(p, 0, 0.6, 0.6, 0.6, 0);
-       cairo_pattern_add_color_stop_rgba(p, 0.5, 0.6, 0.6, 0.6, 1);
-       cairo_pattern_add_color_stop_rgba(p, 1, 0.6, 0.6, 0.6, 0);
-       cairo_rectangle(cr, 0.25, 0, 0.5, 20);
-       cairo_set_source(cr, p);
-       cairo_fill(cr);
-       cairo_pattern_destroy(p);
-     }},
 });
