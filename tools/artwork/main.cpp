@@ -3,6 +3,7 @@
 // pictures; the build never runs it.
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,5 +44,8 @@ int main(int argc, char** argv) {
     ++written;
   }
   std::printf("%d pictures written to %s\n", written, folder.c_str());
+  // Leave nothing for a leak checker to report.
+  cairo_debug_reset_static_data();
+  FcFini();
   return 0;
 }
