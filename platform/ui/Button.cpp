@@ -179,7 +179,7 @@ Size Button::sizeThatFits(Size size) const {
 
 void Button::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
-  if (auto background = currentBackgroundImage()) context.drawImage(*background, bounds());
+  if (auto background = currentBackgroundImage()) drawImage(context, *background, bounds());
 }
 
 }  // namespace platform

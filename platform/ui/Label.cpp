@@ -27,6 +27,8 @@ void Label::setNumberOfLines(int lines) { change(numberOfLines_, std::max(lines,
 void Label::setLineBreakMode(LineBreakMode mode) { change(lineBreakMode_, mode); }
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) { change(adjustsFontSize_, adjusts); }
 void Label::setMinimumScaleFactor(double factor) { change(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0)); }
+void Label::setShadowColor(std::optional<Color> color) { change(shadowColor_, std::move(color)); }
+void Label::setShadowOffset(Size offset) { change(shadowOffset_, offset); }
 void Label::setEnabled(bool enabled) { change(enabled_, enabled); }
 
 Font Label::drawnFont() const {
@@ -82,7 +84,14 @@ Rect Label::textRectForBounds(const Rect& bounds) const {
 void Label::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (text_.empty()) return;
-  context.drawText(text_, textRectForBounds(bounds()), textStyle());
+  const Rect textRect = textRectForBounds(bounds());
+  const TextStyle style = textStyle();
+  if (shadowColor_) {
+    TextStyle shadow = style;
+    shadow.color = *shadowColor_;
+    context.drawText(text_, textRect.offsetBy(shadowOffset_.width, shadowOffset_.height), shadow);
+  }
+  context.drawText(text_, textRect, style);
 }
 
 }  // namespace platform
