@@ -74,7 +74,10 @@ Rect Label::textRectForBounds(const Rect& bounds) const {
     height = measurer->sizeOfLine(text_, font).height;
   } else {
     double maxHeight = bounds.size.height;
-    if (numberOfLines_ > 0) maxHeight = std::min(maxHeight, numberOfLines_ * measurer->lineHeight(font));
+    // A line is as high as the text's tallest glyphs: Chinese lines stand taller than Latin
+    // ones, and a cap from the Latin height alone would drop the last line.
+    if (numberOfLines_ > 0)
+      maxHeight = std::min(maxHeight, numberOfLines_ * std::max(measurer->lineHeight(font), measurer->sizeOfLine(text_, font).height));
     height = measurer->sizeWrapped(text_, font, bounds.size.width, lineBreakMode_, maxHeight).height;
   }
   height = std::min(height, bounds.size.height);
