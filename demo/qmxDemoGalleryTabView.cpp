@@ -34,6 +34,7 @@ std::shared_ptr<View> tradeForm(const std::string& caption, const std::vector<st
     qmxDemoGalleryLabel(*form, value, Rect(120, y, 180, 36), 15, qmxThemeTextColorNormal(), TextAlignment::Left, true);
     auto line = View::create(Rect(16, y + 36, 288, 1));
     line->setBackgroundColor(qmxThemeBorderColor());
+    line->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     form->addSubview(line);
     y += 40;
   }
@@ -64,7 +65,13 @@ void buildProgress(View& root, qmxDemoGallery::Scene& scene) {
   if (!key) return;
   auto overlay = View::create<qmxUIProgressView>(key->bounds());
   key->addSubview(overlay);
-  overlay->setNsShowMsg("正在连接行情服务器，请稍候...\n首次登录需要较长时间");
+  // Long enough to wrap onto the label's second line on a phone and on a tablet.
+  overlay->setNsShowMsg(key->bounds().width() > 500
+                            ? "正在连接行情服务器并同步自选股、持仓、委托与成交记录，首次登录或网络较慢时需要较长时间，请耐心等候，完成后将自动进入行情首页..."
+                            : "正在连接行情服务器，首次登录需要较长时间，请稍候...");
+  // Held still at its first spoke, so every picture of it is the same.
+  overlay->pIndicator()->setHidesWhenStopped(false);
+  overlay->pIndicator()->stopAnimating();
   overlay->setAlpha(1);
   overlay->setNeedsLayout();
   overlay->layoutIfNeeded();

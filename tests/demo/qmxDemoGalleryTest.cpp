@@ -127,6 +127,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"qmxTabView", 0, "phone"},
+      {"qmxTabView", 1, "tablet"},
+      {"qmxUIProgressView", 1, "phone"},
+      {"qmxUIProgressView", 0, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
