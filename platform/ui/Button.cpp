@@ -185,7 +185,7 @@ void Button::setShowsTouchWhenHighlighted(bool on) {
 
 void Button::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
-  if (auto background = currentBackgroundImage()) context.drawImage(*background, bounds());
+  if (auto background = currentBackgroundImage()) drawImage(context, *background, bounds());
   if (showsTouch_ && isHighlighted()) {
     // Rings of faint white, each smaller one over the last, read as one glow that is
     // brightest in the middle; it spreads past a small button, as the finger does.

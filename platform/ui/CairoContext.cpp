@@ -147,6 +147,32 @@ void CairoContext::drawLine(Point from, Point to, const Color& color, double lin
   });
 }
 
+// A box blur in outline steps: the shape is laid down once per step, each grown or
+// shrunk a little more, at an equal share of the colour, so coverage falls off evenly
+// from the inner to the outer edge of the soft band.
+void CairoContext::drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius) {
+  if (rect.isEmpty()) return;
+  blur = std::max(0.0, blur);
+  withAlpha([&] {
+    const Rect r = rect.standardized();
+    const int steps = blur > 0 ? std::clamp(static_cast<int>(std::ceil(blur * 2 * scale_)), 2, 64) : 1;
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1.0 / steps);
+    for (int i = 0; i < steps; ++i) {
+      const double inset = steps == 1 ? 0 : -blur + 2 * blur * (i + 0.5) / steps;
+      const Rect shape = r.insetBy(inset, inset);
+      if (shape.width() <= 0 || shape.height() <= 0) continue;
+      pathRect(shape, std::max(0.0, cornerRadius - inset));
+      cairo_fill(cr_);
+    }
+    cairo_pattern_t* mask = cairo_pop_group(cr_);
+    cairosupport::setSource(cr_, color);
+    cairo_mask(cr_, mask);
+    cairo_pattern_destroy(mask);
+  });
+}
+
 void CairoContext::drawImage(const Image& image, const Rect& rect) {
   if (rect.isEmpty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
   const Rect r = rect.standardized();

@@ -40,6 +40,7 @@ class CairoContext : public Context {
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
   void fillRects(std::span<const Rect> rects, const Color& color) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
+  void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
   void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) override;

@@ -51,6 +51,9 @@ class Context {
     for (const Rect& r : rects) fillRect(r, color);
   }
   virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
+  // The soft shadow of a rectangle (rounded when radius > 0) in the colour, faded out
+  // over `blur` points on both sides of its outline; a blur of 0 gives a hard edge.
+  virtual void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) = 0;
   // The image scaled to fill the rectangle.
   virtual void drawImage(const Image& image, const Rect& rect) = 0;
   // The text laid out in the rectangle from its top, wrapped to its width unless the

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/FileUtil.h"
 #include "platform/ui/CairoSupport.h"
+#include "platform/ui/Context.h"
 #include "platform/ui/Environment.h"
 
 namespace platform {
@@ -56,6 +59,33 @@ std::mutex& namedMutex() {
 std::map<std::string, std::shared_ptr<const Image>>& namedCache() {
   static std::map<std::string, std::shared_ptr<const Image>> cache;
   return cache;
+}
+
+// Pixel edges of the parts along one direction of `pixels` at `scale`, for a cap in points:
+// just the two ends when it does not stretch, else the fixed part, the stretching line
+// and the far fixed part (either fixed part may be empty).
+std::vector<int> capEdges(int cap, int pixels, double scale) {
+  if (cap == 0 || pixels <= 0) return {0, pixels};
+  const int line = std::clamp(static_cast<int>(std::lround(scale)), 1, pixels);
+  const int fixed = std::clamp(static_cast<int>(std::lround(std::abs(static_cast<double>(cap)) * scale)), 0, pixels - line);
+  const int near = cap > 0 ? fixed : pixels - fixed - line;
+  return {0, near, near + line, pixels};
+}
+
+// Lengths (points) of the parts along one direction filling `length`, from their edges.
+std::vector<double> partLengths(const std::vector<int>& edges, double scale, double length) {
+  if (edges.size() == 2) return {length};
+  double nearLen = (edges[1] - edges[0]) / scale;
+  double farLen = (edges[3] - edges[2]) / scale;
+  double middle = length - nearLen - farLen;
+  if (middle < 0) {
+    const double fixed = nearLen + farLen;
+    const double factor = fixed > 0 ? std::max(0.0, length) / fixed : 0;
+    nearLen *= factor;
+    farLen *= factor;
+    middle = 0;
+  }
+  return {nearLen, middle, farLen};
 }
 
 }  // namespace
@@ -146,6 +176,62 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
 void Image::clearNamedCache() {
   std::lock_guard lock(namedMutex());
   namedCache().clear();
+}
+
+std::shared_ptr<const Image> Image::crop(int x, int y, int width, int height) const {
+  x = std::clamp(x, 0, pixelWidth_);
+  y = std::clamp(y, 0, pixelHeight_);
+  width = std::clamp(width, 0, pixelWidth_ - x);
+  height = std::clamp(height, 0, pixelHeight_ - y);
+  if (width == 0 || height == 0) return nullptr;
+  std::vector<uint32_t> argb;
+  argb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = y; row < y + height; ++row) {
+    const auto start = argb_.begin() + static_cast<ptrdiff_t>(row) * pixelWidth_ + x;
+    argb.insert(argb.end(), start, start + width);
+  }
+  return fromPixels(width, height, scale_, std::move(argb));
+}
+
+std::shared_ptr<Image> Image::stretchableImage(int leftCapWidth, int topCapHeight) const {
+  std::shared_ptr<Image> image(new Image(pixelWidth_, pixelHeight_, scale_, argb_));
+  image->leftCap_ = leftCapWidth;
+  image->topCap_ = topCapHeight;
+  image->columnEdges_ = capEdges(leftCapWidth, pixelWidth_, scale_);
+  image->rowEdges_ = capEdges(topCapHeight, pixelHeight_, scale_);
+  if (image->columnEdges_.size() == 2 && image->rowEdges_.size() == 2) return image;  // nothing stretches
+  // Cut once here: drawing then only places the parts.
+  for (size_t r = 0; r + 1 < image->rowEdges_.size(); ++r) {
+    for (size_t c = 0; c + 1 < image->columnEdges_.size(); ++c) {
+      const int x = image->columnEdges_[c];
+      const int y = image->rowEdges_[r];
+      image->parts_.push_back(crop(x, y, image->columnEdges_[c + 1] - x, image->rowEdges_[r + 1] - y));
+    }
+  }
+  return image;
+}
+
+std::vector<Image::Slice> Image::slicesFor(const Rect& rect) const {
+  const Rect r = rect.standardized();
+  if (parts_.empty()) return {{std::shared_ptr<const Image>(), r}};
+  const std::vector<double> widths = partLengths(columnEdges_, scale_, r.width());
+  const std::vector<double> heights = partLengths(rowEdges_, scale_, r.height());
+  std::vector<Slice> slices;
+  double y = r.minY();
+  for (size_t row = 0; row < heights.size(); ++row) {
+    double x = r.minX();
+    for (size_t col = 0; col < widths.size(); ++col) {
+      const auto& part = parts_[row * widths.size() + col];
+      if (part && widths[col] > 0 && heights[row] > 0) slices.push_back({part, Rect(x, y, widths[col], heights[row])});
+      x += widths[col];
+    }
+    y += heights[row];
+  }
+  return slices;
+}
+
+void drawImage(Context& context, const Image& image, const Rect& rect) {
+  for (const Image::Slice& slice : image.slicesFor(rect)) context.drawImage(slice.part ? *slice.part : image, slice.rect);
 }
 
 Image::Pixel Image::pixelAt(int x, int y) const {

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+class Context;
+
 class Image {
  public:
   // Outside image files are refused above these, before decoding.
@@ -61,6 +63,27 @@ class Image {
   // A transparent pixel outside the image.
   Pixel pixelAt(int x, int y) const;
 
+  // A copy that stretches when drawn larger or smaller: a cap width (points) keeps that
+  // many columns at the left fixed, the one column after them stretches and the rest
+  // stays fixed at the right; a cap height does the same for rows at the top. A cap of 0
+  // leaves that direction scaled as a whole; a negative cap counts from the other edge
+  // (-44 keeps 44 columns at the right fixed and stretches the column before them).
+  // Caps beyond the image are cut to it.
+  std::shared_ptr<Image> stretchableImage(int leftCapWidth, int topCapHeight) const;
+  int leftCapWidth() const { return leftCap_; }
+  int topCapHeight() const { return topCap_; }
+  bool isStretchable() const { return !parts_.empty(); }
+
+  // One part of the image and where it goes.
+  struct Slice {
+    std::shared_ptr<const Image> part;  // empty: the whole image
+    Rect rect;
+  };
+  // How the image fills `rect`: the whole image for one that does not stretch, else its
+  // three (one direction) or nine parts. Fixed caps wider than the rectangle shrink
+  // alike and the stretching part then takes nothing.
+  std::vector<Slice> slicesFor(const Rect& rect) const;
+
   // The image as PNG bytes; empty when encoding fails.
   Data pngData() const;
   bool writePNG(const std::string& path) const;
@@ -68,10 +91,23 @@ class Image {
  private:
   Image(int pixelWidth, int pixelHeight, double scale, std::vector<uint32_t> argb);
 
+  // The pixels of the rectangle (pixel units), cut to the image.
+  std::shared_ptr<const Image> crop(int x, int y, int width, int height) const;
+
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
   double scale_ = 1;
   std::vector<uint32_t> argb_;
+  int leftCap_ = 0;
+  int topCap_ = 0;
+  // A stretchable image's parts, row after row; columns_ x rows_ of them.
+  std::vector<std::shared_ptr<const Image>> parts_;
+  // Pixel edges of the parts: 0, the cap, the cap + 1 column, the width (or just 0, width).
+  std::vector<int> columnEdges_;
+  std::vector<int> rowEdges_;
 };
+
+// Draws the image into the rectangle: scaled to fill, or by its slices when it stretches.
+void drawImage(Context& context, const Image& image, const Rect& rect);
 
 }  // namespace platform

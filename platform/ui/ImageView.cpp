@@ -68,7 +68,7 @@ Size ImageView::sizeThatFits(Size size) const {
 
 void ImageView::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
-  if (image_) context.drawImage(*image_, contentRect(contentMode(), image_->size(), bounds()));
+  if (image_) drawImage(context, *image_, contentRect(contentMode(), image_->size(), bounds()));
 }
 
 }  // namespace platform

@@ -27,6 +27,8 @@ void Label::setNumberOfLines(int lines) { change(numberOfLines_, std::max(lines,
 void Label::setLineBreakMode(LineBreakMode mode) { change(lineBreakMode_, mode); }
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) { change(adjustsFontSize_, adjusts); }
 void Label::setMinimumScaleFactor(double factor) { change(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0)); }
+void Label::setShadowColor(std::optional<Color> color) { change(shadowColor_, std::move(color)); }
+void Label::setShadowOffset(Size offset) { change(shadowOffset_, offset); }
 void Label::setEnabled(bool enabled) { change(enabled_, enabled); }
 
 Font Label::drawnFont() const {
@@ -72,7 +74,10 @@ Rect Label::textRectForBounds(const Rect& bounds) const {
     height = measurer->sizeOfLine(text_, font).height;
   } else {
     double maxHeight = bounds.size.height;
-    if (numberOfLines_ > 0) maxHeight = std::min(maxHeight, numberOfLines_ * measurer->lineHeight(font));
+    // A line is as high as the text's tallest glyphs: Chinese lines stand taller than Latin
+    // ones, and a cap from the Latin height alone would drop the last line.
+    if (numberOfLines_ > 0)
+      maxHeight = std::min(maxHeight, numberOfLines_ * std::max(measurer->lineHeight(font), measurer->sizeOfLine(text_, font).height));
     height = measurer->sizeWrapped(text_, font, bounds.size.width, lineBreakMode_, maxHeight).height;
   }
   height = std::min(height, bounds.size.height);
@@ -82,7 +87,14 @@ Rect Label::textRectForBounds(const Rect& bounds) const {
 void Label::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (text_.empty()) return;
-  context.drawText(text_, textRectForBounds(bounds()), textStyle());
+  const Rect textRect = textRectForBounds(bounds());
+  const TextStyle style = textStyle();
+  if (shadowColor_) {
+    TextStyle shadow = style;
+    shadow.color = *shadowColor_;
+    context.drawText(text_, textRect.offsetBy(shadowOffset_.width, shadowOffset_.height), shadow);
+  }
+  context.drawText(text_, textRect, style);
 }
 
 }  // namespace platform

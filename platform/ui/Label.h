@@ -2,6 +2,7 @@
 // Label: a view that draws a text. The text is laid out over the label's width
 // and centred vertically; one line by default. Labels let touches pass.
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/TextStyle.h"
@@ -32,6 +33,11 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool adjusts);
   double minimumScaleFactor() const { return minimumScaleFactor_; }
   void setMinimumScaleFactor(double factor);
+  // A copy of the text drawn under it, moved by the offset, in the colour; none by default.
+  const std::optional<Color>& shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> color);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
   // A disabled label draws its text dimmed.
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
@@ -63,6 +69,8 @@ class Label : public View {
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
   bool enabled_ = true;
+  std::optional<Color> shadowColor_;
+  Size shadowOffset_{0, -1};
 };
 
 }  // namespace platform

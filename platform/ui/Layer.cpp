@@ -21,6 +21,7 @@ void Layer::setShadowColor(std::optional<Color> color) { change(shadowColor_, st
 void Layer::setShadowOffset(Size offset) { change(shadowOffset_, offset); }
 void Layer::setShadowOpacity(double opacity) { change(shadowOpacity_, opacity); }
 void Layer::setShadowRadius(double radius) { change(shadowRadius_, radius); }
+void Layer::setShadowPath(std::optional<Rect> path) { change(shadowPath_, std::move(path)); }
 
 void Layer::addAnimation(const KeyframeAnimation& animation, const std::string& key) {
   removeAnimationForKey(key);

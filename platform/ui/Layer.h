@@ -34,7 +34,10 @@ class Layer {
   bool masksToBounds() const { return masksToBounds_; }
   void setMasksToBounds(bool masks);
 
-  // The shadow is kept for those who ask; drawing leaves it out.
+  // The shadow, drawn under the view when its opacity is above 0 and the layer does not
+  // mask to bounds: the shadow path (in the view's coordinates), else the bounds rounded
+  // by the corner radius, moved by the offset and softened over the radius, in the
+  // colour at the opacity.
   const std::optional<Color>& shadowColor() const { return shadowColor_; }
   void setShadowColor(std::optional<Color> color);
   Size shadowOffset() const { return shadowOffset_; }
@@ -43,6 +46,8 @@ class Layer {
   void setShadowOpacity(double opacity);
   double shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(double radius);
+  const std::optional<Rect>& shadowPath() const { return shadowPath_; }
+  void setShadowPath(std::optional<Rect> path);
 
   // Adds the animation under the key (an earlier one under that key is taken off first,
   // finished NO) and records it.
@@ -68,6 +73,7 @@ class Layer {
   Size shadowOffset_{0, -3};
   double shadowOpacity_ = 0;
   double shadowRadius_ = 3;
+  std::optional<Rect> shadowPath_;
   std::map<std::string, uint64_t> animations_;  // key -> running animation
 };
 

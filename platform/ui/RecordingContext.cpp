@@ -64,6 +64,14 @@ void RecordingContext::drawLine(Point from, Point to, const Color& color, double
   operations_.push_back(op);
 }
 
+void RecordingContext::drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius) {
+  Operation op = begin(Kind::Shadow, rect);
+  op.color = color;
+  op.blur = blur;
+  op.cornerRadius = cornerRadius;
+  operations_.push_back(op);
+}
+
 void RecordingContext::drawImage(const platform::Image& image, const Rect& rect) {
   Operation op = begin(Kind::Image, rect);
   op.image = &image;

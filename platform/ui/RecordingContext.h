@@ -14,7 +14,7 @@ namespace platform {
 
 class RecordingContext : public Context {
  public:
-  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text };
+  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text, Shadow };
 
   struct Operation {
     Kind kind = Kind::FillRect;
@@ -22,6 +22,7 @@ class RecordingContext : public Context {
     Color color;
     double lineWidth = 0;
     double cornerRadius = 0;
+    double blur = 0;            // a shadow's soft band
     double alpha = 1;
     BlendMode blend = BlendMode::Normal;  // the blend in force
     Rect clip = Rect::null();   // the clip in force; null when nothing clips
@@ -41,6 +42,7 @@ class RecordingContext : public Context {
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
+  void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const platform::Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
 

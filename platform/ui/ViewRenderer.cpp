@@ -19,6 +19,17 @@ bool mayShow(const View& sub, const Rect& visible) {
          f.maxY() >= visible.minY() - 1;
 }
 
+// Under everything else of the view. A layer that masks to bounds would clip it away.
+void drawShadow(const Layer& layer, const Rect& bounds, Context& context) {
+  if (layer.shadowOpacity() <= 0 || !layer.shadowColor() || layer.masksToBounds()) return;
+  const Color& c = *layer.shadowColor();
+  const Color color = c.isPattern() ? c : c.withAlpha(c.alpha() * std::min(1.0, layer.shadowOpacity()));
+  const Rect shape = layer.shadowPath() ? *layer.shadowPath() : bounds;
+  const Size offset = layer.shadowOffset();
+  context.drawShadow(shape.offsetBy(offset.width, offset.height), color, layer.shadowRadius(),
+                     layer.shadowPath() ? 0 : layer.cornerRadius());
+}
+
 // `visible`: the part of this view's bounds that clipping ancestors let through, or none
 // when nothing clips it (or a transform makes the part no longer a rectangle).
 void drawNode(View& view, Context& context, double parentAlpha, std::optional<Rect> visible) {
@@ -30,6 +41,7 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
   context.save();
   context.setAlpha(alpha);
   context.translate(-b.origin.x, -b.origin.y);
+  drawShadow(layer, b, context);
   if (const auto& background = view.backgroundColor()) context.fillRect(b, *background, layer.cornerRadius());
   if (layer.masksToBounds()) {
     context.clip(b, layer.cornerRadius());

@@ -1,5 +1,5 @@
 #pragma once
-// Drawing a view tree. For each visible view, back to front: the background
+// Drawing a view tree. For each visible view, back to front: the layer's shadow, the background
 // (rounded by the layer's corner radius), the view's own drawRect clipped to its
 // bounds, the subviews (clipped to the bounds, rounded, when the layer masks to
 // bounds), then the border inside the bounds. Hidden views and views with no

@@ -157,6 +157,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIToolBarView", 1, "phone", "status"},
       {"QMXUITabBar", 1, "phone"},
       {"QMXUITabBar", 0, "tablet", "bounce"},
+      {"qmxTabView", 0, "phone"},
+      {"qmxTabView", 1, "tablet"},
+      {"qmxUIProgressView", 1, "phone"},
+      {"qmxUIProgressView", 0, "tablet"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
