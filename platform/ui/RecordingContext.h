@@ -14,7 +14,7 @@ namespace platform {
 
 class RecordingContext : public Context {
  public:
-  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text };
+  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text, FillPath, StrokePath };
 
   struct Operation {
     Kind kind = Kind::FillRect;
@@ -29,6 +29,11 @@ class RecordingContext : public Context {
     std::string text;
     TextStyle style;
     const platform::Image* image = nullptr;  // identity only; not kept alive
+    // Paths: the path as given, in the user space of `transform`; `rect` is the upright
+    // rectangle around it in the context's origin. Strokes keep their style (`lineWidth` too).
+    Path path;
+    FillRule fillRule = FillRule::NonZero;
+    StrokeStyle stroke;
   };
 
   void save() override;
@@ -43,6 +48,8 @@ class RecordingContext : public Context {
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawImage(const platform::Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
+  void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
+  void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
   const std::vector<Operation>& operations() const { return operations_; }
   // The operations of one kind, in order.
