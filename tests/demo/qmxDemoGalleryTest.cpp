@@ -127,6 +127,9 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"qmxPieView", 0, "phone"},
+      {"qmxPieView", 1, "tablet", "selected"},
+      {"qmxPieView", 1, "phone", "callouts"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
