@@ -230,6 +230,7 @@ TEST_F(qmxPieViewTest, LabelsColoursAndTheirSwitches) {
   EXPECT_EQ(label(2)->position(), (Point{90, 90})) << "with the default label radius every label sits on the centre";
   EXPECT_EQ(label(0)->backgroundColor(), chart->slices()[0]->fillColor());
   EXPECT_EQ(label(0)->fontSize(), 9);
+  EXPECT_EQ(chart->slices()[0]->qmxDescription(), "value:1.000000, percentage:0.25, start:270.000000, end:360.000000");
 
   chart->setBShowPercentage(false);
   EXPECT_EQ(label(0)->string(), "") << "too wide for a label radius of 0";
