@@ -9,6 +9,7 @@
 #include "demo/qmxDemoGallery.h"
 #include "demo/qmxDemoGalleryFormPage.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Transaction.h"
 
 namespace {
 
@@ -54,7 +55,13 @@ void buildPie(View& root, qmxDemoGallery::Scene& scene, PieState state) {
   screen->addSubview(chart);
   chart->reloadData();
   chart->updateTimerFired();
-  if (state == PieState::Selected) chart->notifyDelegateOfSelectionChangeFrom(-1, 0);
+  if (state == PieState::Selected) {
+    // Shown where the slide out ends.
+    platform::Transaction::begin();
+    platform::Transaction::setDisableActions(true);
+    chart->notifyDelegateOfSelectionChangeFrom(-1, 0);
+    platform::Transaction::commit();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/core/Timer.h"
 #include "platform/ui/Context.h"
@@ -50,8 +51,28 @@ void LayerNode::setBounds(const Rect& bounds) {
 
 void LayerNode::setPosition(Point position) {
   if (position_ == position) return;
+  // A layer on show glides to its new place over the transaction's duration, unless the
+  // code switched implicit animations off.
+  const bool glide = presented_ && !superlayer_.expired() && !Transaction::disableActions() &&
+                     Transaction::animationDuration() > 0;
+  const Point from{presentedValue("position.x").value_or(position_.x),
+                   presentedValue("position.y").value_or(position_.y)};
   position_ = position;
   changed();
+  if (!glide) return;
+  for (const auto& [key, start, end] : {std::tuple{"position.x", from.x, position.x},
+                                        std::tuple{"position.y", from.y, position.y}}) {
+    BasicAnimation animation;
+    animation.keyPath = key;
+    animation.fromValue = start;
+    animation.toValue = end;
+    addAnimation(animation, key);
+  }
+}
+
+Point LayerNode::presentedPosition() const {
+  if (animations_.empty()) return position_;
+  return {presentedValue("position.x").value_or(position_.x), presentedValue("position.y").value_or(position_.y)};
 }
 
 void LayerNode::setAnchorPoint(Point anchor) {
@@ -186,7 +207,9 @@ void LayerNode::drawInContext(Context& context) const { (void)context; }
 
 void LayerNode::render(Context& context) const {
   if (hidden_) return;
-  const Rect f = frame();
+  const Point at = presentedPosition();
+  const Rect f(at.x - anchorPoint_.x * bounds_.width(), at.y - anchorPoint_.y * bounds_.height(), bounds_.width(),
+               bounds_.height());
   context.save();
   context.translate(f.origin.x, f.origin.y);
   context.translate(-bounds_.origin.x, -bounds_.origin.y);
@@ -222,9 +245,13 @@ std::optional<double> LayerNode::numericValue(std::string_view key) const {
 
 bool LayerNode::setNumericValue(std::string_view key, double value) {
   if (key == "zPosition") setZPosition(value);
-  else if (key == "position.x") setPosition({value, position_.y});
-  else if (key == "position.y") setPosition({position_.x, value});
-  else return false;
+  else if (key == "position.x" || key == "position.y") {
+    // The model value of an animation's key: set as it is, with no glide of its own.
+    (key == "position.x" ? position_.x : position_.y) = value;
+    changed();
+  } else {
+    return false;
+  }
   return true;
 }
 

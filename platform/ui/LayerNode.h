@@ -45,9 +45,13 @@ class LayerNode : public std::enable_shared_from_this<LayerNode> {
   // ---- geometry ----
   const Rect& bounds() const { return bounds_; }
   void setBounds(const Rect& bounds);
-  // Where the anchor point sits in the superlayer.
+  // Where the anchor point sits in the superlayer. A layer that has been shown and sits in
+  // a tree moves there over the transaction's duration (animations of "position.x" and
+  // "position.y"), unless implicit animations are switched off (Transaction.h); position()
+  // is the new place at once, presentedPosition() where it is drawn now.
   Point position() const { return position_; }
   void setPosition(Point position);
+  Point presentedPosition() const;
   // A share of the bounds' size; (0.5, 0.5), the centre, by default.
   Point anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(Point anchor);

@@ -5,10 +5,9 @@
 // of the one around it. Outside any transaction the values are the defaults (0.25 s,
 // implicit animations on) unless set there, and hold until set again.
 //
-// The layers of this platform change their plain properties (position, bounds, colours,
-// strings) at once, shown at the next drawing; only explicit animations of numeric keys
-// (LayerAnimation.h) move in between. disableActions() is kept for the code that brackets
-// its changes with it.
+// Of a layer's plain properties only the position animates by itself (LayerNode.h); the
+// others (bounds, colours, strings) change at once, shown at the next drawing. Explicit
+// animations of numeric keys (LayerAnimation.h) move in between too.
 //
 // A layer made inside a transaction has no presented state until the outermost
 // transaction commits (it has not been shown); one made outside has it at once.

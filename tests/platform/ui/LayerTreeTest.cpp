@@ -274,5 +274,47 @@ TEST_F(LayerAnimationTest, RemovalFromTheTreeAndZeroDurationsStopAnimations) {
   EXPECT_EQ(Clock::shared().pendingCount(), 0u) << "no timer left";
 }
 
+TEST_F(LayerAnimationTest, PositionGlidesUnlessImplicitAnimationsAreOff) {
+  auto layer = LayerNode::make<ShapeLayer>();
+  view_->layer().addSublayer(layer);
+  layer->setPosition({100, 0});
+  EXPECT_EQ(layer->position(), (Point{100, 0})) << "the model value at once";
+  EXPECT_EQ(layer->presentedPosition(), (Point{0, 0}));
+  clock_.advance(Transaction::kDefaultDuration / 2);
+  const double half = 100 * TimingFunction::defaultFunction().valueAt(0.5);
+  EXPECT_NEAR(layer->presentedPosition().x, half, 1e-9);
+  clock_.advance(Transaction::kDefaultDuration / 2);
+  EXPECT_EQ(layer->presentedPosition(), (Point{100, 0}));
+  EXPECT_TRUE(layer->animationKeys().empty());
+
+  Transaction::begin();
+  Transaction::setDisableActions(true);
+  layer->setPosition({0, 50});
+  Transaction::commit();
+  EXPECT_EQ(layer->presentedPosition(), (Point{0, 50})) << "switched off: there at once";
+  EXPECT_TRUE(layer->animationKeys().empty());
+
+  Transaction::begin();
+  Transaction::setAnimationDuration(1);
+  auto fresh = LayerNode::make<ShapeLayer>();
+  view_->layer().addSublayer(fresh);
+  fresh->setPosition({30, 30});
+  Transaction::commit();
+  EXPECT_EQ(fresh->presentedPosition(), (Point{30, 30})) << "a layer not yet shown does not glide";
+
+  // Drawn where it is shown.
+  Path p;
+  p.moveTo({0, 0});
+  p.lineTo({1, 1});
+  layer->setPath(p);
+  layer->setPosition({0, 150});
+  clock_.advance(Transaction::kDefaultDuration / 2);
+  RecordingContext drawn;
+  drawViewTree(*view_, drawn);
+  const auto fills = drawn.operationsOf(RecordingContext::Kind::FillPath);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_NEAR(fills[0].transform.apply({0, 0}).y, 50 + 100 * TimingFunction::defaultFunction().valueAt(0.5), 1e-9);
+}
+
 }  // namespace
 }  // namespace platform
