@@ -235,6 +235,63 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
   });
 }
 
+void CairoContext::buildPath(const Path& path) {
+  cairo_new_path(cr_);
+  for (const Path::Element& e : path.elements()) {
+    switch (e.kind) {
+      case Path::ElementKind::MoveTo: cairo_move_to(cr_, e.point.x, e.point.y); break;
+      case Path::ElementKind::LineTo: cairo_line_to(cr_, e.point.x, e.point.y); break;
+      case Path::ElementKind::Arc: {
+        // Cairo winds a backward arc forward by whole turns; the path's own sweep is the rule.
+        const double sweep = e.sweep();
+        if (e.radius <= 0) {
+          cairo_line_to(cr_, e.point.x, e.point.y);
+        } else if (sweep >= 0) {
+          cairo_arc(cr_, e.point.x, e.point.y, e.radius, e.startAngle, e.startAngle + sweep);
+        } else {
+          cairo_arc_negative(cr_, e.point.x, e.point.y, e.radius, e.startAngle, e.startAngle + sweep);
+        }
+        break;
+      }
+      case Path::ElementKind::Close: cairo_close_path(cr_); break;
+    }
+  }
+}
+
+void CairoContext::fillPath(const Path& path, const Color& color, FillRule rule) {
+  if (path.isEmpty() || !path.isFinite()) return;
+  withAlpha([&] {
+    cairo_save(cr_);
+    buildPath(path);
+    cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairosupport::setSource(cr_, color);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+  });
+}
+
+void CairoContext::strokePath(const Path& path, const Color& color, const StrokeStyle& style) {
+  if (path.isEmpty() || !path.isFinite() || !(style.lineWidth > 0) || !std::isfinite(style.lineWidth)) return;
+  withAlpha([&] {
+    cairo_save(cr_);
+    buildPath(path);
+    cairosupport::setSource(cr_, color);
+    cairo_set_line_width(cr_, style.lineWidth);
+    cairo_set_line_join(cr_, style.join == LineJoin::Bevel   ? CAIRO_LINE_JOIN_BEVEL
+                             : style.join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                                                             : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr_, style.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                            : style.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+    const std::vector<double> dash = style.effectiveDash();
+    if (!dash.empty())
+      cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()),
+                     std::isfinite(style.dashPhase) ? style.dashPhase : 0);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+  });
+}
+
 std::shared_ptr<Image> CairoContext::image() const {
   if (!valid_) return nullptr;
   cairo_surface_flush(surface_);

@@ -44,6 +44,8 @@ class CairoContext : public Context {
   void drawImage(const Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
   void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) override;
+  void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
+  void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
@@ -53,6 +55,8 @@ class CairoContext : public Context {
   // `attributed`, when given, holds `text` with its runs.
   void showText(std::string_view text, const AttributedString* attributed, const Rect& rect, const TextStyle& style);
   void pathRect(const Rect& rect, double cornerRadius);
+  // Makes the path Cairo's current path.
+  void buildPath(const Path& path);
   // Runs the drawing through a group when the alpha in force is below 1.
   template <typename Fn>
   void withAlpha(Fn draw);

@@ -21,6 +21,9 @@ class Color {
   static Color rgba(double red, double green, double blue, double alpha = 1) { return {red, green, blue, alpha}; }
   static Color white(double level, double alpha = 1);
   static Color pattern(std::shared_ptr<const Image> image);
+  // An RGB colour from hue (turns: 0 and 1 are red; outside 0..1 wraps round), saturation
+  // and brightness (0..1, clamped).
+  static Color hsb(double hue, double saturation, double brightness, double alpha = 1);
 
   static Color clear() { return white(0, 0); }
   static Color black() { return white(0); }
@@ -45,6 +48,9 @@ class Color {
 
   // The platform's component getter: false (and nothing written) for a pattern.
   bool getRed(double* red, double* green, double* blue, double* alpha) const;
+  // Hue (0..1, 0 for greys), saturation and brightness of the colour's red, green and blue;
+  // false (and nothing written) for a pattern.
+  bool getHue(double* hue, double* saturation, double* brightness, double* alpha) const;
   // The underlying graphics colour's components: [w, a] for a white level,
   // [r, g, b, a] for RGB, nothing for a pattern.
   std::vector<double> components() const;

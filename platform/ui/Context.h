@@ -6,10 +6,12 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Path.h"
 #include "platform/ui/TextStyle.h"
 
 namespace platform {
@@ -21,6 +23,25 @@ class Image;
 enum class BlendMode {
   Normal,     // source over
   HardLight,  // multiplies or screens by the source's lightness
+};
+
+enum class LineJoin { Miter, Round, Bevel };
+enum class LineCap { Butt, Round, Square };
+
+// How a path is stroked. The dash lengths alternate drawn and skipped, starting `dashPhase`
+// into the pattern; no lengths, all of them 0, or any negative or non-finite one draw a solid
+// line (Cairo would stop drawing in that context for good).
+struct StrokeStyle {
+  double lineWidth = 1;
+  LineJoin join = LineJoin::Miter;
+  LineCap cap = LineCap::Butt;
+  std::vector<double> dash;
+  double dashPhase = 0;
+
+  // The dash lengths that take effect: empty for a solid line.
+  std::vector<double> effectiveDash() const;
+
+  friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
 };
 
 class Context {
@@ -62,6 +83,11 @@ class Context {
   // The same with the fonts and colours of the text's runs over the style's; a context
   // that cannot show them draws the plain text.
   virtual void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style);
+  // The area of the path (open subpaths closed) in the colour; a path with a non-finite
+  // number draws nothing.
+  virtual void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero);
+  // The outline of the path; nothing when the line width is 0 or less.
+  virtual void strokePath(const Path& path, const Color& color, const StrokeStyle& style);
 };
 
 }  // namespace platform

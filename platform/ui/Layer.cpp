@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/LayerNode.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -80,6 +81,25 @@ void Layer::removeAllAnimations() {
   const auto running = std::move(animations_);
   animations_.clear();
   for (const auto& [key, id] : running) Animation::stop(id);
+}
+
+const std::vector<std::shared_ptr<LayerNode>>& Layer::sublayers() const {
+  static const std::vector<std::shared_ptr<LayerNode>> none;
+  return sublayerRoot_ ? sublayerRoot_->sublayers() : none;
+}
+
+LayerNode& Layer::sublayerRoot() {
+  if (!sublayerRoot_) {
+    sublayerRoot_ = LayerNode::make();
+    sublayerRoot_->host_ = owner_.sharedAs<View>();
+  }
+  return *sublayerRoot_;
+}
+
+void Layer::addSublayer(const std::shared_ptr<LayerNode>& layer) { sublayerRoot().addSublayer(layer); }
+
+void Layer::insertSublayer(const std::shared_ptr<LayerNode>& layer, size_t index) {
+  sublayerRoot().insertSublayer(layer, index);
 }
 
 }  // namespace platform

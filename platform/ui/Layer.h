@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 namespace platform {
 
+class LayerNode;
 class View;
 
 class Layer {
@@ -60,6 +62,15 @@ class Layer {
   void removeAnimationForKey(const std::string& key);
   void removeAllAnimations();
 
+  // The tree of layers under this one (LayerNode.h), back to front; the view draws those
+  // with a z-position below 0 under its subviews and the others above them.
+  const std::vector<std::shared_ptr<LayerNode>>& sublayers() const;
+  void addSublayer(const std::shared_ptr<LayerNode>& layer);
+  void insertSublayer(const std::shared_ptr<LayerNode>& layer, size_t index);
+  // The node that holds the sublayers (their superlayer), made on first use.
+  LayerNode& sublayerRoot();
+  const LayerNode* sublayerRootIfMade() const { return sublayerRoot_.get(); }
+
  private:
   template <typename T>
   void change(T& member, T value);
@@ -75,6 +86,7 @@ class Layer {
   double shadowRadius_ = 3;
   std::optional<Rect> shadowPath_;
   std::map<std::string, uint64_t> animations_;  // key -> running animation
+  std::shared_ptr<LayerNode> sublayerRoot_;
 };
 
 }  // namespace platform

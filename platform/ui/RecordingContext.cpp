@@ -86,6 +86,25 @@ void RecordingContext::drawText(std::string_view text, const Rect& rect, const T
   operations_.push_back(op);
 }
 
+void RecordingContext::fillPath(const Path& path, const Color& color, FillRule rule) {
+  const Rect box = path.boundingBox();
+  Operation op = begin(Kind::FillPath, box.isNull() ? Rect() : box);
+  op.color = color;
+  op.path = path;
+  op.fillRule = rule;
+  operations_.push_back(op);
+}
+
+void RecordingContext::strokePath(const Path& path, const Color& color, const StrokeStyle& style) {
+  const Rect box = path.boundingBox();
+  Operation op = begin(Kind::StrokePath, box.isNull() ? Rect() : box);
+  op.color = color;
+  op.path = path;
+  op.stroke = style;
+  op.lineWidth = style.lineWidth;
+  operations_.push_back(op);
+}
+
 std::vector<RecordingContext::Operation> RecordingContext::operationsOf(Kind kind) const {
   std::vector<Operation> out;
   for (const Operation& op : operations_)

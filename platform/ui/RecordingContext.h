@@ -14,7 +14,7 @@ namespace platform {
 
 class RecordingContext : public Context {
  public:
-  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text, Shadow };
+  enum class Kind { Clip, FillRect, StrokeRect, Line, Image, Text, Shadow, FillPath, StrokePath };
 
   struct Operation {
     Kind kind = Kind::FillRect;
@@ -30,6 +30,11 @@ class RecordingContext : public Context {
     std::string text;
     TextStyle style;
     const platform::Image* image = nullptr;  // identity only; not kept alive
+    // Paths: the path as given, in the user space of `transform`; `rect` is the upright
+    // rectangle around it in the context's origin. Strokes keep their style (`lineWidth` too).
+    Path path;
+    FillRule fillRule = FillRule::NonZero;
+    StrokeStyle stroke;
   };
 
   void save() override;
@@ -45,6 +50,8 @@ class RecordingContext : public Context {
   void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const platform::Image& image, const Rect& rect) override;
   void drawText(std::string_view text, const Rect& rect, const TextStyle& style) override;
+  void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
+  void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
   const std::vector<Operation>& operations() const { return operations_; }
   // The operations of one kind, in order.

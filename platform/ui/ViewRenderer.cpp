@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/ui/CairoContext.h"
+#include "platform/ui/LayerNode.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -52,6 +53,8 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
   context.clip(b);
   view.drawRect(context, b);
   context.restore();
+  const LayerNode* sublayers = layer.sublayerRootIfMade();
+  if (sublayers) sublayers->renderSublayers(context, LayerNode::ZRange::BelowZero);
 
   // By index, so drawing code that changes the subviews cannot invalidate the walk.
   const auto& subviews = view.subviews();
@@ -81,6 +84,11 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
     }
     drawNode(*sub, context, alpha, subVisible);
     context.restore();
+  }
+
+  if (sublayers) {
+    context.setAlpha(alpha);
+    sublayers->renderSublayers(context, LayerNode::ZRange::ZeroAndAbove);
   }
 
   if (const double w = layer.borderWidth(); w > 0) {

@@ -161,6 +161,9 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxTabView", 1, "tablet"},
       {"qmxUIProgressView", 1, "phone"},
       {"qmxUIProgressView", 0, "tablet"},
+      {"qmxPieView", 0, "phone"},
+      {"qmxPieView", 1, "tablet", "selected"},
+      {"qmxPieView", 1, "phone", "callouts"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
