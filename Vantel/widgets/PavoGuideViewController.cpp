@@ -195,10 +195,10 @@ platform::Rect PavoGuideViewController::onscreenFrame() const {
 platform::Rect PavoGuideViewController::offscreenFrame() const {
   platform::Rect r = onscreenFrame();
   switch (platform::Application::shared()->statusBarOrientation()) {
-    case platform::InterfaceOrientation::Portrait: r.origin.y += r.height(); break;
-    case platform::InterfaceOrientation::PortraitUpsideDown: r.origin.y -= r.height(); break;
-    case platform::InterfaceOrientation::LandscapeRight: r.origin.x -= r.width(); break;
-    case platform::InterfaceOrientation::LandscapeLeft: r.origin.x += r.width(); break;
+    case platform::InterfaceOrientation::Portrait: r.origin.y = r.height(); break;
+    case platform::InterfaceOrientation::PortraitUpsideDown: r.origin.y = -r.height(); break;
+    case platform::InterfaceOrientation::LandscapeRight: r.origin.x = -r.width(); break;
+    case platform::InterfaceOrientation::LandscapeLeft: r.origin.x = r.width(); break;
   }
   return r;
 }

@@ -127,6 +127,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXCMyComboxView", 1, "phone", "open"},
       {"QMXCMyComboxView", 0, "tablet", "open"},
       {"QMXCMyComboxView", 1, "tablet", "open"},
+      {"qmxIdentifyCodeView", 0, "phone"},
+      {"qmxIdentifyCodeView", 1, "tablet"},
+      {"PavoGuideViewController", 1, "phone", "first"},
+      {"PavoGuideViewController", 0, "phone", "last"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;

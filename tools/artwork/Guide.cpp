@@ -115,14 +115,30 @@ const char* const kTitles[] = {"", "Quotes", "Charts", "Trading", "News", "Ready
 const char* const kLines[] = {"", "Prices as they move", "Every period at a glance", "Orders in two taps",
                               "The market's news first", "Tap below to begin"};
 
+void leftText(cairo_t* cr, const std::string& text, double x, double cy, double size) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  cairo_move_to(cr, x - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+  cairo_show_text(cr, text.c_str());
+}
+
 void page(cairo_t* cr, int step, double w, double h) {
   background(cr, w, h);
-  const double cy = h * 0.36;
+  const double cy = h * 0.32;
   emblem(cr, step, w / 2, cy);
   artwork::setColour(cr, kWhite);
   artwork::centredText(cr, kTitles[step], w / 2, cy + 122, 28, true);
   artwork::setColour(cr, kWhite, 0.7);
   artwork::centredText(cr, kLines[step], w / 2, cy + 156, 15, false);
+  if (step == 5) {
+    // Beside the check box the guide places at (80, 355) on a page 20 points shorter than
+    // the screen.
+    const double scale = h / (h - 20);
+    artwork::setColour(cr, kWhite, 0.85);
+    leftText(cr, "Show tips on the home page", 102, 362.5 * scale, 13);
+  }
 }
 
 artwork::Drawing pageDrawing(int step, bool tall) {
@@ -135,7 +151,8 @@ std::vector<artwork::Drawing> drawings() {
   std::vector<artwork::Drawing> all;
   for (bool tall : {false, true})
     for (int step = 1; step <= 5; ++step) all.push_back(pageDrawing(step, tall));
-  all.push_back({"qmxStartBtn_nor", 200, 44, [](cairo_t* cr) {
+  // The lower 20 points stay clear for the page indicator the guide lays over the button.
+  all.push_back({"qmxStartBtn_nor", 200, 64, [](cairo_t* cr) {
                    artwork::roundedRect(cr, 1, 1, 198, 42, 21);
                    artwork::fillVertical(cr, 1, 43, 0x1AA0EC, kBlue);
                    artwork::setColour(cr, kWhite);
