@@ -119,6 +119,7 @@ const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
     addPageBarEntries(list);
     addMorePanelEntries(list);
     addDrawnWidgetEntries(list);
+    addGuideEntries(list);
     return list;
   }();
   return all;

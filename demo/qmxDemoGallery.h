@@ -100,4 +100,5 @@ class qmxDemoGallery {
   static void addPageBarEntries(std::vector<Entry>& entries);
   static void addMorePanelEntries(std::vector<Entry>& entries);
   static void addDrawnWidgetEntries(std::vector<Entry>& entries);
+  static void addGuideEntries(std::vector<Entry>& entries);
 };

@@ -164,6 +164,10 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxPieView", 0, "phone"},
       {"qmxPieView", 1, "tablet", "selected"},
       {"qmxPieView", 1, "phone", "callouts"},
+      {"qmxIdentifyCodeView", 0, "phone"},
+      {"qmxIdentifyCodeView", 1, "tablet"},
+      {"PavoGuideViewController", 1, "phone", "first"},
+      {"PavoGuideViewController", 0, "phone", "last"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
