@@ -149,6 +149,8 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIBarButtonItem", 0, "tablet", "strip"},
       {"qmxUITradeToolBarView", 1, "phone", "order"},
       {"qmxUITradeToolBarView", 0, "tablet", "cancel"},
+      {"QMXUIBaseTitleView", 0, "phone", "layout-stock"},
+      {"QMXUIBaseTitleView", 1, "phone", "stock"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;
