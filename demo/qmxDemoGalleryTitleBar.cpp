@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
+#include "Vantel/bars/QMXUIBaseTitleView.h"
 #include "Vantel/bars/QMXUIBaseTitleViewOld.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "demo/qmxDemoGallery.h"
 #include "demo/qmxDemoGalleryLabel.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Environment.h"
-#if __has_include("Vantel/bars/QMXUIBaseTitleView.h")
-#include "Vantel/bars/QMXUIBaseTitleView.h"
-#define QMX_GALLERY_HAS_CONFIGURED_TITLE 1
-#endif
 
 namespace {
 
@@ -73,7 +70,7 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
   entries.push_back(entry("QMXUIBaseTitleViewOld", "stock",
                           {{0x2111, 0x12111,
                             [](Bar& b) {
-                              b.setNLeftViewWidth(320);
+                              b.setNLeftViewWidth(240);
                               b.setTitle("港股");
                               stock(b, "00700", "HK.腾讯控股", 110, 0x11);
                             }},
@@ -107,7 +104,6 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
                        qmxDemoGalleryLabel(root, "今日市场概览", Rect(16, kBarHeight + 16, root.bounds().width() - 32, 24), 16,
                                            qmxThemeTextColorLabel());
                      }});
-#ifdef QMX_GALLERY_HAS_CONFIGURED_TITLE
   // Without a layout string the configured bar is the bar by type bits.
   const auto configured = [](int type) -> std::shared_ptr<Bar> { return QMXUIBaseTitleView::initWithFrame(Rect(), type); };
   entries.push_back({"QMXUIBaseTitleView", "plain", [=](View& root, qmxDemoGallery::Scene& scene) {
@@ -118,5 +114,4 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
                                  {{0x2111, 0x2111, [](Bar& b) { stock(b, "00700", "腾讯控股", 110, 0x11); }}},
                                  configured);
                      }});
-#endif
 }

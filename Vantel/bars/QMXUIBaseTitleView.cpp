@@ -25,9 +25,6 @@ std::optional<std::string>& loginTitleMainTitle() {
   return title;
 }
 
-// The platform's light text colour (white at 60%), for the stock code under the name.
-platform::Color lightText() { return platform::Color::white(1, 0.6); }
-
 bool isPad() { return platform::Environment::current().isPad(); }
 
 // A text entry of a code's list entry; "" when absent or not text.
@@ -52,6 +49,18 @@ std::shared_ptr<platform::Label> makeLabel(double size, const platform::Color& c
 Rect frameOf(const std::shared_ptr<platform::Button>& button) { return button ? button->frame() : Rect(); }
 
 }  // namespace
+
+std::shared_ptr<QMXUIBaseTitleView> QMXUIBaseTitleView::initWithFrame(const Rect& frame, int type) {
+  return platform::View::create<QMXUIBaseTitleView>(frame, type);
+}
+
+std::shared_ptr<QMXUIBaseTitleView> QMXUIBaseTitleView::initWithFrame(const Rect& frame) {
+  return platform::View::create<QMXUIBaseTitleView>(frame, 0);
+}
+
+std::shared_ptr<QMXUIBaseTitleView> QMXUIBaseTitleView::init() {
+  return platform::View::create<QMXUIBaseTitleView>(Rect(), 1);
+}
 
 void QMXUIBaseTitleView::setLoginTitleMainTitle(std::optional<std::string> mainTitle) {
   loginTitleMainTitle() = std::move(mainTitle);
@@ -199,7 +208,7 @@ void QMXUIBaseTitleView::setTitleTitleView(const std::string& code) {
     addSubview(label);
     titleLab_ = label;
     auto top = makeLabel(17, platform::Color::whiteColor());
-    auto bottom = makeLabel(11, lightText());
+    auto bottom = makeLabel(11, platform::Color::lightText());
     label->addSubview(top);
     label->addSubview(bottom);
     topLab_ = top;
@@ -271,15 +280,15 @@ void QMXUIBaseTitleView::setTitle(const std::string& title) {
   if (auto label = titleLab()) label->setText(title);
 }
 
-void QMXUIBaseTitleView::setCurrentStockInfo(const std::string& code, const std::string& name) {
+void QMXUIBaseTitleView::setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name) {
   if (!isConfigured()) {
     QMXUIBaseTitleViewOld::setCurrentStockInfo(code, name);
     return;
   }
   setNsStockCode(code);
-  if (!name.empty()) {
-    const std::vector<std::string> parts = platform::split(name, ".");
-    setNsStockName(parts.size() < 2 ? name : parts[1]);
+  if (name && !name->empty()) {
+    const std::vector<std::string> parts = platform::split(*name, ".");
+    setNsStockName(parts.size() < 2 ? *name : parts[1]);
   }
   if (const auto& label = titlelabel()) label->setHidden(true);
   setHitAreas(true, true);

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "Vantel/bars/qmxTitleViewOldStandIn.h"
+#include "Vantel/bars/QMXUIBaseTitleViewOld.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -40,6 +40,12 @@ class QMXUIBaseTitleView : public QMXUIBaseTitleViewOld {
   static constexpr const char* kHiddenCode = "09";
   // The title of the quote login screen, which one edition keeps whatever it is told.
   static constexpr const char* kLoginTitle = "行情登录";
+
+  // The base class's initialisers, each giving this bar with the list read; the type
+  // number rules the bar while no layout string is set.
+  static std::shared_ptr<QMXUIBaseTitleView> initWithFrame(const platform::Rect& frame, int type);
+  static std::shared_ptr<QMXUIBaseTitleView> initWithFrame(const platform::Rect& frame);
+  static std::shared_ptr<QMXUIBaseTitleView> init();
 
   // The configured main title (system setting "MainTitle") of the edition whose bar keeps
   // the login title; nothing (the start) for none.
@@ -58,7 +64,7 @@ class QMXUIBaseTitleView : public QMXUIBaseTitleViewOld {
 
   void setFrame(const platform::Rect& frame) override;
   void setTitle(const std::string& title) override;
-  void setCurrentStockInfo(const std::string& code, const std::string& name) override;
+  void setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name) override;
 
   // Not a tablet, and a layout string is set.
   bool isConfigured() const;
@@ -82,7 +88,7 @@ class QMXUIBaseTitleView : public QMXUIBaseTitleViewOld {
   void setPSepLineView2(std::shared_ptr<platform::View> view) { pSepLineView2_ = std::move(view); }
 
  protected:
-  QMXUIBaseTitleView() = default;
+  explicit QMXUIBaseTitleView(int type = 0) : QMXUIBaseTitleViewOld(type) {}
   void init(const platform::Rect& frame) override;
 
  private:

@@ -129,10 +129,10 @@ class QMXUIBaseTitleViewOld : public QMXUIBaseView, public platform::SearchBarDe
 
   // ---- content ----
   // Splits at the four characters backslash r backslash n into a two-line title.
-  void setTitle(const std::string& title);
+  virtual void setTitle(const std::string& title);
   // A name "prefix.name" keeps the part after the first dot; nothing or "" keeps the old
   // name. Lays the bar out again.
-  void setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name);
+  virtual void setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name);
   void setStockDetailInfo(int64_t stockType, int64_t status);
   static std::shared_ptr<platform::Image> imageWithColor(const platform::Color& color);
 

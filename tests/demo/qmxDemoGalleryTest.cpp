@@ -168,6 +168,8 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxIdentifyCodeView", 1, "tablet"},
       {"PavoGuideViewController", 1, "phone", "first"},
       {"PavoGuideViewController", 0, "phone", "last"},
+      {"QMXUIBaseTitleView", 0, "phone", "layout-stock"},
+      {"QMXUIBaseTitleView", 1, "phone", "stock"},
   };
   for (const Case& c : cases) {
     const qmxDemoGallery::Entry* entry = nullptr;

@@ -262,6 +262,55 @@ TEST_F(QMXUIBaseTitleViewTest, TheTitleShowsTextOrAStock) {
   EXPECT_EQ(b->titleImage()->image(), image);
 }
 
+// Screens hold their bar by the base class: the configured title and stock setters must
+// still be the ones that run.
+TEST_F(QMXUIBaseTitleViewTest, TheBaseClassReachesTheConfiguredSetters) {
+  auto b = bar("10|01|1|02|00");
+  QMXUIBaseTitleViewOld& base = *b;
+  base.setTitle("自选股");
+  EXPECT_EQ(b->titleLab()->text(), "自选股");
+  EXPECT_EQ(b->nsTitle(), "");
+  base.setCurrentStockInfo("600036", std::string("SH.招商银行"));
+  EXPECT_EQ(b->topLab()->text(), "招商银行");
+  EXPECT_EQ(b->bottomLab()->text(), "600036");
+  EXPECT_TRUE(b->preHideBtn()->isUserInteractionEnabled());
+  base.setCurrentStockInfo("600000", std::nullopt);
+  EXPECT_EQ(b->topLab()->text(), "招商银行") << "no name keeps the old one";
+  EXPECT_EQ(b->bottomLab()->text(), "600000");
+  EXPECT_FALSE(b->titlelabel()) << "the type-bit layout never ran";
+}
+
+// Every initialiser reads the list; without a layout string the type number lays the bar
+// out as the base class does.
+TEST_F(QMXUIBaseTitleViewTest, InitialisersGiveTheBaseTypeAndTheList) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<QMXUIBaseTitleView> bar;
+    int type;
+  };
+  const Case cases[] = {{"init", QMXUIBaseTitleView::init(), 1},
+                        {"frame", QMXUIBaseTitleView::initWithFrame(Rect()), 0},
+                        {"frame and type", QMXUIBaseTitleView::initWithFrame(Rect(), 0x0101), 0x0101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.bar->nType(), c.type);
+    EXPECT_TRUE(c.bar->dicttitle());
+    EXPECT_EQ(c.bar->nsType(), "");
+  }
+  auto b = QMXUIBaseTitleView::initWithFrame(Rect(0, 20, 320, 44), 0x0101);
+  b->setTitle("资讯");
+  EXPECT_EQ(b->nsTitle(), "资讯");
+  ASSERT_TRUE(b->titlelabel());
+  EXPECT_EQ(b->titlelabel()->text(), "资讯");
+  ASSERT_TRUE(b->firstBtn());
+  EXPECT_FALSE(b->firstBtn()->isHidden());
+  EXPECT_FALSE(b->firstTitleBtn());
+  EXPECT_FALSE(b->titleLab());
+  b->setCurrentStockInfo("600036", std::string("SH.招商银行"));
+  EXPECT_EQ(b->nsStockName(), "招商银行");
+  EXPECT_FALSE(b->topLab());
+}
+
 TEST_F(QMXUIBaseTitleViewTest, TheLoginTitleStaysForItsEdition) {
   configure(Dictionary{{"MainTitle", Value("恒信通")}});
   auto b = View::create<QMXUIBaseTitleView>();
