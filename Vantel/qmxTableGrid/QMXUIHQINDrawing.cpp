@@ -59,27 +59,13 @@ void drawRowBands(platform::Context& context, const platform::Rect& shown, doubl
   const platform::Color even = trading ? qmxThemeJYReportCellColor() : qmxThemeHQReportCellColor();
   const platform::Color odd = trading ? qmxThemeJYReportCellColorEx() : qmxThemeHQReportCellColorEx();
   const auto [first, last] = bandsIn(shown.minY(), shown.maxY(), h, rows);
-  if (first >= last) return;
-  // Each band is filled and edged with a line in its own colour, and a band covers the edge
-  // of the one before. With opaque colours that leaves each band's colour from half a line
-  // above its top to half a line above the next band (the last one to half a line below
-  // its bottom): rectangles that do not overlap, so each colour is one fill.
-  if (even.alpha() >= 1 && odd.alpha() >= 1) {
-    std::vector<platform::Rect> bands[2];
-    for (int64_t j = first; j < last; ++j) {
-      const double bottom = (j + 1) * h + (j + 1 == last ? edge / 2 : -edge / 2);
-      bands[j % 2].emplace_back(-edge / 2, j * h - edge / 2, w + edge, bottom - (j * h - edge / 2));
-    }
-    context.fillRects(bands[0], even);
-    context.fillRects(bands[1], odd);
-    return;
-  }
+  std::vector<platform::Rect> bands;
+  std::vector<platform::Color> colours;
   for (int64_t j = first; j < last; ++j) {
-    const platform::Rect band(0, j * h, w, h);
-    const platform::Color& c = j % 2 == 0 ? even : odd;
-    context.fillRect(band, c);
-    context.strokeRect(band, c, edge);
+    bands.emplace_back(0, j * h, w, h);
+    colours.push_back(j % 2 == 0 ? even : odd);
   }
+  context.fillAndEdgeRects(bands, colours, edge);
 }
 
 }  // namespace qmxgridpane

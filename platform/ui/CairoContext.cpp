@@ -125,6 +125,43 @@ void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
   });
 }
 
+void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) {
+  // Opaque rows stacked one on the next: each row's edge is covered by the row after it, so
+  // what shows of a row runs from half a line above its top to half a line above the next
+  // row (the last to half a line below its bottom). Those pieces do not overlap, and each
+  // colour is filled in one go instead of a fill and a stroke per row.
+  bool stacked = rects.size() == colors.size() && lineWidth > 0;
+  for (size_t i = 0; stacked && i < rects.size(); ++i) {
+    const Rect r = rects[i].standardized();
+    stacked = colors[i].alpha() >= 1 && !colors[i].isPattern() && r.minX() == rects[0].standardized().minX() &&
+              r.width() == rects[0].standardized().width() &&
+              (i == 0 || r.minY() == rects[i - 1].standardized().maxY());
+  }
+  // Only where every edge falls on a device pixel: elsewhere the anti-aliased edges of a
+  // fill and a stroke blend otherwise than those of one fill.
+  const auto onPixel = [this](double x, double y) {
+    cairo_user_to_device(cr_, &x, &y);
+    return std::abs(x - std::round(x)) < 1e-6 && std::abs(y - std::round(y)) < 1e-6;
+  };
+  const double half = lineWidth / 2;
+  std::vector<std::pair<Color, std::vector<Rect>>> byColour;
+  for (size_t i = 0; stacked && i < rects.size(); ++i) {
+    const Rect r = rects[i].standardized();
+    const double bottom = r.maxY() + (i + 1 == rects.size() ? half : -half);
+    const Rect piece(r.minX() - half, r.minY() - half, r.width() + lineWidth, bottom - (r.minY() - half));
+    stacked = onPixel(piece.minX(), piece.minY()) && onPixel(piece.maxX(), piece.maxY()) &&
+              onPixel(r.minX() + half, r.minY() + half) && onPixel(r.maxX() - half, r.maxY() - half);
+    auto it = std::find_if(byColour.begin(), byColour.end(), [&](const auto& entry) { return entry.first == colors[i]; });
+    if (it == byColour.end()) it = byColour.insert(byColour.end(), {colors[i], {}});
+    it->second.push_back(piece);
+  }
+  if (!stacked) {
+    Context::fillAndEdgeRects(rects, colors, lineWidth);
+    return;
+  }
+  for (const auto& [colour, pieces] : byColour) fillRects(pieces, colour);
+}
+
 void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {
   if (rect.isNull() || lineWidth <= 0) return;
   withAlpha([&] {

@@ -39,6 +39,7 @@ class CairoContext : public Context {
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
   void fillRects(std::span<const Rect> rects, const Color& color) override;
+  void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const Image& image, const Rect& rect) override;

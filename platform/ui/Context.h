@@ -71,6 +71,14 @@ class Context {
   virtual void fillRects(std::span<const Rect> rects, const Color& color) {
     for (const Rect& r : rects) fillRect(r, color);
   }
+  // Each rectangle filled and edged with a centred line of `lineWidth` in its own colour,
+  // one after the other (rows of a table in alternating colours).
+  virtual void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) {
+    for (size_t i = 0; i < rects.size() && i < colors.size(); ++i) {
+      fillRect(rects[i], colors[i]);
+      strokeRect(rects[i], colors[i], lineWidth);
+    }
+  }
   virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
   // The soft shadow of a rectangle (rounded when radius > 0) in the colour, faded out
   // over `blur` points on both sides of its outline; a blur of 0 gives a hard edge.

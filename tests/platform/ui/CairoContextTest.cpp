@@ -5,6 +5,7 @@
 #include "platform/ui/AttributedString.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +166,54 @@ TEST(CairoContextTest, EachTextDrawsAsInAFreshContext) {
       EXPECT_EQ(differing, 0) << "text " << k << " at scale " << scale;
       EXPECT_GT(inked, 10) << "text " << k << " drew something";
     }
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Rows filled and edged in their own colours: however the context draws them, every pixel
+// is what filling and edging each row in turn gives.
+TEST(CairoContextTest, RowsFilledAndEdgedLookAsOneAfterTheOther) {
+  const Color dark(0.19, 0.19, 0.19);
+  const Color darker(0.17, 0.17, 0.17);
+  struct Case {
+    const char* name;
+    std::vector<Rect> rows;
+    std::vector<Color> colours;
+    double line;
+    double scale;
+  };
+  const Case cases[] = {
+      {"stacked rows", {{0, 0, 40, 10}, {0, 10, 40, 10}, {0, 20, 40, 10}}, {dark, darker, dark}, 1, 2},
+      {"rows off the pixel grid", {{0.3, 1.25, 39, 7.5}, {0.3, 8.75, 39, 7.5}, {0.3, 16.25, 39, 7.5}},
+       {dark, darker, Color::red()}, 1, 1},
+      {"a wide edge", {{2, 2, 30, 6}, {2, 8, 30, 6}}, {Color::blue(), Color::green()}, 3, 2},
+      {"see-through rows", {{0, 0, 40, 10}, {0, 10, 40, 10}}, {dark.withAlpha(0.5), darker}, 1, 2},
+      {"rows that are not stacked", {{0, 0, 40, 10}, {5, 12, 30, 10}}, {dark, darker}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CairoContext batched(Size{44, 36}, c.scale);
+    CairoContext oneByOne(Size{44, 36}, c.scale);
+    for (CairoContext* context : {&batched, &oneByOne}) context->fillRect(Rect(0, 0, 44, 36), Color::white(1));
+    batched.fillAndEdgeRects(c.rows, c.colours, c.line);
+    oneByOne.Context::fillAndEdgeRects(c.rows, c.colours, c.line);
+    const auto a = batched.image();
+    const auto b = oneByOne.image();
+    int differing = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+      for (int x = 0; x < a->pixelWidth(); ++x) {
+        const auto p = a->pixelAt(x, y);
+        const auto q = b->pixelAt(x, y);
+        // Anti-aliased edges of one fill against a fill and a stroke may round apart by a step.
+        if (std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2 || std::abs(p.a - q.a) > 2)
+          ++differing;
+      }
+    EXPECT_EQ(differing, 0);
   }
 }
 
