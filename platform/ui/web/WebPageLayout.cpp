@@ -263,8 +263,11 @@ class WebPageLayout::Engine : public litehtml::document_container {
     const Color c = colorOf(color);
     // Words of one line in one style are drawn as one text: fewer layouts, and a run reads
     // as one.
-    if (run_.active && run_.font == hFont && run_.color == c && run_.top == top &&
-        std::abs(run_.left + run_.width - pos.x) <= 1) {
+    // The blanks between words are not drawn, only left as gaps of a space's width.
+    const double gap = pos.x - (run_.left + run_.width);
+    if (run_.active && run_.font == hFont && run_.color == c && run_.top == top && gap >= -1 &&
+        gap <= text_width(" ", hFont) + 1) {
+      if (gap > 1 && run_.text.back() != ' ' && text[0] != ' ') run_.text += ' ';
       run_.text += text;
       run_.width = pos.x + pos.width - run_.left;
       return;
@@ -350,7 +353,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
                       borders.right.width == borders.bottom.width && eq(borders.left.color, borders.top.color) &&
                       eq(borders.top.color, borders.right.color) && eq(borders.right.color, borders.bottom.color) &&
                       shown(borders.left) && shown(borders.top) && shown(borders.right) && shown(borders.bottom);
-    if (same && (r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0)) {
+    if (same) {
       const double w = borders.top.width;
       context->strokeRect(box.insetBy(w / 2, w / 2), colorOf(borders.top.color), w, std::max(0.0, r.top_left_x - w / 2));
       return;

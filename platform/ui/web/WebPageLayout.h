@@ -79,16 +79,6 @@ class WebPageLayout {
   // The master style sheet: the default styles of HTML elements.
   static const char* masterStyleSheet();
 
-  // Compatibility with callers that pass the images on each call.
-  Size contentSize(const WebDocument& document, double width, const Images& images) {
-    setResources(&images, styleSheets_);
-    return contentSize(document, width);
-  }
-  void draw(const WebDocument& document, Context& context, const Rect& rect, const Images& images) {
-    setResources(&images, styleSheets_);
-    draw(document, context, rect);
-  }
-
   class Engine;
 
  private:
