@@ -6,7 +6,7 @@ namespace platform {
 // plain boxes; the rest follows the usual rendering of HTML.
 const char* WebPageLayout::masterStyleSheet() {
   return R"CSS(
-html { display: block; background-color: transparent; }
+html { display: block; }
 head, script, style, title, meta, link, base, template, noscript, area, map, param, datalist { display: none; }
 [hidden] { display: none; }
 body { display: block; margin: 8px; font-family: sans-serif; font-size: 16px; color: black; line-height: normal; }

@@ -124,7 +124,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
   // --- Building and laying out ---
   bool needsBuild(const WebDocument& document, size_t imageCount, size_t sheetSignature) const {
-    return !document_ || document.version() != version_ || imageCount != imageCount_ ||
+    return !document_ || document.serial() != serial_ || document.version() != version_ || imageCount != imageCount_ ||
            sheetSignature != sheetSignature_;
   }
 
@@ -134,6 +134,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
     imageCount_ = images ? images->size() : 0;
     sheetSignature_ = sheetSignature;
     version_ = document.version();
+    serial_ = document.serial();
     imagesBySource_.clear();
     if (images != nullptr) {
       for (const auto& [handle, image] : *images) {
@@ -638,6 +639,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
   std::set<uint32_t> sheetsRead_;
   size_t styleBytes_ = 0;
   uint64_t version_ = 0;
+  uint64_t serial_ = 0;
   size_t imageCount_ = 0;
   size_t sheetSignature_ = 0;
   double width_ = -1;
@@ -697,14 +699,19 @@ class TrackedElement : public Base {
       litehtml::position::vector boxes;
       this->get_inline_boxes(boxes);
       if (boxes.empty()) return;
-      frame = Rect(boxes[0].x + x, boxes[0].y + y, boxes[0].width, boxes[0].height);
-      for (const auto& box : boxes) frame = frame.unionWith(Rect(box.x + x, box.y + y, box.width, box.height));
+      // In doubles: a hostile style can put boxes near the ends of int.
+      auto box = [x, y](const litehtml::position& b) {
+        return Rect(double(b.x) + x, double(b.y) + y, double(b.width), double(b.height));
+      };
+      frame = box(boxes[0]);
+      for (const auto& b : boxes) frame = frame.unionWith(box(b));
     } else {
       const litehtml::position& p = this->m_pos;
-      const int left = this->padding_left() + this->border_left();
-      const int top = this->padding_top() + this->border_top();
-      frame = Rect(x + p.x - left, y + p.y - top, p.width + left + this->padding_right() + this->border_right(),
-                   p.height + top + this->padding_bottom() + this->border_bottom());
+      const double left = double(this->padding_left()) + this->border_left();
+      const double top = double(this->padding_top()) + this->border_top();
+      frame = Rect(double(x) + p.x - left, double(y) + p.y - top,
+                   double(p.width) + left + this->padding_right() + this->border_right(),
+                   double(p.height) + top + this->padding_bottom() + this->border_bottom());
     }
     tracked_.frame = frame;
     tracked_.hasFrame = true;
@@ -749,12 +756,15 @@ class ControlElement : public TrackedElement<litehtml::html_tag> {
     auto doc = get_document();
     if (!m_css_width.is_predefined()) width = doc->cvt_units(m_css_width, get_font_size(), max_width);
     if (!m_css_height.is_predefined()) height = doc->cvt_units(m_css_height, get_font_size(), 0);
-    m_pos.width = std::max(0, std::min(width, std::max(0, max_width - content_margins_left() - content_margins_right())));
-    m_pos.height = std::max(0, height);
+    // In 64 bits and clamped: a hostile style may ask for sizes near the ends of int.
+    auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 1 << 24)); };
+    const int64_t margins = int64_t(content_margins_left()) + content_margins_right();
+    m_pos.width = clampInt(std::min<int64_t>(width, int64_t(max_width) - margins));
+    m_pos.height = clampInt(height);
     calc_auto_margins(max_width);
-    m_pos.x += content_margins_left();
-    m_pos.y += content_margins_top();
-    return m_pos.width + content_margins_left() + content_margins_right();
+    m_pos.x = clampInt(int64_t(m_pos.x) + content_margins_left());
+    m_pos.y = clampInt(int64_t(m_pos.y) + content_margins_top());
+    return clampInt(int64_t(m_pos.width) + margins);
   }
 
   void get_content_size(litehtml::size& sz, int max_width) override {
