@@ -202,10 +202,14 @@ TEST_F(WebPageStyleTest, AFragmentJumpScrollsTheViewToTheElement) {
   };
   auto delegate = std::make_shared<Done>(&done);
   view->setDelegate(delegate);
-  view->loadHTMLString(
-      "<a id=jump href='#there'>jump</a><div style='height:2000px'>top</div><h2 id=there>There</h2>"
-      "<div style='height:2000px'></div>",
-      "http://127.0.0.1:9/page.htm");
+  LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+    return LoopbackHttpServer::Response::html(
+        "<a id=jump href='#there'>jump</a><div style='height:2000px'>top</div><h2 id=there>There</h2>"
+        "<div style='height:2000px'></div>");
+  });
+  WebRequest request;
+  request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/page.htm";
+  view->loadRequest(request);
   ASSERT_TRUE(RunLoop::main().runUntil(Clock::shared().after(10), [&] { return done; }));
   const auto frame = view->page().frameOfElement("there", 320);
   ASSERT_TRUE(frame);
