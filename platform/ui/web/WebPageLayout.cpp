@@ -190,6 +190,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
   // --- For the engine's elements ---
   bool measuring() const { return measuring_; }
+  Tracked* trackedOf(litehtml::element* element) const;
   void track(litehtml::element* element, Tracked* tracked) {
     tracked_.emplace_back(element, tracked);
     trackedIndex_[element] = tracked;
@@ -604,8 +605,6 @@ class WebPageLayout::Engine : public litehtml::document_container {
     return extent;
   }
 
-  Tracked* trackedOf(litehtml::element* element) const;
-
   // A page shows what is behind it only where it says so (a transparent or translucent
   // background on the root or the body); otherwise it is drawn on white, as in a browser.
   bool pageIsTransparent() const {
@@ -685,6 +684,12 @@ class TrackedElement : public Base {
   void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) override {
     if (!engine_.measuring() && clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip)) return;
+    const auto display = this->get_display();
+    if (!engine_.measuring() && clip != nullptr && this->m_grid &&
+        (display == litehtml::display_table || display == litehtml::display_inline_table)) {
+      drawTableRows(hdc, x, y, clip, flag, zindex);
+      return;
+    }
     Base::draw_children(hdc, x, y, clip, flag, zindex);
   }
 
@@ -693,6 +698,29 @@ class TrackedElement : public Base {
   WebPageLayout::Engine::Tracked tracked_;
 
  private:
+  // The engine's own table walk, row by row, passing by rows that are off the drawn
+  // rectangle: the engine visits every cell of a table for each drawing otherwise.
+  void drawTableRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) {
+    litehtml::table_grid& grid = *this->m_grid;
+    const int left = x + this->m_pos.x;
+    const int top = y + this->m_pos.y;
+    for (int row = 0; row < grid.rows_count(); ++row) {
+      const litehtml::element::ptr& rowElement = grid.row(row).el_row;
+      if (rowElement) {
+        const WebPageLayout::Engine::Tracked* band = engine_.trackedOf(rowElement.get());
+        if (band != nullptr && band->hasExtent && !meets(band->extent, *clip)) continue;
+        if (flag == litehtml::draw_block) rowElement->draw_background(hdc, left, top, clip);
+      }
+      for (int col = 0; col < grid.cols_count(); ++col) {
+        litehtml::table_cell* cell = grid.cell(col, row);
+        if (cell == nullptr || !cell->el) continue;
+        if (flag == litehtml::draw_block) cell->el->draw(hdc, left, top, clip);
+        cell->el->draw_children(hdc, left, top, clip, flag, zindex);
+      }
+    }
+  }
+
   void record(int x, int y) {
     Rect frame;
     if (this->get_display() == litehtml::display_inline) {
