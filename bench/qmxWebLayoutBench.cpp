@@ -36,7 +36,10 @@ std::string rowsHtml(int rows, int from = 0) {
     html += "<tr class=r><td class=code>" + std::to_string(600000 + i) +
             "</td><td class=name>Stock name " + std::to_string(i) +
             "</td><td>12.34</td><td class=up>+0.56%</td><td>1,234,567</td><td>89.01</td>"
-            "<td>note for this row, a few words long</td></tr>\n";
+            "<td>note for this row, a few words long</td><td>12.30</td><td>12.45</td><td>12.01</td>"
+            "<td>2026-12-16 09:30:00</td><td class=name>Exchange board and sector of the company</td>"
+            "<td><a href='#r" + std::to_string(i) + "'>details</a></td><td><span class=tag>A</span></td>"
+            "<td>padding text to bring the page to the size of a real quotes page, one megabyte</td></tr>\n";
   }
   return html;
 }
@@ -52,7 +55,7 @@ h1 { font-size: 1.3em; color: #0a5fa8; }
 // The table page; with `fill`, a script adds 2,000 rows and, when `timed`, records how long
 // that took with the layout it forces.
 std::string page(int rows, bool fill, bool timed = false) {
-  std::string html = std::string("<!DOCTYPE html><html><head>") + kStyle + "</head><body><h1>Quotes</h1><table id=t>" +
+  std::string html = std::string("<!DOCTYPE html><html><head><title>quotes</title>") + kStyle + "</head><body><h1>Quotes</h1><table id=t>" +
                      rowsHtml(rows) + "</table>";
   if (fill) {
     html += R"(<script>
@@ -69,12 +72,8 @@ var h = document.body.offsetHeight;
 var fill = performance.now() - t0;
 )";
     if (timed) {
-      html += R"(window.addEventListener("load", function () {
-  var n = performance.getEntriesByType("navigation")[0];
-  var out = document.createElement("pre"); out.id = "timing";
-  out.textContent = "fill=" + fill + " open=" + (n.loadEventEnd > 0 ? n.loadEventEnd : performance.now());
-  document.body.appendChild(out);
-});)";
+      // The page is parsed, styled, filled and laid out by now: that is its opening.
+      html += "document.title = 'timing fill=' + fill + ' open=' + performance.now() + ' end';\n";
     }
     html += "</script>";
   }
@@ -107,8 +106,10 @@ std::pair<double, double> chromiumTimes(const std::string& html) {
     ::pclose(pipe);
   }
   std::system(("rm -rf " + dir).c_str());
-  const size_t fill = out.find("fill=");
-  const size_t open = out.find(" open=");
+  const size_t title = out.find("<title>timing ");
+  if (title == std::string::npos) return {-1, -1};
+  const size_t fill = out.find("fill=", title);
+  const size_t open = out.find(" open=", title);
   if (fill == std::string::npos || open == std::string::npos) return {-1, -1};
   return {std::atof(out.c_str() + open + 6), std::atof(out.c_str() + fill + 5)};
 }
