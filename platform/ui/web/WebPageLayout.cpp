@@ -41,6 +41,8 @@ constexpr std::string_view kSheetScheme = "qmx-sheet:";
 
 // Text widths kept per font: a page repeats the same words (and every space) thousands of times.
 constexpr size_t kMaxKeptWidths = 200'000;
+// Fonts kept between layouts; a page that asks for more starts afresh at its next layout.
+constexpr size_t kMaxKeptFonts = 512;
 
 Color colorOf(const litehtml::web_color& c) {
   return Color::rgba(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -148,6 +150,11 @@ class WebPageLayout::Engine : public litehtml::document_container {
     sheetsRead_.clear();
     styleBytes_ = 0;
     document_.reset();
+    if (fonts_.size() > kMaxKeptFonts) {
+      // Only between documents: the engine's document holds font handles.
+      fonts_.clear();
+      fontIndex_.clear();
+    }
     const std::string markup = serialize(document);
     document_ = litehtml::document::createFromUTF8(markup.c_str(), this, context_.get());
     width_ = -1;
@@ -223,23 +230,35 @@ class WebPageLayout::Engine : public litehtml::document_container {
   // --- document_container ---
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
-    auto entry = std::make_unique<FontEntry>();
     std::string name = familyName(faceName ? faceName : "");
     const bool bold = weight >= 600;
     const bool slanted = italic == litehtml::fontStyleItalic;
     if (bold || slanted) name += std::string("-") + (bold ? "Bold" : "") + (slanted ? "Italic" : "");
+    // A font (and the widths measured in it) is kept across layouts: a script's change lays
+    // the page out again, and measuring every word again would be most of that.
+    const std::string key = name + '\0' + std::to_string(size) + '\0' + std::to_string(decoration);
+    if (const auto known = fontIndex_.find(key); known != fontIndex_.end()) {
+      const FontEntry& entry = *fonts_[known->second - 1];
+      if (fm != nullptr) fillMetrics(entry, fm);
+      return static_cast<litehtml::uint_ptr>(known->second);
+    }
+    auto entry = std::make_unique<FontEntry>();
     entry->font = Font::named(name, std::max(1, size));
     entry->decoration = decoration;
     metrics(*entry);
-    if (fm != nullptr) {
-      fm->ascent = entry->ascent;
-      fm->descent = entry->descent;
-      fm->height = entry->height;
-      fm->x_height = std::max(1, static_cast<int>(std::lround(entry->ascent * 0.56)));
-      fm->draw_spaces = decoration != 0;
-    }
+    if (fm != nullptr) fillMetrics(*entry, fm);
     fonts_.push_back(std::move(entry));
+    fontIndex_[key] = fonts_.size();
     return static_cast<litehtml::uint_ptr>(fonts_.size());
+  }
+
+  template <class Entry>
+  static void fillMetrics(const Entry& entry, litehtml::font_metrics* fm) {
+    fm->ascent = entry.ascent;
+    fm->descent = entry.descent;
+    fm->height = entry.height;
+    fm->x_height = std::max(1, static_cast<int>(std::lround(entry.ascent * 0.56)));
+    fm->draw_spaces = entry.decoration != 0;
   }
 
   void delete_font(litehtml::uint_ptr) override {}  // fonts live as long as the engine's document
@@ -629,6 +648,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
   std::unique_ptr<litehtml::context> context_;
   litehtml::document::ptr document_;
   std::vector<std::unique_ptr<FontEntry>> fonts_;
+  std::unordered_map<std::string, size_t> fontIndex_;  // by name, size and decoration: 1-based handle
   const Images* images_ = nullptr;
   const StyleSheets* sheets_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Image>> imagesBySource_;
