@@ -10,7 +10,7 @@ PACKAGES=(
   zlib1g-dev libsqlite3-dev
   libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
   libcairo2-dev libpango1.0-dev libgif-dev
-  libgumbo-dev libjavascriptcoregtk-4.1-dev
+  libgumbo-dev libjavascriptcoregtk-4.1-dev liblitehtml-dev
   fonts-dejavu-core fonts-wqy-microhei
   curl openssl ca-certificates chromium tzdata
 )

@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Context.h"
@@ -16,7 +17,10 @@ class WebDocumentView : public View {
   void setPage(std::weak_ptr<WebPage> page) { page_ = std::move(page); }
   void drawRect(Context& context, const Rect& rect) const override {
     View::drawRect(context, rect);
-    if (auto page = page_.lock()) page->draw(context, bounds());
+    // Only the part the scroll view shows is drawn: a long page costs one screen a frame.
+    std::optional<Rect> visible;
+    if (auto scroller = superview()) visible = scroller->bounds().intersection(rect);
+    if (auto page = page_.lock()) page->draw(context, bounds(), visible);
   }
 
  protected:
@@ -78,6 +82,7 @@ void WebView::connectPage() {
     auto self = weak.lock();
     if (!self) return;
     self->pageContentChanged();
+    self->scrollToFragment();
     if (auto delegate = self->delegate()) delegate->webViewDidFinishLoad(*self);
   };
   page_->onLoadFail = [weak](const WebError& error) {
@@ -119,6 +124,22 @@ void WebView::pageContentChanged() {
   documentView_->setFrame(Rect(0, 0, width, std::ceil(height)));
   documentView_->setNeedsDisplay();
   scrollView_->setContentSize(Size{width, content.height});
+}
+
+void WebView::scrollToFragment() {
+  const std::string url = page_->url();
+  const size_t hash = url.find('#');
+  if (hash == std::string::npos) return;
+  const std::string fragment = url.substr(hash + 1);
+  const double width = scrollView_->bounds().width();
+  const double bottom = std::max(0.0, page_->contentSize(width).height - scrollView_->bounds().height());
+  if (fragment.empty() || fragment == "top") {
+    scrollView_->setContentOffset({0, 0});
+    return;
+  }
+  if (const auto frame = page_->frameOfElement(fragment, width)) {
+    scrollView_->setContentOffset({0, std::clamp(frame->minY(), 0.0, bottom)});
+  }
 }
 
 void WebView::loadRequest(WebRequest request) { page_->loadRequest(std::move(request)); }

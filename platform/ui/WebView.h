@@ -70,6 +70,8 @@ class WebView : public View {
  private:
   void connectPage();
   void pageContentChanged();
+  // A "#" in the page's URL: the element it names (by id, or an anchor's name) scrolls to the top.
+  void scrollToFragment();
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<WebPage> page_;

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -411,6 +412,8 @@ const std::string* WebNode::attribute(std::string_view name) const {
 }
 
 WebDocument::WebDocument() {
+  static std::atomic<uint64_t> serials{0};
+  serial_ = ++serials;
   auto root = std::make_shared<WebNode>();
   root->kind = WebNode::Kind::Document;
   root_ = root;

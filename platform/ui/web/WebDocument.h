@@ -118,6 +118,8 @@ class WebDocument {
   bool isConnected(const WebNode& node) const;
 
   uint64_t version() const { return version_; }
+  // Unique per document made in this process: versions of two documents may be alike.
+  uint64_t serial() const { return serial_; }
   void touch() { ++version_; }
 
  private:
@@ -134,6 +136,7 @@ class WebDocument {
   std::unordered_map<uint32_t, std::shared_ptr<WebNode>> nodes_;  // every node ever made
   uint32_t nextHandle_ = 1;
   uint64_t version_ = 1;
+  uint64_t serial_;
 };
 
 }  // namespace platform

@@ -209,6 +209,7 @@ std::shared_ptr<WebPage> WebPage::create() {
 WebPage::WebPage()
     : document_(WebDocument::parse("")), documentUrl_(*WebUrl::parse("about:blank")),
       layout_(std::make_unique<WebPageLayout>()) {
+  layout_->setResources(&images_, &styleSheets_);
   currentRequest_.url = "";
 }
 
@@ -543,6 +544,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   powers_ = powers;
   clearTimers();
   images_.clear();
+  styleSheets_.clear();
   scripts_.clear();
   nextScript_ = 0;
   pendingResources_ = 0;
@@ -665,7 +667,8 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
   const uint64_t documentId = documentId_;
   const uint64_t navigationId = navigationId_;
   const uint32_t handle = node.handle;
-  auto done = [weak = weak_from_this(), documentId, navigationId, handle, resource, text, isScript](
+  const bool isSheet = !isScript && node.tag == "link";
+  auto done = [weak = weak_from_this(), documentId, navigationId, handle, resource, text, isScript, isSheet](
                   std::optional<std::string> body, std::shared_ptr<const Image> image, const WebError& error) {
     auto page = weak.lock();
     if (!page || documentId != page->documentId_ || (page->loading_ && navigationId != page->navigationId_)) {
@@ -681,6 +684,11 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
     }
     if (image) {
       page->images_[handle] = std::move(image);
+      page->contentChanged();
+    }
+    if (isSheet && body) {
+      // Cut at the cap on one sheet: a page's styles may not cost without bound.
+      page->styleSheets_[handle] = body->substr(0, WebPageLayout::kMaxStyleSheetBytes);
       page->contentChanged();
     }
     if (isScript) {
@@ -956,6 +964,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId) {
     page->scripts_.clear();
     page->nextScript_ = 0;
     page->images_.clear();
+    page->styleSheets_.clear();
     page->powers_ = false;
     page->retireScript();
     page->script_.reset();
@@ -1416,11 +1425,43 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
 // ---------------------------------------------------------------- drawing
 
 Size WebPage::contentSize(double width) const {
-  return layout_->contentSize(*document_, width, images_);
+  return layout_->contentSize(*document_, width);
 }
 
-void WebPage::draw(Context& context, const Rect& rect) const {
-  layout_->draw(*document_, context, rect, images_);
+void WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visible) const {
+  layout_->draw(*document_, context, rect, visible);
+}
+
+std::vector<WebPage::ElementBox> WebPage::elementBoxes(double width) const {
+  std::vector<ElementBox> boxes;
+  for (auto& box : layout_->boxesWithId(*document_, width)) boxes.push_back({std::move(box.id), box.frame});
+  return boxes;
+}
+
+WebNode* WebPage::elementAt(Point point, double width) const {
+  const std::optional<uint32_t> handle = layout_->elementAt(*document_, width, point);
+  for (WebNode* node = handle ? document_->node(*handle) : nullptr; node != nullptr; node = node->parent) {
+    if (!node->isElement()) continue;
+    const std::string& tag = node->tag;
+    if ((tag == "a" && node->attribute("href") != nullptr) || tag == "button" || tag == "input" || tag == "select" ||
+        tag == "textarea" || tag == "label" || node->attribute("onclick") != nullptr) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<Rect> WebPage::frameOfElement(const std::string& id, double width) const {
+  const WebNode* node = document_->elementById(id);
+  if (node == nullptr) {
+    for (const WebNode* anchor : document_->elementsByTag(document_->root(), "a")) {
+      if (anchor->attribute("name") != nullptr && *anchor->attribute("name") == id) {
+        node = anchor;
+        break;
+      }
+    }
+  }
+  return node == nullptr ? std::nullopt : layout_->frameOf(*document_, width, node->handle);
 }
 
 }  // namespace platform

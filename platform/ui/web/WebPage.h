@@ -20,7 +20,8 @@
 // document: the host's documentHasPowers judges each one as it is committed, and every
 // native and bridge function serves only the document whose script context made it.
 //
-// The page is drawn simply (see WebPageLayout): blocks top to bottom at the width asked for.
+// The page is laid out with its style sheets (see WebPageLayout) at the width asked for; its
+// linked style sheets load as its other sub-resources do, under the same origin rules.
 
 #include <chrono>
 #include <cstdint>
@@ -188,8 +189,21 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // --- Drawing ---
   // The size of the laid-out page at that width (for a scroll view's content size).
   Size contentSize(double width) const;
-  // Draws the page laid out at rect's width with its top-left at rect's origin.
-  void draw(Context& context, const Rect& rect) const;
+  // Draws the page laid out at rect's width with its top-left at rect's origin; only what
+  // meets `visible` (nothing: all of rect) is drawn.
+  void draw(Context& context, const Rect& rect, std::optional<Rect> visible = std::nullopt) const;
+  // The link, button, form control or label a tap at the point (page coordinates, page laid
+  // out at that width) falls on; null for none.
+  WebNode* elementAt(Point point, double width) const;
+  // Where the element with that id (or, for a "#" jump, the anchor with that name) is laid
+  // out at that width.
+  std::optional<Rect> frameOfElement(const std::string& id, double width) const;
+  // Every laid-out element with an id and its border box, in tree order.
+  struct ElementBox {
+    std::string id;
+    Rect frame;
+  };
+  std::vector<ElementBox> elementBoxes(double width) const;
 
  private:
   struct HistoryEntry {
@@ -268,6 +282,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::map<double, std::shared_ptr<ScriptTimer>> timers_;
   double nextTimerId_ = 1;
   std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
+  std::map<uint32_t, std::string> styleSheets_;  // by link element
   std::unique_ptr<WebPageLayout> layout_;
 };
 

@@ -1,11 +1,28 @@
 #include "platform/ui/web/WebPageLayout.h"
 
+#include <litehtml.h>
+#include <el_anchor.h>
+#include <el_body.h>
+#include <el_break.h>
+#include <el_div.h>
+#include <el_font.h>
+#include <el_image.h>
+#include <el_para.h>
+#include <el_table.h>
+#include <el_td.h>
+#include <el_tr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <unordered_map>
 
 #include "platform/core/Text.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PangoText.h"
+#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/web/WebDocument.h"
 
@@ -13,595 +30,1031 @@ namespace platform {
 
 namespace {
 
-constexpr double kBaseFontSize = 16;
-constexpr double kBodyMargin = 8;
-constexpr double kListIndent = 24;
-constexpr double kBoxPadding = 4;
-constexpr size_t kMaxDepth = 128;
+// Our own attributes on the markup handed to the layout engine; a page's own attributes of
+// these names are dropped, so a page cannot pose as another node or another value.
+constexpr const char* kNodeAttribute = "data-qmx-node";
+constexpr const char* kValueAttribute = "data-qmx-value";
+constexpr const char* kCheckedAttribute = "data-qmx-checked";
+constexpr const char* kPlaceholderAttribute = "data-qmx-placeholder";
+// A linked style sheet is named by its link element, so only sheets the page loaded are read.
+constexpr std::string_view kSheetScheme = "qmx-sheet:";
 
-const Color kLinkColor = Color::rgba(0, 0, 0.93);
-const Color kBorderColor = Color::white(0.6);
-const Color kButtonFill = Color::white(0.92);
-const Color kPlaceholderColor = Color::white(0.55);
+// Text widths kept per font: a page repeats the same words (and every space) thousands of times.
+constexpr size_t kMaxKeptWidths = 200'000;
+// Fonts kept between layouts; a page that asks for more starts afresh at its next layout.
+constexpr size_t kMaxKeptFonts = 512;
 
-bool isHiddenTag(std::string_view tag) {
-  static const std::string_view kTags[] = {"head", "script", "style", "title", "meta", "link",
-                                           "template", "noscript", "base", "area", "map", "param"};
-  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+Color colorOf(const litehtml::web_color& c) {
+  return Color::rgba(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-bool isBlockTag(std::string_view tag) {
-  static const std::string_view kTags[] = {
-      "html", "body", "div", "p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "pre", "form",
-      "table", "tr", "blockquote", "section", "article", "header", "footer", "nav", "main", "aside",
-      "hr", "dl", "dt", "dd", "figure", "figcaption", "fieldset", "legend", "address", "center",
-      "thead", "tbody", "tfoot", "caption", "details", "summary"};
-  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
-}
+Rect rectOf(const litehtml::position& p) { return Rect(p.x, p.y, p.width, p.height); }
 
-// The inline style's value of one property, lower case; "" when absent.
-std::string styleValue(const WebNode& node, std::string_view property) {
-  const std::string* style = node.attribute("style");
-  if (style == nullptr) {
-    return {};
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+  if (at + word.size() > text.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
   }
-  std::string found;
-  for (const std::string& declaration : split(*style, ";")) {
-    const size_t colon = declaration.find(':');
-    if (colon != std::string::npos &&
-        toLowerAscii(trimWhitespace(std::string_view(declaration).substr(0, colon))) == property) {
-      found = toLowerAscii(trimWhitespace(std::string_view(declaration).substr(colon + 1)));
-      if (const size_t important = found.find("!important"); important != std::string::npos) {
-        found = trimWhitespace(std::string_view(found).substr(0, important));
+  return true;
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+
+}  // namespace
+
+// The layout engine knows no flex or grid layout (it would make such a container an empty
+// inline box): those containers become blocks, so their children stack and stay readable.
+std::string rewriteUnsupportedDisplay(std::string_view css) {
+  std::string out;
+  out.reserve(css.size());
+  size_t i = 0;
+  while (i < css.size()) {
+    if (startsWithNoCase(css, i, "display") && (i == 0 || !isNameChar(css[i - 1]))) {
+      size_t j = i + 7;
+      while (j < css.size() && std::isspace(static_cast<unsigned char>(css[j]))) ++j;
+      if (j < css.size() && css[j] == ':') {
+        ++j;
+        while (j < css.size() && std::isspace(static_cast<unsigned char>(css[j]))) ++j;
+        struct Swap { std::string_view from, to; };
+        static const Swap kSwaps[] = {{"inline-flex", "inline-block"}, {"inline-grid", "inline-block"},
+                                      {"flex", "block"}, {"grid", "block"}};
+        bool swapped = false;
+        for (const Swap& swap : kSwaps) {
+          if (startsWithNoCase(css, j, swap.from) &&
+              (j + swap.from.size() == css.size() || !isNameChar(css[j + swap.from.size()]))) {
+            out.append(css.substr(i, j - i)).append(swap.to);
+            i = j + swap.from.size();
+            swapped = true;
+            break;
+          }
+        }
+        if (swapped) continue;
+      }
+      out.append(css.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    out.push_back(css[i++]);
+  }
+  return out;
+}
+
+class WebPageLayout::Engine : public litehtml::document_container {
+ public:
+  // What the engine keeps of each element it made: its node, and after a layout its border
+  // box and the box around it and everything below it (both in page coordinates).
+  struct Tracked {
+    uint32_t handle = 0;
+    bool hasFrame = false;
+    bool hasExtent = false;
+    Rect frame;
+    Rect extent;
+  };
+
+  Engine() : context_(std::make_unique<litehtml::context>()) {
+    context_->load_master_stylesheet(WebPageLayout::masterStyleSheet());
+  }
+  ~Engine() {
+    document_.reset();
+    {
+      auto lock = pangotext::lock();
+      if (layout_ != nullptr) g_object_unref(layout_);
+      if (pango_ != nullptr) g_object_unref(pango_);
+      descriptions_.reset();
+    }
+  }
+
+  // --- Building and laying out ---
+  bool needsBuild(const WebDocument& document, size_t imageCount, size_t sheetSignature) const {
+    return !document_ || document.serial() != serial_ || document.version() != version_ || imageCount != imageCount_ ||
+           sheetSignature != sheetSignature_;
+  }
+
+  void build(const WebDocument& document, const Images* images, const StyleSheets* sheets, size_t sheetSignature) {
+    images_ = images;
+    sheets_ = sheets;
+    imageCount_ = images ? images->size() : 0;
+    sheetSignature_ = sheetSignature;
+    version_ = document.version();
+    serial_ = document.serial();
+    imagesBySource_.clear();
+    if (images != nullptr) {
+      for (const auto& [handle, image] : *images) {
+        const WebNode* node = document.node(handle);
+        if (node != nullptr && node->attribute("src") != nullptr) imagesBySource_[*node->attribute("src")] = image;
       }
     }
+    tracked_.clear();
+    trackedIndex_.clear();
+    byHandle_.clear();
+    sheetsRead_.clear();
+    styleBytes_ = 0;
+    document_.reset();
+    if (fonts_.size() > kMaxKeptFonts) {
+      // Only between documents: the engine's document holds font handles.
+      fonts_.clear();
+      fontIndex_.clear();
+    }
+    const std::string markup = serialize(document);
+    document_ = litehtml::document::createFromUTF8(markup.c_str(), this, context_.get());
+    width_ = -1;
+    transparent_ = pageIsTransparent();
+  }
+
+  void render(double width) {
+    if (!document_ || width == width_) return;
+    width_ = width;
+    clientHeight_ = std::max(1, static_cast<int>(width * 1.5));
+    document_->render(std::max(1, static_cast<int>(std::floor(width))));
+    measureFrames();
+  }
+
+  double height() const { return document_ ? document_->height() : 0; }
+  bool transparent() const { return transparent_; }
+
+  void draw(Context& context, const Rect& visible) {
+    if (!document_) return;
+    const litehtml::position clip(static_cast<int>(std::floor(visible.minX())), static_cast<int>(std::floor(visible.minY())),
+                                  static_cast<int>(std::ceil(visible.width())) + 1,
+                                  static_cast<int>(std::ceil(visible.height())) + 1);
+    drawing_ = &context;
+    document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
+    flushText();
+    while (clipDepth_ > 0) {
+      context.restore();
+      --clipDepth_;
+    }
+    drawing_ = nullptr;
+  }
+
+  const std::vector<std::pair<litehtml::element*, Tracked*>>& tracked() const { return tracked_; }
+
+  std::optional<Rect> frameOf(uint32_t handle) const {
+    const auto it = byHandle_.find(handle);
+    if (it == byHandle_.end() || !it->second->hasFrame) return std::nullopt;
+    return it->second->frame;
+  }
+
+  // --- For the engine's elements ---
+  bool measuring() const { return measuring_; }
+  Tracked* trackedOf(litehtml::element* element) const;
+  void track(litehtml::element* element, Tracked* tracked) {
+    tracked_.emplace_back(element, tracked);
+    trackedIndex_[element] = tracked;
+    if (tracked->handle != 0) byHandle_[tracked->handle] = tracked;
+  }
+  litehtml::document_container* container() { return this; }
+  void drawControlText(litehtml::uint_ptr hdc, const std::string& text, litehtml::uint_ptr font, const Color& color,
+                       const Rect& rect) {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    if (context == nullptr || measuring_ || text.empty()) return;
+    flushText();
+    const FontEntry* entry = fontOf(font);
+    if (entry == nullptr) return;
+    TextStyle style;
+    style.font = entry->font;
+    style.color = color;
+    style.numberOfLines = 1;
+    style.lineBreakMode = LineBreakMode::TruncateTail;
+    context->drawText(text, Rect(rect.minX(), rect.minY() + (rect.height() - entry->height) / 2, rect.width(),
+                                 entry->height),
+                      style);
+  }
+  void fillBox(litehtml::uint_ptr hdc, const Rect& rect, const Color& color) {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    if (context == nullptr || measuring_) return;
+    flushText();
+    context->fillRect(rect, color);
+  }
+
+  // --- document_container ---
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                 unsigned int decoration, litehtml::font_metrics* fm) override {
+    std::string name = familyName(faceName ? faceName : "");
+    const bool bold = weight >= 600;
+    const bool slanted = italic == litehtml::fontStyleItalic;
+    if (bold || slanted) name += std::string("-") + (bold ? "Bold" : "") + (slanted ? "Italic" : "");
+    // A font (and the widths measured in it) is kept across layouts: a script's change lays
+    // the page out again, and measuring every word again would be most of that.
+    const std::string key = name + '\0' + std::to_string(size) + '\0' + std::to_string(decoration);
+    if (const auto known = fontIndex_.find(key); known != fontIndex_.end()) {
+      const FontEntry& entry = *fonts_[known->second - 1];
+      if (fm != nullptr) fillMetrics(entry, fm);
+      return static_cast<litehtml::uint_ptr>(known->second);
+    }
+    auto entry = std::make_unique<FontEntry>();
+    entry->font = Font::named(name, std::max(1, size));
+    entry->decoration = decoration;
+    metrics(*entry);
+    if (fm != nullptr) fillMetrics(*entry, fm);
+    fonts_.push_back(std::move(entry));
+    fontIndex_[key] = fonts_.size();
+    return static_cast<litehtml::uint_ptr>(fonts_.size());
+  }
+
+  template <class Entry>
+  static void fillMetrics(const Entry& entry, litehtml::font_metrics* fm) {
+    fm->ascent = entry.ascent;
+    fm->descent = entry.descent;
+    fm->height = entry.height;
+    fm->x_height = std::max(1, static_cast<int>(std::lround(entry.ascent * 0.56)));
+    fm->draw_spaces = entry.decoration != 0;
+  }
+
+  void delete_font(litehtml::uint_ptr) override {}  // fonts live as long as the engine's document
+
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override {
+    FontEntry* entry = fontOf(hFont);
+    if (entry == nullptr || text == nullptr || *text == '\0') return 0;
+    auto& widths = entry->widths;
+    const auto it = widths.find(std::string_view(text));
+    if (it != widths.end()) return it->second;
+    if (widths.size() >= kMaxKeptWidths) widths.clear();
+    const int width = measure(text, *entry);
+    widths.emplace(std::string(text), width);
+    return width;
+  }
+
+  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                 litehtml::web_color color, const litehtml::position& pos) override {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    const FontEntry* entry = fontOf(hFont);
+    if (context == nullptr || measuring_ || entry == nullptr || text == nullptr) return;
+    const double top = pos.bottom() - entry->descent - entry->ascent;
+    const Color c = colorOf(color);
+    // Words of one line in one style are drawn as one text: fewer layouts, and a run reads
+    // as one.
+    // The blanks between words are not drawn, only left as gaps of a space's width.
+    const double gap = pos.x - (run_.left + run_.width);
+    if (run_.active && run_.font == hFont && run_.color == c && run_.top == top && gap >= -1 &&
+        gap <= text_width(" ", hFont) + 1) {
+      if (gap > 1 && run_.text.back() != ' ' && text[0] != ' ') run_.text += ' ';
+      run_.text += text;
+      run_.width = pos.x + pos.width - run_.left;
+      return;
+    }
+    flushText();
+    run_.active = true;
+    run_.context = context;
+    run_.font = hFont;
+    run_.color = c;
+    run_.top = top;
+    run_.left = pos.x;
+    run_.width = pos.width;
+    run_.text = text;
+  }
+
+  int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    if (context == nullptr || measuring_) return;
+    flushText();
+    const Rect box = rectOf(marker.pos);
+    const Color color = colorOf(marker.color);
+    switch (marker.marker_type) {
+      case litehtml::list_style_type_none:
+        break;
+      case litehtml::list_style_type_circle:
+        context->strokeRect(box.insetBy(0.5, 0.5), color, 1, box.width() / 2);
+        break;
+      case litehtml::list_style_type_square:
+        context->fillRect(box, color);
+        break;
+      default:
+        context->fillRect(box, color, box.width() / 2);
+        break;
+    }
+  }
+
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}  // the page loads images
+
+  void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = 0;
+    sz.height = 0;
+    if (const Image* image = imageFor(src)) {
+      sz.width = static_cast<int>(std::lround(image->size().width));
+      sz.height = static_cast<int>(std::lround(image->size().height));
+    }
+  }
+
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    if (context == nullptr || measuring_) return;
+    flushText();
+    const Rect clip = rectOf(bg.clip_box);
+    const double radius = bg.border_radius.top_left_x;
+    if (bg.color.alpha > 0) context->fillRect(clip, colorOf(bg.color), radius);
+    if (bg.image.empty()) return;
+    if (const Image* image = imageFor(bg.image.c_str())) {
+      context->save();
+      context->clip(clip, radius);
+      context->drawImage(*image, Rect(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height));
+      context->restore();
+    }
+  }
+
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos,
+                    bool) override {
+    Context* context = reinterpret_cast<Context*>(hdc);
+    if (context == nullptr || measuring_) return;
+    flushText();
+    const Rect box = rectOf(draw_pos);
+    auto shown = [](const litehtml::border& b) {
+      return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden &&
+             b.color.alpha > 0;
+    };
+    const auto& r = borders.radius;
+    auto eq = [](const litehtml::web_color& a, const litehtml::web_color& b) {
+      return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+    };
+    const bool same = borders.left.width == borders.top.width && borders.top.width == borders.right.width &&
+                      borders.right.width == borders.bottom.width && eq(borders.left.color, borders.top.color) &&
+                      eq(borders.top.color, borders.right.color) && eq(borders.right.color, borders.bottom.color) &&
+                      shown(borders.left) && shown(borders.top) && shown(borders.right) && shown(borders.bottom);
+    if (same) {
+      const double w = borders.top.width;
+      context->strokeRect(box.insetBy(w / 2, w / 2), colorOf(borders.top.color), w, std::max(0.0, r.top_left_x - w / 2));
+      return;
+    }
+    if (shown(borders.top))
+      context->fillRect(Rect(box.minX(), box.minY(), box.width(), borders.top.width), colorOf(borders.top.color));
+    if (shown(borders.bottom))
+      context->fillRect(Rect(box.minX(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width),
+                        colorOf(borders.bottom.color));
+    if (shown(borders.left))
+      context->fillRect(Rect(box.minX(), box.minY(), borders.left.width, box.height()), colorOf(borders.left.color));
+    if (shown(borders.right))
+      context->fillRect(Rect(box.maxX() - borders.right.width, box.minY(), borders.right.width, box.height()),
+                        colorOf(borders.right.color));
+  }
+
+  void set_caption(const litehtml::tchar_t*) override {}   // the title is the document's
+  void set_base_url(const litehtml::tchar_t*) override {}  // resources are the page's
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+
+  void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
+    if (tt == litehtml::text_transform_uppercase) {
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (tt == litehtml::text_transform_lowercase) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (tt == litehtml::text_transform_capitalize && !text.empty()) {
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    }
+  }
+
+  // Only sheets the page loaded, each once per layout (a sheet importing itself ends there),
+  // within the caps on style bytes.
+  void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring&) override {
+    text.clear();
+    if (sheets_ == nullptr || url.compare(0, kSheetScheme.size(), kSheetScheme) != 0) return;
+    char* end = nullptr;
+    const unsigned long handle = std::strtoul(url.c_str() + kSheetScheme.size(), &end, 10);
+    if (end == url.c_str() + kSheetScheme.size() || !sheetsRead_.insert(static_cast<uint32_t>(handle)).second) return;
+    const auto it = sheets_->find(static_cast<uint32_t>(handle));
+    if (it == sheets_->end()) return;
+    text = takeStyle(it->second);
+  }
+
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
+    if (drawing_ == nullptr || measuring_) return;
+    flushText();
+    drawing_->save();
+    drawing_->clip(rectOf(pos), radius.top_left_x);
+    ++clipDepth_;
+  }
+
+  void del_clip() override {
+    if (drawing_ == nullptr || measuring_ || clipDepth_ == 0) return;
+    flushText();
+    drawing_->restore();
+    --clipDepth_;
+  }
+
+  void get_client_rect(litehtml::position& client) const override {
+    client = litehtml::position(0, 0, std::max(1, static_cast<int>(width_)), clientHeight_);
+  }
+
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map& attributes,
+                                                    const std::shared_ptr<litehtml::document>& doc) override;
+
+  void get_media_features(litehtml::media_features& media) const override {
+    litehtml::position client;
+    get_client_rect(client);
+    media.type = litehtml::media_type_screen;
+    media.width = client.width;
+    media.height = client.height;
+    media.device_width = client.width;
+    media.device_height = client.height;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+  }
+
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture.clear();
+  }
+
+  // The style text of a sheet or style element within what is left of the page's budget.
+  std::string takeStyle(std::string_view css) {
+    const size_t room = styleBytes_ < kMaxStyleBytesTotal ? kMaxStyleBytesTotal - styleBytes_ : 0;
+    const size_t take = std::min({css.size(), kMaxStyleSheetBytes, room});
+    styleBytes_ += take;
+    return rewriteUnsupportedDisplay(css.substr(0, take));
+  }
+
+ private:
+  struct FontEntry {
+    Font font;
+    unsigned int decoration = 0;
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> widths;
+  };
+
+  struct Run {
+    bool active = false;
+    Context* context = nullptr;
+    litehtml::uint_ptr font = 0;
+    Color color;
+    double top = 0;
+    double left = 0;
+    double width = 0;
+    std::string text;
+  };
+
+  FontEntry* fontOf(litehtml::uint_ptr handle) const {
+    return handle >= 1 && handle <= fonts_.size() ? fonts_[handle - 1].get() : nullptr;
+  }
+
+  // CSS families to the system's font names: the generic families and the common faces by
+  // kind; any other name goes to the platform as it is (a skin's own font names work).
+  static std::string familyName(std::string_view list) {
+    std::string first = std::string(trimWhitespace(list.substr(0, list.find(','))));
+    first.erase(std::remove(first.begin(), first.end(), '"'), first.end());
+    first.erase(std::remove(first.begin(), first.end(), '\''), first.end());
+    const std::string lower = toLowerAscii(first);
+    struct Kind { std::string_view css, name; };
+    static const Kind kKinds[] = {{"monospace", "Courier"}, {"courier new", "Courier"}, {"consolas", "Courier"},
+                                  {"menlo", "Menlo"},       {"serif", "Times"},          {"times new roman", "Times"},
+                                  {"georgia", "Georgia"},   {"sans-serif", "HelveticaNeue"},
+                                  {"arial", "Helvetica"},   {"helvetica", "Helvetica"},  {"system-ui", "HelveticaNeue"},
+                                  {"-apple-system", "HelveticaNeue"}};
+    for (const Kind& kind : kKinds) {
+      if (lower == kind.css) return std::string(kind.name);
+    }
+    return first.empty() ? std::string("HelveticaNeue") : first;
+  }
+
+  bool usesPango() const { return dynamic_cast<const PangoTextMeasurer*>(TextMeasurer::current().get()) != nullptr; }
+
+  PangoLayout* pangoLayout() {
+    if (layout_ == nullptr) {
+      pango_ = pangotext::newContext();
+      layout_ = pango_layout_new(pango_);
+      descriptions_ = std::make_unique<pangotext::FontDescriptions>();
+    }
+    return layout_;
+  }
+
+  void metrics(FontEntry& entry) {
+    if (!usesPango()) {
+      const double height = TextMeasurer::current()->lineHeight(entry.font);
+      entry.height = static_cast<int>(std::ceil(height));
+      entry.ascent = static_cast<int>(std::lround(height * 0.8));
+      entry.descent = entry.height - entry.ascent;
+      return;
+    }
+    auto lock = pangotext::lock();
+    PangoLayout* layout = pangoLayout();
+    TextStyle style;
+    style.font = entry.font;
+    style.numberOfLines = 1;
+    pangotext::configure(layout, "Mg", style, 0, 0, false, *descriptions_);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    entry.ascent = static_cast<int>(std::lround(baseline));
+    entry.descent = std::max(0, static_cast<int>(std::lround(height - baseline)));
+    entry.height = entry.ascent + entry.descent;
+  }
+
+  int measure(const char* text, FontEntry& entry) {
+    if (!usesPango()) return static_cast<int>(std::lround(TextMeasurer::current()->sizeOfLine(text, entry.font).width));
+    auto lock = pangotext::lock();
+    PangoLayout* layout = pangoLayout();
+    TextStyle style;
+    style.font = entry.font;
+    style.numberOfLines = 1;
+    pangotext::configure(layout, text, style, 0, 0, false, *descriptions_);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<int>(std::lround(static_cast<double>(logical.width) / PANGO_SCALE));
+  }
+
+  void flushText() {
+    if (!run_.active) return;
+    run_.active = false;
+    const FontEntry* entry = fontOf(run_.font);
+    if (entry == nullptr || run_.context == nullptr) return;
+    TextStyle style;
+    style.font = entry->font;
+    style.color = run_.color;
+    style.numberOfLines = 1;
+    style.lineBreakMode = LineBreakMode::Clip;
+    // A little room on the right: the run is drawn as one text, which may come out a pixel
+    // wider than the sum of its words.
+    run_.context->drawText(run_.text, Rect(run_.left, run_.top, run_.width + 4, entry->height), style);
+    const double baseline = run_.top + entry->ascent;
+    if (entry->decoration & litehtml::font_decoration_underline) {
+      run_.context->drawLine({run_.left, baseline + 1.5}, {run_.left + run_.width, baseline + 1.5}, run_.color, 1);
+    }
+    if (entry->decoration & litehtml::font_decoration_linethrough) {
+      const double middle = baseline - entry->ascent * 0.3;
+      run_.context->drawLine({run_.left, middle}, {run_.left + run_.width, middle}, run_.color, 1);
+    }
+    if (entry->decoration & litehtml::font_decoration_overline) {
+      run_.context->drawLine({run_.left, run_.top + 0.5}, {run_.left + run_.width, run_.top + 0.5}, run_.color, 1);
+    }
+  }
+
+  const Image* imageFor(const char* src) const {
+    if (src == nullptr) return nullptr;
+    const auto it = imagesBySource_.find(src);
+    return it == imagesBySource_.end() || !it->second ? nullptr : it->second.get();
+  }
+
+  // One walk over the laid-out tree without drawing: every element learns its border box,
+  // then every box learns what its subtree covers, so drawing can pass by what is off screen.
+  void measureFrames() {
+    for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = false;
+    measuring_ = true;
+    document_->draw(0, 0, 0, nullptr);
+    measuring_ = false;
+    if (auto root = document_->root()) extentOf(*root, 0);
+  }
+
+  std::optional<Rect> extentOf(litehtml::element& element, size_t depth) {
+    std::optional<Rect> extent;
+    Tracked* tracked = trackedOf(&element);
+    if (tracked != nullptr && tracked->hasFrame) extent = tracked->frame;
+    if (depth < kMaxDepth + 16) {
+      for (size_t i = 0; i < element.get_children_count(); ++i) {
+        if (auto child = element.get_child(static_cast<int>(i))) {
+          if (auto below = extentOf(*child, depth + 1)) extent = extent ? extent->unionWith(*below) : *below;
+        }
+      }
+    }
+    if (tracked != nullptr) {
+      tracked->extent = extent.value_or(Rect());
+      tracked->hasExtent = extent.has_value();
+    }
+    return extent;
+  }
+
+  // A page shows what is behind it only where it says so (a transparent or translucent
+  // background on the root or the body); otherwise it is drawn on white, as in a browser.
+  bool pageIsTransparent() const {
+    auto root = document_ ? document_->root() : nullptr;
+    if (!root) return false;
+    auto declared = [](const litehtml::element::ptr& element) {
+      const char* value = element ? element->get_style_property("background-color", false, nullptr) : nullptr;
+      if (value == nullptr) return false;
+      const auto color = WebPageLayout::parseColor(value);
+      return color && color->alpha() < 1;
+    };
+    litehtml::element::ptr body;
+    for (size_t i = 0; i < root->get_children_count(); ++i) {
+      auto child = root->get_child(static_cast<int>(i));
+      if (child && child->get_tagName() != nullptr && std::strcmp(child->get_tagName(), "body") == 0) body = child;
+    }
+    return declared(root) || declared(body);
+  }
+
+  std::string serialize(const WebDocument& document);
+
+  std::unique_ptr<litehtml::context> context_;
+  litehtml::document::ptr document_;
+  std::vector<std::unique_ptr<FontEntry>> fonts_;
+  std::unordered_map<std::string, size_t> fontIndex_;  // by name, size and decoration: 1-based handle
+  const Images* images_ = nullptr;
+  const StyleSheets* sheets_ = nullptr;
+  std::unordered_map<std::string, std::shared_ptr<const Image>> imagesBySource_;
+  std::vector<std::pair<litehtml::element*, Tracked*>> tracked_;
+  std::unordered_map<const litehtml::element*, Tracked*> trackedIndex_;
+  std::unordered_map<uint32_t, Tracked*> byHandle_;
+  std::set<uint32_t> sheetsRead_;
+  size_t styleBytes_ = 0;
+  uint64_t version_ = 0;
+  uint64_t serial_ = 0;
+  size_t imageCount_ = 0;
+  size_t sheetSignature_ = 0;
+  double width_ = -1;
+  int clientHeight_ = 1;
+  bool transparent_ = false;
+  bool measuring_ = false;
+  Context* drawing_ = nullptr;
+  int clipDepth_ = 0;
+  Run run_;
+  PangoContext* pango_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  std::unique_ptr<pangotext::FontDescriptions> descriptions_;
+
+};
+
+namespace {
+
+bool meets(const Rect& box, const litehtml::position& clip) {
+  return box.maxX() >= clip.x && box.minX() <= clip.x + clip.width && box.maxY() >= clip.y &&
+         box.minY() <= clip.y + clip.height;
+}
+
+// An element of the layout engine that knows its node, records its box while the engine
+// measures, and is passed by (with everything below it) when it is off the drawn rectangle.
+template <class Base>
+class TrackedElement : public Base {
+ public:
+  TrackedElement(const std::shared_ptr<litehtml::document>& doc, WebPageLayout::Engine& engine, uint32_t handle)
+      : Base(doc), engine_(engine) {
+    tracked_.handle = handle;
+    engine.track(this, &tracked_);
+  }
+
+  void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+    if (engine_.measuring()) {
+      record(x, y);
+      return;
+    }
+    if (clip != nullptr && tracked_.hasFrame && this->parent() != nullptr && !meets(tracked_.frame, *clip)) return;
+    Base::draw(hdc, x, y, clip);
+  }
+
+  void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) override {
+    if (!engine_.measuring() && clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip)) return;
+    const auto display = this->get_display();
+    if (!engine_.measuring() && clip != nullptr && this->m_grid &&
+        (display == litehtml::display_table || display == litehtml::display_inline_table)) {
+      drawTableRows(hdc, x, y, clip, flag, zindex);
+      return;
+    }
+    Base::draw_children(hdc, x, y, clip, flag, zindex);
+  }
+
+ protected:
+  WebPageLayout::Engine& engine_;
+  WebPageLayout::Engine::Tracked tracked_;
+
+ private:
+  // The engine's own table walk, row by row, passing by rows that are off the drawn
+  // rectangle: the engine visits every cell of a table for each drawing otherwise.
+  void drawTableRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) {
+    litehtml::table_grid& grid = *this->m_grid;
+    const int left = x + this->m_pos.x;
+    const int top = y + this->m_pos.y;
+    for (int row = 0; row < grid.rows_count(); ++row) {
+      const litehtml::element::ptr& rowElement = grid.row(row).el_row;
+      if (rowElement) {
+        const WebPageLayout::Engine::Tracked* band = engine_.trackedOf(rowElement.get());
+        if (band != nullptr && band->hasExtent && !meets(band->extent, *clip)) continue;
+        if (flag == litehtml::draw_block) rowElement->draw_background(hdc, left, top, clip);
+      }
+      for (int col = 0; col < grid.cols_count(); ++col) {
+        litehtml::table_cell* cell = grid.cell(col, row);
+        if (cell == nullptr || !cell->el) continue;
+        if (flag == litehtml::draw_block) cell->el->draw(hdc, left, top, clip);
+        cell->el->draw_children(hdc, left, top, clip, flag, zindex);
+      }
+    }
+  }
+
+  void record(int x, int y) {
+    Rect frame;
+    if (this->get_display() == litehtml::display_inline) {
+      litehtml::position::vector boxes;
+      this->get_inline_boxes(boxes);
+      if (boxes.empty()) return;
+      // In doubles: a hostile style can put boxes near the ends of int.
+      auto box = [x, y](const litehtml::position& b) {
+        return Rect(double(b.x) + x, double(b.y) + y, double(b.width), double(b.height));
+      };
+      frame = box(boxes[0]);
+      for (const auto& b : boxes) frame = frame.unionWith(box(b));
+    } else {
+      const litehtml::position& p = this->m_pos;
+      const double left = double(this->padding_left()) + this->border_left();
+      const double top = double(this->padding_top()) + this->border_top();
+      frame = Rect(double(x) + p.x - left, double(y) + p.y - top,
+                   double(p.width) + left + this->padding_right() + this->border_right(),
+                   double(p.height) + top + this->padding_bottom() + this->border_bottom());
+    }
+    tracked_.frame = frame;
+    tracked_.hasFrame = true;
+  }
+};
+
+// Inputs, selects and text areas: a box as the master style sheet draws it, with the
+// control's value (or its placeholder, greyed) inside; check boxes show their state.
+class ControlElement : public TrackedElement<litehtml::html_tag> {
+ public:
+  ControlElement(const std::shared_ptr<litehtml::document>& doc, WebPageLayout::Engine& engine, uint32_t handle,
+                 const litehtml::string_map& attributes, std::string tag)
+      : TrackedElement(doc, engine, handle), tag_(std::move(tag)) {
+    auto get = [&attributes](const char* name) {
+      const auto it = attributes.find(name);
+      return it == attributes.end() ? std::string() : it->second;
+    };
+    type_ = toLowerAscii(get("type"));
+    value_ = get(kValueAttribute);
+    placeholder_ = get(kPlaceholderAttribute);
+    checked_ = !get(kCheckedAttribute).empty();
+    rows_ = std::clamp(std::atoi(get("rows").c_str()), 0, 100);
+  }
+
+  bool is_replaced() const override { return true; }
+
+  int render(int x, int y, int max_width, bool) override {
+    calc_outlines(max_width);
+    m_pos.move_to(x, y);
+    const int line = std::max(1, line_height());
+    int width = 147;
+    int height = line;
+    if (type_ == "checkbox" || type_ == "radio") {
+      width = 13;
+      height = 13;
+    } else if (tag_ == "textarea") {
+      width = 180;
+      height = line * (rows_ > 0 ? rows_ : 2);
+    } else if (tag_ == "select") {
+      width = 100;
+    }
+    auto doc = get_document();
+    if (!m_css_width.is_predefined()) width = doc->cvt_units(m_css_width, get_font_size(), max_width);
+    if (!m_css_height.is_predefined()) height = doc->cvt_units(m_css_height, get_font_size(), 0);
+    // In 64 bits and clamped: a hostile style may ask for sizes near the ends of int.
+    auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 1 << 24)); };
+    const int64_t margins = int64_t(content_margins_left()) + content_margins_right();
+    m_pos.width = clampInt(std::min<int64_t>(width, int64_t(max_width) - margins));
+    m_pos.height = clampInt(height);
+    calc_auto_margins(max_width);
+    m_pos.x = clampInt(int64_t(m_pos.x) + content_margins_left());
+    m_pos.y = clampInt(int64_t(m_pos.y) + content_margins_top());
+    return clampInt(int64_t(m_pos.width) + margins);
+  }
+
+  void get_content_size(litehtml::size& sz, int max_width) override {
+    sz.width = std::min(147, max_width);
+    sz.height = line_height();
+  }
+
+  void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+    TrackedElement::draw(hdc, x, y, clip);
+    if (engine_.measuring() || (clip != nullptr && !meets(tracked_.frame, *clip))) return;
+    const Rect content(x + m_pos.x, y + m_pos.y, m_pos.width, m_pos.height);
+    const litehtml::web_color ink = get_color("color", true, litehtml::web_color(0, 0, 0));
+    if (type_ == "checkbox" || type_ == "radio") {
+      if (checked_) engine_.fillBox(hdc, content.insetBy(3, 3), colorOf(ink));
+      return;
+    }
+    std::string text = value_;
+    Color color = colorOf(ink);
+    if (text.empty() && !placeholder_.empty()) {
+      text = placeholder_;
+      color = Color::white(0.46);
+    }
+    if (tag_ == "select") text += " \u25BE";
+    engine_.drawControlText(hdc, text, get_font(nullptr), color, content);
+  }
+
+ private:
+  std::string tag_;
+  std::string type_;
+  std::string value_;
+  std::string placeholder_;
+  bool checked_ = false;
+  int rows_ = 0;
+};
+
+bool isVoidTag(std::string_view tag) {
+  static const std::string_view kTags[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                           "link", "meta", "param", "source", "track", "wbr"};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool isPlainName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+  });
+}
+
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out.push_back(c);
+    }
+  }
+}
+
+// A style element's text as markup: it ends at the first "</style", whatever follows.
+std::string styleText(std::string text) {
+  const std::string lower = toLowerAscii(text);
+  const size_t end = lower.find("</style");
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+WebPageLayout::Engine::Tracked* WebPageLayout::Engine::trackedOf(litehtml::element* element) const {
+  const auto it = trackedIndex_.find(element);
+  return it == trackedIndex_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
+    const litehtml::tchar_t* tagName, const litehtml::string_map& attributes,
+    const std::shared_ptr<litehtml::document>& doc) {
+  uint32_t handle = 0;
+  if (const auto it = attributes.find(kNodeAttribute); it != attributes.end()) {
+    handle = static_cast<uint32_t>(std::strtoul(it->second.c_str(), nullptr, 10));
+  }
+  const std::string_view tag = tagName != nullptr ? tagName : "";
+  if (tag == "input" || tag == "select" || tag == "textarea")
+    return std::make_shared<ControlElement>(doc, *this, handle, attributes, std::string(tag));
+  if (tag == "div") return std::make_shared<TrackedElement<litehtml::el_div>>(doc, *this, handle);
+  if (tag == "body") return std::make_shared<TrackedElement<litehtml::el_body>>(doc, *this, handle);
+  if (tag == "table") return std::make_shared<TrackedElement<litehtml::el_table>>(doc, *this, handle);
+  if (tag == "tr") return std::make_shared<TrackedElement<litehtml::el_tr>>(doc, *this, handle);
+  if (tag == "td" || tag == "th") return std::make_shared<TrackedElement<litehtml::el_td>>(doc, *this, handle);
+  if (tag == "p") return std::make_shared<TrackedElement<litehtml::el_para>>(doc, *this, handle);
+  if (tag == "a") return std::make_shared<TrackedElement<litehtml::el_anchor>>(doc, *this, handle);
+  if (tag == "img") return std::make_shared<TrackedElement<litehtml::el_image>>(doc, *this, handle);
+  if (tag == "font") return std::make_shared<TrackedElement<litehtml::el_font>>(doc, *this, handle);
+  if (tag == "br") return std::make_shared<TrackedElement<litehtml::el_break>>(doc, *this, handle);
+  if (tag == "base" || tag == "link" || tag == "style" || tag == "title" || tag == "script") return nullptr;
+  return std::make_shared<TrackedElement<litehtml::html_tag>>(doc, *this, handle);
+}
+
+std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
+  std::string out = "<!DOCTYPE html>";
+  out.reserve(1024);
+  struct Step {
+    const WebNode* node;
+    size_t next;
+  };
+  std::vector<Step> stack;
+  stack.push_back({&document.root(), 0});
+  while (!stack.empty()) {
+    Step& step = stack.back();
+    if (step.next >= step.node->children.size()) {
+      if (step.node->isElement()) out.append("</").append(step.node->tag).append(">");
+      stack.pop_back();
+      continue;
+    }
+    const WebNode& node = *step.node->children[step.next++];
+    if (node.kind == WebNode::Kind::Text) {
+      appendEscaped(out, node.text, false);
+      continue;
+    }
+    if (!node.isElement() || stack.size() > kMaxDepth || !isPlainName(node.tag) || node.tag == "script" ||
+        node.tag == "template") {
+      continue;
+    }
+    const std::string& tag = node.tag;
+    const bool isControl = tag == "input" || tag == "select" || tag == "textarea";
+    const bool isSheet = tag == "link" && node.attribute("rel") != nullptr &&
+                         containsIgnoringCase(*node.attribute("rel"), "stylesheet");
+    out.append("<").append(tag);
+    for (const auto& [name, value] : node.attributes) {
+      if (!isPlainName(name) || hasPrefix(name, "data-qmx-") || (isSheet && name == "href")) continue;
+      out.append(" ").append(name).append("=\"");
+      if (name == "style") {
+        appendEscaped(out, rewriteUnsupportedDisplay(std::string_view(value).substr(0, kMaxStyleSheetBytes)), true);
+      } else if (name == "type" && tag == "input") {
+        appendEscaped(out, toLowerAscii(value), true);
+      } else {
+        appendEscaped(out, value, true);
+      }
+      out.append("\"");
+    }
+    out.append(" ").append(kNodeAttribute).append("=\"").append(std::to_string(node.handle)).append("\"");
+    if (isSheet) out.append(" href=\"").append(kSheetScheme).append(std::to_string(node.handle)).append("\"");
+    if (isControl) {
+      std::string value = WebDocument::value(node);
+      const std::string* type = node.attribute("type");
+      if (type != nullptr && toLowerAscii(*type) == "password") {
+        std::string dots;
+        for (size_t i = 0; i < utf16Length(value); ++i) dots += "\u2022";
+        value = dots;
+      }
+      out.append(" ").append(kValueAttribute).append("=\"");
+      appendEscaped(out, value, true);
+      out.append("\"");
+      if (WebDocument::checked(node)) out.append(" ").append(kCheckedAttribute).append("=\"1\"");
+      if (const std::string* placeholder = node.attribute("placeholder")) {
+        out.append(" ").append(kPlaceholderAttribute).append("=\"");
+        appendEscaped(out, *placeholder, true);
+        out.append("\"");
+      }
+    }
+    out.append(">");
+    if (isVoidTag(tag)) continue;
+    if (tag == "style") {
+      out.append(takeStyle(styleText(WebDocument::textContent(node)))).append("</style>");
+      continue;
+    }
+    if (isControl) {
+      out.append("</").append(tag).append(">");
+      continue;
+    }
+    stack.push_back({&node, 0});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- WebPageLayout
+
+WebPageLayout::WebPageLayout() : engine_(std::make_unique<Engine>()) {}
+WebPageLayout::~WebPageLayout() = default;
+
+void WebPageLayout::setResources(const Images* images, const StyleSheets* styleSheets) {
+  images_ = images;
+  styleSheets_ = styleSheets;
+}
+
+void WebPageLayout::update(const WebDocument& document, double width) {
+  size_t signature = 0;
+  if (styleSheets_ != nullptr) {
+    for (const auto& [handle, text] : *styleSheets_) signature = signature * 1000003u + handle * 31u + text.size() + 1;
+  }
+  const size_t imageCount = images_ != nullptr ? images_->size() : 0;
+  if (engine_->needsBuild(document, imageCount, signature)) engine_->build(document, images_, styleSheets_, signature);
+  engine_->render(width);
+}
+
+Size WebPageLayout::contentSize(const WebDocument& document, double width) {
+  update(document, width);
+  return {width, std::ceil(engine_->height())};
+}
+
+void WebPageLayout::draw(const WebDocument& document, Context& context, const Rect& rect, std::optional<Rect> visible) {
+  update(document, rect.width());
+  const Rect shown = visible ? visible->intersection(rect) : rect;
+  if (shown.width() <= 0 || shown.height() <= 0) return;
+  context.save();
+  context.clip(shown);
+  if (!engine_->transparent()) context.fillRect(shown, Color::whiteColor());
+  context.translate(rect.minX(), rect.minY());
+  engine_->draw(context, shown.offsetBy(-rect.minX(), -rect.minY()));
+  context.restore();
+}
+
+std::optional<uint32_t> WebPageLayout::elementAt(const WebDocument& document, double width, Point point) {
+  update(document, width);
+  std::optional<uint32_t> found;
+  for (const auto& [element, tracked] : engine_->tracked()) {
+    if (tracked->handle != 0 && tracked->hasFrame && tracked->frame.contains(point)) found = tracked->handle;
   }
   return found;
 }
 
-std::string inputType(const WebNode& node) {
-  const std::string* type = node.attribute("type");
-  return type == nullptr || type->empty() ? "text" : toLowerAscii(*type);
+std::optional<Rect> WebPageLayout::frameOf(const WebDocument& document, double width, uint32_t handle) {
+  update(document, width);
+  return engine_->frameOf(handle);
 }
 
-bool isHidden(const WebNode& node) {
-  if (node.kind == WebNode::Kind::Comment) {
-    return true;
+std::vector<WebPageLayout::Box> WebPageLayout::boxesWithId(const WebDocument& document, double width) {
+  update(document, width);
+  std::vector<Box> boxes;
+  for (const auto& [element, tracked] : engine_->tracked()) {
+    const WebNode* node = tracked->handle != 0 ? document.node(tracked->handle) : nullptr;
+    const std::string* id = node != nullptr ? node->attribute("id") : nullptr;
+    if (id != nullptr && !id->empty() && tracked->hasFrame) boxes.push_back({*id, tracked->frame});
   }
-  if (!node.isElement()) {
-    return false;
-  }
-  return isHiddenTag(node.tag) || node.attribute("hidden") != nullptr || styleValue(node, "display") == "none" ||
-         (node.tag == "input" && inputType(node) == "hidden");
+  return boxes;
 }
-
-bool isBlock(const WebNode& node) {
-  const std::string display = styleValue(node, "display");
-  if (!display.empty()) {
-    return display == "block" || display == "flex" || display == "grid" || display == "list-item" ||
-           display == "table" || display == "table-row";
-  }
-  return isBlockTag(node.tag);
-}
-
-double attributeNumber(const WebNode& node, std::string_view name) {
-  const std::string* value = node.attribute(name);
-  if (value == nullptr) {
-    return 0;
-  }
-  char* end = nullptr;
-  const double number = std::strtod(value->c_str(), &end);
-  return end != value->c_str() && number > 0 ? number : 0;
-}
-
-struct Inherited {
-  double fontSize = kBaseFontSize;
-  bool bold = false;
-  Color color = Color::black();
-  bool preformatted = false;
-};
-
-TextStyle textStyle(const Inherited& in) {
-  TextStyle style;
-  style.font = in.bold ? Font::boldSystemFont(in.fontSize) : Font::systemFont(in.fontSize);
-  style.color = in.color;
-  style.lineBreakMode = LineBreakMode::Clip;
-  style.numberOfLines = 1;
-  return style;
-}
-
-class Builder {
- public:
-  Builder(const WebPageLayout::Images& images, std::vector<WebPageLayout::Item>& items)
-      : images_(images), items_(items), measurer_(TextMeasurer::current()) {}
-
-  // Lays the children of `node` out as a block of `width` at `left`, from y; returns the y below.
-  double block(const WebNode& node, double left, double width, double y, const Inherited& in, size_t depth) {
-    Line line;
-    line.left = left;
-    line.width = width;
-    line.top = y;
-    flowChildren(node, line, in, depth);
-    return endLine(line);
-  }
-
- private:
-  struct Line {
-    double left = 0;
-    double width = 0;
-    double top = 0;
-    double x = 0;  // from left
-    double height = 0;
-    bool space = false;  // a blank is owed before the next word
-    std::vector<WebPageLayout::Item> items;
-  };
-
-  double endLine(Line& line) {
-    if (line.items.empty()) {
-      line.x = 0;
-      line.space = false;
-      return line.top;
-    }
-    for (auto& item : line.items) {
-      items_.push_back(std::move(item));
-    }
-    line.items.clear();
-    line.top += line.height;
-    line.x = 0;
-    line.height = 0;
-    line.space = false;
-    return line.top;
-  }
-
-  void place(Line& line, double width, double height, std::vector<WebPageLayout::Item> parts) {
-    if (line.x > 0 && line.x + width > line.width) {
-      endLine(line);
-    }
-    for (auto& part : parts) {
-      part.rect.origin.x += line.left + line.x;
-      part.rect.origin.y += line.top;
-      line.items.push_back(std::move(part));
-    }
-    line.x += width;
-    line.height = std::max(line.height, height);
-  }
-
-  void word(Line& line, const std::string& text, const TextStyle& style) {
-    const double lineHeight = measurer_->lineHeight(style.font);
-    double spaceWidth = 0;
-    if (line.space && line.x > 0) {
-      spaceWidth = measurer_->sizeOfLine("a a", style.font).width - measurer_->sizeOfLine("aa", style.font).width;
-    }
-    line.space = false;
-    const double width = measurer_->sizeOfLine(text, style.font).width;
-    if (line.x > 0 && line.x + spaceWidth + width <= line.width) {
-      // Joins the run before it when the style matches, so a sentence is drawn as one text.
-      if (!line.items.empty()) {
-        auto& last = line.items.back();
-        if (last.kind == WebPageLayout::Item::Kind::Text && last.style == style &&
-            std::abs(last.rect.maxX() - (line.left + line.x)) < 0.01) {
-          last.text += (spaceWidth > 0 ? " " : "") + text;
-          last.rect.size.width += spaceWidth + width;
-          line.x += spaceWidth + width;
-          line.height = std::max(line.height, lineHeight);
-          return;
-        }
-      }
-      line.x += spaceWidth;
-    } else if (line.x > 0) {
-      endLine(line);
-    }
-    if (width > line.width && line.width > 0) {
-      // A word wider than the line (long numbers, text without blanks) breaks between characters.
-      std::string piece;
-      size_t i = 0;
-      while (i < text.size()) {
-        size_t next = i + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
-          ++next;
-        }
-        const std::string candidate = piece + text.substr(i, next - i);
-        if (!piece.empty() && line.x + measurer_->sizeOfLine(candidate, style.font).width > line.width) {
-          textItem(line, piece, style, lineHeight);
-          endLine(line);
-          piece = text.substr(i, next - i);
-        } else {
-          piece = candidate;
-        }
-        i = next;
-      }
-      if (!piece.empty()) {
-        textItem(line, piece, style, lineHeight);
-      }
-      return;
-    }
-    textItem(line, text, style, lineHeight);
-  }
-
-  void textItem(Line& line, const std::string& text, const TextStyle& style, double lineHeight) {
-    WebPageLayout::Item item;
-    item.kind = WebPageLayout::Item::Kind::Text;
-    item.text = text;
-    item.style = style;
-    const double width = measurer_->sizeOfLine(text, style.font).width;
-    item.rect = Rect(line.left + line.x, line.top, width, lineHeight);
-    line.items.push_back(std::move(item));
-    line.x += width;
-    line.height = std::max(line.height, lineHeight);
-  }
-
-  void text(Line& line, const std::string& content, const Inherited& in) {
-    const TextStyle style = textStyle(in);
-    if (in.preformatted) {
-      const std::vector<std::string> rows = split(content, "\n");
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-          if (line.items.empty()) {
-            line.height = measurer_->lineHeight(style.font);
-            line.items.push_back({});  // keeps an empty row's height
-            line.items.back().kind = WebPageLayout::Item::Kind::Fill;
-            line.items.back().color = Color::clear();
-          }
-          endLine(line);
-        }
-        if (!rows[i].empty()) {
-          word(line, rows[i], style);
-        }
-      }
-      return;
-    }
-    size_t i = 0;
-    while (i < content.size()) {
-      const size_t start = content.find_first_not_of(" \t\r\n\f", i);
-      if (start != i) {
-        line.space = true;
-      }
-      if (start == std::string::npos) {
-        break;
-      }
-      size_t end = content.find_first_of(" \t\r\n\f", start);
-      if (end == std::string::npos) {
-        end = content.size();
-      }
-      word(line, content.substr(start, end - start), style);
-      i = end;
-    }
-  }
-
-  void box(Line& line, const std::string& label, double width, double height, bool button, const Color& textColor,
-           const Inherited& in, bool center) {
-    std::vector<WebPageLayout::Item> parts;
-    WebPageLayout::Item fill;
-    fill.kind = WebPageLayout::Item::Kind::Fill;
-    fill.rect = Rect(0, 0, width, height);
-    fill.color = button ? kButtonFill : Color::whiteColor();
-    parts.push_back(fill);
-    WebPageLayout::Item stroke = fill;
-    stroke.kind = WebPageLayout::Item::Kind::Stroke;
-    stroke.color = kBorderColor;
-    parts.push_back(stroke);
-    if (!label.empty()) {
-      WebPageLayout::Item item;
-      item.kind = WebPageLayout::Item::Kind::Text;
-      item.text = label;
-      item.style = textStyle(in);
-      item.style.color = textColor;
-      item.style.alignment = center ? TextAlignment::Center : TextAlignment::Left;
-      item.style.lineBreakMode = LineBreakMode::TruncateTail;
-      item.rect = Rect(kBoxPadding, kBoxPadding, width - 2 * kBoxPadding, height - 2 * kBoxPadding);
-      parts.push_back(item);
-    }
-    if (line.space && line.x > 0) {
-      line.x += 4;
-    }
-    line.space = false;
-    place(line, width + 2, height + 2, std::move(parts));
-  }
-
-  void control(Line& line, const WebNode& node, const Inherited& in) {
-    const TextStyle style = textStyle(in);
-    const double lineHeight = measurer_->lineHeight(style.font);
-    const double height = lineHeight + 2 * kBoxPadding;
-    const double fieldWidth = std::min(line.width, 160.0);
-    if (node.tag == "button" || (node.tag == "input" && (inputType(node) == "submit" || inputType(node) == "button" ||
-                                                         inputType(node) == "reset"))) {
-      std::string label = node.tag == "button" ? trimWhitespace(WebDocument::textContent(node)) : WebDocument::value(node);
-      if (label.empty() && node.tag == "input") {
-        label = inputType(node) == "reset" ? "Reset" : inputType(node) == "submit" ? "Submit" : "";
-      }
-      const double width = std::min(line.width, measurer_->sizeOfLine(label, style.font).width + 4 * kBoxPadding);
-      box(line, label, width, height, true, in.color, in, true);
-      return;
-    }
-    if (node.tag == "input" && (inputType(node) == "checkbox" || inputType(node) == "radio")) {
-      std::vector<WebPageLayout::Item> parts;
-      WebPageLayout::Item frame;
-      frame.kind = WebPageLayout::Item::Kind::Stroke;
-      frame.rect = Rect(1, 1, 13, 13);
-      frame.color = kBorderColor;
-      parts.push_back(frame);
-      if (WebDocument::checked(node)) {
-        WebPageLayout::Item mark;
-        mark.kind = WebPageLayout::Item::Kind::Fill;
-        mark.rect = Rect(4, 4, 7, 7);
-        mark.color = in.color;
-        parts.push_back(mark);
-      }
-      line.space = false;
-      place(line, 17, 15, std::move(parts));
-      return;
-    }
-    if (node.tag == "select") {
-      box(line, WebDocument::value(node) + " \u25BE", fieldWidth, height, false, in.color, in, false);
-      return;
-    }
-    if (node.tag == "textarea") {
-      const double rows = std::max(1.0, attributeNumber(node, "rows") > 0 ? attributeNumber(node, "rows") : 2);
-      box(line, WebDocument::value(node), std::min(line.width, 240.0), rows * lineHeight + 2 * kBoxPadding, false,
-          in.color, in, false);
-      return;
-    }
-    std::string value = WebDocument::value(node);
-    Color color = in.color;
-    if (inputType(node) == "password") {
-      std::string dots;
-      for (size_t i = 0; i < utf16Length(value); ++i) {
-        dots += "\u2022";
-      }
-      value = dots;
-    }
-    if (value.empty() && node.attribute("placeholder") != nullptr) {
-      value = *node.attribute("placeholder");
-      color = kPlaceholderColor;
-    }
-    box(line, value, fieldWidth, height, false, color, in, false);
-  }
-
-  void image(Line& line, const WebNode& node) {
-    std::shared_ptr<const Image> picture;
-    if (const auto it = images_.find(node.handle); it != images_.end()) {
-      picture = it->second;
-    }
-    double width = attributeNumber(node, "width");
-    double height = attributeNumber(node, "height");
-    if (picture) {
-      const Size natural = picture->size();
-      if (width == 0 && height == 0) {
-        width = natural.width;
-        height = natural.height;
-      } else if (width == 0 && natural.height > 0) {
-        width = height * natural.width / natural.height;
-      } else if (height == 0 && natural.width > 0) {
-        height = width * natural.height / natural.width;
-      }
-    }
-    if (width <= 0 || height <= 0) {
-      return;
-    }
-    if (width > line.width && line.width > 0) {
-      height *= line.width / width;
-      width = line.width;
-    }
-    WebPageLayout::Item item;
-    item.rect = Rect(0, 0, width, height);
-    if (picture) {
-      item.kind = WebPageLayout::Item::Kind::Image;
-      item.image = picture;
-    } else {
-      item.kind = WebPageLayout::Item::Kind::Fill;
-      item.color = Color::white(0.9);
-    }
-    line.space = false;
-    place(line, width, height, {item});
-  }
-
-  Inherited inheritFor(const WebNode& node, const Inherited& in) {
-    Inherited out = in;
-    static const double kHeadings[] = {2.0, 1.5, 1.17, 1.0, 0.83, 0.67};
-    if (node.tag.size() == 2 && node.tag[0] == 'h' && node.tag[1] >= '1' && node.tag[1] <= '6') {
-      out.fontSize = kBaseFontSize * kHeadings[node.tag[1] - '1'];
-      out.bold = true;
-    } else if (node.tag == "b" || node.tag == "strong" || node.tag == "th") {
-      out.bold = true;
-    } else if (node.tag == "small") {
-      out.fontSize = in.fontSize * 0.83;
-    } else if (node.tag == "a" && node.attribute("href") != nullptr) {
-      out.color = kLinkColor;
-    } else if (node.tag == "pre" || node.tag == "textarea") {
-      out.preformatted = true;
-    }
-    if (auto color = WebPageLayout::parseColor(styleValue(node, "color"))) {
-      out.color = *color;
-    }
-    return out;
-  }
-
-  void flowChildren(const WebNode& node, Line& line, const Inherited& in, size_t depth) {
-    for (const auto& child : node.children) {
-      flowNode(*child, line, in, depth + 1);
-    }
-  }
-
-  void flowNode(const WebNode& node, Line& line, const Inherited& in, size_t depth) {
-    if (isHidden(node) || depth > kMaxDepth) {
-      return;
-    }
-    if (node.kind == WebNode::Kind::Text) {
-      text(line, node.text, in);
-      return;
-    }
-    const Inherited inner = inheritFor(node, in);
-    if (node.tag == "br") {
-      if (line.items.empty()) {
-        line.height = measurer_->lineHeight(textStyle(in).font);
-        line.items.push_back({});
-        line.items.back().kind = WebPageLayout::Item::Kind::Fill;
-        line.items.back().color = Color::clear();
-      }
-      endLine(line);
-      return;
-    }
-    if (node.tag == "input" || node.tag == "button" || node.tag == "select" || node.tag == "textarea") {
-      control(line, node, inner);
-      return;
-    }
-    if (node.tag == "img") {
-      image(line, node);
-      return;
-    }
-    if (!isBlock(node)) {
-      const auto background = WebPageLayout::parseColor(styleValue(node, "background-color"));
-      const size_t first = line.items.size();
-      flowChildren(node, line, inner, depth);
-      if (background) {
-        // Behind the runs this element put on the current line: each run gets its fill just
-        // before it, so the step passes the fill and the run.
-        for (size_t i = first; i < line.items.size(); i += 2) {
-          WebPageLayout::Item fill;
-          fill.kind = WebPageLayout::Item::Kind::Fill;
-          fill.rect = line.items[i].rect;
-          fill.color = *background;
-          line.items.insert(line.items.begin() + static_cast<long>(i), fill);
-        }
-      }
-      return;
-    }
-    // A block: it starts and ends its own lines.
-    double y = endLine(line);
-    const double margin = blockMargin(node, inner);
-    y += margin;
-    const size_t fillIndex = items_.size();
-    const auto background = WebPageLayout::parseColor(styleValue(node, "background-color"));
-    if (background) {
-      items_.push_back({});
-    }
-    double indent = 0;
-    if (node.tag == "ul" || node.tag == "ol" || node.tag == "blockquote" || node.tag == "dd") {
-      indent = kListIndent;
-    } else if (node.tag == "body") {
-      indent = kBodyMargin;
-      y += kBodyMargin;
-    }
-    const double left = line.left + indent;
-    const double width = std::max(0.0, line.width - 2 * indent * (node.tag == "body" ? 1 : 0.5));
-    double bottom = y;
-    if (node.tag == "hr") {
-      WebPageLayout::Item rule;
-      rule.kind = WebPageLayout::Item::Kind::Line;
-      rule.rect = Rect(left, y + 4, width, 0);
-      rule.color = kBorderColor;
-      items_.push_back(rule);
-      bottom = y + 9;
-    } else if (node.tag == "table") {
-      bottom = table(node, left, width, y, inner, depth);
-    } else {
-      if (node.tag == "li") {
-        marker(node, left, y, inner);
-      }
-      bottom = block(node, left, width, y, inner, depth);
-    }
-    if (node.tag == "body") {
-      bottom += kBodyMargin;
-    }
-    if (background) {
-      items_[fillIndex].kind = WebPageLayout::Item::Kind::Fill;
-      items_[fillIndex].rect = Rect(left, y, width, bottom - y);
-      items_[fillIndex].color = *background;
-    }
-    line.top = bottom + margin;
-  }
-
-  double blockMargin(const WebNode& node, const Inherited& in) const {
-    if (node.tag == "p" || node.tag == "ul" || node.tag == "ol" || node.tag == "pre" || node.tag == "blockquote" ||
-        node.tag == "table" || node.tag == "form" || (node.tag.size() == 2 && node.tag[0] == 'h' && isdigit(node.tag[1]))) {
-      return std::round(in.fontSize * 0.5);
-    }
-    return 0;
-  }
-
-  void marker(const WebNode& node, double left, double y, const Inherited& in) {
-    std::string text = "\u2022";
-    if (node.parent != nullptr && node.parent->tag == "ol") {
-      int number = 0;
-      for (const auto& sibling : node.parent->children) {
-        if (sibling->isElement() && sibling->tag == "li" && !isHidden(*sibling)) {
-          ++number;
-        }
-        if (sibling.get() == &node) {
-          break;
-        }
-      }
-      text = std::to_string(number) + ".";
-    }
-    WebPageLayout::Item item;
-    item.kind = WebPageLayout::Item::Kind::Text;
-    item.text = text;
-    item.style = textStyle(in);
-    item.style.alignment = TextAlignment::Right;
-    item.rect = Rect(left - kListIndent, y, kListIndent - 6, measurer_->lineHeight(item.style.font));
-    items_.push_back(item);
-  }
-
-  // Rows of cells in columns as wide as their widest text, narrowed together to fit.
-  double table(const WebNode& node, double left, double width, double y, const Inherited& in, size_t depth) {
-    std::vector<const WebNode*> rows;
-    collectRows(node, rows, depth);
-    std::vector<double> columns;
-    std::vector<std::vector<const WebNode*>> cells(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-      for (const auto& child : rows[r]->children) {
-        if (child->isElement() && (child->tag == "td" || child->tag == "th") && !isHidden(*child)) {
-          const size_t c = cells[r].size();
-          cells[r].push_back(child.get());
-          const Inherited cellStyle = inheritFor(*child, in);
-          const double natural = measurer_->sizeOfLine(trimWhitespace(WebDocument::textContent(*child)),
-                                                      textStyle(cellStyle).font).width + 2 * kBoxPadding + 1;
-          if (columns.size() <= c) {
-            columns.resize(c + 1, 0);
-          }
-          columns[c] = std::max(columns[c], natural);
-        }
-      }
-    }
-    double total = 0;
-    for (double w : columns) {
-      total += w;
-    }
-    const double scale = total > width && total > 0 ? width / total : 1;
-    for (size_t r = 0; r < rows.size(); ++r) {
-      double x = left;
-      double bottom = y;
-      for (size_t c = 0; c < cells[r].size(); ++c) {
-        const double cellWidth = columns[c] * scale;
-        const Inherited cellStyle = inheritFor(*cells[r][c], in);
-        bottom = std::max(bottom, block(*cells[r][c], x + kBoxPadding, cellWidth - 2 * kBoxPadding, y + 2, cellStyle,
-                                        depth + 1) + 2);
-        x += cellWidth;
-      }
-      y = bottom;
-    }
-    return y;
-  }
-
-  void collectRows(const WebNode& node, std::vector<const WebNode*>& rows, size_t depth) {
-    for (const auto& child : node.children) {
-      if (!child->isElement() || isHidden(*child) || depth > kMaxDepth) {
-        continue;
-      }
-      if (child->tag == "tr") {
-        rows.push_back(child.get());
-      } else if (child->tag == "thead" || child->tag == "tbody" || child->tag == "tfoot") {
-        collectRows(*child, rows, depth + 1);
-      }
-    }
-  }
-
-  const WebPageLayout::Images& images_;
-  std::vector<WebPageLayout::Item>& items_;
-  std::shared_ptr<const TextMeasurer> measurer_;
-};
-
-}  // namespace
 
 std::optional<Color> WebPageLayout::parseColor(std::string_view input) {
   const std::string text = toLowerAscii(trimWhitespace(input));
@@ -667,71 +1120,6 @@ std::optional<Color> WebPageLayout::parseColor(std::string_view input) {
     }
   }
   return std::nullopt;
-}
-
-void WebPageLayout::update(const WebDocument& document, double width, const Images& images) {
-  if (document.version() == version_ && width == width_ && images.size() == imageCount_) {
-    return;
-  }
-  version_ = document.version();
-  width_ = width;
-  imageCount_ = images.size();
-  items_.clear();
-  background_.reset();
-  const WebNode* body = document.body();
-  if (body == nullptr) {
-    height_ = 0;
-    return;
-  }
-  background_ = parseColor(styleValue(*body, "background-color"));
-  if (!background_ && document.documentElement() != nullptr) {
-    background_ = parseColor(styleValue(*document.documentElement(), "background-color"));
-  }
-  Builder builder(images, items_);
-  height_ = 0;
-  Inherited in;
-  if (auto color = parseColor(styleValue(*body, "color"))) {
-    in.color = *color;
-  }
-  if (!isHidden(*body)) {
-    height_ = builder.block(*body->parent, 0, width, 0, in, 0);
-    std::erase_if(items_, [](const Item& item) { return item.kind == Item::Kind::Fill && item.color == Color::clear(); });
-  }
-}
-
-Size WebPageLayout::contentSize(const WebDocument& document, double width, const Images& images) {
-  update(document, width, images);
-  return {width, std::ceil(height_)};
-}
-
-void WebPageLayout::draw(const WebDocument& document, Context& context, const Rect& rect, const Images& images) {
-  update(document, rect.width(), images);
-  context.save();
-  context.clip(rect);
-  context.fillRect(rect, background_.value_or(Color::whiteColor()));
-  context.translate(rect.minX(), rect.minY());
-  for (const Item& item : items_) {
-    switch (item.kind) {
-      case Item::Kind::Text:
-        context.drawText(item.text, item.rect, item.style);
-        break;
-      case Item::Kind::Fill:
-        context.fillRect(item.rect, item.color);
-        break;
-      case Item::Kind::Stroke:
-        context.strokeRect(item.rect, item.color, 1);
-        break;
-      case Item::Kind::Line:
-        context.drawLine(item.rect.origin, {item.rect.maxX(), item.rect.minY()}, item.color, 1);
-        break;
-      case Item::Kind::Image:
-        if (item.image) {
-          context.drawImage(*item.image, item.rect);
-        }
-        break;
-    }
-  }
-  context.restore();
 }
 
 }  // namespace platform

@@ -1,12 +1,19 @@
 #pragma once
-// WebPageLayout: draws a document simply, so a screen shows what a user would read. Block
-// elements stack top to bottom; inline text flows into lines (through the installed text
-// measurer, so it measures as Pango draws it); headings are larger and bold, links
-// coloured; inputs, selects and buttons are bordered boxes with their values; images are
-// drawn at their size, narrowed to the page; table cells sit in columns. Hidden elements
-// (the hidden attribute, display: none, hidden inputs, head and script content) are left
-// out. No style sheets: only the inline style properties color, background-color and
-// display are read. The last layout is kept until the document or the width changes.
+// WebPageLayout: lays a document out with its style sheets and draws it, as a browser would
+// within what the layout engine (litehtml) knows: the cascade of the master style sheet,
+// the page's <style> elements, its linked style sheets (loaded by the page and handed in
+// here) and style attributes; the box model, fonts, lists, tables, floats and positioning.
+// Text is measured and drawn through the installed text measurer and the drawing context,
+// so Chinese text, the skins' fonts and the recording context work as for any view.
+//
+// What the engine cannot do is turned into something readable: a flex or grid container
+// is laid out as a block (its children stack), form controls are boxes with their values.
+// A page that sets no background draws white.
+//
+// The layout is kept until the document, the width, the images or the style sheets
+// change, and is made again only when someone asks for it (drawing, sizes, hit-testing),
+// so a script changing many nodes costs one layout. Drawing visits only the parts of the
+// tree that reach into the rectangle drawn.
 
 #include <cstdint>
 #include <map>
@@ -18,7 +25,6 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/TextStyle.h"
 
 namespace platform {
 
@@ -30,33 +36,57 @@ class WebPageLayout {
  public:
   // The loaded images, by the handle of their img element.
   using Images = std::map<uint32_t, std::shared_ptr<const Image>>;
+  // The loaded linked style sheets, by the handle of their link element.
+  using StyleSheets = std::map<uint32_t, std::string>;
 
-  // The page's inline colour syntax: "#rgb", "#rrggbb", "rgb(...)", "rgba(...)" and the
-  // common colour names; nothing for anything else.
+  // Caps on what a page's styles may cost: a bigger sheet or style element is cut there.
+  static constexpr size_t kMaxStyleSheetBytes = 1u << 20;
+  static constexpr size_t kMaxStyleBytesTotal = 4u << 20;
+  // Elements nested deeper than this are left out of the layout (scripts can nest nodes
+  // without bound; the layout engine walks the tree recursively).
+  static constexpr size_t kMaxDepth = 200;
+
+  WebPageLayout();
+  ~WebPageLayout();
+  WebPageLayout(const WebPageLayout&) = delete;
+  WebPageLayout& operator=(const WebPageLayout&) = delete;
+
+  // A CSS colour ("#rgb", "#rrggbb", "rgb(...)", "rgba(...)", the common names); nothing
+  // for anything else.
   static std::optional<Color> parseColor(std::string_view text);
 
-  Size contentSize(const WebDocument& document, double width, const Images& images);
-  void draw(const WebDocument& document, Context& context, const Rect& rect, const Images& images);
+  // The style sheets and images the next layout uses.
+  void setResources(const Images* images, const StyleSheets* styleSheets);
 
-  struct Item {
-    enum class Kind { Text, Fill, Stroke, Line, Image };
-    Kind kind = Kind::Text;
-    Rect rect;
-    std::string text;
-    TextStyle style;
-    Color color;
-    std::shared_ptr<const Image> image;
+  Size contentSize(const WebDocument& document, double width);
+  // Draws the page laid out at rect's width with its top-left at rect's origin; only what
+  // meets `visible` (in the same coordinates as rect; nothing: all of rect) is drawn.
+  void draw(const WebDocument& document, Context& context, const Rect& rect,
+            std::optional<Rect> visible = std::nullopt);
+
+  // The handle of the innermost element at the point (page coordinates) of the page laid
+  // out at that width; nothing outside every element's box.
+  std::optional<uint32_t> elementAt(const WebDocument& document, double width, Point point);
+  // The border box of the element (page coordinates); nothing when it is not laid out.
+  std::optional<Rect> frameOf(const WebDocument& document, double width, uint32_t handle);
+  // Every laid-out element with an id attribute, with its border box, in tree order.
+  struct Box {
+    std::string id;
+    Rect frame;
   };
+  std::vector<Box> boxesWithId(const WebDocument& document, double width);
+
+  // The master style sheet: the default styles of HTML elements.
+  static const char* masterStyleSheet();
+
+  class Engine;
 
  private:
-  void update(const WebDocument& document, double width, const Images& images);
+  void update(const WebDocument& document, double width);
 
-  uint64_t version_ = 0;
-  double width_ = -1;
-  size_t imageCount_ = 0;
-  double height_ = 0;
-  std::optional<Color> background_;
-  std::vector<Item> items_;
+  const Images* images_ = nullptr;
+  const StyleSheets* styleSheets_ = nullptr;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace platform

@@ -19,7 +19,7 @@ class WebPageLayoutTest : public testing::Test {
 
   std::vector<RecordingContext::Operation> draw(const std::string& html, double width = 320) {
     document_ = WebDocument::parse(html);
-    layout_.draw(*document_, context_, Rect(0, 0, width, 2000), {});
+    layout_.draw(*document_, context_, Rect(0, 0, width, 2000));
     return context_.operationsOf(RecordingContext::Kind::Text);
   }
   const RecordingContext::Operation* text(const std::vector<RecordingContext::Operation>& ops, const std::string& t) {
@@ -60,10 +60,10 @@ TEST_F(WebPageLayoutTest, BlocksStackAndShowWhatAUserReads) {
 
 TEST_F(WebPageLayoutTest, TextWrapsToTheWidthAndSetsTheContentHeight) {
   document_ = WebDocument::parse("<p>one two three four five six seven eight nine ten</p>");
-  const Size wide = layout_.contentSize(*document_, 1000, {});
-  const Size narrow = layout_.contentSize(*document_, 100, {});
+  const Size wide = layout_.contentSize(*document_, 1000);
+  const Size narrow = layout_.contentSize(*document_, 100);
   EXPECT_GT(narrow.height, wide.height);
-  layout_.draw(*document_, context_, Rect(0, 0, 100, narrow.height), {});
+  layout_.draw(*document_, context_, Rect(0, 0, 100, narrow.height));
   for (const auto& op : context_.operationsOf(RecordingContext::Kind::Text)) {
     EXPECT_LE(op.rect.maxX(), 100 - 8 + 0.01) << op.text;
   }

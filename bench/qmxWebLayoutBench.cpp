@@ -1,0 +1,202 @@
+// The web view's page layout next to headless Chromium on the same pages.
+//
+// A large page: a 2,000-row table (about 1 MB with its styles) and a script that adds 2,000
+// more rows. Goals: opening it, styles included, takes less than Chromium needs for it;
+// the script's fill (its DOM work and the layout after it) within 1.5 times Chromium's;
+// drawing one screen costs the same for a page of 1,000 and of 8,000 rows; scrolling a long
+// page redraws a frame in under 16 ms.
+//
+// Chromium's numbers come from the page itself (performance.now() around the same work,
+// written into the DOM it dumps), so its process start is not counted; they are reported
+// as manual times of the *_Chromium benchmarks. Without chromium those are skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/CairoContext.h"
+#include "platform/ui/web/WebPage.h"
+
+namespace {
+
+constexpr double kWidth = 640;
+constexpr double kScreen = 700;
+
+std::string rowsHtml(int rows, int from = 0) {
+  std::string html;
+  for (int i = from; i < from + rows; ++i) {
+    html += "<tr class=r><td class=code>" + std::to_string(600000 + i) +
+            "</td><td class=name>Stock name " + std::to_string(i) +
+            "</td><td>12.34</td><td class=up>+0.56%</td><td>1,234,567</td><td>89.01</td>"
+            "<td>note for this row, a few words long</td><td>12.30</td><td>12.45</td><td>12.01</td>"
+            "<td>2026-12-16 09:30:00</td><td class=name>Exchange board and sector of the company</td>"
+            "<td><a href='#r" + std::to_string(i) + "'>details</a></td><td><span class=tag>A</span></td>"
+            "<td>padding text to bring the page to the size of a real quotes page, one megabyte</td></tr>\n";
+  }
+  return html;
+}
+
+const char* kStyle = R"(<style>
+body { font-family: sans-serif; margin: 12px; background: #fbfbf8; }
+table { border-collapse: collapse; width: 100%; }
+td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; font-size: 14px; }
+td.name { text-align: left; } td.up { color: #c0392b; } tr.r:nth-child(even) { background: #f4f4f4; }
+h1 { font-size: 1.3em; color: #0a5fa8; }
+</style>)";
+
+// The table page; with `fill`, a script adds 2,000 rows and, when `timed`, records how long
+// that took with the layout it forces.
+std::string page(int rows, bool fill, bool timed = false) {
+  std::string html = std::string("<!DOCTYPE html><html><head><title>quotes</title>") + kStyle + "</head><body><h1>Quotes</h1><table id=t>" +
+                     rowsHtml(rows) + "</table>";
+  if (fill) {
+    html += R"(<script>
+var t0 = performance.now();
+var t = document.getElementById("t");
+for (var i = 0; i < 2000; i++) {
+  var tr = document.createElement("tr"); tr.className = "r";
+  var a = document.createElement("td"); a.className = "code"; a.textContent = String(700000 + i); tr.appendChild(a);
+  var b = document.createElement("td"); b.className = "name"; b.textContent = "Added " + i; tr.appendChild(b);
+  var c = document.createElement("td"); c.textContent = "1.00"; tr.appendChild(c);
+  t.appendChild(tr);
+}
+var h = document.body.offsetHeight;
+var fill = performance.now() - t0;
+)";
+    if (timed) {
+      // The page is parsed, styled, filled and laid out by now: that is its opening.
+      html += "document.title = 'timing fill=' + fill + ' open=' + performance.now() + ' end';\n";
+    }
+    html += "</script>";
+  }
+  return html + "</body></html>";
+}
+
+std::shared_ptr<platform::WebPage> openPage(const std::string& html) {
+  auto view = platform::WebPage::create();
+  bool done = false;
+  view->onLoadFinish = [&done] { done = true; };
+  view->loadHTMLString(html);
+  platform::RunLoop::main().runUntil(platform::Clock::shared().after(60), [&] { return done; });
+  view->onLoadFinish = nullptr;
+  return done ? view : nullptr;
+}
+
+// Chromium's own times for the page, in milliseconds: {open, fill}; negative when it failed.
+std::pair<double, double> chromiumTimes(const std::string& html) {
+  char folder[] = "/tmp/qmx-bench-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {-1, -1};
+  const std::string dir = folder;
+  std::ofstream(dir + "/page.html") << html;
+  const std::string command = "chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + dir +
+                              "/profile --dump-dom file://" + dir + "/page.html 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  std::system(("rm -rf " + dir).c_str());
+  const size_t title = out.find("<title>timing ");
+  if (title == std::string::npos) return {-1, -1};
+  const size_t fill = out.find("fill=", title);
+  const size_t open = out.find(" open=", title);
+  if (fill == std::string::npos || open == std::string::npos) return {-1, -1};
+  return {std::atof(out.c_str() + open + 6), std::atof(out.c_str() + fill + 5)};
+}
+
+bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
+
+// Opening the large page: parsing, its script (the fill), styles and the first layout.
+void BM_OpenLargePage(benchmark::State& state) {
+  const std::string html = page(2000, true);
+  state.counters["bytes"] = static_cast<double>(html.size());
+  for (auto _ : state) {
+    auto view = openPage(html);
+    if (!view) return state.SkipWithError("the page did not load");
+    benchmark::DoNotOptimize(view->contentSize(kWidth));
+  }
+}
+BENCHMARK(BM_OpenLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenLargePage_Chromium(benchmark::State& state) {
+  if (!haveChromium()) return state.SkipWithError("no chromium");
+  const std::string html = page(2000, true, true);
+  for (auto _ : state) {
+    const auto [open, fill] = chromiumTimes(html);
+    if (open < 0) return state.SkipWithError("chromium gave no times");
+    state.SetIterationTime(open / 1000);
+  }
+}
+BENCHMARK(BM_OpenLargePage_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The script's fill of 2,000 rows and the layout before the next drawing.
+void BM_ScriptFill(benchmark::State& state) {
+  const std::string fill = page(0, true);
+  const std::string script = fill.substr(fill.find("<script>") + 8, fill.find("</script>") - fill.find("<script>") - 8);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto view = openPage(page(2000, false));
+    if (!view) return state.SkipWithError("the page did not load");
+    view->contentSize(kWidth);
+    state.ResumeTiming();
+    view->evaluateScript(script);
+    benchmark::DoNotOptimize(view->contentSize(kWidth));
+  }
+}
+BENCHMARK(BM_ScriptFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScriptFill_Chromium(benchmark::State& state) {
+  if (!haveChromium()) return state.SkipWithError("no chromium");
+  const std::string html = page(2000, true, true);
+  for (auto _ : state) {
+    const auto [open, fill] = chromiumTimes(html);
+    if (fill < 0) return state.SkipWithError("chromium gave no times");
+    state.SetIterationTime(fill / 1000);
+  }
+}
+BENCHMARK(BM_ScriptFill_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000.
+void BM_DrawOneScreen(benchmark::State& state) {
+  auto view = openPage(page(static_cast<int>(state.range(0)), false));
+  if (!view) return state.SkipWithError("the page did not load");
+  const double height = view->contentSize(kWidth).height;
+  platform::CairoContext context(platform::Size{kWidth, kScreen});
+  const double top = height / 2;
+  for (auto _ : state) {
+    context.save();
+    context.translate(0, -top);
+    view->draw(context, platform::Rect(0, 0, kWidth, height), platform::Rect(0, top, kWidth, kScreen));
+    context.restore();
+  }
+}
+BENCHMARK(BM_DrawOneScreen)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Scrolling: each frame draws the screen 40 points further down (goal: under 16 ms).
+void BM_ScrollFrame(benchmark::State& state) {
+  auto view = openPage(page(8000, false));
+  if (!view) return state.SkipWithError("the page did not load");
+  const double height = view->contentSize(kWidth).height;
+  platform::CairoContext context(platform::Size{kWidth, kScreen});
+  double top = 0;
+  for (auto _ : state) {
+    top = top + 40 > height - kScreen ? 0 : top + 40;
+    context.save();
+    context.translate(0, -top);
+    view->draw(context, platform::Rect(0, 0, kWidth, height), platform::Rect(0, top, kWidth, kScreen));
+    context.restore();
+  }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
