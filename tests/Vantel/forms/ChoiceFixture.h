@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/Vantel/forms/FormsFixture.h"
+#include "tests/support/ViewTaps.h"
 
 namespace formstest {
 
@@ -51,12 +52,7 @@ class ChoiceFixture : public FormsFixture {
   }
 
   // A tap at the middle of a view, through the window it shows in.
-  void tapView(const platform::View& view) {
-    auto w = view.window();
-    ASSERT_NE(w, nullptr);
-    const platform::Rect r = view.convertRectTo(view.bounds(), w.get());
-    w->tap(platform::Point{r.midX(), r.midY()});
-  }
+  void tapView(const platform::View& view) { testsupport::tapMiddleOf(view); }
 };
 
 }  // namespace formstest

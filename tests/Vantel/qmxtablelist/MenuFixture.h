@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/TempAppBundle.h"
 #include "tests/support/DeviceEnvironment.h"
+#include "tests/support/ViewTaps.h"
 
 namespace menutest {
 
@@ -70,20 +71,10 @@ class MenuFixture : public ::testing::Test {
 
   // A key window of the screen's size holding the view.
   std::shared_ptr<platform::Window> show(const std::shared_ptr<platform::View>& view) {
-    auto window = platform::View::create<platform::Window>();
-    window->makeKeyAndVisible();
-    window->addSubview(view);
-    window->layoutIfNeeded();
-    return window;
+    return testsupport::showInKeyWindow(view);
   }
   // A tap at the middle of a view, through its window.
-  static void tapView(const platform::View& view) {
-    auto window = view.window();
-    ASSERT_NE(window, nullptr);
-    const platform::Rect r = view.convertRectTo(view.bounds(), window.get());
-    window->tap(platform::Point{r.midX(), r.midY()});
-    window->layoutIfNeeded();
-  }
+  static void tapView(const platform::View& view) { testsupport::tapMiddleOf(view); }
 
   testsupport::TempAppBundle app;
   std::unique_ptr<platform::Environment::Scope> environment_ = std::make_unique<platform::Environment::Scope>(device(false));

@@ -24,6 +24,7 @@
 #include "tests/support/DeviceEnvironment.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/ViewTaps.h"
 
 namespace ninegridtest {
 
@@ -95,19 +96,10 @@ class NineGridFixture : public ::testing::Test {
 
   // A key window of the phone's size holding the view.
   std::shared_ptr<platform::Window> show(const std::shared_ptr<platform::View>& view) {
-    auto window = platform::View::create<platform::Window>();
-    window->makeKeyAndVisible();
-    window->addSubview(view);
-    window->layoutIfNeeded();
-    return window;
+    return testsupport::showInKeyWindow(view);
   }
   // A tap at the middle of a view, through its window.
-  static void tapView(const platform::View& view) {
-    auto window = view.window();
-    ASSERT_NE(window, nullptr);
-    const platform::Rect r = view.convertRectTo(view.bounds(), window.get());
-    tapAt(*window, platform::Point{r.midX(), r.midY()});
-  }
+  static void tapView(const platform::View& view) { testsupport::tapMiddleOf(view); }
   static void tapAt(platform::Window& window, platform::Point p) {
     window.tap(p);
     window.layoutIfNeeded();

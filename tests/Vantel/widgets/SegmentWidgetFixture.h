@@ -22,6 +22,7 @@
 #include "tests/support/DeviceEnvironment.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempAppBundle.h"
+#include "tests/support/ViewTaps.h"
 
 namespace segmenttest {
 
@@ -50,19 +51,11 @@ class SegmentWidgetFixture : public ::testing::Test {
 
   // A key window of the screen's size holding the view.
   std::shared_ptr<platform::Window> show(const std::shared_ptr<platform::View>& view) {
-    window_ = platform::View::create<platform::Window>();
-    window_->makeKeyAndVisible();
-    window_->addSubview(view);
-    window_->layoutIfNeeded();
+    window_ = testsupport::showInKeyWindow(view);
     return window_;
   }
   // A tap at the middle of a shown view, through its window.
-  static void tapView(const platform::View& view) {
-    auto window = view.window();
-    ASSERT_NE(window, nullptr);
-    const platform::Rect r = view.convertRectTo(view.bounds(), window.get());
-    window->tap(platform::Point{r.midX(), r.midY()});
-  }
+  static void tapView(const platform::View& view) { testsupport::tapMiddleOf(view); }
 
   testsupport::TempAppBundle app;
   testsupport::ManualClock clock;
