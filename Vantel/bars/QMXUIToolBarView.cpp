@@ -129,6 +129,7 @@ void QMXUIToolBarView::setFrame(const Rect& frame) {
         made->setImage(logo, platform::ControlState::Normal);
         made->setContentMode(platform::ContentMode::Center);
         made->setTag(kLogoTag);
+        made->setShowsTouchWhenHighlighted(true);
         addSubview(made);
       }
     }
@@ -249,6 +250,7 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
 
   button->setNoImage(nullptr);
   button->setChecked(false);
+  button->setShowsTouchWhenHighlighted(true);
   const bool drawName = g_pQMXTabBarProfile && g_pQMXTabBarProfile->nDrawName() != 0;
   const double u = std::max(0.0, (h - 4) / (drawName ? 4 : 3));
   // A missing or flat image gives an empty icon, never a division by its zero height.

@@ -136,6 +136,7 @@ std::shared_ptr<qmxUIBarButtonItem> qmxUIBarButtonItem::initWithTitle(std::strin
   setQmxTitle(*button, title);
   setQmxTitleColor(*button, platform::Color::whiteColor());
   button->addTarget(target, "OnToolbarMenuClick:", platform::ControlEvent::TouchUpInside);
+  button->setShowsTouchWhenHighlighted(true);
   button->setTag(nMsgID);
   item->setCustomView(button);
   item->nsTitle_ = std::move(title);

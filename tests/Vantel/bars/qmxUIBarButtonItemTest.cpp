@@ -60,6 +60,7 @@ TEST_F(qmxUIBarButtonItemTest, PositionCodePlacesTheButtonInItsSlot) {
     EXPECT_EQ(button->titleForState(platform::ControlState::Highlighted), "买入");
     EXPECT_EQ(button->titleColorForState(platform::ControlState::Normal), platform::Color::whiteColor());
     EXPECT_TRUE(button->backgroundImageForState(platform::ControlState::Highlighted));
+    EXPECT_TRUE(button->showsTouchWhenHighlighted());
   }
 }
 
