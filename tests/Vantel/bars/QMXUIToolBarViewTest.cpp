@@ -15,11 +15,15 @@
 #include "Kestrum/base/qmxUINavigationController.h"
 #include "Kestrum/base/qmxViewControllerPrivate.h"
 #include "Vantel/bars/QMXTabBarProfile.h"
+#include "Vantel/bars/qmxToolbarMoreView.h"
 #include "Vantel/forms/qmxUISwitch.h"
+#include "Vantel/widgets/qmxNineCellView.h"
+#include "Vantel/widgets/qmxUINineGridView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/Vantel/bars/PageBarFixture.h"
 #include "tests/Vantel/bars/PageBarOwner.h"
+#include "tests/support/ViewTaps.h"
 
 namespace {
 
@@ -249,6 +253,25 @@ TEST_F(QMXUIToolBarViewTapTest, SwitchesRefusalsAndTheMorePanelLeaveOnePageCheck
       {"tap 1", {"ask:1"}, {1}, 1, 1, 3, 1},
       {"tap 0", {"ask:0"}, {1}, 1, 1, 1, 0},
   });
+}
+
+// The more page's road with the real panel: the bar's more page opens it (as its owner
+// does), a pick in its function grid closes it, and the bar checks the page shown before.
+TEST_F(QMXUIToolBarViewTapTest, APickInTheMorePanelBringsBackThePageShownBefore) {
+  play({{"tap 2", {"ask:2"}, {2}, 2, 2, 3, 1}, {"tap 4", {"more"}, {4}, 4, 2, 3, 1}});
+  ASSERT_TRUE(owner->panelOpen);
+  auto panel = qmxToolbarMoreView::initWithShowType(0);
+  panel->SetAyGridCell({"icon.png|买入|1301|p", "icon.png|卖出|1302|p", "icon.png|撤单|1303|p"});
+  window->addSubview(panel);
+  panel->setFrame(Rect(0, 0, 320, 400));
+  window->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<qmxNineCellView>(
+      panel->pNineGridView()->viewWithTag(qmxUINineGridView::kCellTagBase + 1));
+  ASSERT_TRUE(cell);
+  testsupport::tapMiddleOf(*cell->cellbtn());
+  EXPECT_EQ(checked(*bar), Positions{2});
+  EXPECT_EQ(bar->nPreSelectd(), 2);
+  EXPECT_EQ(owner->log, Log{"more"}) << "closing the panel asks for no page";
 }
 
 TEST_F(QMXUIToolBarViewTapTest, AnOwnerWithoutThePanelOrAnswersStillLeavesOnePageChecked) {
