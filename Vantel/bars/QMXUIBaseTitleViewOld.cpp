@@ -637,16 +637,20 @@ std::shared_ptr<Button> QMXUIBaseTitleViewOld::searchButtonAt(const Rect& r, boo
 void QMXUIBaseTitleViewOld::DealWithReportTitle_iphone(const Rect& rect) {
   reportBackButton(rect);
   const Rect frame(rect.minX() + (rect.width() - 150) / 2, rect.minY() + (rect.height() - 30) / 2, 150, 30);
+  if (auto created = placeReportTitle(frame, TextAlignment::Center)) created->setAdjustsFontSizeToFitWidth(true);
+  if (bShowSearchBar_) searchButtonAt(rect, nType_ == 0x201);
+}
+
+std::shared_ptr<Label> QMXUIBaseTitleViewOld::placeReportTitle(const Rect& frame, TextAlignment alignment) {
   if (auto label = viewWithTag(kTagReportTitle); label && label.get() != this) {
     label->setFrame(frame);
-  } else {
-    auto created = barLabel(frame, bold(18), TextAlignment::Center);
-    created->setText(nsTitle_);
-    created->setAdjustsFontSizeToFitWidth(true);
-    created->setTag(kTagReportTitle);
-    addSubview(created);
+    return nullptr;
   }
-  if (bShowSearchBar_) searchButtonAt(rect, nType_ == 0x201);
+  auto created = barLabel(frame, bold(18), alignment);
+  created->setText(nsTitle_);
+  created->setTag(kTagReportTitle);
+  addSubview(created);
+  return created;
 }
 
 void QMXUIBaseTitleViewOld::DealWithDetailTitle_iphone(const Rect& rect) {
@@ -895,15 +899,8 @@ std::shared_ptr<SearchBar> QMXUIBaseTitleViewOld::makeSearchBar(const Rect& rect
 
 void QMXUIBaseTitleViewOld::DealWithReportTitle(const Rect& rect) {
   DealSearchBar(rect);
-  const Rect frame(rect.minX() + (rect.width() - 150) / 2, rect.minY() + (rect.height() - 30) / 2, 150, 30);
-  if (auto label = viewWithTag(kTagReportTitle); label && label.get() != this) {
-    label->setFrame(frame);
-    return;
-  }
-  auto created = barLabel(frame, bold(18), TextAlignment::Center);
-  created->setText(nsTitle_);
-  created->setTag(kTagReportTitle);
-  addSubview(created);
+  placeReportTitle(Rect(rect.minX() + (rect.width() - 150) / 2, rect.minY() + (rect.height() - 30) / 2, 150, 30),
+                   TextAlignment::Center);
 }
 
 void QMXUIBaseTitleViewOld::DealWithDetailTitle(const Rect& rect) {
@@ -928,14 +925,7 @@ void QMXUIBaseTitleViewOld::DealWithDetailTitle(const Rect& rect) {
   }
 
   const Rect leftPart(rect.minX(), rect.minY(), nn(nLeftViewWidth_), rect.height());
-  if (auto label = viewWithTag(kTagReportTitle); label && label.get() != this) {
-    label->setFrame(leftPart);
-  } else {
-    auto created = barLabel(leftPart, bold(18), TextAlignment::Center);
-    created->setText(nsTitle_);
-    created->setTag(kTagReportTitle);
-    addSubview(created);
-  }
+  placeReportTitle(leftPart, TextAlignment::Center);
 
   auto full = taggedIn<Button>(*this, kTagBack);
   if (!full) {
@@ -980,15 +970,7 @@ void QMXUIBaseTitleViewOld::DealWithDetailTitle(const Rect& rect) {
 }
 
 void QMXUIBaseTitleViewOld::DealWithDefaultTitle(const Rect& rect) {
-  const Rect frame = rect.offsetBy(20, 0);
-  if (auto label = viewWithTag(kTagReportTitle); label && label.get() != this) {
-    label->setFrame(frame);
-    return;
-  }
-  auto created = barLabel(frame, bold(18), TextAlignment::Left);
-  created->setText(nsTitle_);
-  created->setTag(kTagReportTitle);
-  addSubview(created);
+  placeReportTitle(rect.offsetBy(20, 0), TextAlignment::Left);
 }
 
 void QMXUIBaseTitleViewOld::DealSearchBar(const Rect& rect) {

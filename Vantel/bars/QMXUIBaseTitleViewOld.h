@@ -171,6 +171,9 @@ class QMXUIBaseTitleViewOld : public QMXUIBaseView, public platform::SearchBarDe
   std::shared_ptr<platform::Label> titleLine(int64_t tag);
   void showTwoLines(const std::string& first, const std::string& second);
   std::shared_ptr<platform::Button> reportBackButton(const platform::Rect& r);
+  // The report title moved to `frame`, or made there with the title on first need; the
+  // label when it was made now, else nothing.
+  std::shared_ptr<platform::Label> placeReportTitle(const platform::Rect& frame, platform::TextAlignment alignment);
   std::shared_ptr<platform::Button> searchButtonAt(const platform::Rect& r, bool addStock);
   std::shared_ptr<platform::Button> tabletArrow(int64_t tag, const platform::Rect& title, bool left);
   void placeFullScreenButton(platform::Button& button, const platform::Rect& leftPart, double y, double height);

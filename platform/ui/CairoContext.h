@@ -38,7 +38,6 @@ class CairoContext : public Context {
   void clip(const Rect& rect, double cornerRadius = 0) override;
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
-  void fillRects(std::span<const Rect> rects, const Color& color) override;
   void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
@@ -61,6 +60,8 @@ class CairoContext : public Context {
   // Runs the drawing through a group when the alpha in force is below 1.
   template <typename Fn>
   void withAlpha(Fn draw);
+  // Rectangles that do not overlap, in one colour, filled in one go.
+  void fillRects(std::span<const Rect> rects, const Color& color);
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;

@@ -67,10 +67,6 @@ class Context {
   // Rectangles with rounded corners when radius > 0. A stroke is centred on the outline.
   virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
   virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) = 0;
-  // Rectangles that do not overlap, in one colour: the same as filling each, in one go.
-  virtual void fillRects(std::span<const Rect> rects, const Color& color) {
-    for (const Rect& r : rects) fillRect(r, color);
-  }
   // Each rectangle filled and edged with a centred line of `lineWidth` in its own colour,
   // one after the other (rows of a table in alternating colours).
   virtual void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) {
