@@ -11,7 +11,8 @@ PACKAGES=(
   libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
   libcairo2-dev libpango1.0-dev libgif-dev
   libgumbo-dev libjavascriptcoregtk-4.1-dev liblitehtml-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  libsdl2-dev xvfb xauth xdotool
+  fonts-dejavu-core fonts-wqy-microhei fonts-noto-cjk
   curl openssl ca-certificates chromium tzdata
 )
 
