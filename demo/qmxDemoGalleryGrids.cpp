@@ -89,7 +89,7 @@ void buildQuoteGrid(View& root) {
         cell(q.name, qmxThemeTextColorLabel()), cell(platform::format("%.2f", {q.price}), c),
         cell(platform::format("%+.2f%%", {q.change}), c), cell(platform::format("%+.2f", {q.price - previous}), c),
         cell(q.volume, qmxThemeTextColorLabel()), cell(q.amount, qmxThemeTextColorLabel()),
-        cell(platform::format("%.2f%%", {q.turnover}), qmxThemeTextColorLabel()), cell(q.code, qmxThemeHQFixTextColor())}));
+        cell(platform::format("%.2f%%", {q.turnover}), qmxThemeTextColorLabel()), cell(q.code, Color::gray())}));
   }
   grid->setNValueCount(static_cast<int64_t>(rows->size()));
   grid->CreatePageData(rows, titles({"名称", "最新", "涨幅", "涨跌", "总手", "总额", "换手率", "代码"}), 0);
