@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/foundation/qmxColorFontManager.h"
 #include "Vantel/foundation/qmxThemeColor.h"
@@ -36,19 +37,22 @@ double contrast(const Color& a, const Color& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Against a background that tiles an image, the worst pixel counts; the rows of the top
-// and bottom tenth are edge lines that carry no text.
-double contrastOn(const Color& text, const Color& back) {
-  if (!back.isPattern()) return contrast(text, back);
-  const platform::Image& image = *back.patternImage();
+// Against an image, the worst pixel counts; the outer tenth on each side holds edge lines
+// and rounded corners that carry no text.
+double worstContrast(const Color& text, const platform::Image& image) {
   double worst = 21;
+  const int w = image.pixelWidth();
   const int h = image.pixelHeight();
   for (int y = h / 10; y < h - h / 10; ++y)
-    for (int x = 0; x < image.pixelWidth(); ++x) {
+    for (int x = w / 10; x < w - w / 10; ++x) {
       const auto p = image.pixelAt(x, y);
       worst = std::min(worst, contrast(text, Color(p.r / 255.0, p.g / 255.0, p.b / 255.0)));
     }
   return worst;
+}
+
+double contrastOn(const Color& text, const Color& back) {
+  return back.isPattern() ? worstContrast(text, *back.patternImage()) : contrast(text, back);
 }
 
 std::string rgb(const Color& c) {
@@ -204,6 +208,27 @@ TEST_F(qmxDemoColoursTest, RisesStayRedAndFallsGreen) {
     for (const Color& up : {qmxThemeHQUpColor(), upBlock()}) EXPECT_TRUE(reddish(up)) << "skin " << skin << ": " << rgb(up);
     for (const Color& down : {qmxThemeHQDownColor(), downBlock()})
       EXPECT_TRUE(greenish(down)) << "skin " << skin << ": " << rgb(down);
+  }
+}
+
+// The message box sets its own title colours on the bundle's button images: light grey
+// on the confirming button, black on the cancelling one.
+TEST_F(qmxDemoColoursTest, MessageBoxButtonsCarryTheirTitles) {
+  struct Case {
+    const char* image;
+    Color title;
+  };
+  const Case cases[] = {
+      {"qmxButtonRed.png", Color(218 / 255.0, 218 / 255.0, 218 / 255.0)},
+      {"qmxDialogCancel.png", Color::black()},
+  };
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Case& c : cases) {
+      const auto image = imageQmxNamed(c.image);
+      ASSERT_TRUE(image) << c.image;
+      EXPECT_GE(worstContrast(c.title, *image), kReadable) << "skin " << skin << ", " << c.image;
+    }
   }
 }
 
