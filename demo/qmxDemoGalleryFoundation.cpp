@@ -2,6 +2,7 @@
 // would fill it, in the theme colours of the skin in force.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
@@ -101,8 +102,12 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
     qmxDemoGalleryLabel(*row, platform::format("%.2f", q.price), Rect(priceRight - 100, 0, 100, rowH), 18, trend,
           TextAlignment::Right);
     if (wide) qmxDemoGalleryLabel(*row, q.volume, Rect(volumeRight - 100, 0, 100, rowH), 15, fixed, TextAlignment::Right);
-    auto badge = band(*row, Rect(badgeX, 11, badgeW, 30),
-                      q.changePercent == 0 ? Color::white(0.55) : trend);
+    // A badge carries white text, so a skin whose price colours are bright (for a dark
+    // row) gives darker block colours under the title keys; a flat change is a mid grey.
+    const auto block = q.changePercent > 0   ? qmxThemeHQTitleUpColor()
+                       : q.changePercent < 0 ? qmxThemeHQTitleDownColor()
+                                             : std::optional<Color>(Color::white(112.0 / 255));
+    auto badge = band(*row, Rect(badgeX, 11, badgeW, 30), block.value_or(trend));
     badge->layer().setCornerRadius(4);
     qmxDemoGalleryLabel(*badge, platform::format("%+.2f%%", q.changePercent), badge->bounds(), 16, Color::whiteColor(),
           TextAlignment::Center, true);

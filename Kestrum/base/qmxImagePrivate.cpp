@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kestrum/base/qmxListFile.h"
+#include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Bundle.h"
@@ -146,6 +147,9 @@ class RememberedLookups {
       entries_.erase(it);
     }
     Found found = lookUp(parts, skin);
+    // Screens fall back quietly when an image is absent; a bundle maker wants the names.
+    if (!found.image && (g_qmxLogLevel.load() & 0x08))
+      qmxConsoleLog(platform::format("图片未找到:%@.%@", parts.base, parts.ext));
     if (!racy_ && !(found.stamp && isRecent(*found.stamp))) {
       if (entries_.size() >= kMostEntries) entries_.clear();
       entries_[key] = Entry{found.image, std::move(found.path), found.stamp, pass};

@@ -1,0 +1,245 @@
+// The demo bundle's colour tables, read through the theme's own loader: every text colour
+// is readable on every background it is drawn on (contrast of at least 4.5:1 by the WCAG
+// 2.x relative luminance), a selected row stands apart from the plain rows, and rises stay
+// red and falls green as this market shows them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "Kestrum/base/qmxImagePrivate.h"
+#include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/foundation/qmxColorFontManager.h"
+#include "Vantel/foundation/qmxThemeColor.h"
+#include "platform/core/AppFolders.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using platform::Color;
+
+const std::string kBundle = std::string(QMX_SOURCE_DIR) + "/demo/bundle";
+
+double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double luminance(const Color& c) {
+  return 0.2126 * channel(c.redComponent()) + 0.7152 * channel(c.greenComponent()) +
+         0.0722 * channel(c.blueComponent());
+}
+
+double contrast(const Color& a, const Color& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Against an image, the worst pixel counts; the outer tenth on each side holds edge lines
+// and rounded corners that carry no text.
+double worstContrast(const Color& text, const platform::Image& image) {
+  double worst = 21;
+  const int w = image.pixelWidth();
+  const int h = image.pixelHeight();
+  for (int y = h / 10; y < h - h / 10; ++y)
+    for (int x = w / 10; x < w - w / 10; ++x) {
+      const auto p = image.pixelAt(x, y);
+      worst = std::min(worst, contrast(text, Color(p.r / 255.0, p.g / 255.0, p.b / 255.0)));
+    }
+  return worst;
+}
+
+double contrastOn(const Color& text, const Color& back) {
+  return back.isPattern() ? worstContrast(text, *back.patternImage()) : contrast(text, back);
+}
+
+std::string rgb(const Color& c) {
+  const auto byte = [](double v) { return std::to_string(static_cast<int>(std::lround(v * 255))); };
+  return byte(c.redComponent()) + "," + byte(c.greenComponent()) + "," + byte(c.blueComponent());
+}
+
+// The colour of a rise or fall badge: the block colour of the skin when it has one, else
+// the price colour itself.
+Color upBlock() { return qmxThemeHQTitleUpColor().value_or(qmxThemeHQUpColor()); }
+Color downBlock() { return qmxThemeHQTitleDownColor().value_or(qmxThemeHQDownColor()); }
+Color white() { return Color::whiteColor(); }
+
+class qmxDemoColoursTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::AppFolders::setHome(home_.path());
+    platform::AppFolders::setMainBundle(kBundle);
+    g_nsBundlename = "qmx_iphone";
+    skin_ = g_nSkinType.load();
+    auto manager = qmxColorFontManager::getShareInstance();
+    manager->LoadInitData();
+    // Without the tables every colour below would be a built-in default.
+    ASSERT_TRUE(manager->dictData()) << "black table not read";
+    ASSERT_TRUE(manager->dictData1()) << "white table not read";
+  }
+  void TearDown() override {
+    g_nSkinType = skin_;
+    qmxColorFontManager::getShareInstance()->LoadInitData();
+  }
+
+  testsupport::TempFolder home_;
+  int skin_ = 0;
+};
+
+struct Pair {
+  const char* where;
+  std::function<Color()> text;
+  std::function<Color()> background;
+};
+
+// Every text colour and the background it is drawn on, as the components and the demo's
+// screens put them together.
+const Pair kPairs[] = {
+    // Quote rows (the base view's list of the user's stocks, the quote report grid):
+    // names, codes and volumes, prices and changes on plain and selected rows.
+    {"quote row name", qmxThemeTextColorNormal, qmxThemeHQReportCellColor},
+    {"quote row name", qmxThemeTextColorNormal, qmxThemeHQReportCellColorEx},
+    {"quote row name, selected", qmxThemeTextColorNormal, qmxThemeHQTableSelectColor},
+    {"quote grid name cell", qmxThemeTextColorLabel, qmxThemeHQReportCellColor},
+    {"quote grid name cell", qmxThemeTextColorLabel, qmxThemeHQReportCellColorEx},
+    {"quote grid name cell, selected", qmxThemeTextColorLabel, qmxThemeHQTableSelectColor},
+    {"quote row code", qmxThemeHQFixTextColor, qmxThemeHQReportCellColor},
+    {"quote row code", qmxThemeHQFixTextColor, qmxThemeHQReportCellColorEx},
+    {"quote row code, selected", qmxThemeHQFixTextColor, qmxThemeHQTableSelectColor},
+    {"rising price", qmxThemeHQUpColor, qmxThemeHQReportCellColor},
+    {"rising price", qmxThemeHQUpColor, qmxThemeHQReportCellColorEx},
+    {"rising price, selected", qmxThemeHQUpColor, qmxThemeHQTableSelectColor},
+    {"falling price", qmxThemeHQDownColor, qmxThemeHQReportCellColor},
+    {"falling price", qmxThemeHQDownColor, qmxThemeHQReportCellColorEx},
+    {"falling price, selected", qmxThemeHQDownColor, qmxThemeHQTableSelectColor},
+    {"unchanged price", qmxThemeHQBalanceColor, qmxThemeHQReportCellColor},
+    {"unchanged price", qmxThemeHQBalanceColor, qmxThemeHQReportCellColorEx},
+    {"unchanged price, selected", qmxThemeHQBalanceColor, qmxThemeHQTableSelectColor},
+    // Badges of the change in the base view's rows.
+    {"rise badge", white, upBlock},
+    {"fall badge", white, downBlock},
+    // Trading grid (holdings, orders): labels and profit on plain and selected rows.
+    {"trading grid cell", qmxThemeTextColorLabel, qmxThemeJYReportCellColor},
+    {"trading grid cell", qmxThemeTextColorLabel, qmxThemeJYReportCellColorEx},
+    {"trading grid cell, selected", qmxThemeTextColorLabel, qmxJYTableSelectColor},
+    {"trading grid profit", qmxThemeHQUpColor, qmxThemeJYReportCellColor},
+    {"trading grid profit", qmxThemeHQUpColor, qmxThemeJYReportCellColorEx},
+    {"trading grid profit, selected", qmxThemeHQUpColor, qmxJYTableSelectColor},
+    {"trading grid loss", qmxThemeHQDownColor, qmxThemeJYReportCellColor},
+    {"trading grid loss", qmxThemeHQDownColor, qmxThemeJYReportCellColorEx},
+    {"trading grid loss, selected", qmxThemeHQDownColor, qmxJYTableSelectColor},
+    // Column titles of the grids.
+    {"quote grid column titles", qmxThemeHQFixTextColor, qmxThemeHQTitleBackColor},
+    {"trading grid column titles", qmxThemeTextColorLabel, qmxThemeJYTitleBackColor},
+    // Section bands and segments (column titles of the base view, segment views).
+    {"section band", qmxThemeTextColorForSection, qmxThemeBackgroundColorSection},
+    {"selected segment", qmxThemeTextColorForSectionSel, qmxThemeBackgroundColorSectionSel},
+    {"selected segment on a plain band", qmxThemeTextColorForSectionSel, qmxThemeBackgroundColorSection},
+    {"multi-page scroller card", qmxThemeTextColorLabel, qmxThemeBackgroundColorSectionSel},
+    // Bars: title bars draw white titles; the page bar its items and the chosen one; the
+    // button strip of the trading screens; the tag strip its tags and the chosen one.
+    {"title bar", white, qmxThemeBackgroundColorTitle},
+    {"page bar item", qmxThemeTextColorButton, qmxThemeBackgroundColorToolBar},
+    {"page bar chosen item", qmxThemeTextColorButtonSel, qmxThemeBackgroundColorToolBar},
+    {"button strip", qmxThemeTextColorButton, qmxThemeJYToolbarBgColor},
+    {"tag strip", qmxThemeTextColorTag, qmxThemeBackgroundColorTagView},
+    {"tag strip chosen tag", qmxThemeTextColorTagSel, qmxThemeBackgroundColorTagView},
+    // Screens, forms and panels.
+    {"labels on a screen (forms, keyboard, pickers, drop lists)", qmxThemeTextColorLabel, qmxThemeBackgroundColor},
+    {"tab view form", qmxThemeTextColorNormal, qmxThemeBackgroundColor},
+    {"menu list, icon grid", qmxThemeTextColorLabel, qmxThemeBackgroundColorJY},
+    {"icon grid buttons", qmxThemeTextColorButton, qmxThemeBackgroundColorJY},
+    {"menu list, quote kind", qmxThemeHQFixTextColor, qmxThemeBackgroundColorHQ},
+    {"order form", qmxThemeTextColorLabel, qmxThemeBackgroundColorTableJY},
+    {"text field", qmxThemeTextColorEditor, qmxThemeBackgroundColorEditor},
+};
+
+constexpr double kReadable = 4.5;
+// The selected row against each plain row beside it.
+constexpr double kSelectionApart = 1.3;
+
+const int kSkins[] = {0, 1};
+
+TEST_F(qmxDemoColoursTest, EveryTextIsReadableOnItsBackground) {
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Pair& p : kPairs) {
+      const Color text = p.text();
+      const Color back = p.background();
+      EXPECT_GE(contrastOn(text, back), kReadable)
+          << "skin " << skin << ", " << p.where << ": " << rgb(text) << " on "
+          << (back.isPattern() ? "its tiled image" : rgb(back));
+    }
+  }
+}
+
+TEST_F(qmxDemoColoursTest, SelectedRowStandsApartFromPlainRows) {
+  struct Rows {
+    const char* grid;
+    std::function<Color()> selected;
+    std::function<Color()> plain;
+  };
+  const Rows cases[] = {
+      {"quote", qmxThemeHQTableSelectColor, qmxThemeHQReportCellColor},
+      {"quote", qmxThemeHQTableSelectColor, qmxThemeHQReportCellColorEx},
+      {"trading", qmxJYTableSelectColor, qmxThemeJYReportCellColor},
+      {"trading", qmxJYTableSelectColor, qmxThemeJYReportCellColorEx},
+  };
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Rows& r : cases) {
+      EXPECT_GE(contrast(r.selected(), r.plain()), kSelectionApart)
+          << "skin " << skin << ", " << r.grid << ": " << rgb(r.selected()) << " against " << rgb(r.plain());
+    }
+  }
+}
+
+TEST_F(qmxDemoColoursTest, RisesStayRedAndFallsGreen) {
+  const auto reddish = [](const Color& c) {
+    return c.redComponent() > 1.5 * c.greenComponent() && c.redComponent() > 1.5 * c.blueComponent();
+  };
+  const auto greenish = [](const Color& c) {
+    return c.greenComponent() > 1.5 * c.redComponent() && c.greenComponent() > c.blueComponent();
+  };
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Color& up : {qmxThemeHQUpColor(), upBlock()}) EXPECT_TRUE(reddish(up)) << "skin " << skin << ": " << rgb(up);
+    for (const Color& down : {qmxThemeHQDownColor(), downBlock()})
+      EXPECT_TRUE(greenish(down)) << "skin " << skin << ": " << rgb(down);
+  }
+}
+
+// The message box sets its own title colours on the bundle's button images: light grey
+// on the confirming button, black on the cancelling one.
+TEST_F(qmxDemoColoursTest, MessageBoxButtonsCarryTheirTitles) {
+  struct Case {
+    const char* image;
+    Color title;
+  };
+  const Case cases[] = {
+      {"qmxButtonRed.png", Color(218 / 255.0, 218 / 255.0, 218 / 255.0)},
+      {"qmxDialogCancel.png", Color::black()},
+  };
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Case& c : cases) {
+      const auto image = imageQmxNamed(c.image);
+      ASSERT_TRUE(image) << c.image;
+      EXPECT_GE(worstContrast(c.title, *image), kReadable) << "skin " << skin << ", " << c.image;
+    }
+  }
+}
+
+// The measure itself, on the reference values of the WCAG text.
+TEST(qmxDemoContrastTest, MeasuresAsTheGuidelinesDo) {
+  EXPECT_NEAR(contrast(Color::whiteColor(), Color::black()), 21.0, 1e-9);
+  EXPECT_NEAR(contrast(Color::black(), Color::black()), 1.0, 1e-9);
+  // #767676 on white is the darkest grey known to pass 4.5:1 only just.
+  const Color grey(118 / 255.0, 118 / 255.0, 118 / 255.0);
+  EXPECT_NEAR(contrast(grey, Color::whiteColor()), 4.54, 0.01);
+  EXPECT_NEAR(contrast(Color::whiteColor(), Color(0, 1, 0)), 1.37, 0.01);
+}
+
+}  // namespace
