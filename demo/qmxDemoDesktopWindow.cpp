@@ -8,6 +8,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/Image.h"
@@ -181,6 +182,11 @@ std::unique_ptr<qmxDemoDesktopWindow> qmxDemoDesktopWindow::open(const std::stri
     return nullptr;  // the destructor closes what was opened
   }
   SDL_StartTextInput();
+  // Also while the application waits in a nested run of the loop (a modal wait inside a
+  // touch handler), the window keeps taking input and drawing: the run loop's timer runs
+  // there too. The timer goes before the window does.
+  qmxDemoDesktopWindow* raw = self.get();
+  self->frameTimer_ = platform::Timer::scheduled(kFrameInterval, true, [raw] { raw->service(); });
   return self;
 }
 
@@ -190,6 +196,7 @@ std::string qmxDemoDesktopWindow::noDisplayMessage(const std::string& reason) {
 }
 
 qmxDemoDesktopWindow::~qmxDemoDesktopWindow() {
+  if (frameTimer_) frameTimer_->invalidate();
   endWheelDrag();
   if (touching_) touch(TouchPhase::Cancelled, {}, touchTaps_);
   if (texture_) SDL_DestroyTexture(texture_);
@@ -212,11 +219,8 @@ bool qmxDemoDesktopWindow::pump(double maxSeconds, const std::function<bool()>& 
   const auto end = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                             std::chrono::duration<double>(std::max(0.0, maxSeconds)));
   for (;;) {
-    SDL_Event event;
-    while (!quit_ && SDL_PollEvent(&event)) handle(event);
+    service();
     if (quit_) return false;
-    if (wheelView_.lock() && secondsBetween(lastWheel_, SteadyClock::now()) >= kWheelRest) endWheelDrag();
-    drawIfDue();
     if (done && done()) return true;
     const auto now = SteadyClock::now();
     if (now >= end) return true;
@@ -228,8 +232,16 @@ bool qmxDemoDesktopWindow::pump(double maxSeconds, const std::function<bool()>& 
     }
     // On the manual clock an idle loop returns at once; wait for input instead of spinning.
     const double left = slice - secondsBetween(now, SteadyClock::now());
-    if (left > 0.002 && SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000)) == 1) continue;
+    if (left > 0.002) SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000));
   }
+}
+
+void qmxDemoDesktopWindow::service() {
+  SDL_Event event;
+  while (!quit_ && SDL_PollEvent(&event)) handle(event);
+  if (quit_) return;
+  if (wheelView_.lock() && secondsBetween(lastWheel_, SteadyClock::now()) >= kWheelRest) endWheelDrag();
+  drawIfDue();
 }
 
 int qmxDemoDesktopWindow::runUntilClosed() {
@@ -376,7 +388,9 @@ void qmxDemoDesktopWindow::drawIfDue() {
   const bool first = lastFrame_ == SteadyClock::time_point{};
   if (!first && secondsBetween(lastFrame_, now) < kFrameInterval) return;
   bool due = changed_ || first || secondsBetween(lastFrame_, now) >= kRefreshInterval;
-  if (!due) {
+  // The pump and the frame timer both come here: look through the tree once a frame.
+  if (!due && secondsBetween(lastCheck_, now) >= kFrameInterval) {
+    lastCheck_ = now;
     bool marked = false;
     const uint64_t h = signature(platform::Application::shared()->visibleWindows(), marked, false);
     due = marked || h != lastSignature_;

@@ -16,7 +16,9 @@
 //   or Ctrl+Q
 //
 // While pumping, the platform's main run loop keeps running (timers, posted work, network
-// answers handed to the main thread). A frame is drawn when the input or the tree changed
+// answers handed to the main thread). A timer of the run loop serves the window too, so
+// while the application waits in a nested run of the loop (a modal wait), the window still
+// takes input and draws. A frame is drawn when the input or the tree changed
 // (a view marked for drawing or layout, a view moved, shown, hidden or added), at most
 // 60 times a second, and once a second besides, for views that change their drawing without
 // saying so; an idle window wakes 60 times a second and draws nothing.
@@ -34,6 +36,7 @@
 
 namespace platform {
 class ScrollView;
+class Timer;
 class Window;
 }  // namespace platform
 
@@ -87,6 +90,9 @@ class qmxDemoDesktopWindow {
 
   qmxDemoDesktopWindow() = default;
 
+  // Takes the desktop's events and draws what is due; also run by the frame timer, so
+  // nested waits of the run loop keep the window alive.
+  void service();
   void handle(const SDL_Event& event);
   void handleKey(const SDL_Event& event);
   void handleWheel(const SDL_Event& event);
@@ -106,6 +112,7 @@ class qmxDemoDesktopWindow {
   platform::Size points_;
   double scale_ = 1;  // desktop window coordinates per point
   bool quit_ = false;
+  std::shared_ptr<platform::Timer> frameTimer_;
 
   std::shared_ptr<platform::Window> shown_;
   std::weak_ptr<platform::Window> touchWindow_;  // where the mouse's touch began
@@ -118,4 +125,5 @@ class qmxDemoDesktopWindow {
   bool changed_ = true;  // input or a new window since the last frame
   uint64_t lastSignature_ = 0;
   SteadyClock::time_point lastFrame_{};
+  SteadyClock::time_point lastCheck_{};  // the tree was last looked through for changes
 };
