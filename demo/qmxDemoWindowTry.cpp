@@ -1,7 +1,9 @@
 // qmxdemo-window-try: the desktop window with a small screen to try it by hand and to test it
 // under a virtual display. The self-drawn tab bar of the demo bundle's tab-bar profile sits
 // at the foot, with one page per item: the first page holds a text field, the second a long
-// list that scrolls, the others their name.
+// list that scrolls, the third an order button whose touch waits in a nested run of the loop
+// (as a modal dialog does) until the confirm button beside it is touched; the others show
+// their name.
 //
 //   qmxdemo-window-try [--home DIR] [--scale S] [--tablet]
 //
@@ -9,11 +11,14 @@
 //   window ID SCALE          the X11 window id (0 when none) and the desktop pixels per point
 //   item K X Y               the middle of the bar's page K, in the window's coordinates
 //   field X Y / list X Y     the middle of the text field and of the list
+//   order X Y / confirm X Y  the middle of the two buttons
 //   ready                    the first frame is on screen
 //   page K NAME              the bar switched to page K
 //   text TEXT                the field's text changed
 //   return TEXT              Return was pressed in the field
 //   offset X Y               a drag of the list ended there
+//   waiting                  the order button's touch waits for the confirm button
+//   confirmed                the wait ended with the confirm button
 //   closed                   the user quit
 // Without a display it prints the plain message on standard error and exits with 2.
 
@@ -35,7 +40,9 @@
 #include "demo/qmxDemoGallery.h"
 #include "demo/qmxDemoHome.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -55,6 +62,8 @@ constexpr int kExitUsage = 2;
 constexpr double kBarHeight = 49;
 constexpr int kListRows = 60;
 constexpr double kRowHeight = 40;
+// The order button's wait ends by itself after this, seconds (a test's wait ends first).
+constexpr double kModalLimit = 120;
 
 struct Options {
   std::string home;
@@ -144,6 +153,10 @@ class TryScreen : public platform::Object,
   std::vector<std::shared_ptr<View>> pages;
   std::shared_ptr<platform::TextField> field;
   std::shared_ptr<platform::ScrollView> list;
+  std::shared_ptr<platform::Button> order;
+  std::shared_ptr<platform::Button> confirm;
+  bool confirmed = false;
+  const qmxDemoDesktopWindow* desktop = nullptr;
 };
 
 std::vector<std::shared_ptr<platform::TabBarItem>> tabItems() {
@@ -210,6 +223,30 @@ std::shared_ptr<platform::Window> build(TryScreen& screen, const std::shared_ptr
     }
     page.addSubview(screen.list);
   }
+  if (screen.pages.size() > 2) {
+    View& page = *screen.pages[2];
+    auto button = [&](const std::string& title, Rect frame) {
+      auto b = platform::Button::buttonWithType(platform::ButtonType::System);
+      b->setFrame(frame);
+      b->setTitle(title, platform::ControlState::Normal);
+      b->setBackgroundColor(platform::Color::white(0.85));
+      page.addSubview(b);
+      return b;
+    };
+    screen.order = button("下单", Rect(16, 72, (w - 48) / 2, 44));
+    screen.confirm = button("确认", Rect(32 + (w - 48) / 2, 72, (w - 48) / 2, 44));
+    TryScreen* self = &screen;
+    screen.order->addAction(
+        [self](platform::Control&) {
+          self->confirmed = false;
+          say("waiting");
+          platform::RunLoop::main().runFor(kModalLimit, [self] { return self->confirmed || self->desktop->closed(); });
+          if (self->confirmed) say("confirmed");
+        },
+        platform::ControlEvent::TouchUpInside);
+    screen.confirm->addAction([self](platform::Control&) { self->confirmed = true; },
+                              platform::ControlEvent::TouchUpInside);
+  }
   screen.showPage(0);
   return window;
 }
@@ -243,6 +280,7 @@ int run(const Options& options) {
   int code = kExitOk;
   {
     auto owner = std::make_shared<TryScreen>();
+    owner->desktop = desktop.get();
     desktop->show(build(*owner, owner));
     char id[32];
     std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(desktop->nativeWindowId()));
@@ -252,6 +290,10 @@ int run(const Options& options) {
     }
     say("field " + at(desktop->desktopPointOf(middleOf(*owner->field))));
     if (owner->list) say("list " + at(desktop->desktopPointOf(middleOf(*owner->list))));
+    if (owner->order) {
+      say("order " + at(desktop->desktopPointOf(middleOf(*owner->order))));
+      say("confirm " + at(desktop->desktopPointOf(middleOf(*owner->confirm))));
+    }
     if (desktop->pump(0)) say("ready");
     std::string text = owner->field->text();
     while (desktop->pump(0.05)) {

@@ -1,7 +1,7 @@
 // The demo's desktop window as a user drives it: its try program runs on a virtual X display
 // of its own (Xvfb, which picks a free display number and tells it through a pipe), and real
 // input events reach it through the X server (xdotool): clicks on the page bar, typing into
-// the text field, the scroll wheel over the list. The program reports each effect on a line
+// the text field, the scroll wheel over the list, a click while a touch waits modally. The program reports each effect on a line
 // of its own; every wait for a line is bounded. Without a display it must exit with 2 and say
 // so plainly.
 //
@@ -253,7 +253,7 @@ class qmxDemoDesktopWindowTest : public ::testing::Test {
     ASSERT_EQ(window.size(), 2u);
     ASSERT_NE(window[0], 0) << "the window has no X11 id";
     windowId_ = std::to_string(window[0]);
-    for (const std::string part : {"field", "list"}) {
+    for (const std::string part : {"field", "list", "order", "confirm"}) {
       const auto where = numbersOf(*program_->line(part + " ", deadline));
       ASSERT_EQ(where.size(), 2u);
       places_[part] = {where[0], where[1]};
@@ -371,6 +371,21 @@ TEST_F(qmxDemoDesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
   // One up: back by one step.
   ASSERT_TRUE(xdotool({"click", "4"}));
   ASSERT_TRUE(expectLine("offset 0 80"));
+  quitWithEscape();
+}
+
+TEST_F(qmxDemoDesktopWindowTest, AModalWaitInsideATouchStillTakesClicks) {
+  start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(click("item 2 "));
+  ASSERT_TRUE(expectLine("page 2 "));
+  // The order button's touch waits in a nested run of the loop until the confirm button is
+  // touched: only a window that keeps taking input there can end it (else only its own
+  // limit, after this test's wait, would).
+  ASSERT_TRUE(click("order"));
+  ASSERT_TRUE(expectLine("waiting"));
+  ASSERT_TRUE(click("confirm"));
+  ASSERT_TRUE(expectLine("confirmed"));
   quitWithEscape();
 }
 
