@@ -244,8 +244,9 @@ void qmxDemoDesktopWindow::service() {
   drawIfDue();
 }
 
-int qmxDemoDesktopWindow::runUntilClosed() {
-  while (pump(3600)) {
+int qmxDemoDesktopWindow::runUntilClosed(const std::function<bool()>& stop) {
+  while (pump(3600, stop)) {
+    if (stop && stop()) break;
   }
   return 0;
 }

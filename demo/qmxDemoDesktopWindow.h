@@ -73,8 +73,9 @@ class qmxDemoDesktopWindow {
   // `maxSeconds` of real time, or until `done` holds (checked between pieces of work).
   // False once the user quit (then at once, without running anything).
   bool pump(double maxSeconds, const std::function<bool()>& done = {});
-  // Pumps until the user quits; the exit status (0).
-  int runUntilClosed();
+  // Pumps until the user quits, or until `stop` holds (a signal the host caught); the exit
+  // status (0).
+  int runUntilClosed(const std::function<bool()>& stop = {});
   bool closed() const { return quit_; }
 
   // Desktop pixels per point, as chosen by open().
