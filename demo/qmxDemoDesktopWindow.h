@@ -21,7 +21,7 @@
 // takes input and draws. A frame is drawn when the input or the tree changed
 // (a view marked for drawing or layout, a view moved, shown, hidden or added), at most
 // 60 times a second, and once a second besides, for views that change their drawing without
-// saying so; an idle window wakes 60 times a second and draws nothing.
+// saying so; an idle window only wakes 60 times a second to look through the tree.
 //
 // One instance at a time, on the main thread.
 
