@@ -1,0 +1,392 @@
+// The demo's desktop window as a user drives it: its try program runs on a virtual X display
+// of its own (Xvfb, which picks a free display number and tells it through a pipe), and real
+// input events reach it through the X server (xdotool): clicks on the page bar, typing into
+// the text field, the scroll wheel over the list, a click while a touch waits modally. The program reports each effect on a line
+// of its own; every wait for a line is bounded. Without a display it must exit with 2 and say
+// so plainly.
+//
+// The program is named by the environment variable QMX_DEMO_WINDOW_TRY_BINARY, else by the
+// compile definition of the same name; without either the tests are skipped, as they are
+// without Xvfb or xdotool.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Text.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bounds every wait for the program (a start under the sanitizers on a loaded machine
+// takes seconds); a wait that runs out is a failure, never a pause.
+constexpr std::chrono::seconds kWait{45};
+
+std::string tryBinary() {
+  if (const char* path = std::getenv("QMX_DEMO_WINDOW_TRY_BINARY"); path && *path) return path;
+#ifdef QMX_DEMO_WINDOW_TRY_BINARY
+  return QMX_DEMO_WINDOW_TRY_BINARY;
+#else
+  return {};
+#endif
+}
+
+// This process's environment less the display variables, plus `extra` ("NAME=value").
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
+        entry.starts_with("SDL_VIDEODRIVER=")) {
+      continue;
+    }
+    env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// A child process in a process group of its own, its output read through pipes. Ended (the
+// whole group) when the object goes away.
+class Child {
+ public:
+  // `keepFd`: a descriptor of ours that the child gets as the same number.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<char*> rawArgs;
+    for (const auto& a : argv) rawArgs.push_back(const_cast<char*>(a.c_str()));
+    rawArgs.push_back(nullptr);
+    std::vector<char*> rawEnv;
+    for (const auto& e : env) rawEnv.push_back(const_cast<char*>(e.c_str()));
+    rawEnv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    // dup2 onto itself clears close-on-exec: the descriptor survives into the child.
+    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    if (::posix_spawnp(&pid_, rawArgs[0], &actions, &attr, rawArgs.data(), rawEnv.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(out[1]);
+    ::close(err[1]);
+    fds_[0] = out[0];
+    fds_[1] = err[0];
+  }
+
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(-pid_, SIGTERM);
+      if (!finish(Clock::now() + std::chrono::seconds(10))) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
+    }
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+  // The first whole line of standard output that starts with `prefix`, waiting for it until
+  // the deadline; nothing when the output ended or the time ran out first. With `after`,
+  // only lines after the one last found this way count, and the found line becomes that one.
+  std::optional<std::string> line(const std::string& prefix, Clock::time_point deadline, bool after = false) {
+    for (;;) {
+      size_t start = after ? seen_ : 0;
+      for (size_t end; (end = out_.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (out_.compare(start, prefix.size(), prefix) != 0) continue;
+        if (after) seen_ = end + 1;
+        return out_.substr(start, end - start);
+      }
+      if (!readSome(deadline)) return std::nullopt;
+    }
+  }
+
+  // Reads to the end and reaps the child: its exit status, or nothing when it ended by a
+  // signal or not before the deadline.
+  std::optional<int> finish(Clock::time_point deadline) {
+    while (readSome(deadline)) {
+    }
+    while (!status_ && Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        break;
+      }
+      ::poll(nullptr, 0, 10);  // the pipes are closed: only the exit is left to see
+    }
+    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+    return WEXITSTATUS(*status_);
+  }
+
+ private:
+  // Waits for output; false once both pipes are closed or at the deadline.
+  bool readSome(Clock::time_point deadline) {
+    if (fds_[0] < 0 && fds_[1] < 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd polls[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+    if (::poll(polls, 2, static_cast<int>(left)) < 0) return errno == EINTR;
+    for (int i = 0; i < 2; ++i) {
+      if (fds_[i] < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds_[i]);
+        fds_[i] = -1;
+      } else {
+        (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int fds_[2] = {-1, -1};
+  std::string out_;
+  std::string err_;
+  size_t seen_ = 0;  // output before this offset was looked through by line(..., after)
+  std::optional<int> status_;
+};
+
+// A virtual X display of its own: Xvfb chooses a free number and writes it to our pipe, so
+// parallel tests never share one.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int pipeFds[2] = {-1, -1};
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"},
+        childEnvironment({}), pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + kWait;
+    while (server_->started() && Clock::now() < deadline) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 1))) <= 0) continue;
+      char c = 0;
+      if (::read(pipeFds[0], &c, 1) != 1) break;
+      if (c == '\n') {
+        name_ = ":" + number;
+        break;
+      }
+      number += c;
+    }
+    ::close(pipeFds[0]);
+  }
+
+  bool ready() const { return !name_.empty(); }
+  // ":N"
+  const std::string& name() const { return name_; }
+  std::string serverOutput() const { return server_ ? server_->err() : std::string(); }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string name_;
+};
+
+// The numbers after a reported line's first word ("item 2 188 643" -> 2, 188, 643).
+std::vector<long> numbersOf(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  std::vector<long> numbers;
+  while (in >> word) numbers.push_back(std::strtol(word.c_str(), nullptr, 0));
+  return numbers;
+}
+
+class qmxDemoDesktopWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = tryBinary();
+    if (binary_.empty()) GTEST_SKIP() << "set QMX_DEMO_WINDOW_TRY_BINARY to the built qmxdemo-window-try program";
+    ASSERT_TRUE(platform::FileUtil::isRegularFile(binary_)) << binary_;
+  }
+
+  // Starts the display and the program on it, and reads where its parts lie.
+  void start() {
+    if (!testsupport::programExists("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!testsupport::programExists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_TRUE(display_->ready()) << display_->serverOutput();
+    program_ = std::make_unique<Child>(std::vector<std::string>{binary_, "--home", home_.path(), "--scale", "1"},
+                                       childEnvironment({"DISPLAY=" + display_->name()}));
+    ASSERT_TRUE(program_->started());
+    const auto deadline = Clock::now() + kWait;
+    // What the program reports from now on comes after this line.
+    ASSERT_TRUE(program_->line("ready", deadline, true)) << program_->out() << program_->err();
+    const auto window = numbersOf(*program_->line("window ", deadline));
+    ASSERT_EQ(window.size(), 2u);
+    ASSERT_NE(window[0], 0) << "the window has no X11 id";
+    windowId_ = std::to_string(window[0]);
+    for (const std::string part : {"field", "list", "order", "confirm"}) {
+      const auto where = numbersOf(*program_->line(part + " ", deadline));
+      ASSERT_EQ(where.size(), 2u);
+      places_[part] = {where[0], where[1]};
+    }
+    for (int k = 0;; ++k) {
+      const std::string prefix = "item " + std::to_string(k) + " ";
+      if (!platform::contains(program_->out(), prefix)) break;
+      const auto where = numbersOf(*program_->line(prefix, deadline));
+      ASSERT_EQ(where.size(), 3u);
+      places_[prefix] = {where[1], where[2]};
+    }
+  }
+
+  // xdotool on the program's display; false when it failed.
+  bool xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"env", "DISPLAY=" + display_->name(), "xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const auto result = testsupport::runProcess(command, std::chrono::duration<double>(kWait).count());
+    EXPECT_EQ(result.exitCode, 0) << platform::join(arguments, " ") << ": " << result.err;
+    return result.exitCode == 0;
+  }
+
+  // A real click (press and release of button 1) at the middle of a part.
+  bool click(const std::string& part, int button = 1) {
+    const auto it = places_.find(part);
+    EXPECT_NE(it, places_.end()) << part;
+    if (it == places_.end()) return false;
+    return xdotool({"mousemove", "--window", windowId_, "--sync", std::to_string(it->second.first),
+                    std::to_string(it->second.second), "click", std::to_string(button)});
+  }
+
+  std::optional<std::string> expectLine(const std::string& prefix) {
+    auto line = program_->line(prefix, Clock::now() + kWait, true);
+    EXPECT_TRUE(line) << "no line \"" << prefix << "\" in:\n" << program_->out() << program_->err();
+    return line;
+  }
+
+  // Escape, as the user ends the window: the program says so and exits cleanly.
+  void quitWithEscape() {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId_}));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(expectLine("closed"));
+    EXPECT_EQ(program_->finish(Clock::now() + kWait), 0) << program_->err();
+  }
+
+  std::string binary_;
+  testsupport::TempFolder home_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Child> program_;  // ended before the display (declared after it)
+  std::string windowId_;
+  std::map<std::string, std::pair<long, long>> places_;
+};
+
+TEST_F(qmxDemoDesktopWindowTest, WithoutADisplayItSaysSoAndExitsWithTwo) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> env;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no display named", {}, "DISPLAY is not set"},
+      // A display number no server answers on (a unix socket that is not there).
+      {"a display nobody serves", {"DISPLAY=:65531"}, "no display could be opened at :65531"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testsupport::TempFolder home;
+    Child child({binary_, "--home", home.path()}, childEnvironment(c.env));
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.finish(Clock::now() + kWait), 2);
+    EXPECT_TRUE(platform::contains(child.err(), "--window needs a desktop display, and none is available")) << child.err();
+    EXPECT_TRUE(platform::contains(child.err(), c.reason)) << child.err();
+    EXPECT_EQ(child.out(), "");
+  }
+}
+
+TEST_F(qmxDemoDesktopWindowTest, AClickOnAPageOfTheBarSwitchesToIt) {
+  start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_GE(places_.count("item 3 "), 1u) << program_->out();
+  ASSERT_TRUE(click("item 2 "));
+  ASSERT_TRUE(expectLine("page 2 "));
+  // And back to another, so the first was no accident of where the pointer started.
+  ASSERT_TRUE(click("item 3 "));
+  ASSERT_TRUE(expectLine("page 3 "));
+  EXPECT_FALSE(platform::contains(program_->out(), "page 0 ")) << program_->out();
+  quitWithEscape();
+}
+
+TEST_F(qmxDemoDesktopWindowTest, TheKeyboardTypesIntoTheFocusedField) {
+  start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The first page holds the field; a click gives it the focus.
+  ASSERT_TRUE(click("field"));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId_}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "600519"}));
+  ASSERT_TRUE(expectLine("text 600519"));
+  ASSERT_TRUE(xdotool({"key", "BackSpace"}));
+  ASSERT_TRUE(xdotool({"type", "8"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(expectLine("return 600518"));
+  quitWithEscape();
+}
+
+TEST_F(qmxDemoDesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
+  start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(click("item 1 "));
+  ASSERT_TRUE(expectLine("page 1 "));
+  // Three notches down (button 5) over the list: three steps of 40 points, in one drag or in
+  // several, however the notches arrive.
+  ASSERT_TRUE(click("list", 5));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "30", "5"}));
+  ASSERT_TRUE(expectLine("offset 0 120"));
+  // One up: back by one step.
+  ASSERT_TRUE(xdotool({"click", "4"}));
+  ASSERT_TRUE(expectLine("offset 0 80"));
+  quitWithEscape();
+}
+
+TEST_F(qmxDemoDesktopWindowTest, AModalWaitInsideATouchStillTakesClicks) {
+  start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(click("item 2 "));
+  ASSERT_TRUE(expectLine("page 2 "));
+  // The order button's touch waits in a nested run of the loop until the confirm button is
+  // touched: only a window that keeps taking input there can end it (else only its own
+  // limit, after this test's wait, would).
+  ASSERT_TRUE(click("order"));
+  ASSERT_TRUE(expectLine("waiting"));
+  ASSERT_TRUE(click("confirm"));
+  ASSERT_TRUE(expectLine("confirmed"));
+  quitWithEscape();
+}
+
+}  // namespace
