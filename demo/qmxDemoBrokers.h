@@ -3,7 +3,9 @@
 // (quotes, trading, news, margin trading, account opening), listening on 127.0.0.1 on free
 // ports. They take their packet keys from the loaded strings tables (the bundle copy's
 // "qmxappsys"), so KestrumInit must have run first. The quotes server answers the demo's
-// quote request; every server answers other requests with "ErrorNo" 0.
+// quote request, for one stock or for a window of the demo's stock list; the trading server
+// takes orders for the list's stocks (qmxDemoProtocol.h has both); every server answers
+// other requests with "ErrorNo" 0. Each server records what it received (servers()).
 
 #include <chrono>
 #include <memory>
@@ -23,8 +25,12 @@ class qmxDemoBrokers {
   };
 
   // The servers, or nothing with a reason in `error`. With `longLived` they run for up to a
-  // day (the --serve mode); otherwise they stop by themselves after ten minutes.
-  static std::unique_ptr<qmxDemoBrokers> start(bool longLived, std::string& error);
+  // day (the --serve mode); otherwise they stop by themselves after ten minutes. The stock
+  // list is read once, from `stockFile`, or when that is empty from qmxDemoStocks.txt of the
+  // resource bundle (found through the loaded bundle name); a missing or malformed list
+  // fails the start.
+  static std::unique_ptr<qmxDemoBrokers> start(bool longLived, std::string& error,
+                                               const std::string& stockFile = {});
 
   qmxDemoBrokers(const qmxDemoBrokers&) = delete;
   qmxDemoBrokers& operator=(const qmxDemoBrokers&) = delete;

@@ -41,14 +41,21 @@ bool blackSkin() { return g_nSkinType.load() < 1; }
 Color textColour() { return blackSkin() ? Color::whiteColor() : colorWithRGBULong(0x222222); }
 
 // One stock of the list as the quotes server sends it: the cells of its line of the
-// stock file, in the file's order.
+// stock file, in the file's order (qmxDemoStocks.txt).
 struct Quote {
   std::string code;
   std::string name;
-  double price = 0;
-  double preClose = 0;
+  std::string newPrice;
+  std::string upDown;
+  std::string upRate;
   std::string volume;
+  std::string amount;
 };
+
+Quote quoteOf(const std::vector<std::string>& cells) {
+  const auto at = [&](size_t i) { return i < cells.size() ? cells[i] : std::string(); };
+  return Quote{at(0), at(1), at(3), at(4), at(5), at(8), at(9)};
+}
 
 double number(const std::string& text) {
   try {
@@ -58,15 +65,12 @@ double number(const std::string& text) {
   }
 }
 
-Quote quoteOf(const std::vector<std::string>& cells) {
-  const auto at = [&](size_t i) { return i < cells.size() ? cells[i] : std::string(); };
-  Quote q;
-  q.code = at(0);
-  q.name = at(1);
-  q.price = number(at(2));
-  q.preClose = number(at(3));
-  q.volume = at(4);
-  return q;
+// Yuan as a screen shows them: in 万 or 亿.
+std::string money(const std::string& yuan) {
+  const double v = number(yuan);
+  if (v >= 1e8) return platform::format("%.2f亿", {v / 1e8});
+  if (v >= 1e4) return platform::format("%.0f万", {v / 1e4});
+  return yuan;
 }
 
 Color riseFallColor(double change) {
@@ -83,7 +87,7 @@ std::shared_ptr<QMXGridData> cell(const std::string& text, const Color& color) {
 }
 
 std::shared_ptr<const QMXUIReportGridView::Titles> quoteTitles() {
-  static const char* const texts[] = {"名称", "最新", "涨幅", "涨跌", "总手", "代码"};
+  static const char* const texts[] = {"名称", "最新", "涨幅", "涨跌", "总手", "总额", "代码"};
   auto row = std::make_shared<QMXUIReportGridView::Titles>();
   for (const char* text : texts) {
     auto t = std::make_shared<QMXGridDataTitle>();
@@ -95,13 +99,11 @@ std::shared_ptr<const QMXUIReportGridView::Titles> quoteTitles() {
 }
 
 std::shared_ptr<QMXGridDataRow> quoteRow(const Quote& q) {
-  const double change = q.price - q.preClose;
-  const double percent = q.preClose > 0 ? change / q.preClose * 100 : 0;
-  const Color c = riseFallColor(change);
+  const Color c = riseFallColor(number(q.upDown));
   return std::make_shared<QMXGridDataRow>(QMXGridDataRow{
-      cell(q.name, qmxThemeTextColorLabel()), cell(platform::format("%.2f", {q.price}), c),
-      cell(platform::format("%+.2f%%", {percent}), c), cell(platform::format("%+.2f", {change}), c),
-      cell(q.volume, qmxThemeTextColorLabel()), cell(q.code, Color::gray())});
+      cell(q.name, qmxThemeTextColorLabel()), cell(q.newPrice, c), cell(q.upRate + "%", c), cell(q.upDown, c),
+      cell(q.volume, qmxThemeTextColorLabel()), cell(money(q.amount), qmxThemeTextColorLabel()),
+      cell(q.code, Color::gray())});
 }
 
 std::shared_ptr<platform::Label> label(const std::string& text, const Rect& frame, double size, const Color& colour,

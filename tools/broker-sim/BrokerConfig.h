@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,6 +56,13 @@ struct ScriptedAnswer {
     return answer;
   }
 };
+
+// An answer made from the request it answers (its fields, key, connection), for actions whose
+// answer depends on what was asked. It runs on the server's network thread, one request at a
+// time, and the same object serves every request of its action, so it may keep state (a running
+// number) in its captures. It may read the server's records but must not wait on the server.
+// Every part of the answer it returns applies as in a script (delay, silence, compression).
+using AnswerBuilder = std::function<ScriptedAnswer(const ReceivedRequest&)>;
 
 // The pass-through block put in every answer of an action other than the heartbeat.
 struct PassThrough {
@@ -140,6 +148,9 @@ struct BrokerConfig {
   bool answerHeartbeats = true;      // answer action 46 with action 46
   PassThrough passThrough;
   std::map<uint16_t, ScriptedAnswer> answers;
+  // Actions answered by code; a builder wins over a scripted answer of the same action. A
+  // builder that throws leaves its request unanswered.
+  std::map<uint16_t, AnswerBuilder> answerFrom;
   // The answer to an action the script does not name; nothing: such requests go unanswered.
   std::optional<ScriptedAnswer> defaultAnswer = ScriptedAnswer::withFields({{"ErrorNo", "0"}});
   Faults faults;

@@ -191,6 +191,9 @@ void BrokerServer::stop() {
 void BrokerServer::setAnswer(uint16_t action, ScriptedAnswer answer) {
   impl_->state->setAnswer(action, std::move(answer));
 }
+void BrokerServer::setAnswerFrom(uint16_t action, AnswerBuilder builder) {
+  impl_->state->setAnswerFrom(action, std::move(builder));
+}
 void BrokerServer::removeAnswer(uint16_t action) { impl_->state->removeAnswer(action); }
 void BrokerServer::setDefaultAnswer(std::optional<ScriptedAnswer> answer) {
   impl_->state->setDefaultAnswer(std::move(answer));

@@ -55,8 +55,11 @@ class BrokerServer {
   // Waits at most `timeout` until it stopped (by its own limits or stop()); true when it did.
   bool waitForStop(std::chrono::milliseconds timeout) const;
 
-  // Script changes take effect for requests read afterwards.
+  // Script changes take effect for requests read afterwards. An action is answered one way:
+  // setAnswer replaces a builder of the action, setAnswerFrom a scripted answer, and
+  // removeAnswer drops either.
   void setAnswer(uint16_t action, ScriptedAnswer answer);
+  void setAnswerFrom(uint16_t action, AnswerBuilder builder);
   void removeAnswer(uint16_t action);
   void setDefaultAnswer(std::optional<ScriptedAnswer> answer);
   void setAnswerHeartbeats(bool answer);

@@ -61,6 +61,9 @@ BrokerState::BrokerState(const BrokerConfig& config, const BrokerKeys& keys)
       balancer_(config.balancer),
       answerHeartbeats_(config.answerHeartbeats),
       passThrough_(config.passThrough) {
+  for (const auto& [action, builder] : config.answerFrom) {
+    if (builder) builders_[action] = std::make_shared<AnswerBuilder>(builder);
+  }
   setFaults(config.faults);
   noteTraffic();
 }
@@ -69,11 +72,22 @@ RequestReader BrokerState::makeReader() const { return RequestReader(protocol_, 
 
 void BrokerState::setAnswer(uint16_t action, ScriptedAnswer answer) {
   std::lock_guard lock(mutex_);
+  builders_.erase(action);
   answers_[action] = std::move(answer);
+}
+
+void BrokerState::setAnswerFrom(uint16_t action, AnswerBuilder builder) {
+  std::lock_guard lock(mutex_);
+  answers_.erase(action);
+  if (builder)
+    builders_[action] = std::make_shared<AnswerBuilder>(std::move(builder));
+  else
+    builders_.erase(action);
 }
 
 void BrokerState::removeAnswer(uint16_t action) {
   std::lock_guard lock(mutex_);
+  builders_.erase(action);
   answers_.erase(action);
 }
 
@@ -168,11 +182,16 @@ AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono
 }
 
 AnswerPlan BrokerState::take(ReceivedRequest request) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   request.sequence = ++sequence_;
   request.expectedPassThrough = lastHandedOut_;
   const uint16_t action = request.action;
   const std::string key = request.requestKey;
+  std::shared_ptr<AnswerBuilder> builder;
+  if (auto it = builders_.find(action); it != builders_.end() && !(balancer_ && action == kBalanceAction))
+    builder = it->second;
+  std::optional<ReceivedRequest> asked;
+  if (builder) asked = request;
   // A request whose fields cannot be read is not answered, as a real server would refuse it;
   // answering from the clear header alone would let a sealing fault in the client pass.
   const bool readable = request.body == BodyStatus::Opened || request.body == BodyStatus::Absent;
@@ -194,14 +213,23 @@ AnswerPlan BrokerState::take(ReceivedRequest request) {
   }
 
   std::optional<ScriptedAnswer> script;
-  if (balancer_ && action == kBalanceAction)
+  if (balancer_ && action == kBalanceAction) {
     script = balancingScript(*balancer_);
-  else if (auto it = answers_.find(action); it != answers_.end())
+  } else if (builder) {
+    lock.unlock();
+    try {
+      script = (*builder)(*asked);
+    } catch (...) {
+      // A server whose handler failed answers nothing; the client's time-out tells.
+    }
+    lock.lock();
+  } else if (auto it = answers_.find(action); it != answers_.end()) {
     script = it->second;
-  else if (heartbeat)
+  } else if (heartbeat) {
     script = answerHeartbeats_ ? std::optional(ScriptedAnswer::withFields({{"ErrorNo", "0"}})) : std::nullopt;
-  else
+  } else {
     script = defaultAnswer_;
+  }
   if (!script || script->silent) return {};
 
   std::vector<AnswerFrame> frames;

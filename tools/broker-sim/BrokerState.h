@@ -11,6 +11,7 @@
 #include <functional>
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -42,6 +43,7 @@ class BrokerState {
   RequestReader makeReader() const;
 
   void setAnswer(uint16_t action, ScriptedAnswer answer);
+  void setAnswerFrom(uint16_t action, AnswerBuilder builder);
   void removeAnswer(uint16_t action);
   void setDefaultAnswer(std::optional<ScriptedAnswer> answer);
   void setAnswerHeartbeats(bool answer);
@@ -50,7 +52,7 @@ class BrokerState {
   void setBalancer(std::optional<BalancerAnswer> balancer);
 
   // Network thread: records the request (its sequence number and expected block filled in
-  // here) and decides its answer.
+  // here) and decides its answer. A builder runs outside the lock, so it may read the records.
   AnswerPlan take(ReceivedRequest request);
   // Network thread: the frame and the faults that apply to it.
   AnswerPlan planUnsolicited(const UnsolicitedFrame& frame);
@@ -106,6 +108,9 @@ class BrokerState {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<uint16_t, ScriptedAnswer> answers_;
+  // Shared, so a builder keeps its state across requests and a replaced one finishes the
+  // request it is building.
+  std::map<uint16_t, std::shared_ptr<AnswerBuilder>> builders_;
   std::optional<ScriptedAnswer> defaultAnswer_;
   std::optional<BalancerAnswer> balancer_;
   bool answerHeartbeats_ = true;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/Text.h"
@@ -224,6 +225,71 @@ TEST_F(BrokerServerTest, AnswersFromTheScriptEchoingTheKey) {
   answer = answerOn(client);
   ASSERT_TRUE(answer && answer->fields);
   EXPECT_EQ(answer->action, 3010);
+  EXPECT_EQ(*answer->fields, Fields({{"ErrorNo", "0"}}));
+}
+
+TEST_F(BrokerServerTest, AnswersActionsFromCodeBuiltOnTheRequest) {
+  // An echo with a running number kept in the builder: the same object serves every request.
+  config_.answerFrom[700] = [calls = 0](const ReceivedRequest& asked) mutable {
+    ScriptedAnswer answer;
+    answer.errorNo = 0;
+    answer.fields = {{"Echo", asked.field("Name").value_or("?")}, {"Call", std::to_string(++calls)},
+                     {"Key", asked.requestKey}};
+    return answer;
+  };
+  // The builder wins over a scripted answer of its action.
+  config_.answers[700] = ScriptedAnswer::withFields({{"Scripted", "1"}});
+  config_.answerFrom[701] = [](const ReceivedRequest&) -> ScriptedAnswer { throw std::runtime_error("broken"); };
+  config_.answerFrom[702] = [](const ReceivedRequest& asked) {
+    ScriptedAnswer answer;
+    answer.errorNo = -1;
+    answer.errorMessage = "拒绝 " + asked.field("Name").value_or("");
+    answer.fields = {{"Big", std::string(3000, 'x')}};
+    answer.compress = true;
+    return answer;
+  };
+  auto server = start();
+  RawClient client(server->port());
+
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    const std::string key = "5=" + std::to_string(call) + "=0=0=0=1.000";
+    client.send(request(700, key, "", {{"Name", "甲" + std::to_string(call)}}));
+    auto answer = answerOn(client);
+    ASSERT_TRUE(answer && answer->fields);
+    EXPECT_EQ(answer->key, key);
+    EXPECT_EQ(*answer->fields, Fields({{"ErrorNo", "0"}, {"Echo", "甲" + std::to_string(call)},
+                                       {"Call", std::to_string(call)}, {"Key", key}}));
+  }
+
+  // A builder that throws leaves its request unanswered: the next frame is the next answer.
+  client.send(request(701, "5=3=0=0=0=1.000"));
+  client.send(request(702, "5=4=0=0=0=1.000", "", {{"Name", "乙"}}));
+  auto answer = answerOn(client);
+  ASSERT_TRUE(answer && answer->fields);
+  EXPECT_EQ(answer->action, 702);
+  EXPECT_GT(answer->plainLength, answer->sealed.size());
+  ASSERT_EQ(answer->fields->size(), 3u);
+  EXPECT_EQ(answer->fields->at(0), Field({"ErrorNo", "-1"}));
+  EXPECT_EQ(answer->fields->at(1), Field({"ErrorMessage", "拒绝 乙"}));
+  EXPECT_EQ(server->requests(701).size(), 1u);
+
+  // The last setter of an action decides how it is answered.
+  server->setAnswer(700, ScriptedAnswer::withFields({{"Scripted", "2"}}));
+  client.send(request(700, "5=5=0=0=0=1.000"));
+  answer = answerOn(client);
+  ASSERT_TRUE(answer && answer->fields);
+  EXPECT_EQ(*answer->fields, Fields({{"Scripted", "2"}}));
+  server->setAnswerFrom(700, [](const ReceivedRequest&) { return ScriptedAnswer::withFields({{"Built", "3"}}); });
+  client.send(request(700, "5=6=0=0=0=1.000"));
+  answer = answerOn(client);
+  ASSERT_TRUE(answer && answer->fields);
+  EXPECT_EQ(*answer->fields, Fields({{"Built", "3"}}));
+  // Removed: the default answer again.
+  server->removeAnswer(700);
+  client.send(request(700, "5=7=0=0=0=1.000"));
+  answer = answerOn(client);
+  ASSERT_TRUE(answer && answer->fields);
   EXPECT_EQ(*answer->fields, Fields({{"ErrorNo", "0"}}));
 }
 
