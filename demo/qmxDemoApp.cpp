@@ -95,7 +95,10 @@ void bypassProxyForLoopback() {
 
 qmxDemoApp::qmxDemoApp(qmxDemoOptions options) : options_(std::move(options)) {}
 
-qmxDemoApp::~qmxDemoApp() = default;
+qmxDemoApp::~qmxDemoApp() {
+  // An owner that stops early still leaves the servers, channels and windows shut down.
+  if (started_) finish();
+}
 
 int qmxDemoApp::run() {
   if (start()) {

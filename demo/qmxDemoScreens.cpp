@@ -461,7 +461,7 @@ void qmxDemoScreens::didSelectMoreView() {
   panel->setNPosition(qmxToolbarMoreView::kPositionBottom);
   panel->setNColCount(pad() ? 6 : 3);
   panel->setFCellHeight(pad() ? 90 : 80);
-  panel->setBgColor(blackSkin() ? colorWithRGBULong(0x2A2A2A) : colorWithRGBULong(0xECECEC));
+  panel->setBgColor(blackSkin() ? colorWithRGBULong(0xE6E6E6) : colorWithRGBULong(0xECECEC));
   panel->setPDelegate(sharedAs<platform::Object>());
   pageArea_->addSubview(panel);
   panel->setFrame(Rect(0, titleHeight(), b.width(), b.height() - titleHeight()));

@@ -292,7 +292,9 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
   if (step == "next-stock") {
     const auto before = s.currentStock();
     auto title = s.quotesTitle();
+    // The phone's bar tags its right arrow; the tablet's is its third button.
     auto arrow = title ? title->viewWithTag(QMXUIBaseTitleViewOld::kTagArrowRight) : nullptr;
+    if (!arrow || arrow->isHidden()) arrow = title ? title->thirdBtn() : nullptr;
     if (!before || !tap(arrow)) return fail("the title bar shows no arrow to the next stock");
     if (!waitFor(kScreenSeconds, [&] { return s.currentStock() && s.currentStock()->code != before->code; }))
       return fail("the title bar's arrow did not step to the next stock");
@@ -395,7 +397,9 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
   if (step == "skin") {
     const int before = g_nSkinType.load();
     if (!tap(s.skinSwitch())) return fail("the home page shows no skin switch");
-    if (!waitFor(kScreenSeconds, [&] { return g_nSkinType.load() != before && s.skinSwitch() && s.skinSwitch()->isOn(); }))
+    if (!waitFor(kScreenSeconds, [&] { 
+          return g_nSkinType.load() != before && s.skinSwitch() && s.skinSwitch()->isOn() == (g_nSkinType.load() == 1);
+        }))
       return fail("the skin switch did not change the skin");
     return {true, platform::format("tapped the skin switch: skin %d to %d, every page drawn again",
                                    {before, g_nSkinType.load()})};
