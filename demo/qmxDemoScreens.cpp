@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Kestrum/base/qmxColorPrivate.h"
+#include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/bars/QMXTabBarProfile.h"
 #include "Vantel/bars/QMXUIBaseTitleViewOld.h"
@@ -227,6 +228,12 @@ void qmxDemoScreens::buildAll() {
   pageBar_->setPDelegate(sharedAs<platform::Object>());
   addSubview(pageBar_);
   pageBar_->setFrame(Rect(0, b.height() - barHeight, b.width(), barHeight));
+  // A tablet's bar shows the logo at its head: the pages start after it.
+  const auto logo = pad() ? imageQmxNamed("QMXLogo.png") : nullptr;
+  if (logo && g_pQMXTabBarProfile && g_pQMXTabBarProfile->nMarginHead() == 0) {
+    g_pQMXTabBarProfile->setNMarginHead(static_cast<int>(logo->size().width) + 20);
+    pageBar_->setFrame(pageBar_->frame());
+  }
 
   pages_.clear();
   if (g_pQMXTabBarProfile) {

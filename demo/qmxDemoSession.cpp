@@ -322,10 +322,11 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
           return platform::Keyboard::shared().isVisible() && platform::Keyboard::shared().input() == field;
         }))
       return fail("tapping the " + step + " field brought up no keyboard");
+    const char* keyboardName = platform::Keyboard::shared().shownInputView() ? "the stock keyboard" : "the keyboard";
     if (const std::string why = typeOnKeyboard(text); !why.empty()) return fail(why);
     const std::string typed = form->GetEidtorText(tag).value_or("");
     if (typed != text) return fail("typed " + quoted(text) + " but the field holds " + quoted(typed));
-    return {true, "tapped the " + step + " field and typed " + text + " on the stock keyboard"};
+    return {true, "tapped the " + step + " field and typed " + text + " on " + keyboardName};
   }
 
   if (step == "submit") {
