@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     return qmxDemoApp::kExitOk;
   }
   if (!options->gallery.empty()) return runGallery(*options);
+  if (options->window) {
+    std::fprintf(stderr, "qmxdemo: the desktop window is not built into this demo yet\n");
+    return qmxDemoApp::kExitUsage;
+  }
   const int code = qmxDemoApp(*options).run();
   if (qmxDemoWait::abandonedWork()) {
     // A download or HTTP exchange the demo stopped waiting for may still run on a library

@@ -27,6 +27,8 @@
 #include "demo/qmxDemoNotifications.h"
 #include "demo/qmxDemoPage.h"
 #include "demo/qmxDemoQuote.h"
+#include "demo/qmxDemoGallery.h"
+#include "demo/qmxDemoScreens.h"
 #include "demo/qmxDemoStringsFile.h"
 #include "demo/qmxDemoTranscript.h"
 #include "demo/qmxDemoWait.h"
@@ -35,6 +37,11 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+#include "Vantel/forms/qmxKeyboardView.h"
+#include "Vantel/foundation/qmxHTTPWebView.h"
 
 namespace {
 
@@ -88,9 +95,22 @@ void bypassProxyForLoopback() {
 
 qmxDemoApp::qmxDemoApp(qmxDemoOptions options) : options_(std::move(options)) {}
 
-qmxDemoApp::~qmxDemoApp() = default;
+qmxDemoApp::~qmxDemoApp() {
+  // An owner that stops early still leaves the servers, channels and windows shut down.
+  if (started_) finish();
+}
 
 int qmxDemoApp::run() {
+  if (start()) {
+    while (playStep()) {
+    }
+    if (exitCode_ == kExitOk && options_.serve) serveUntilInterrupted();
+  }
+  return finish();
+}
+
+bool qmxDemoApp::start() {
+  started_ = true;
   qmxDemoWait::installSignalHandlers();
   bypassProxyForLoopback();
   notifications_ = std::make_unique<qmxDemoNotifications>();
@@ -101,10 +121,31 @@ int qmxDemoApp::run() {
     systemConfiguration();
     checkNetwork();
     showServerLists();
-    ok = loadBalancing() && startLocalServers() && downloadWebFiles() && requestQuote() && loadDemoPage();
+    ok = loadBalancing() && startLocalServers() && downloadWebFiles() && requestQuote() && loadDemoPage() &&
+         buildScreens();
   }
+  return ok;
+}
+
+bool qmxDemoApp::playStep() {
+  if (!session_ || session_->done()) return false;
+  const auto result = session_->playNext();
+  if (!result) return false;
+  const std::string label = platform::format("%02d %@", {result->number, result->name});
+  const std::string picture = result->picture.empty() ? std::string() : "  [" + result->picture + "]";
+  if (!result->ok) {
+    fail(label, result->text + picture);
+    return false;
+  }
+  transcript().line(label, result->text + picture);
+  return !session_->done();
+}
+
+int qmxDemoApp::finish() {
+  if (!started_) return exitCode_;
+  started_ = false;
+  endSession();
   if (!home_.empty()) showWhere();
-  if (ok && options_.serve) serveUntilInterrupted();
   shutDown();
   // A signal ends --serve the ordinary way; anywhere else it cut a step short.
   if (qmxDemoWait::interrupted() && !served_ && exitCode_ == kExitOk) exitCode_ = kExitInterrupted;
@@ -114,13 +155,71 @@ int qmxDemoApp::run() {
   return exitCode_;
 }
 
+std::shared_ptr<platform::Window> qmxDemoApp::rootWindow() const { return screens_ ? screens_->window() : nullptr; }
+
+std::string qmxDemoApp::sessionFolder() const {
+  return home_.empty() ? std::string() : platform::FileUtil::join(home_, "session");
+}
+
+bool qmxDemoApp::buildScreens() {
+  // The device the pictures show: a phone, or a tablet with --tablet.
+  device_.emplace(qmxDemoGallery::devices()[options_.tablet ? 1 : 0].environment);
+  const std::string folder = sessionFolder();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) return fail("screens", "cannot empty " + folder + ": " + ec.message());
+  screens_ = qmxDemoScreens::build(qmxlocalHTTPServer::getLocalHttpUrl(qmxDemoPage::kWebPath));
+  const platform::Rect screen = platform::Environment::current().screenBounds();
+  transcript().line("screens", platform::format("%@ window %.0f x %.0f, skin %d, pages from the tab-bar profile: %@",
+                                                {options_.tablet ? "tablet" : "phone", screen.width(), screen.height(),
+                                                 g_nSkinType.load(), qmxDemoScreens::pageNames()}));
+  session_ = std::make_unique<qmxDemoSession>(screens_, folder, kQuoteSeconds);
+  transcript().line("session", platform::format("%d steps through the window's touch and keyboard entry points; "
+                                                "pictures in %@",
+                                                {static_cast<int>(qmxDemoSession::stepNames().size()), folder}));
+  return true;
+}
+
+void qmxDemoApp::endSession() {
+  if (session_ && !session_->results().empty()) {
+    std::string error;
+    if (session_->writeIndex(error)) {
+      transcript().line("session", platform::format("%d pictures; open %@", {
+                                                        static_cast<int>(session_->results().size()),
+                                                        platform::FileUtil::join(sessionFolder(), "index.html")}));
+    } else {
+      fail("session", error);
+    }
+  }
+  session_.reset();
+  if (screens_) {
+    if (auto web = screens_->webView()) web->closeAllHTTPWebView();
+    screens_.reset();
+  }
+  platform::Application::shared()->removeAllWindows();
+  platform::Keyboard::shared().reset();
+  device_.reset();
+}
+
 bool qmxDemoApp::ownHome() const { return options_.home.empty() && !home_.empty(); }
 
 void qmxDemoApp::removeOwnHome() {
-  // A home the user named stays; one made for this run goes, generated keys and all.
+  // A home the user named stays; one made for this run goes, generated keys and all, but
+  // for the session's pictures, which are what the run was for.
   if (!ownHome()) return;
   std::error_code ec;
-  std::filesystem::remove_all(home_, ec);
+  const std::filesystem::path keep = sessionFolder();
+  const bool pictures = std::filesystem::is_directory(keep, ec);
+  if (!pictures) {
+    std::filesystem::remove_all(home_, ec);
+  } else {
+    for (const auto& entry : std::filesystem::directory_iterator(home_, ec)) {
+      if (entry.path() == keep) continue;
+      std::error_code one;
+      std::filesystem::remove_all(entry.path(), one);
+      if (one) ec = one;
+    }
+  }
   if (ec) qmxDemoTranscript::shared().failure("home folder", "cannot remove " + home_ + ": " + ec.message());
 }
 
@@ -148,6 +247,15 @@ bool qmxDemoApp::prepareFolders() {
   const auto copy = qmxDemoHome::copyMainBundle(sourceMainBundle_, home_, kBundleName, error);
   if (!copy) return fail("main bundle", error);
   mainBundle_ = *copy;
+  // The stock keyboard's layout lies in the main bundle itself, beside the resource bundle.
+  const std::string layout = std::string(qmxKeyboardView::kLayoutName) + ".plist";
+  const std::string layoutSource = platform::FileUtil::join(sourceMainBundle_, layout);
+  if (platform::FileUtil::isRegularFile(layoutSource)) {
+    std::error_code ec;
+    std::filesystem::copy_file(layoutSource, platform::FileUtil::join(mainBundle_, layout),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return fail("main bundle", "cannot copy " + layoutSource + ": " + ec.message());
+  }
   resourceBundle_ = platform::FileUtil::join(mainBundle_, std::string(kBundleName) + ".bundle");
   platform::AppFolders::setMainBundle(mainBundle_);
   transcript().line("main bundle", mainBundle_ + " (working copy of " + sourceMainBundle_ + ")");
@@ -158,6 +266,7 @@ bool qmxDemoApp::startLibraries() {
   // The bundle name is assigned first: KestrumInit finds the strings tables through it.
   g_nsBundlename = kBundleName;
   KestrumInit();
+  g_nSkinType = options_.skin;
   transcript().line("KestrumInit",
                     platform::format("protocol %d, web cache max-age %d s, skin %d, short heartbeat %d, log level %d",
                                      static_cast<int>(g_nqmxProtocol), g_Http_MAX_AGE.load(), g_nSkinType.load(),
@@ -496,7 +605,13 @@ bool qmxDemoApp::loadDemoPage() {
 }
 
 void qmxDemoApp::showWhere() {
-  transcript().line("files", "home " + home_ + (ownHome() ? " (made for this run: removed at exit; keep one with --home DIR)" : ""));
+  const bool pictures = platform::FileUtil::isDirectory(sessionFolder());
+  transcript().line("files", "home " + home_ +
+                                 (!ownHome()   ? std::string()
+                                  : pictures ? " (made for this run: removed at exit but for the session's pictures; "
+                                               "keep it all with --home DIR)"
+                                             : " (made for this run: removed at exit; keep one with --home DIR)"));
+  if (pictures) transcript().detail("pictures      " + sessionFolder());
   const std::string logFile = platform::FileUtil::join(platform::AppFolders::home(), "qmxLog/qmxLog.file");
   if (platform::FileUtil::isRegularFile(logFile)) {
     transcript().detail("log file      " + logFile);

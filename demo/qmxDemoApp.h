@@ -1,7 +1,9 @@
 #pragma once
 // The demo host application: the start-up sequence an application built on the libraries
 // runs on its main thread, then one quote request through a server channel and one page
-// request through the local HTTP server, each reported in the transcript.
+// request through the local HTTP server, each reported in the transcript; then the
+// application's window with its screens, through which the scripted session plays a
+// user's way (qmxDemoSession), a picture per step in the home folder's "session" folder.
 //
 // Start-up, in order: home folder and bundle copy; g_nsBundlename and KestrumInit; the
 // simulated broker (unless --bundle) and the bundle copy's server lists; the demo page
@@ -15,12 +17,16 @@
 #include <string>
 
 #include "demo/qmxDemoOptions.h"
+#include "demo/qmxDemoSession.h"
+#include "platform/ui/Environment.h"
 
 class qmxDemoBrokers;
 class qmxDemoNotifications;
 class qmxDemoQuote;
+class qmxDemoScreens;
 namespace platform {
 class Reachability;
+class Window;
 }
 
 class qmxDemoApp {
@@ -39,6 +45,21 @@ class qmxDemoApp {
   // Runs the whole demo on the calling (main) thread; the process exit code.
   int run();
 
+  // The same in parts, for an outside loop that shows the window and paces the session:
+  // start() runs the start-up and builds the window (false: a step failed, see finish);
+  // playStep() plays and reports the next step of the session (false once none is left
+  // or one failed); finish() shuts down and answers the exit code. Main thread only.
+  bool start();
+  bool playStep();
+  int finish();
+  // The application's window once start() built it; null before and after.
+  std::shared_ptr<platform::Window> rootWindow() const;
+  qmxDemoScreens* screens() const { return screens_.get(); }
+  qmxDemoSession* session() const { return session_.get(); }
+  qmxDemoBrokers* brokers() const { return brokers_.get(); }
+  // The folder of the session's pictures and index.html (under the home folder).
+  std::string sessionFolder() const;
+
  private:
   // Each step reports itself; false stops the run (exitCode_ says why).
   bool prepareFolders();
@@ -53,6 +74,8 @@ class qmxDemoApp {
   bool downloadWebFiles();
   bool requestQuote();
   bool loadDemoPage();
+  bool buildScreens();
+  void endSession();
   void showWhere();
   void serveUntilInterrupted();
   void shutDown();
@@ -75,4 +98,8 @@ class qmxDemoApp {
   std::unique_ptr<qmxDemoBrokers> brokers_;
   std::shared_ptr<qmxDemoQuote> quote_;
   std::shared_ptr<platform::Reachability> reachability_;
+  std::optional<platform::Environment::Scope> device_;
+  std::shared_ptr<qmxDemoScreens> screens_;
+  std::unique_ptr<qmxDemoSession> session_;
+  bool started_ = false;
 };

@@ -27,8 +27,32 @@ std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::strin
       options.help = true;
       continue;
     }
-    if (arg == "--serve") {
-      options.serve = true;
+    bool* flag = arg == "--serve"    ? &options.serve
+                 : arg == "--tablet" ? &options.tablet
+                 : arg == "--window" ? &options.window
+                 : arg == "--play"   ? &options.play
+                                     : nullptr;
+    if (flag) {
+      if (!seenOptions.insert(arg).second) {
+        error = arg + " given twice";
+        return std::nullopt;
+      }
+      *flag = true;
+      continue;
+    }
+    if (arg == "--skin" || arg.starts_with("--skin=")) {
+      std::optional<std::string> value;
+      if (arg != "--skin") value = arg.substr(7);
+      else if (i + 1 < arguments.size()) value = arguments[++i];
+      if (!value || (*value != "0" && *value != "1")) {
+        error = "--skin needs 0 (black) or 1 (white)";
+        return std::nullopt;
+      }
+      if (!seenOptions.insert("--skin").second) {
+        error = "--skin given twice";
+        return std::nullopt;
+      }
+      options.skin = *value == "1" ? 1 : 0;
       continue;
     }
     const ValueOption* matched = nullptr;
@@ -59,17 +83,26 @@ std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::strin
     }
     options.*(matched->member) = *value;
   }
+  if (options.play && !options.window) {
+    error = "--play needs --window";
+    return std::nullopt;
+  }
   return options;
 }
 
 void qmxDemoOptions::printUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: qmxdemo [--home DIR] [--bundle DIR] [--serve] [--help]\n"
+               "usage: qmxdemo [--home DIR] [--bundle DIR] [--tablet] [--skin 0|1] [--serve] [--help]\n"
+               "       qmxdemo --window [--play] [--tablet] [--skin 0|1] [--home DIR] [--bundle DIR]\n"
                "       qmxdemo --gallery DIR [--home DIR] [--bundle DIR]\n"
                "\n"
                "Starts the Kestrum libraries the way an application does, sends a quote request\n"
                "through a server channel, loads the demo page from the local HTTP server and posts\n"
-               "a \"/reqxml\" request from it, prints what happened and where, and stops.\n"
+               "a \"/reqxml\" request from it, then builds the application's window (page bar,\n"
+               "quotes, trade, news and more pages) and plays a user's session through its touch\n"
+               "and keyboard entry points: a picture of the window per step in HOME/session, with\n"
+               "HOME/session/index.html showing the steps in order. It prints what happened and\n"
+               "where, and stops.\n"
                "\n"
                "  --home DIR    the application's home folder (Documents, Library, the log, the\n"
                "                web-file cache, the working copy of the resource bundle); created\n"
@@ -82,6 +115,11 @@ void qmxDemoOptions::printUsage(std::FILE* out) {
                "                page there; DIR itself is only read.\n"
                "                Default: the demo's own bundle, with its server lists pointed at\n"
                "                simulated broker servers started on 127.0.0.1 (free ports).\n"
+               "  --tablet      the window at tablet size (768 x 1024) instead of phone size (320 x 568).\n"
+               "  --skin 0|1    the starting skin: 0 black (default), 1 white.\n"
+               "                The session switches it once on the home page.\n"
+               "  --window      show the application in a desktop window; with --play the session\n"
+               "                plays in it at a pace a person can follow.\n"
                "  --serve       after the run, keep the servers up until Ctrl-C (SIGINT) or SIGTERM,\n"
                "                so a browser on this machine can open the printed page address.\n"
                "  --gallery DIR render every screen component that has a gallery entry, in the black\n"
@@ -90,6 +128,9 @@ void qmxDemoOptions::printUsage(std::FILE* out) {
                "                showing them side by side; needs no broker. Open the index in a browser.\n"
                "  --help        this text.\n"
                "\n"
+               "Without --home the home folder made for the run is removed at exit, all but the\n"
+               "session's pictures.\n"
+               "\n"
                "Exit status: 0 when every step worked, 1 when a step failed (the message says which\n"
-               "and why), 2 for a bad command line, 130 when interrupted.\n");
+               "and why), 2 for a bad command line or no desktop window, 130 when interrupted.\n");
 }

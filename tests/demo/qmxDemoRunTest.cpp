@@ -33,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 // not bounded), and the child is killed.
 constexpr std::chrono::seconds kRunLimit{90};
 
+// Pictures of the session a default run writes.
+constexpr size_t qmxDemoSessionStepCount = 13;
+
 std::string demoBinary() {
   if (const char* path = std::getenv("QMX_DEMO_BINARY"); path && *path) return path;
 #ifdef QMX_DEMO_BINARY
@@ -244,8 +247,13 @@ TEST_F(qmxDemoRunTest, AHomeMadeForTheRunIsRemovedAndANamedOneIsKept) {
   SCOPED_TRACE(own.out + own.err);
   ASSERT_EQ(own.exitCode, 0);
   EXPECT_TRUE(platform::contains(own.out, tmp.path() + "/qmxdemo-"));
-  EXPECT_TRUE(platform::contains(own.out, "removed at exit"));
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "nothing left behind, generated keys included";
+  EXPECT_TRUE(platform::contains(own.out, "removed at exit but for the session's pictures"));
+  // Nothing left behind, generated keys included, but the session's pictures and index.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path()))
+    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left.size(), qmxDemoSessionStepCount + 1);
+  for (const auto& name : left) EXPECT_TRUE(name == "index.html" || name.ends_with(".png")) << name;
 
   // A named home stays, and a second run in it says what it kept.
   const Run first = run({"--home", home_.path()});
@@ -287,6 +295,10 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
       {"empty folder", {"--bundle="}, 2, "--bundle needs a folder"},
       {"given twice", {"--home", "/tmp/a", "--home", "/tmp/b"}, 2, "--home given twice"},
       {"stray argument", {"serve"}, 2, "unknown option: serve"},
+      {"skin out of range", {"--skin", "2"}, 2, "--skin needs 0 (black) or 1 (white)"},
+      {"play without a window", {"--play"}, 2, "--play needs --window"},
+      {"flag given twice", {"--tablet", "--tablet"}, 2, "--tablet given twice"},
+      {"no desktop window yet", {"--window", "--play"}, 2, "the desktop window is not built into this demo yet"},
       {"bundle without resources", {"--bundle", "/nonexistent-qmxdemo-bundle"}, 1, "no qmx_iphone.bundle in"},
   };
   for (const Case& c : cases) {
@@ -296,7 +308,7 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
     const Run result = run(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_TRUE(platform::contains(result.err, c.message)) << result.err;
-    if (c.exitCode == 2) {
+    if (c.exitCode == 2 && !platform::contains(c.message, "desktop window")) {
       EXPECT_TRUE(platform::contains(result.err, "usage: qmxdemo")) << result.err;
     }
   }
