@@ -444,6 +444,11 @@ void qmxDemoScreens::showPage(uint32_t pageId) {
     webLoaded_ = true;
     webView_->setWebURL(newsUrl_);
   }
+  if (pageShown_) {
+    const int position = pagePosition(pageId);
+    const auto page = g_pQMXTabBarProfile && position >= 0 ? g_pQMXTabBarProfile->pageAt(position) : nullptr;
+    pageShown_(page ? page->nsPageName() : platform::format("%d", static_cast<int>(pageId)));
+  }
 }
 
 void qmxDemoScreens::selectBarPage(uint32_t pageId) {

@@ -122,6 +122,8 @@ class qmxDemoScreens : public QMXUIBaseView,
   // The stock heading the quotes page; nothing before one was picked.
   const std::optional<Stock>& currentStock() const { return currentStock_; }
   int ordersSent() const { return ordersSent_; }
+  // Told the profile name of each page as it comes to the front (the desktop window reports it).
+  void setPageShownHandler(std::function<void(const std::string& name)> handler) { pageShown_ = std::move(handler); }
   const std::optional<OrderResult>& lastOrder() const { return lastOrder_; }
 
   // ---- what the controls report ----
@@ -194,4 +196,5 @@ class qmxDemoScreens : public QMXUIBaseView,
   std::weak_ptr<qmxToolbarMoreView> morePanel_;
   std::shared_ptr<QMXToggleSwitch> skinSwitch_;
   std::vector<std::shared_ptr<platform::Object>> kept_;
+  std::function<void(const std::string&)> pageShown_;
 };

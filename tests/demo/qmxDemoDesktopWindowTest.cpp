@@ -390,3 +390,49 @@ TEST_F(qmxDemoDesktopWindowTest, AModalWaitInsideATouchStillTakesClicks) {
 }
 
 }  // namespace
+
+// The demo itself in the window: after its start-up it says where its page bar's buttons
+// lie on the desktop; a real click on the quotes button brings that page to the front.
+TEST(qmxDemoWindowedDemoTest, AClickOnThePageBarOfTheDemoSwitchesItsPage) {
+#ifndef QMX_DEMO_BINARY
+  GTEST_SKIP() << "the demo program is not built";
+#else
+  if (!testsupport::programExists("Xvfb") || !testsupport::programExists("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << display.serverOutput();
+  testsupport::TempFolder home;
+  Child demo({QMX_DEMO_BINARY, "--window", "--home", home.path()}, childEnvironment({"DISPLAY=" + display.name()}));
+  ASSERT_TRUE(demo.started());
+  // The next transcript line ("[  1.234] label  text") that holds `text`.
+  const auto transcriptLine = [&demo](const std::string& text) -> std::optional<std::string> {
+    const auto deadline = Clock::now() + kWait;
+    for (auto line = demo.line("[", deadline, true); line; line = demo.line("[", deadline, true))
+      if (platform::contains(*line, text)) return line;
+    return std::nullopt;
+  };
+  const auto placed = transcriptLine("desktop window");
+  ASSERT_TRUE(placed) << demo.out() << demo.err();
+  // "... window id N, scale S; page bar: button 0 at X,Y; button 1 at X,Y; ..."
+  const size_t id = placed->find("window id ") + 10;
+  const std::string window = placed->substr(id, placed->find(',', id) - id);
+  const size_t quotes = placed->find("button 1 at ");
+  ASSERT_NE(quotes, std::string::npos) << *placed;
+  const std::string at = placed->substr(quotes + 12, placed->find_first_of(";\n", quotes) - quotes - 12);
+  const std::string x = at.substr(0, at.find(',')), y = at.substr(at.find(',') + 1);
+  const auto xdotool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"env", "DISPLAY=" + display.name(), "xdotool"});
+    const auto result = testsupport::runProcess(arguments, std::chrono::duration<double>(kWait).count());
+    return result.exitCode == 0;
+  };
+  ASSERT_TRUE(xdotool({"mousemove", "--window", window, "--sync", x, y, "click", "1"}));
+  const auto shown = transcriptLine("page shown");
+  ASSERT_TRUE(shown) << demo.out() << demo.err();
+  EXPECT_TRUE(platform::contains(*shown, "行情")) << *shown;
+  // Escape ends the window the way a user ends it, and the demo shuts down cleanly.
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(demo.finish(Clock::now() + kWait), 0) << demo.out() << demo.err();
+  EXPECT_TRUE(platform::contains(demo.out(), "every step worked")) << demo.out();
+#endif
+}

@@ -23,6 +23,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -298,9 +299,11 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
       {"skin out of range", {"--skin", "2"}, 2, "--skin needs 0 (black) or 1 (white)"},
       {"play without a window", {"--play"}, 2, "--play needs --window"},
       {"flag given twice", {"--tablet", "--tablet"}, 2, "--tablet given twice"},
-      {"no desktop window yet", {"--window", "--play"}, 2, "the desktop window is not built into this demo yet"},
+      {"no display for the window", {"--window", "--play"}, 2, "--window needs a desktop display, and none is available"},
       {"bundle without resources", {"--bundle", "/nonexistent-qmxdemo-bundle"}, 1, "no qmx_iphone.bundle in"},
   };
+  // The window case must find no display, whatever desktop the tests run on.
+  const testsupport::ScopedEnvironment noDisplay({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<std::string> arguments = c.arguments;
@@ -308,7 +311,7 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
     const Run result = run(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_TRUE(platform::contains(result.err, c.message)) << result.err;
-    if (c.exitCode == 2 && !platform::contains(c.message, "desktop window")) {
+    if (c.exitCode == 2 && !platform::contains(c.message, "desktop display")) {
       EXPECT_TRUE(platform::contains(result.err, "usage: qmxdemo")) << result.err;
     }
   }
