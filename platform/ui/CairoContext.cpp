@@ -23,6 +23,7 @@ CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale :
 CairoContext::~CairoContext() {
   if (pango_) {
     auto guard = pangotext::lock();
+    layouts_.reset();
     fonts_.reset();
     g_object_unref(layout_);
     g_object_unref(pango_);
@@ -247,18 +248,35 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
       pango_ = pangotext::newContext();
       layout_ = pango_layout_new(pango_);
       fonts_ = std::make_unique<pangotext::FontDescriptions>();
+      layouts_ = std::make_unique<pangotext::LayoutCache>(kKeptTextLayouts);
     }
     PangoContext* context = pango_;
-    // The layout notices a changed context (another scale or surface) and lays out again.
-    pango_cairo_update_context(cr_, context);
-    pangotext::applyFontOptions(context);
+    // Pango takes every update as a change and lays every layout out again, kept ones
+    // too; only the scale and turn of the drawing (with the fonts' options) change how a
+    // text is laid out, not where it goes.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const TextSpace space{m.xx, m.yx, m.xy, m.yy, static_cast<int>(cairo_surface_get_type(cairo_get_target(cr_)))};
+    if (!textSpace_ || !(*textSpace_ == space)) {
+      pango_cairo_update_context(cr_, context);
+      pangotext::applyFontOptions(context);
+      textSpace_ = space;
+    }
     PangoLayout* layout = layout_;
-    pangotext::configure(layout, text, style, r.width(), r.height(), true, *fonts_);
-    if (attributed) pangotext::applyAttributes(layout, *attributed);
+    double w = -1;
+    const pangotext::LayoutCache::Laid* kept =
+        attributed ? nullptr : layouts_->layoutFor(context, text, style, r.width(), r.height(), *fonts_);
+    if (kept) {
+      layout = kept->layout;
+      w = kept->width;
+    } else {
+      pangotext::configure(layout, text, style, r.width(), r.height(), true, *fonts_);
+      if (attributed) pangotext::applyAttributes(layout, *attributed);
+    }
     double x = r.minX();
     if (pango_layout_get_width(layout) < 0) {
       // Unwrapped text is placed by the alignment here; Pango aligns only within a width.
-      const double w = pangotext::logicalSize(layout).width;
+      if (!kept) w = pangotext::logicalSize(layout).width;
       if (style.alignment == TextAlignment::Center) x += (r.width() - w) / 2;
       if (style.alignment == TextAlignment::Right) x += r.width() - w;
     }
@@ -327,6 +345,11 @@ void CairoContext::strokePath(const Path& path, const Color& color, const Stroke
     cairo_stroke(cr_);
     cairo_restore(cr_);
   });
+}
+
+size_t CairoContext::keptTextLayouts() const {
+  auto guard = pangotext::lock();
+  return layouts_ ? layouts_->size() : 0;
 }
 
 std::shared_ptr<Image> CairoContext::image() const {

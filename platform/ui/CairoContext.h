@@ -3,6 +3,7 @@
 // exactly as the Pango measurer measures it. The bitmap starts transparent.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 namespace platform::pangotext {
 class FontDescriptions;
+class LayoutCache;
 }
 
 struct _cairo;
@@ -47,6 +49,12 @@ class CairoContext : public Context {
   void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
+  // Texts laid out once are kept, this many at most, and drawn again without being laid out
+  // anew (a screen of quotes redraws mostly the same strings). Paragraphs and attributed
+  // texts are not kept.
+  static constexpr size_t kKeptTextLayouts = 512;
+  size_t keptTextLayouts() const;
+
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
   bool writePNG(const std::string& path) const;
@@ -71,6 +79,15 @@ class CairoContext : public Context {
   // Likewise one layout for every text, set afresh for each, and the fonts in use.
   _PangoLayout* layout_ = nullptr;
   std::unique_ptr<pangotext::FontDescriptions> fonts_;
+  // Texts laid out before, drawn again without shaping them anew.
+  std::unique_ptr<pangotext::LayoutCache> layouts_;
+  // What the Pango context was last brought up to date with.
+  struct TextSpace {
+    double xx, yx, xy, yy;
+    int surfaceType;
+    bool operator==(const TextSpace&) const = default;
+  };
+  std::optional<TextSpace> textSpace_;
   double scale_ = 1;
   bool valid_ = false;
   double alpha_ = 1;
