@@ -3,22 +3,14 @@
 // exactly as the Pango measurer measures it. The bitmap starts transparent.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
 
-namespace platform::pangotext {
-class FontDescriptions;
-class LayoutCache;
-}
-
 struct _cairo;
 struct _cairo_surface;
-struct _PangoContext;
-struct _PangoLayout;
 
 namespace platform {
 
@@ -49,11 +41,13 @@ class CairoContext : public Context {
   void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
-  // Texts laid out once are kept, this many at most, and drawn again without being laid out
-  // anew (a screen of quotes redraws mostly the same strings). Paragraphs and attributed
-  // texts are not kept.
+  // Texts laid out once are kept for every context of the process, this many at most, and
+  // drawn again without being laid out anew: a screen of quotes redraws mostly the same
+  // strings, often into a new bitmap. Paragraphs and attributed texts are not kept.
   static constexpr size_t kKeptTextLayouts = 512;
-  size_t keptTextLayouts() const;
+  static size_t keptTextLayouts();
+  // Lets the kept layouts go (memory running short).
+  static void forgetTextLayouts();
 
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
@@ -73,21 +67,6 @@ class CairoContext : public Context {
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
-  // Made with the first text and kept: a screen of cells draws hundreds of texts, and a
-  // context of their own would cost each one a font setup. Touched under the text lock.
-  _PangoContext* pango_ = nullptr;
-  // Likewise one layout for every text, set afresh for each, and the fonts in use.
-  _PangoLayout* layout_ = nullptr;
-  std::unique_ptr<pangotext::FontDescriptions> fonts_;
-  // Texts laid out before, drawn again without shaping them anew.
-  std::unique_ptr<pangotext::LayoutCache> layouts_;
-  // What the Pango context was last brought up to date with.
-  struct TextSpace {
-    double xx, yx, xy, yy;
-    int surfaceType;
-    bool operator==(const TextSpace&) const = default;
-  };
-  std::optional<TextSpace> textSpace_;
   double scale_ = 1;
   bool valid_ = false;
   double alpha_ = 1;

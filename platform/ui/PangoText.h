@@ -91,6 +91,7 @@ class LayoutCache {
   const Laid* layoutFor(PangoContext* context, std::string_view text, const TextStyle& style, double width,
                         double height, FontDescriptions& fonts);
   size_t size() const { return byKey_.size(); }
+  void clear();
 
  private:
   struct Entry {
@@ -99,7 +100,6 @@ class LayoutCache {
     // The layout's serial when its width was taken.
     guint serial;
   };
-  void clear();
   size_t capacity_;
   // Most recently drawn first.
   std::list<Entry> entries_;
