@@ -129,6 +129,9 @@ void CairoContext::clip(const Rect& rect, double cornerRadius) {
 
 void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerRadius) {
   if (rect.isEmpty()) return;
+  // A clear colour laid over what is there leaves it as it is; views with a clear
+  // background (every label of a grid) would pay a fill each for nothing.
+  if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
   withAlpha([&] {
     pathRect(rect, cornerRadius);
     cairosupport::setSource(cr_, color);
