@@ -5,6 +5,8 @@
 //   Pango straight into a Cairo surface of the same size (goal: the grid within 1.5 times
 //   of it), and the same texts drawn one by one through the screen layer's context (what
 //   the context's text drawing itself costs over Pango's);
+// - the grid's screen again when every value shown changed since the frame before (no
+//   laid-out text of the last frame can be drawn again);
 // - setting a window of rows (CreatePageData with three pages of rows, and the layout it
 //   asks for);
 // - one scroll step (the data moved down by a row, the parts following, the screen drawn
@@ -113,6 +115,34 @@ void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
   state.counters["texts"] = static_cast<double>(screenTexts(*grid).size());
 }
 BENCHMARK(BM_QuoteGridScreenIntoCairo)->Unit(benchmark::kMicrosecond);
+
+// The worst case for the context's kept layouts: between two frames every value of every
+// row changes (the names and codes stay), so each value shown is a text never drawn
+// before. What a frame costs when every price ticks.
+void BM_QuoteGridScreenEveryValueChanged(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  const auto rows = quoteRows(grid->rowCount());
+  grid->CreatePageData(rows, quoteTitles(), 0);
+  grid->layoutIfNeeded();
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++frame;
+    // Values like today's prices in length; none repeats within a hundred frames.
+    for (size_t i = 0; i < rows->size(); ++i) {
+      auto& row = *(*rows)[i];
+      for (size_t col = 1; col + 1 < row.size(); ++col) {
+        const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
+        row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
+      }
+    }
+    state.ResumeTiming();
+    platform::drawViewTree(*grid, context);
+  }
+  state.counters["texts"] = static_cast<double>(screenTexts(*grid).size());
+}
+BENCHMARK(BM_QuoteGridScreenEveryValueChanged)->Unit(benchmark::kMicrosecond);
 
 // The same texts at the same places, in the same fonts and colours, drawn with one Pango
 // layout straight into a Cairo surface: the least any drawing of that screen's texts can

@@ -3,11 +3,41 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/ui/CairoSupport.h"
 #include "platform/ui/PangoText.h"
 
 namespace platform {
+
+namespace {
+
+// What every context draws text with, made with the first text and kept: a context of its
+// own would cost each bitmap a font setup, and the texts laid out for one picture are
+// mostly those of the next. Touched under the text lock only.
+struct TextKit {
+  PangoContext* context = pangotext::newContext();
+  // For the texts not kept: set afresh for each.
+  PangoLayout* scratch = pango_layout_new(context);
+  pangotext::FontDescriptions fonts;
+  pangotext::LayoutCache layouts{CairoContext::kKeptTextLayouts};
+  // What the Pango context was last brought up to date with: the turn and scale of the
+  // drawing (not where it goes) and the kind of surface.
+  struct Space {
+    double xx, yx, xy, yy;
+    int surfaceType;
+    bool operator==(const Space&) const = default;
+  };
+  std::optional<Space> space;
+};
+
+TextKit& textKit() {
+  // Lives as long as the process: contexts may draw from static destructors.
+  static TextKit* const kit = new TextKit;
+  return *kit;
+}
+
+}  // namespace
 
 CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale : 1) {
   const double w = std::ceil(size.width * scale_);
@@ -21,12 +51,6 @@ CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale :
 }
 
 CairoContext::~CairoContext() {
-  if (pango_) {
-    auto guard = pangotext::lock();
-    fonts_.reset();
-    g_object_unref(layout_);
-    g_object_unref(pango_);
-  }
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);
 }
@@ -105,6 +129,9 @@ void CairoContext::clip(const Rect& rect, double cornerRadius) {
 
 void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerRadius) {
   if (rect.isEmpty()) return;
+  // A clear colour laid over what is there leaves it as it is; views with a clear
+  // background (every label of a grid) would pay a fill each for nothing.
+  if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
   withAlpha([&] {
     pathRect(rect, cornerRadius);
     cairosupport::setSource(cr_, color);
@@ -243,22 +270,35 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
   const Rect r = rect.standardized();
   withAlpha([&] {
     auto guard = pangotext::lock();
-    if (!pango_) {
-      pango_ = pangotext::newContext();
-      layout_ = pango_layout_new(pango_);
-      fonts_ = std::make_unique<pangotext::FontDescriptions>();
+    TextKit& kit = textKit();
+    PangoContext* context = kit.context;
+    // Pango takes every update as a change and lays every layout out again, kept ones
+    // too; only the turn and scale of the drawing (with the fonts' options, which follow
+    // the kind of surface) change how a text is laid out, not where it goes.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const TextKit::Space space{m.xx, m.yx, m.xy, m.yy,
+                               static_cast<int>(cairo_surface_get_type(cairo_get_target(cr_)))};
+    if (!kit.space || !(*kit.space == space)) {
+      pango_cairo_update_context(cr_, context);
+      pangotext::applyFontOptions(context);
+      kit.space = space;
     }
-    PangoContext* context = pango_;
-    // The layout notices a changed context (another scale or surface) and lays out again.
-    pango_cairo_update_context(cr_, context);
-    pangotext::applyFontOptions(context);
-    PangoLayout* layout = layout_;
-    pangotext::configure(layout, text, style, r.width(), r.height(), true, *fonts_);
-    if (attributed) pangotext::applyAttributes(layout, *attributed);
+    PangoLayout* layout = kit.scratch;
+    double w = -1;
+    const pangotext::LayoutCache::Laid* kept =
+        attributed ? nullptr : kit.layouts.layoutFor(context, text, style, r.width(), r.height(), kit.fonts);
+    if (kept) {
+      layout = kept->layout;
+      w = kept->width;
+    } else {
+      pangotext::configure(layout, text, style, r.width(), r.height(), true, kit.fonts);
+      if (attributed) pangotext::applyAttributes(layout, *attributed);
+    }
     double x = r.minX();
     if (pango_layout_get_width(layout) < 0) {
       // Unwrapped text is placed by the alignment here; Pango aligns only within a width.
-      const double w = pangotext::logicalSize(layout).width;
+      if (!kept) w = pangotext::logicalSize(layout).width;
       if (style.alignment == TextAlignment::Center) x += (r.width() - w) / 2;
       if (style.alignment == TextAlignment::Right) x += r.width() - w;
     }
@@ -327,6 +367,16 @@ void CairoContext::strokePath(const Path& path, const Color& color, const Stroke
     cairo_stroke(cr_);
     cairo_restore(cr_);
   });
+}
+
+size_t CairoContext::keptTextLayouts() {
+  auto guard = pangotext::lock();
+  return textKit().layouts.size();
+}
+
+void CairoContext::forgetTextLayouts() {
+  auto guard = pangotext::lock();
+  textKit().layouts.clear();
 }
 
 std::shared_ptr<Image> CairoContext::image() const {

@@ -9,14 +9,8 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
 
-namespace platform::pangotext {
-class FontDescriptions;
-}
-
 struct _cairo;
 struct _cairo_surface;
-struct _PangoContext;
-struct _PangoLayout;
 
 namespace platform {
 
@@ -47,6 +41,14 @@ class CairoContext : public Context {
   void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
 
+  // Texts laid out once are kept for every context of the process, this many at most, and
+  // drawn again without being laid out anew: a screen of quotes redraws mostly the same
+  // strings, often into a new bitmap. Paragraphs and attributed texts are not kept.
+  static constexpr size_t kKeptTextLayouts = 512;
+  static size_t keptTextLayouts();
+  // Lets the kept layouts go (memory running short).
+  static void forgetTextLayouts();
+
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
   bool writePNG(const std::string& path) const;
@@ -65,12 +67,6 @@ class CairoContext : public Context {
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
-  // Made with the first text and kept: a screen of cells draws hundreds of texts, and a
-  // context of their own would cost each one a font setup. Touched under the text lock.
-  _PangoContext* pango_ = nullptr;
-  // Likewise one layout for every text, set afresh for each, and the fonts in use.
-  _PangoLayout* layout_ = nullptr;
-  std::unique_ptr<pangotext::FontDescriptions> fonts_;
   double scale_ = 1;
   bool valid_ = false;
   double alpha_ = 1;

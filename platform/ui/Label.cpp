@@ -47,9 +47,11 @@ Font Label::drawnFont() const {
   return shrunk;
 }
 
-TextStyle Label::textStyle() const {
+TextStyle Label::textStyle() const { return textStyleIn(drawnFont()); }
+
+TextStyle Label::textStyleIn(const Font& font) const {
   TextStyle style;
-  style.font = drawnFont();
+  style.font = font;
   style.color = enabled_ ? textColor_ : textColor_.withAlpha(textColor_.alpha() * 0.5);
   style.alignment = alignment_;
   style.lineBreakMode = lineBreakMode_;
@@ -65,10 +67,11 @@ Size Label::sizeThatFits(Size size) const {
   return measurer->sizeWrapped(text_, font_, size.width, lineBreakMode_, maxHeight);
 }
 
-Rect Label::textRectForBounds(const Rect& bounds) const {
+Rect Label::textRectForBounds(const Rect& bounds) const { return textRectIn(bounds, drawnFont()); }
+
+Rect Label::textRectIn(const Rect& bounds, const Font& font) const {
   if (text_.empty()) return Rect(bounds.origin.x, bounds.midY(), bounds.size.width, 0);
   const auto measurer = TextMeasurer::current();
-  const Font font = drawnFont();
   double height = 0;
   if (numberOfLines_ == 1) {
     height = measurer->sizeOfLine(text_, font).height;
@@ -87,8 +90,9 @@ Rect Label::textRectForBounds(const Rect& bounds) const {
 void Label::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (text_.empty()) return;
-  const Rect textRect = textRectForBounds(bounds());
-  const TextStyle style = textStyle();
+  const Font font = drawnFont();
+  const Rect textRect = textRectIn(bounds(), font);
+  const TextStyle style = textStyleIn(font);
   if (shadowColor_) {
     TextStyle shadow = style;
     shadow.color = *shadowColor_;

@@ -59,6 +59,9 @@ class Label : public View {
  private:
   template <typename T>
   void change(T& member, T value);
+  // Finding the drawn font measures the text, maybe several times: drawing finds it once.
+  Rect textRectIn(const Rect& bounds, const Font& font) const;
+  TextStyle textStyleIn(const Font& font) const;
 
   std::string text_;
   Font font_ = Font::systemFont(17);

@@ -180,4 +180,76 @@ Size logicalSize(PangoLayout* layout) {
           std::ceil(static_cast<double>(logical.height) / PANGO_SCALE)};
 }
 
+namespace {
+
+template <typename T>
+void appendBytes(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+LayoutCache::~LayoutCache() { clear(); }
+
+void LayoutCache::clear() {
+  byKey_.clear();
+  for (Entry& e : entries_) g_object_unref(e.laid.layout);
+  entries_.clear();
+}
+
+const LayoutCache::Laid* LayoutCache::layoutFor(PangoContext* context, std::string_view text, const TextStyle& style,
+                                                double width, double height, FontDescriptions& fonts) {
+  if (capacity_ == 0 || text.size() > kMaxKeptText) return nullptr;
+  // Everything configure reads, fixed-size fields first so that no two keys run together.
+  const Font& font = style.font;
+  std::string& key = scratchKey_;
+  key.clear();
+  appendBytes(key, font.pointSize());
+  appendBytes(key, width);
+  appendBytes(key, height);
+  appendBytes(key, style.numberOfLines);
+  appendBytes(key, static_cast<int8_t>(style.alignment));
+  appendBytes(key, static_cast<int8_t>(style.lineBreakMode));
+  appendBytes(key, static_cast<int8_t>((font.isBold() ? 1 : 0) | (font.isItalic() ? 2 : 0)));
+  appendBytes(key, static_cast<uint32_t>(font.familyList().size()));
+  key.append(font.familyList());
+  key.append(text);
+
+  if (const auto it = byKey_.find(key); it != byKey_.end()) {
+    entries_.splice(entries_.begin(), entries_, it->second);
+    // Made in another context (the cache moved with no one to tell it): lay it out anew.
+    Laid& laid = it->second->laid;
+    if (pango_layout_get_context(laid.layout) == context) {
+      // A changed context (another scale) lays the text out again, and may size it anew.
+      if (const guint serial = pango_layout_get_serial(laid.layout); serial != it->second->serial) {
+        laid.width = logicalSize(laid.layout).width;
+        it->second->serial = pango_layout_get_serial(laid.layout);
+      }
+      return &laid;
+    }
+    byKey_.erase(it);
+    g_object_unref(entries_.front().laid.layout);
+    entries_.pop_front();
+  }
+  PangoLayout* layout = nullptr;
+  if (entries_.size() >= capacity_) {
+    // The least recently drawn makes room, and its layout takes the new text: configure
+    // sets everything again.
+    Entry& last = entries_.back();
+    byKey_.erase(last.key);
+    layout = last.laid.layout;
+    entries_.pop_back();
+    if (pango_layout_get_context(layout) != context) {
+      g_object_unref(layout);
+      layout = nullptr;
+    }
+  }
+  if (!layout) layout = pango_layout_new(context);
+  configure(layout, text, style, width, height, true, fonts);
+  const double w = logicalSize(layout).width;
+  entries_.push_front({key, {layout, w}, pango_layout_get_serial(layout)});
+  byKey_.emplace(entries_.front().key, entries_.begin());
+  return &entries_.front().laid;
+}
+
 }  // namespace platform::pangotext

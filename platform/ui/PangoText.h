@@ -7,9 +7,12 @@
 
 #include <pango/pangocairo.h>
 
+#include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/AttributedString.h"
@@ -60,5 +63,48 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
 void applyAttributes(PangoLayout* layout, const AttributedString& text);
 // The layout's logical size in points, rounded up as the platform's measures are.
 Size logicalSize(PangoLayout* layout);
+
+// Texts laid out for drawing, kept to be drawn again: a screen of quotes redraws mostly
+// the same strings frame after frame, and shaping them is most of what a text costs.
+// Each layout is configured for drawing (configure with forDrawing) and is exactly what a
+// fresh layout of the same text, style, width and height gives; the colour is not part
+// of it. Layouts follow their Pango context: when it changes (another scale), Pango lays
+// each one out again on its next use. Bounded: the least recently drawn goes when full,
+// and long texts are not kept. Used under lock() like every Pango object.
+class LayoutCache {
+ public:
+  // Longer texts (paragraphs) are drawn once and seldom again; they are not kept.
+  static constexpr size_t kMaxKeptText = 256;
+
+  explicit LayoutCache(size_t capacity) : capacity_(capacity) {}
+  LayoutCache(const LayoutCache&) = delete;
+  LayoutCache& operator=(const LayoutCache&) = delete;
+  ~LayoutCache();
+
+  struct Laid {
+    PangoLayout* layout;  // owned by the cache; good until the next call
+    // The logical width in points, rounded up (as logicalSize).
+    double width;
+  };
+  // The layout of the text in `context`, kept or made now; nullptr when the text is not
+  // kept (too long, or no capacity): the caller lays it out itself.
+  const Laid* layoutFor(PangoContext* context, std::string_view text, const TextStyle& style, double width,
+                        double height, FontDescriptions& fonts);
+  size_t size() const { return byKey_.size(); }
+  void clear();
+
+ private:
+  struct Entry {
+    std::string key;
+    Laid laid;
+    // The layout's serial when its width was taken.
+    guint serial;
+  };
+  size_t capacity_;
+  // Most recently drawn first.
+  std::list<Entry> entries_;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> byKey_;
+  std::string scratchKey_;
+};
 
 }  // namespace platform::pangotext

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ TEST(CairoContextTest, EachTextDrawsAsInAFreshContext) {
     const auto together = all.image();
     ASSERT_TRUE(together);
     for (size_t k = 0; k < draws.size(); ++k) {
+      // Laid out anew, not taken from the texts the context keeps.
+      CairoContext::forgetTextLayouts();
       CairoContext alone(size, scale);
       alone.fillRect(row(k), Color::whiteColor());
       draws[k](alone, row(k));
@@ -215,6 +218,146 @@ TEST(CairoContextTest, RowsFilledAndEdgedLookAsOneAfterTheOther) {
       }
     EXPECT_EQ(differing, 0);
   }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+int differingPixels(const Image& a, const Image& b) {
+  int differing = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y)
+    for (int x = 0; x < a.pixelWidth(); ++x)
+      if (!(a.pixelAt(x, y) == b.pixelAt(x, y))) ++differing;
+  return differing;
+}
+
+// Contexts keep the texts they laid out and draw them again without laying them out anew:
+// a text drawn again (elsewhere, in another colour, after its layout was pushed out by many
+// others, or at another scale) must come out pixel for pixel as a drawing of it laid out
+// afresh.
+TEST(CairoContextTest, TextsDrawnAgainLookAsTheFirstTime) {
+  const auto style = [](double size, LineBreakMode mode, int lines, TextAlignment alignment, Color color) {
+    TextStyle s;
+    s.font = Font::systemFont(size);
+    s.lineBreakMode = mode;
+    s.numberOfLines = lines;
+    s.alignment = alignment;
+    s.color = color;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    TextStyle style;
+    Rect first;  // where it is drawn first, in black
+    Rect again;  // where it is drawn again, in the case's colour
+    // How it is aligned the first time, when not as the second.
+    std::optional<TextAlignment> firstAlignment = std::nullopt;
+  };
+  const std::string words = "words that wrap over several lines of a narrow box";
+  const Case cases[] = {
+      {"a price centred", "12.34", style(15, LineBreakMode::TruncateTail, 1, TextAlignment::Center, Color::red()),
+       {0, 0, 60, 20}, {3.25, 60.5, 60, 20}},
+      {"a name cut at its end", "演示股份有限公司演示", style(15, LineBreakMode::TruncateTail, 1, TextAlignment::Left, Color::blue()),
+       {0, 20, 50, 20}, {70.75, 0.25, 50, 20}},
+      {"the same name in a wider box", "演示股份有限公司演示",
+       style(15, LineBreakMode::TruncateTail, 1, TextAlignment::Left, Color::green()), {0, 20, 50, 20}, {0, 100, 120, 20}},
+      {"right-aligned", "1.23%", style(13, LineBreakMode::Clip, 1, TextAlignment::Right, Color::red()),
+       {0, 40, 60, 20}, {60.5, 80.5, 60, 20}},
+      {"wrapped in a few lines", words, style(11, LineBreakMode::WordWrap, 0, TextAlignment::Center, Color::black()),
+       {0, 0, 60, 60}, {0.5, 120.25, 60, 60}},
+      {"wrapped and aligned otherwise before", words,
+       style(11, LineBreakMode::WordWrap, 0, TextAlignment::Right, Color::black()), {0, 0, 60, 60}, {0.5, 120.25, 60, 60},
+       TextAlignment::Left},
+  };
+  constexpr Size kSize{130, 190};
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(scale);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "kept" : "pushed out by many other texts");
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CairoContext warm(kSize, scale);
+        TextStyle black = c.style;
+        black.color = Color::black();
+        black.alignment = c.firstAlignment.value_or(c.style.alignment);
+        warm.drawText(c.text, c.first, black);
+        // More texts than are kept, in the case's font and box.
+        if (round == 1)
+          for (size_t k = 0; k < CairoContext::kKeptTextLayouts + 8; ++k) warm.drawText(std::to_string(k), c.again, c.style);
+        warm.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+        warm.drawText(c.text, c.again, c.style);
+        const auto a = warm.image();
+        CairoContext::forgetTextLayouts();
+        CairoContext fresh(kSize, scale);
+        fresh.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+        fresh.drawText(c.text, c.again, c.style);
+        const auto b = fresh.image();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(differingPixels(*a, *b), 0);
+      }
+    }
+  }
+
+  // One text kept at the context's own scale, drawn again magnified and turned, then back.
+  const Case& price = cases[0];
+  const auto transformed = [&](Context& c) {
+    c.save();
+    c.translate(20, 20);
+    c.concat(AffineTransform::scale(2, 2));
+    c.concat(AffineTransform::rotation(0.3));
+    c.drawText(price.text, price.first, price.style);
+    c.restore();
+  };
+  CairoContext warm(kSize, 1);
+  warm.drawText(price.text, price.first, price.style);
+  warm.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+  transformed(warm);
+  CairoContext::forgetTextLayouts();
+  CairoContext fresh(kSize, 1);
+  fresh.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+  transformed(fresh);
+  EXPECT_EQ(differingPixels(*warm.image(), *fresh.image()), 0) << "magnified and turned";
+  warm.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+  warm.drawText(price.text, price.again, price.style);
+  CairoContext::forgetTextLayouts();
+  CairoContext plain(kSize, 1);
+  plain.fillRect(Rect(0, 0, kSize.width, kSize.height), Color::whiteColor());
+  plain.drawText(price.text, price.again, price.style);
+  EXPECT_EQ(differingPixels(*warm.image(), *plain.image()), 0) << "back at the context's scale";
+}
+
+// The kept layouts stay within their bound however many texts go by, in however many
+// contexts; paragraphs and attributed texts are drawn without being kept.
+TEST(CairoContextTest, KeptLayoutsStayWithinTheirBound) {
+  CairoContext::forgetTextLayouts();
+  CairoContext c(Size{100, 20}, 2);
+  TextStyle style;
+  style.font = Font::systemFont(14);
+  style.numberOfLines = 1;
+  const Rect box(0, 0, 100, 20);
+  EXPECT_EQ(CairoContext::keptTextLayouts(), 0u);
+  c.drawText("12.34", box, style);
+  c.drawText("12.34", box, style);
+  CairoContext(Size{100, 20}, 1).drawText("12.34", box, style);
+  EXPECT_EQ(CairoContext::keptTextLayouts(), 1u) << "the same text is laid out once";
+  c.drawText("12.34", Rect(0, 0, 50, 20), style);
+  style.alignment = TextAlignment::Right;
+  c.drawText("12.34", box, style);
+  EXPECT_EQ(CairoContext::keptTextLayouts(), 3u) << "another width or alignment is another layout";
+  c.drawText(std::string(2000, 'x'), box, style);
+  c.drawAttributedText(AttributedString("12.34 runs"), box, style);
+  EXPECT_EQ(CairoContext::keptTextLayouts(), 3u);
+  for (size_t k = 0; k < CairoContext::kKeptTextLayouts * 2; ++k) {
+    CairoContext picture(Size{100, 20}, 2);
+    picture.drawText(std::to_string(k), box, style);
+  }
+  EXPECT_EQ(CairoContext::keptTextLayouts(), CairoContext::kKeptTextLayouts);
+  CairoContext::forgetTextLayouts();
+  EXPECT_EQ(CairoContext::keptTextLayouts(), 0u);
 }
 
 }  // namespace
