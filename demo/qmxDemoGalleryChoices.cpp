@@ -43,7 +43,7 @@ void buildButtons(View& root, bool pressed) {
   auto screen = page(root, "委托");
   const double w = screen->bounds().width();
   const std::string half = number((w - 30) / 2);
-  auto buy = qmxUIButton::initWithProperty("title=买入|textcolor=255,255,255|backcolor=230,60,60|radius=4|font=17|"
+  auto buy = qmxUIButton::initWithProperty("title=买入|textcolor=255,255,255|backcolor=200,40,40|radius=4|font=17|"
                                            "rect=10,60," + half + ",40|height=40",
                                            w);
   screen->addSubview(buy);

@@ -68,7 +68,7 @@ std::shared_ptr<qmxStatusBar> banner(qmxDemoGallery::Scene& scene, int32_t posit
 
 void buildTopBanner(View& root, qmxDemoGallery::Scene& scene) {
   buildScreen(root);
-  banner(scene, 0)->showWithStatus("行情连接已恢复，数据实时刷新中", Color::rgba(0.8, 0.32, 0.1),
+  banner(scene, 0)->showWithStatus("行情连接已恢复，数据实时刷新中", Color::rgba(0.72, 0.27, 0.06),
                                    Color::whiteColor());
 }
 
