@@ -109,6 +109,9 @@ struct TrackedBox {
   bool hasExtent = false;
   Rect frame;
   Rect extent;
+  // An inline element laid out on more than one line: its box on each (the frame holds them
+  // all, and the room beside them).
+  std::vector<Rect> lines;
 };
 
 // The part of the engine's elements made for our nodes that the engine reaches without
@@ -849,7 +852,12 @@ class TrackedElement : public Base, public TrackedNode {
       };
       frame = box(boxes[0]);
       for (const auto& b : boxes) frame = frame.unionWith(box(b));
+      tracked_.lines.clear();
+      if (boxes.size() > 1) {
+        for (const auto& b : boxes) tracked_.lines.push_back(box(b));
+      }
     } else {
+      tracked_.lines.clear();
       const litehtml::position& p = this->m_pos;
       const double left = double(this->padding_left()) + this->border_left();
       const double top = double(this->padding_top()) + this->border_top();
@@ -1122,11 +1130,38 @@ void WebPageLayout::draw(const WebDocument& document, Context& context, const Re
   context.restore();
 }
 
+namespace {
+
+// Where an element is painted among the others: what is in a positioned box lies above the
+// normal flow (by its z-index; a negative one below), and within a layer the later element
+// in tree order lies above.
+std::pair<int, int> paintLayer(litehtml::element* element) {
+  for (litehtml::element::ptr at = element->shared_from_this(); at; at = at->parent()) {
+    if (at->is_positioned()) {
+      const int z = at->get_zindex();
+      return {z < 0 ? -1 : 1, z};
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
 std::optional<uint32_t> WebPageLayout::elementAt(const WebDocument& document, double width, Point point) {
   update(document, width);
   std::optional<uint32_t> found;
+  std::pair<int, int> foundLayer;
   for (const auto& [element, tracked] : engine_->tracked()) {
-    if (tracked->handle != 0 && tracked->hasFrame && tracked->frame.contains(point)) found = tracked->handle;
+    if (tracked->handle == 0 || !tracked->hasFrame || !tracked->frame.contains(point)) continue;
+    if (!tracked->lines.empty() &&
+        std::none_of(tracked->lines.begin(), tracked->lines.end(), [point](const Rect& line) { return line.contains(point); })) {
+      continue;
+    }
+    const std::pair<int, int> layer = paintLayer(element);
+    if (!found || layer >= foundLayer) {
+      found = tracked->handle;
+      foundLayer = layer;
+    }
   }
   return found;
 }
