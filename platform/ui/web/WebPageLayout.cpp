@@ -792,6 +792,15 @@ class TrackedElement : public Base, public TrackedNode {
     Base::set_attr(name, value);
   }
 
+  // Most rules name another element: they are passed by before the engine's own matching,
+  // which would only find the same.
+  int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+    const litehtml::tstring& tag = selector.m_right.m_tag;
+    if (!tag.empty() && tag != "*" && tag != this->m_tag) return litehtml::select_no_match;
+    return Base::select(selector, apply_pseudo);
+  }
+  using Base::select;
+
   void add_style(const litehtml::tstring& style, const litehtml::tstring& baseUrl) override {
     if (const litehtml::style* parsed = engine_.parsedRule(style, baseUrl)) {
       this->m_style.combine(*parsed);
