@@ -124,9 +124,29 @@ void BM_OpenLargePage(benchmark::State& state) {
     auto view = openPage(html);
     if (!view) return state.SkipWithError("the page did not load");
     benchmark::DoNotOptimize(view->contentSize(kWidth));
+    // Closing the page is not part of opening it (Chromium's time does not count it either).
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_OpenLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same in a process that has opened a page like it before: what is left once the
+// one-off costs (the script engine, fonts, the memory the first page had to map) are paid.
+void BM_OpenLargePageAgain(benchmark::State& state) {
+  const std::string html = page(2000, true);
+  if (!openPage(html)) return state.SkipWithError("the page did not load");
+  for (auto _ : state) {
+    auto view = openPage(html);
+    if (!view) return state.SkipWithError("the page did not load");
+    benchmark::DoNotOptimize(view->contentSize(kWidth));
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenLargePageAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenLargePage_Chromium(benchmark::State& state) {
   if (!haveChromium()) return state.SkipWithError("no chromium");

@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Clock.h"
 #include "platform/ui/Context.h"
+#include "platform/ui/Touch.h"
 
 namespace platform {
 
 namespace {
 
-// The page's drawing surface: as wide as the scroll view, as tall as the laid-out page.
+// The page's drawing surface: as wide as the scroll view, as tall as the laid-out page. A
+// finger that moves drags the scroll view; one that lifts where it went down is a tap on the
+// page, at the place the laid-out page has there (its own coordinates are the page's, the
+// scroll offset included).
 class WebDocumentView : public View {
  public:
   QMX_VIEW(WebDocumentView, View)
+
+  // A finger that moves less than this is still a tap.
+  static constexpr double kTapSlop = 8;
+  // A release later than this after the last move carries no speed.
+  static constexpr double kVelocityWindow = 0.1;
 
   void setPage(std::weak_ptr<WebPage> page) { page_ = std::move(page); }
   void drawRect(Context& context, const Rect& rect) const override {
@@ -23,11 +33,67 @@ class WebDocumentView : public View {
     if (auto page = page_.lock()) page->draw(context, bounds(), visible);
   }
 
+  void touchesBegan(const Touches& touches) override {
+    if (touches.empty()) return;
+    start_ = last_ = touches.front().windowLocation;
+    moveTime_ = Clock::shared().now();
+    velocity_ = {};
+    moved_ = false;
+    dragging_ = false;
+  }
+
+  void touchesMoved(const Touches& touches) override {
+    if (touches.empty()) return;
+    const Point p = touches.front().windowLocation;
+    if (!moved_ && std::hypot(p.x - start_.x, p.y - start_.y) > kTapSlop) {
+      moved_ = true;
+      if (auto scroller = scrollView()) dragging_ = scroller->beginDragging();
+    }
+    const Clock::TimePoint now = Clock::shared().now();
+    const double dt = Clock::toSeconds(now - moveTime_);
+    const Point step{p.x - last_.x, p.y - last_.y};
+    velocity_ = dt > 0 ? Point{-step.x / dt, -step.y / dt} : Point{};
+    moveTime_ = now;
+    last_ = p;
+    if (dragging_) {
+      if (auto scroller = scrollView()) scroller->dragBy(Point{0, step.y});
+    }
+  }
+
+  void touchesEnded(const Touches& touches) override {
+    if (dragging_) {
+      dragging_ = false;
+      const bool fresh = Clock::toSeconds(Clock::shared().now() - moveTime_) <= kVelocityWindow;
+      if (auto scroller = scrollView()) scroller->endDragging(fresh ? Point{0, velocity_.y} : Point{});
+      return;
+    }
+    if (moved_ || touches.empty()) return;
+    const std::shared_ptr<View> keep = sharedView();  // the page's handlers may close the view
+    if (auto page = page_.lock()) page->tap(touches.front().locationIn(this), bounds().width());
+  }
+
+  void touchesCancelled(const Touches& touches) override {
+    (void)touches;
+    if (dragging_) {
+      dragging_ = false;
+      if (auto scroller = scrollView()) scroller->endDragging(Point{});
+    }
+    moved_ = true;
+  }
+
  protected:
   WebDocumentView() = default;
 
  private:
+  std::shared_ptr<ScrollView> scrollView() const { return std::dynamic_pointer_cast<ScrollView>(superview()); }
+
   std::weak_ptr<WebPage> page_;
+  Point start_;
+  Point last_;
+  Point velocity_;
+  Clock::TimePoint moveTime_{};
+  bool moved_ = false;
+  bool dragging_ = false;
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 // method name: the page handlers reach the methods the libraries add to every web view
 // (addMethod), and a page's alert and confirm go to "qmxWebViewShowAlert:option:" and
 // "qmxWebViewConfirm:option:" on the view itself (nothing, or a false confirm, without
-// them). Main thread only.
+// them). A finger on the page either drags the scroll view (once it moves) or taps the page
+// where it lifts: the laid-out page decides what is under it (WebPage::tap), the scroll
+// offset counted. Main thread only.
 
 #include <memory>
 #include <string>

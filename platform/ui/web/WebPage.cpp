@@ -1451,6 +1451,16 @@ WebNode* WebPage::elementAt(Point point, double width) const {
   return nullptr;
 }
 
+WebNode* WebPage::tap(Point point, double width) {
+  auto self = shared_from_this();  // the page's handlers may make the host let go of it
+  WebNode* control = elementAt(point, width);
+  if (!script_) return control;
+  const std::optional<uint32_t> hit = layout_->elementAt(*document_, width, point);
+  const uint64_t documentId = documentId_;
+  script_->evaluate("__qmxTap(" + std::to_string(hit.value_or(0)) + ")");
+  return documentId == documentId_ ? control : nullptr;
+}
+
 std::optional<Rect> WebPage::frameOfElement(const std::string& id, double width) const {
   const WebNode* node = document_->elementById(id);
   if (node == nullptr) {

@@ -195,6 +195,13 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // The link, button, form control or label a tap at the point (page coordinates, page laid
   // out at that width) falls on; null for none.
   WebNode* elementAt(Point point, double width) const;
+  // A tap at the point (page coordinates, page laid out at that width), as a finger's: the
+  // focus goes to the form control or link under it (or away), the element under it gets
+  // the click, and then the link, button or other control around it (the one elementAt
+  // answers) does what it does, unless a handler prevented it. Navigations it starts carry
+  // the document as their initiator, like any link of the page. Answers that control (null:
+  // the tap fell on none).
+  WebNode* tap(Point point, double width);
   // Where the element with that id (or, for a "#" jump, the anchor with that name) is laid
   // out at that width.
   std::optional<Rect> frameOfElement(const std::string& id, double width) const;

@@ -99,17 +99,44 @@ std::string rewriteUnsupportedDisplay(std::string_view css) {
   return out;
 }
 
+namespace {
+
+// What the engine keeps of each element it made: its node, and after a layout its border
+// box and the box around it and everything below it (both in page coordinates).
+struct TrackedBox {
+  uint32_t handle = 0;
+  bool hasFrame = false;
+  bool hasExtent = false;
+  Rect frame;
+  Rect extent;
+  // An inline element laid out on more than one line: its box on each (the frame holds them
+  // all, and the room beside them).
+  std::vector<Rect> lines;
+};
+
+// The part of the engine's elements made for our nodes that the engine reaches without
+// knowing their kind.
+class TrackedNode {
+ public:
+  virtual ~TrackedNode() = default;
+  TrackedBox& box() { return box_; }
+  // Takes the element's border box from its place, (x, y) being where the engine draws it.
+  virtual void record(int x, int y) = 0;
+
+ protected:
+  TrackedBox box_;
+};
+
+// The grid of a laid-out table, also of one the layout engine made up itself.
+struct GridOf : litehtml::html_tag {
+  static litehtml::table_grid* of(litehtml::html_tag& table) { return (table.*(&GridOf::m_grid)).get(); }
+};
+
+}  // namespace
+
 class WebPageLayout::Engine : public litehtml::document_container {
  public:
-  // What the engine keeps of each element it made: its node, and after a layout its border
-  // box and the box around it and everything below it (both in page coordinates).
-  struct Tracked {
-    uint32_t handle = 0;
-    bool hasFrame = false;
-    bool hasExtent = false;
-    Rect frame;
-    Rect extent;
-  };
+  using Tracked = TrackedBox;
 
   Engine() : context_(std::make_unique<litehtml::context>()) {
     context_->load_master_stylesheet(WebPageLayout::masterStyleSheet());
@@ -145,7 +172,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
       }
     }
     tracked_.clear();
-    trackedIndex_.clear();
+    parsedRules_.clear();
     byHandle_.clear();
     sheetsRead_.clear();
     styleBytes_ = 0;
@@ -197,10 +224,27 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
   // --- For the engine's elements ---
   bool measuring() const { return measuring_; }
-  Tracked* trackedOf(litehtml::element* element) const;
+  // A style rule's declarations parsed once: the engine parses a rule's text again for every
+  // element it matches, which was most of the styling of a long table. The texts are the
+  // rules' own, kept by the style sheets for the document's life; a text with var() depends
+  // on the element and is parsed there (nothing here).
+  const litehtml::style* parsedRule(const litehtml::tstring& text, const litehtml::tstring& baseUrl) {
+    if (text.find("var(") != litehtml::tstring::npos) return nullptr;
+    std::unique_ptr<ParsedRule>& rule = parsedRules_[&text];
+    if (!rule || rule->text != text || rule->baseUrl != baseUrl) {
+      rule = std::make_unique<ParsedRule>();
+      rule->text = text;
+      rule->baseUrl = baseUrl;
+      rule->style.add(text.c_str(), baseUrl.c_str(), nullptr);
+    }
+    return &rule->style;
+  }
+  static Tracked* trackedOf(litehtml::element* element) {
+    TrackedNode* node = dynamic_cast<TrackedNode*>(element);
+    return node != nullptr ? &node->box() : nullptr;
+  }
   void track(litehtml::element* element, Tracked* tracked) {
     tracked_.emplace_back(element, tracked);
-    trackedIndex_[element] = tracked;
     if (tracked->handle != 0) byHandle_[tracked->handle] = tracked;
   }
   litehtml::document_container* container() { return this; }
@@ -601,9 +645,47 @@ class WebPageLayout::Engine : public litehtml::document_container {
   void measureFrames() {
     for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = false;
     measuring_ = true;
-    document_->draw(0, 0, 0, nullptr);
+    if (auto root = document_->root()) {
+      place(*root, 0, 0, 0);
+      extentOf(*root, 0);
+    }
     measuring_ = false;
-    if (auto root = document_->root()) extentOf(*root, 0);
+  }
+
+  // Where the engine's drawing puts every element, without its passes over the tree for each
+  // kind of box and without the text: an element is drawn at its parent's content origin (a
+  // fixed one at the window's), a table's cells at the table's; what is not visible is not
+  // drawn, nor anything below it.
+  void place(litehtml::element& element, int x, int y, size_t depth) {
+    if (TrackedNode* node = dynamic_cast<TrackedNode*>(&element)) node->record(x, y);
+    if (depth >= kMaxDepth + 16) return;
+    const litehtml::position& pos = element.get_position();
+    const int left = x + pos.x;
+    const int top = y + pos.y;
+    const litehtml::style_display display = element.get_display();
+    if (display == litehtml::display_table || display == litehtml::display_inline_table) {
+      auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
+      litehtml::table_grid* grid = tag != nullptr ? GridOf::of(*tag) : nullptr;
+      if (grid == nullptr) return;
+      for (int row = 0; row < grid->rows_count(); ++row) {
+        for (int col = 0; col < grid->cols_count(); ++col) {
+          litehtml::table_cell* cell = grid->cell(col, row);
+          if (cell != nullptr && cell->el) place(*cell->el, left, top, depth + 1);
+        }
+      }
+      return;
+    }
+    const size_t count = element.get_children_count();
+    for (size_t i = 0; i < count; ++i) {
+      const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
+      if (!child || !child->is_visible()) continue;
+      if (child->get_children_count() == 0 && dynamic_cast<TrackedNode*>(child.get()) == nullptr) continue;
+      if (child->get_element_position() == litehtml::element_position_fixed) {
+        place(*child, 0, 0, depth + 1);
+      } else {
+        place(*child, left, top, depth + 1);
+      }
+    }
   }
 
   std::optional<Rect> extentOf(litehtml::element& element, size_t depth) {
@@ -653,9 +735,14 @@ class WebPageLayout::Engine : public litehtml::document_container {
   const StyleSheets* sheets_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Image>> imagesBySource_;
   std::vector<std::pair<litehtml::element*, Tracked*>> tracked_;
-  std::unordered_map<const litehtml::element*, Tracked*> trackedIndex_;
   std::unordered_map<uint32_t, Tracked*> byHandle_;
   std::set<uint32_t> sheetsRead_;
+  struct ParsedRule {
+    litehtml::tstring text;
+    litehtml::tstring baseUrl;
+    litehtml::style style;
+  };
+  std::unordered_map<const litehtml::tstring*, std::unique_ptr<ParsedRule>> parsedRules_;
   size_t styleBytes_ = 0;
   uint64_t version_ = 0;
   uint64_t serial_ = 0;
@@ -684,21 +771,42 @@ bool meets(const Rect& box, const litehtml::position& clip) {
 // An element of the layout engine that knows its node, records its box while the engine
 // measures, and is passed by (with everything below it) when it is off the drawn rectangle.
 template <class Base>
-class TrackedElement : public Base {
+class TrackedElement : public Base, public TrackedNode {
  public:
   TrackedElement(const std::shared_ptr<litehtml::document>& doc, WebPageLayout::Engine& engine, uint32_t handle)
-      : Base(doc), engine_(engine) {
+      : Base(doc), engine_(engine), tracked_(box_) {
     tracked_.handle = handle;
     engine.track(this, &tracked_);
   }
 
   void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
-    if (engine_.measuring()) {
-      record(x, y);
-      return;
-    }
+    if (engine_.measuring()) return;
     if (clip != nullptr && tracked_.hasFrame && this->parent() != nullptr && !meets(tracked_.frame, *clip)) return;
     Base::draw(hdc, x, y, clip);
+  }
+
+  // Our own marks stay out of the element's attributes (they are read as it is made): no
+  // page's selector sees them, and a long page keeps one attribute fewer per element.
+  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override {
+    if (name != nullptr && std::strncmp(name, "data-qmx-", 9) == 0) return;
+    Base::set_attr(name, value);
+  }
+
+  // Most rules name another element: they are passed by before the engine's own matching,
+  // which would only find the same.
+  int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+    const litehtml::tstring& tag = selector.m_right.m_tag;
+    if (!tag.empty() && tag != "*" && tag != this->m_tag) return litehtml::select_no_match;
+    return Base::select(selector, apply_pseudo);
+  }
+  using Base::select;
+
+  void add_style(const litehtml::tstring& style, const litehtml::tstring& baseUrl) override {
+    if (const litehtml::style* parsed = engine_.parsedRule(style, baseUrl)) {
+      this->m_style.combine(*parsed);
+    } else {
+      Base::add_style(style, baseUrl);
+    }
   }
 
   void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
@@ -715,7 +823,7 @@ class TrackedElement : public Base {
 
  protected:
   WebPageLayout::Engine& engine_;
-  WebPageLayout::Engine::Tracked tracked_;
+  WebPageLayout::Engine::Tracked& tracked_;
 
  private:
   // The engine's own table walk, row by row, passing by rows that are off the drawn
@@ -741,7 +849,7 @@ class TrackedElement : public Base {
     }
   }
 
-  void record(int x, int y) {
+  void record(int x, int y) override {
     Rect frame;
     if (this->get_display() == litehtml::display_inline) {
       litehtml::position::vector boxes;
@@ -753,7 +861,12 @@ class TrackedElement : public Base {
       };
       frame = box(boxes[0]);
       for (const auto& b : boxes) frame = frame.unionWith(box(b));
+      tracked_.lines.clear();
+      if (boxes.size() > 1) {
+        for (const auto& b : boxes) tracked_.lines.push_back(box(b));
+      }
     } else {
+      tracked_.lines.clear();
       const litehtml::position& p = this->m_pos;
       const double left = double(this->padding_left()) + this->border_left();
       const double top = double(this->padding_top()) + this->border_top();
@@ -887,11 +1000,6 @@ std::string styleText(std::string text) {
 }
 
 }  // namespace
-
-WebPageLayout::Engine::Tracked* WebPageLayout::Engine::trackedOf(litehtml::element* element) const {
-  const auto it = trackedIndex_.find(element);
-  return it == trackedIndex_.end() ? nullptr : it->second;
-}
 
 std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
     const litehtml::tchar_t* tagName, const litehtml::string_map& attributes,
@@ -1031,11 +1139,38 @@ void WebPageLayout::draw(const WebDocument& document, Context& context, const Re
   context.restore();
 }
 
+namespace {
+
+// Where an element is painted among the others: what is in a positioned box lies above the
+// normal flow (by its z-index; a negative one below), and within a layer the later element
+// in tree order lies above.
+std::pair<int, int> paintLayer(litehtml::element* element) {
+  for (litehtml::element::ptr at = element->shared_from_this(); at; at = at->parent()) {
+    if (at->is_positioned()) {
+      const int z = at->get_zindex();
+      return {z < 0 ? -1 : 1, z};
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
 std::optional<uint32_t> WebPageLayout::elementAt(const WebDocument& document, double width, Point point) {
   update(document, width);
   std::optional<uint32_t> found;
+  std::pair<int, int> foundLayer;
   for (const auto& [element, tracked] : engine_->tracked()) {
-    if (tracked->handle != 0 && tracked->hasFrame && tracked->frame.contains(point)) found = tracked->handle;
+    if (tracked->handle == 0 || !tracked->hasFrame || !tracked->frame.contains(point)) continue;
+    if (!tracked->lines.empty() &&
+        std::none_of(tracked->lines.begin(), tracked->lines.end(), [point](const Rect& line) { return line.contains(point); })) {
+      continue;
+    }
+    const std::pair<int, int> layer = paintLayer(element);
+    if (!found || layer >= foundLayer) {
+      found = tracked->handle;
+      foundLayer = layer;
+    }
   }
   return found;
 }

@@ -64,8 +64,10 @@ class WebPageLayout {
   void draw(const WebDocument& document, Context& context, const Rect& rect,
             std::optional<Rect> visible = std::nullopt);
 
-  // The handle of the innermost element at the point (page coordinates) of the page laid
-  // out at that width; nothing outside every element's box.
+  // The handle of the element drawn on top at the point (page coordinates) of the page laid
+  // out at that width: the innermost one, what lies in a positioned box above the flow (by
+  // its z-index), an inline element laid out on several lines only on those lines; nothing
+  // outside every element's box.
   std::optional<uint32_t> elementAt(const WebDocument& document, double width, Point point);
   // The border box of the element (page coordinates); nothing when it is not laid out.
   std::optional<Rect> frameOf(const WebDocument& document, double width, uint32_t handle);

@@ -262,7 +262,66 @@ function submitForm(form, submitter, fireEvent) {
     q.navigate(action, 1, "POST", params.toString());
   }
 }
+// What takes the focus: form controls, links and anything with a tabindex, unless disabled.
+function isFocusable(el) {
+  const tag = el.localName;
+  if ((tag === "input" || tag === "select" || tag === "textarea" || tag === "button") && el.hasAttribute("disabled")) return false;
+  if (tag === "input") return el.type !== "hidden";
+  return tag === "select" || tag === "textarea" || tag === "button" || (tag === "a" && el.hasAttribute("href")) ||
+         el.hasAttribute("tabindex");
+}
+let focused = null;
+function moveFocus(el) {
+  if (focused && !focused.isConnected) focused = null;
+  if (focused === el) return;
+  const old = focused;
+  focused = el;
+  if (old) {
+    dispatch(old, new Event("blur"));
+    dispatch(old, new Event("focusout", { bubbles: true }));
+  }
+  if (el && focused === el) {
+    dispatch(el, new Event("focus"));
+    dispatch(el, new Event("focusin", { bubbles: true }));
+  }
+}
+function labelled(label) {
+  const id = label.getAttribute("for");
+  if (id !== null) return document.getElementById(id);
+  return label.querySelector("input,select,textarea,button");
+}
+// A tap on the element: the focus goes to the focusable element under the finger (or away),
+// the click goes to the element itself and bubbles, and unless a handler prevented it the
+// nearest link, control or label around it does what it does. A disabled control, or
+// anything inside one, takes no click.
+function tap(h) {
+  const target = (h > 0 ? wrap(h) : null) || document.body || document.documentElement;
+  if (!target) return;
+  let control = null;
+  for (let n = target; n && n.nodeType === 1; n = n.parentElement) {
+    const tag = n.localName;
+    if ((tag === "input" || tag === "select" || tag === "textarea" || tag === "button") && n.hasAttribute("disabled")) return;
+    if (!control && (tag === "input" || tag === "select" || tag === "textarea" || tag === "button" || tag === "label" ||
+                     (tag === "a" && n.hasAttribute("href")))) {
+      control = n;
+    }
+  }
+  let focusable = null;
+  for (let n = target; n && n.nodeType === 1 && !focusable; n = n.parentElement) if (isFocusable(n)) focusable = n;
+  moveFocus(focusable);
+  const ev = new Event("click", { bubbles: true, cancelable: true });
+  if (dispatch(target, ev)) activate(control || target);
+}
+
 function activate(el) {
+  if (el.localName === "label") {
+    const control = labelled(el);
+    if (control && control !== el) {
+      if (isFocusable(control)) moveFocus(control);
+      control.click();
+    }
+    return;
+  }
   for (let n = el; n; n = n.parentElement) {
     if (n.localName === "a" && n.hasAttribute("href")) {
       q.navigate(n.getAttribute("href"), 0, "GET", "");
@@ -365,8 +424,8 @@ class HTMLElement extends Node {
   submit() { if (this.localName === "form") submitForm(this, null, false); }
   requestSubmit() { if (this.localName === "form") submitForm(this, null, true); }
   reset() {}
-  focus() {}
-  blur() {}
+  focus() { if (isFocusable(this) && this.isConnected) moveFocus(this); }
+  blur() { if (focused === this) moveFocus(null); }
   getBoundingClientRect() { return { x: 0, y: 0, width: 0, height: 0, top: 0, left: 0, right: 0, bottom: 0 }; }
 }
 
@@ -384,6 +443,8 @@ class Document extends Node {
   get location() { return location; }
   set location(v) { location.href = v; }
   get readyState() { return q.readyState(); }
+  get activeElement() { return focused && focused.isConnected ? focused : this.body; }
+  hasFocus() { return true; }
   get defaultView() { return globalThis; }
   getElementById(id) { return wrap(q.byId(String(id))); }
   getElementsByTagName(tag) { return wrapAll(q.byTag(this._h, String(tag))); }
@@ -672,6 +733,7 @@ const globals = {
   removeEventListener(type, fn) { removeListener(globalThis, String(type), fn); },
   dispatchEvent(event) { return dispatch(globalThis, event); },
   __qmxFire: fire,
+  __qmxTap: tap,
   __qmxCurrentScript: runScript,
 };
 for (const name of Object.keys(globals)) {

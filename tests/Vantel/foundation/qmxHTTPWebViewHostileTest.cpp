@@ -196,6 +196,42 @@ TEST_F(qmxHTTPWebViewHostileTest, AForeignServerRedirectingToACommandLinkNeverRu
   EXPECT_TRUE(posts.objects().empty());
 }
 
+TEST_F(qmxHTTPWebViewHostileTest, ATapOnAForeignPagesCommandLinkIsRefusedAndOnTheApplicationsOwnCarriedOut) {
+  testsupport::NotificationLog posts(qmxHTTPWebView::kTabBarNotification);
+  // The same styled command link, once on a foreign page and once on the application's own.
+  const std::string body =
+      "<style>body { margin: 0 } #cmd { display: block; margin: 60px 0 0 120px; width: 150px; font-size: 28px }</style>"
+      "<p>above</p><a id='cmd' href='http://action:1901/?tab1=9'>tab</a>";
+  LoopbackHttpServer evil([&](const LoopbackHttpServer::Request&) { return Reply::html(page("Evil", body)); });
+  cachePage("/web/home.htm", page("Home"));
+  cachePage("/web/cmd.htm", page("Cmd", body));
+  ASSERT_TRUE(open(local("/web/home.htm"), "home.htm"));
+
+  auto tapCommand = [&] {
+    const double width = top()->scrollView()->bounds().width();
+    std::optional<platform::Rect> box;
+    for (const auto& b : top()->page().elementBoxes(width))
+      if (b.id == "cmd") box = b.frame;
+    ASSERT_TRUE(box.has_value());
+    ASSERT_GT(box->minX(), 100) << "laid out where its style puts it";
+    window_->tap(top()->scrollView()->convertPointTo({box->midX(), box->midY()}, window_.get()));
+  };
+
+  ASSERT_TRUE(open(evil.url("/page.htm"), "page.htm"));
+  ASSERT_FALSE(qmxHTTPWebView::isLocalDocument(*top()));
+  delegate_->offered.clear();
+  tapCommand();
+  ASSERT_TRUE(serveUntil([&] { return delegate_->saw("http://action:1901/?tab1=9"); })) << "offered like any link";
+  platform::RunLoop::main().runPending();
+  EXPECT_FALSE(tabFileWritten()) << "never carried out for a foreign page";
+  EXPECT_TRUE(posts.objects().empty());
+
+  ASSERT_TRUE(open(local("/web/cmd.htm"), "cmd.htm"));
+  ASSERT_TRUE(qmxHTTPWebView::isLocalDocument(*top()));
+  tapCommand();
+  ASSERT_TRUE(serveUntil([&] { return tabFileWritten(); })) << "the application's own page has the power";
+}
+
 TEST_F(qmxHTTPWebViewHostileTest, AForeignScriptWaitingInAConfirmGetsNothingOfTheLocalPageAfterIt) {
   LoopbackHttpServer evil([&](const LoopbackHttpServer::Request&) {
     // Goes back to the application's page, waits in a dialog while it loads, then tries it.
