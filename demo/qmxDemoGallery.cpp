@@ -1,6 +1,9 @@
 #include "demo/qmxDemoGallery.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
@@ -26,7 +29,8 @@ platform::Environment deviceEnvironment(bool pad) {
   e.deviceModel = e.deviceName = pad ? "iPad" : "iPhone";
   e.systemVersion = "9.0";
   e.screenSize = pad ? platform::Size{768, 1024} : platform::Size{320, 568};
-  e.screenScale = pad ? 1 : 2;
+  // Both at the device scale of 2, so that text and lines are as sharp on tablets as on phones.
+  e.screenScale = 2;
   e.statusBarHeight = 20;
   return e;
 }
@@ -48,9 +52,10 @@ std::shared_ptr<platform::Window> makeStatusBar(const platform::Environment& env
   bar->setWindowLevel(platform::kWindowLevelStatusBar);
   bar->setBackgroundColor(qmxThemeBackgroundColorTitle());
   const double w = frame.width();
-  bar->addSubview(statusLabel("QMX 4G", Rect(6, 2, 100, 16), platform::TextAlignment::Left, false));
-  bar->addSubview(statusLabel("9:41", Rect(w / 2 - 40, 2, 80, 16), platform::TextAlignment::Center, true));
-  bar->addSubview(statusLabel("100%", Rect(w - 106, 2, 100, 16), platform::TextAlignment::Right, false));
+  const double h = frame.height();
+  bar->addSubview(statusLabel("QMX 4G", Rect(6, 0, 100, h), platform::TextAlignment::Left, false));
+  bar->addSubview(statusLabel("9:41", Rect(w / 2 - 40, 0, 80, h), platform::TextAlignment::Center, true));
+  bar->addSubview(statusLabel("100%", Rect(w - 106, 0, 100, h), platform::TextAlignment::Right, false));
   return bar;
 }
 
@@ -68,34 +73,94 @@ std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
-std::string indexHtml(const std::vector<qmxDemoGallery::Entry>& entries) {
+// The id of a component's section: its class name, with anything but letters and digits
+// made a "-" so that it stays a plain fragment.
+std::string anchorOf(const std::string& className) {
+  std::string id = "c-";
+  for (char c : className) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return id;
+}
+
+const char* skinName(int skin) { return skin == 0 ? "black" : "white"; }
+
+// Widths of the pictures on the overview, in CSS pixels: small enough that the states of
+// a component and both skins stand next to each other; each links to the full picture.
+constexpr int kPhoneThumbWidth = 150;
+constexpr int kTabletThumbWidth = 210;
+
+}  // namespace
+
+std::string qmxDemoGallery::indexHtml() {
+  // Components in the order of their entries, each with its states in that order.
+  std::vector<std::pair<std::string, std::vector<const Entry*>>> components;
+  for (const auto& entry : entries()) {
+    auto it = std::find_if(components.begin(), components.end(),
+                           [&](const auto& c) { return c.first == entry.className; });
+    if (it == components.end()) it = components.insert(components.end(), {entry.className, {}});
+    it->second.push_back(&entry);
+  }
+
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width\">\n"
       "<title>Screen components</title>\n<style>\n"
       "body { font-family: sans-serif; background: #e6e7ea; color: #222; margin: 24px; }\n"
-      "h1 { font-size: 22px; } h2 { font-size: 17px; margin: 28px 0 10px; }\n"
-      ".row { display: flex; flex-wrap: wrap; gap: 18px; align-items: flex-start; }\n"
-      "figure { margin: 0; background: #fff; padding: 8px; border-radius: 6px; box-shadow: 0 1px 3px #0003; }\n"
-      "figcaption { font: 12px monospace; margin-top: 6px; text-align: center; }\n"
-      "img.phone { width: 260px; } img.tablet { width: 330px; }\n"
-      "</style>\n</head>\n<body>\n<h1>Screen components: black skin (0) and white skin (1), phone and tablet</h1>\n";
-  for (const auto& entry : entries) {
-    std::string title = entry.className + (entry.state.empty() ? "" : " (" + entry.state + ")");
-    html += "<section>\n<h2>" + htmlEscaped(title) + "</h2>\n<div class=\"row\">\n";
-    for (const auto& device : qmxDemoGallery::devices()) {
-      for (int skin : qmxDemoGallery::kSkins) {
-        const std::string name = htmlEscaped(qmxDemoGallery::fileName(entry, skin, device));
-        html += "<figure><img class=\"" + device.name + "\" src=\"" + name + "\" alt=\"" + name +
-                "\"><figcaption>" + name + "</figcaption></figure>\n";
+      "h1 { font-size: 22px; margin: 0 0 6px; } h2 { font-size: 18px; margin: 0 0 10px; }\n"
+      "p.note { margin: 0 0 16px; color: #555; }\n"
+      "nav { background: #fff; border-radius: 6px; padding: 10px 16px; box-shadow: 0 1px 3px #0003; }\n"
+      "nav ol { columns: 4 220px; margin: 8px 0; padding-left: 24px; }\n"
+      "nav li { margin: 2px 0; } nav .count { color: #777; font-size: 12px; }\n"
+      "section { background: #fff; border-radius: 6px; padding: 12px 16px; margin: 24px 0; "
+      "box-shadow: 0 1px 3px #0003; }\n"
+      ".scroll { overflow-x: auto; }\n"
+      "table { border-collapse: collapse; }\n"
+      "th, td { border: 1px solid #d4d6da; padding: 6px 8px; vertical-align: top; text-align: center; }\n"
+      "thead th { background: #f2f3f5; font: 600 13px monospace; }\n"
+      "tbody th { background: #f2f3f5; font-size: 13px; white-space: nowrap; }\n"
+      "figure { display: inline-block; margin: 0 2px; }\n"
+      "figcaption { font-size: 11px; color: #555; margin-top: 2px; }\n"
+      "img { display: block; height: auto; border: 1px solid #bbb; }\n"
+      "img.phone { width: " + std::to_string(kPhoneThumbWidth) + "px; }\n"
+      "img.tablet { width: " + std::to_string(kTabletThumbWidth) + "px; }\n"
+      "a.top { float: right; font-size: 12px; }\n"
+      "</style>\n</head>\n<body>\n"
+      "<h1 id=\"contents\">Screen components</h1>\n"
+      "<p class=\"note\">Each component with its states side by side; in each cell the black skin (0) "
+      "next to the white skin (1), phones above tablets. A picture links to its full size.</p>\n"
+      "<nav>\n<strong>Contents</strong>\n<ol>\n";
+  for (const auto& [className, states] : components) {
+    html += "<li><a href=\"#" + anchorOf(className) + "\">" + htmlEscaped(className) + "</a>";
+    if (states.size() > 1) html += " <span class=\"count\">" + std::to_string(states.size()) + " states</span>";
+    html += "</li>\n";
+  }
+  html += "</ol>\n</nav>\n";
+
+  for (const auto& [className, states] : components) {
+    html += "<section id=\"" + anchorOf(className) + "\">\n<a class=\"top\" href=\"#contents\">contents</a>\n<h2>" +
+            htmlEscaped(className) + "</h2>\n<div class=\"scroll\">\n<table>\n<thead><tr><th></th>";
+    for (const Entry* entry : states)
+      html += "<th>" + htmlEscaped(entry->state.empty() ? std::string("(default)") : entry->state) + "</th>";
+    html += "</tr></thead>\n<tbody>\n";
+    for (const auto& device : devices()) {
+      html += "<tr><th scope=\"row\">" + htmlEscaped(device.name) + "</th>";
+      for (const Entry* entry : states) {
+        html += "<td>";
+        for (int skin : kSkins) {
+          const std::string name = htmlEscaped(fileName(*entry, skin, device));
+          html += "<figure><a href=\"" + name + "\"><img class=\"" + htmlEscaped(device.name) + "\" src=\"" + name +
+                  "\" alt=\"" + name + "\" title=\"" + name + "\" loading=\"lazy\"></a><figcaption>" +
+                  std::to_string(skin) + " " + skinName(skin) + "</figcaption></figure>";
+        }
+        html += "</td>";
       }
+      html += "</tr>\n";
     }
-    html += "</div>\n</section>\n";
+    html += "</tbody>\n</table>\n</div>\n</section>\n";
   }
   html += "</body>\n</html>\n";
   return html;
 }
 
-}  // namespace
 
 const std::vector<qmxDemoGallery::Entry>& qmxDemoGallery::entries() {
   static const std::vector<Entry> all = [] {
@@ -223,7 +288,7 @@ std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::stri
     }
   }
   const std::string index = platform::FileUtil::join(folder, "index.html");
-  if (!platform::FileUtil::writeAtomically(index, indexHtml(entries()), 0644)) {
+  if (!platform::FileUtil::writeAtomically(index, indexHtml(), 0644)) {
     error = "cannot write " + index;
     return std::nullopt;
   }

@@ -2,7 +2,8 @@
 // The gallery: every screen component that has an entry, rendered in the black skin (0)
 // and the white skin (1) at phone and tablet sizes, to
 //   DIR/<class>[-<state>]-<skin>-<phone|tablet>.png
-// with DIR/index.html showing them side by side with their names. It needs no broker.
+// with DIR/index.html, an overview of them (see indexHtml). Both devices are drawn at the
+// device scale of 2. It needs no broker.
 // Each picture shows every visible window in level order, so what lies over the
 // application (banners, overlays, keyboards) shows too; a status bar lies over every
 // screen, as on the device.
@@ -75,6 +76,12 @@ class qmxDemoGallery {
   static void draw(platform::Context& context);
   // The picture of one entry, at the device's scale.
   static std::shared_ptr<platform::Image> render(const Entry& entry, int skin, const Device& device);
+
+  // The overview page of the pictures: a contents list linking to one section per component,
+  // which shows the component's states side by side, phone above tablet, both skins next to
+  // each other in every cell; the pictures are shown small and link to the full ones.
+  // Static HTML with its style inline, no scripts.
+  static std::string indexHtml();
 
   // Writes every picture and index.html into `folder` (made when missing); the file names
   // written, or nothing with a reason.

@@ -302,8 +302,17 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
       if (style.alignment == TextAlignment::Center) x += (r.width() - w) / 2;
       if (style.alignment == TextAlignment::Right) x += r.width() - w;
     }
+    // The first line draws whole even where the rectangle is lower than it, as the
+    // platform's text drawing does: a rectangle sized by the point size of the font would
+    // otherwise cut off the lower part of every glyph.
+    double clipHeight = r.height();
+    if (PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0)) {
+      PangoRectangle logical{};
+      pango_layout_line_get_extents(first, nullptr, &logical);
+      clipHeight = std::max(clipHeight, static_cast<double>(logical.height) / PANGO_SCALE);
+    }
     cairo_save(cr_);
-    cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), clipHeight);
     cairo_clip(cr_);
     cairosupport::setSource(cr_, style.color);
     cairo_move_to(cr_, x, r.minY());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/ui/TextMeasurer.h"
 
@@ -9,28 +10,54 @@ namespace platform {
 
 namespace {
 
-bool containsNoCase(const std::string& text, std::string_view part) {
+bool containsNoCase(std::string_view text, std::string_view part) {
   auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   });
   return it != text.end();
 }
 
-// Families chosen by the kind of face the system's name asks for.
-std::string familiesFor(const std::string& name) {
-  static const char* const kMono[] = {"Courier", "Menlo", "Mono"};
-  static const char* const kSerif[] = {"Times", "Georgia", "Serif", "Songti", "STSong"};
-  static const char* const kChinese[] = {"Heiti", "PingFang", "STXihei", "Hiragino", "WenQuanYi"};
-  for (const char* part : kMono)
-    if (containsNoCase(name, part)) return "DejaVu Sans Mono,WenQuanYi Micro Hei Mono";
-  for (const char* part : kSerif)
-    if (containsNoCase(name, part)) return "DejaVu Serif,WenQuanYi Micro Hei";
-  for (const char* part : kChinese)
-    if (containsNoCase(name, part)) return "WenQuanYi Micro Hei,DejaVu Sans";
-  return "DejaVu Sans,WenQuanYi Micro Hei";
+constexpr const char* kSystemFamilies = "Noto Sans CJK SC,DejaVu Sans";
+
+// The one table from the names the system and its pages use to the families we draw with:
+// the first row whose part the name contains wins; a name no row knows is the system font.
+// Monospaced parts come before "Sans" ("Noto Sans Mono"), and "Sans" before the serif
+// parts ("Microsoft Sans Serif").
+// Each list names a Noto CJK face for Chinese, so fontconfig never has to guess one.
+struct FamilyRule {
+  std::string_view part;
+  const char* families;
+};
+constexpr FamilyRule kFamilyRules[] = {
+    // The system font and the sans faces of the system and of pages, first: most names are these.
+    {"Helvetica", kSystemFamilies},
+    {"Arial", kSystemFamilies},
+    {"PingFang", kSystemFamilies},
+    {"Heiti", kSystemFamilies},
+    {"STXihei", kSystemFamilies},
+    {"Hiragino", kSystemFamilies},
+    {"Courier", "DejaVu Sans Mono,Noto Sans Mono CJK SC"},
+    {"Menlo", "DejaVu Sans Mono,Noto Sans Mono CJK SC"},
+    {"Monaco", "DejaVu Sans Mono,Noto Sans Mono CJK SC"},
+    {"Consolas", "DejaVu Sans Mono,Noto Sans Mono CJK SC"},
+    {"Mono", "DejaVu Sans Mono,Noto Sans Mono CJK SC"},
+    {"Sans", kSystemFamilies},
+    {"Times", "DejaVu Serif,Noto Serif CJK SC"},
+    {"Georgia", "DejaVu Serif,Noto Serif CJK SC"},
+    {"Serif", "DejaVu Serif,Noto Serif CJK SC"},
+    {"Songti", "DejaVu Serif,Noto Serif CJK SC"},
+    {"STSong", "DejaVu Serif,Noto Serif CJK SC"},
+};
+
+const char* familiesFor(std::string_view name) {
+  for (const FamilyRule& rule : kFamilyRules)
+    if (containsNoCase(name, rule.part)) return rule.families;
+  return kSystemFamilies;
 }
 
 }  // namespace
+
+const char* Font::systemFamilies() { return kSystemFamilies; }
 
 Font Font::systemFont(double size) { return named("HelveticaNeue", size); }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Font: a font by the system's name and a point size. The system's names
-// ("HelveticaNeue", "HelveticaNeue-Bold", "Helvetica", "STHeitiSC-Light", ...) are
-// mapped to the fonts every machine of ours has: DejaVu for Latin text and
-// WenQuanYi Micro Hei for Chinese, with fontconfig falling back for anything else.
-// So text measures and draws the same everywhere.
+// ("HelveticaNeue", "HelveticaNeue-Bold", "Helvetica", "Arial", "PingFangSC-Regular",
+// "STHeitiSC-Light", ...) are mapped, in one table, to the fonts every machine of ours
+// has: Noto Sans CJK SC stands in for the system font (Latin, digits and Chinese in one
+// current face), DejaVu Sans Mono and DejaVu Serif for monospaced and serif names, each
+// with its Noto CJK companion for Chinese. So text measures and draws the same everywhere.
 
 #include <string>
 
@@ -16,16 +17,19 @@ class Font {
 
   static Font systemFont(double size);
   static Font boldSystemFont(double size);
-  // Any name gives a font: an unknown name draws with the fallback family.
+  // Any name gives a font: an unknown name draws with the system font's families.
   // An empty name gives the system font.
   static Font named(const std::string& name, double size);
+
+  // The families the system font draws with, first choice first.
+  static const char* systemFamilies();
 
   // The name as given.
   const std::string& fontName() const { return name_; }
   double pointSize() const { return size_; }
   bool isBold() const { return bold_; }
   bool isItalic() const { return italic_; }
-  // The families to draw with, first choice first ("DejaVu Sans,WenQuanYi Micro Hei").
+  // The families to draw with, first choice first ("Noto Sans CJK SC,DejaVu Sans").
   const std::string& familyList() const { return families_; }
   Font withSize(double size) const;
   // The height of one line of text, by the installed text measurer.
@@ -38,7 +42,7 @@ class Font {
   double size_ = 17;
   bool bold_ = false;
   bool italic_ = false;
-  std::string families_ = "DejaVu Sans,WenQuanYi Micro Hei";
+  std::string families_ = systemFamilies();
 };
 
 }  // namespace platform

@@ -74,6 +74,8 @@ Rect Label::textRectIn(const Rect& bounds, const Font& font) const {
   const auto measurer = TextMeasurer::current();
   double height = 0;
   if (numberOfLines_ == 1) {
+    // A line higher than the label stays centred on it, as on the device, its overflow
+    // shared above and below and clipped with the drawing: held to the bounds it would sink.
     height = measurer->sizeOfLine(text_, font).height;
   } else {
     double maxHeight = bounds.size.height;
@@ -82,8 +84,8 @@ Rect Label::textRectIn(const Rect& bounds, const Font& font) const {
     if (numberOfLines_ > 0)
       maxHeight = std::min(maxHeight, numberOfLines_ * std::max(measurer->lineHeight(font), measurer->sizeOfLine(text_, font).height));
     height = measurer->sizeWrapped(text_, font, bounds.size.width, lineBreakMode_, maxHeight).height;
+    height = std::min(height, bounds.size.height);
   }
-  height = std::min(height, bounds.size.height);
   return Rect(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
 }
 

@@ -44,8 +44,9 @@ class Label : public View {
 
   // The font the text is drawn with (smaller than font() when it is shrunk to fit).
   Font drawnFont() const;
-  // Where the text goes: the full width, as high as the text (at most the bounds),
-  // centred vertically.
+  // Where the text goes: the full width, as high as the text, centred vertically. Lines
+  // of a text of several lines are whole lines that fit the bounds; a single line may be
+  // higher than the bounds (its drawing is clipped to them).
   Rect textRectForBounds(const Rect& bounds) const;
   TextStyle textStyle() const;
 

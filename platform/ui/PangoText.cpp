@@ -73,7 +73,12 @@ PangoContext* newContext() {
   return context;
 }
 
-void applyFontOptions(PangoContext* context) { pango_cairo_context_set_font_options(context, sharedFontOptions()); }
+void applyFontOptions(PangoContext* context) {
+  pango_cairo_context_set_font_options(context, sharedFontOptions());
+  // Glyphs at the font's own advances: rounded to whole points each, small text spreads
+  // (a 12-point digit of 6.66 takes 7) and widths stop following the font.
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
 
 FontDescriptions::~FontDescriptions() { clear(); }
 

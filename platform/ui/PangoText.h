@@ -1,7 +1,8 @@
 #pragma once
 // Pango set-up shared by the Pango measurer and the Cairo context, so that text
 // measures exactly as it is drawn: one font map, the same font options (metrics
-// not hinted, so sizes do not depend on the drawing scale), one layout recipe.
+// not hinted and glyph positions not rounded, so sizes do not depend on the drawing
+// scale and follow the font's own advances), one layout recipe.
 // Pango objects are not thread-safe: every use holds lock().
 // Internal to the screen layer; only its .cpp files include this.
 

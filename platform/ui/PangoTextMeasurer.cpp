@@ -53,6 +53,25 @@ int PangoTextMeasurer::missingGlyphs(std::string_view text, const Font& font) {
   return missing;
 }
 
+std::vector<std::string> PangoTextMeasurer::drawingFamilies(std::string_view text, const Font& font) {
+  if (text.empty()) return {};
+  return withLayout(text, font, 0, LineBreakMode::Clip, 0, [](PangoLayout* layout) {
+    std::vector<std::string> families;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+      for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+        const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+        if (item == nullptr || item->analysis.font == nullptr) continue;
+        PangoFontDescription* described = pango_font_describe(item->analysis.font);
+        const char* family = pango_font_description_get_family(described);
+        if (family != nullptr && std::find(families.begin(), families.end(), family) == families.end())
+          families.emplace_back(family);
+        pango_font_description_free(described);
+      }
+    }
+    return families;
+  });
+}
+
 Size PangoTextMeasurer::sizeOfLine(std::string_view text, const Font& font) const {
   if (text.empty()) return {};
   // Labels measure the same few texts on every layout pass (a grid cell shrinking its text

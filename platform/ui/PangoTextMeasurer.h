@@ -2,6 +2,9 @@
 // PangoTextMeasurer: measures text with Pango and the fonts of the machine, in the
 // same way the Cairo context lays it out for drawing. The default measurer.
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -20,6 +23,9 @@ class PangoTextMeasurer : public TextMeasurer {
   // How many characters of the text no installed font has a glyph for (they would draw
   // as boxes): 0 when every character draws. Line breaks are no characters to draw.
   static int missingGlyphs(std::string_view text, const Font& font);
+  // The families of the fonts that draw the text, in the order of its runs, each once:
+  // which installed font fontconfig really chose for the font's family list.
+  static std::vector<std::string> drawingFamilies(std::string_view text, const Font& font);
 };
 
 }  // namespace platform

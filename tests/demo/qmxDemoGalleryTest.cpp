@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
@@ -241,6 +243,74 @@ TEST_F(qmxDemoGalleryTest, EveryEntryRendersAndChineseTextDrawsAsGlyphs) {
           }
         EXPECT_EQ(transparent, 0);
         EXPECT_GT(colours.size(), 20u);
+      }
+    }
+  }
+}
+
+TEST_F(qmxDemoGalleryTest, TabletsAreDrawnAtTheDeviceScaleOfTwoLikePhones) {
+  // Text on a tablet picture is as sharp as on a phone one: 768 x 1024 points, 2 pixels each.
+  const auto& entry = qmxDemoGallery::entries().front();
+  const auto picture = qmxDemoGallery::render(entry, 1, device("tablet"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 1536);
+  EXPECT_EQ(picture->pixelHeight(), 2048);
+  EXPECT_EQ(picture->scale(), 2);
+}
+
+// The index is an overview: a contents list linking to one section per component; in a
+// section the states stand side by side (one column each), the devices one row each, and
+// in every cell the two skins next to each other; each small picture links to the full one.
+TEST(qmxDemoGalleryIndexTest, IsAnOverviewWithContentsAndEveryPictureInItsComponentsSection) {
+  const std::string html = qmxDemoGallery::indexHtml();
+  EXPECT_EQ(html.find("<script"), std::string::npos) << "a static page";
+  EXPECT_NE(html.find("<style>"), std::string::npos);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+
+  std::vector<std::string> classes;
+  for (const auto& e : qmxDemoGallery::entries())
+    if (std::find(classes.begin(), classes.end(), e.className) == classes.end()) classes.push_back(e.className);
+  const size_t firstSection = html.find("<section");
+  ASSERT_NE(firstSection, std::string::npos);
+  size_t previous = 0;
+  for (size_t i = 0; i < classes.size(); ++i) {
+    const std::string& className = classes[i];
+    SCOPED_TRACE(className);
+    const std::string anchor = "c-" + className;
+    const size_t link = html.find("<a href=\"#" + anchor + "\">" + className + "</a>");
+    ASSERT_NE(link, std::string::npos);
+    EXPECT_LT(link, firstSection) << "the contents come first";
+    const std::string sectionTag = "<section id=\"" + anchor + "\">";
+    const size_t section = html.find(sectionTag);
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(html.find("id=\"" + anchor + "\"", section + sectionTag.size()), std::string::npos) << "one section each";
+    EXPECT_GT(section, previous) << "sections in the order of the entries";
+    previous = section;
+    const size_t end = std::min(html.find("</section>", section), html.size());
+
+    // The states' columns, in the order of the entries.
+    std::vector<std::string> states;
+    for (const auto& e : qmxDemoGallery::entries())
+      if (e.className == className) states.push_back(e.state.empty() ? "(default)" : e.state);
+    size_t at = section;
+    for (const std::string& state : states) {
+      at = html.find("<th>" + state + "</th>", at);
+      ASSERT_LT(at, end) << state;
+    }
+    // Each device's row holds, state by state, skin 0 and then skin 1 of that state.
+    for (const auto& dev : qmxDemoGallery::devices()) {
+      size_t row = html.find("<th scope=\"row\">" + dev.name + "</th>", section);
+      ASSERT_LT(row, end) << dev.name;
+      for (const auto& e : qmxDemoGallery::entries()) {
+        if (e.className != className) continue;
+        for (int skin : qmxDemoGallery::kSkins) {
+          const std::string name = qmxDemoGallery::fileName(e, skin, dev);
+          const size_t picture = html.find("<a href=\"" + name + "\"><img class=\"" + dev.name + "\" src=\"" + name + "\"", row);
+          ASSERT_LT(picture, end) << name;
+          EXPECT_EQ(html.find("</tr>", row), html.find("</tr>", picture)) << name << " in the " << dev.name << " row";
+          EXPECT_EQ(html.find("<figure>", row + 1), html.rfind("<figure>", picture)) << name << " next in its row";
+          row = picture;
+        }
       }
     }
   }

@@ -89,6 +89,36 @@ TEST(CairoContextTest, TextStaysInItsRectangleAndImagesScale) {
   EXPECT_EQ(CairoContext(Size{0, 10}).image(), nullptr);
 }
 
+// A rectangle lower than the line (sized by the point size, as many bars do) still shows
+// the whole first line; lines after it stay inside the rectangle.
+TEST(CairoContextTest, TheFirstLineDrawsWholeBelowALowRectangle) {
+  const auto inkRows = [](const Image& image, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y) {
+      bool ink = false;
+      for (int x = 0; x < image.pixelWidth(); ++x) ink = ink || image.pixelAt(x, y).a > 0;
+      rows += ink ? 1 : 0;
+    }
+    return rows;
+  };
+  TextStyle style;
+  style.font = Font::systemFont(20);  // a line of 29 points
+  style.numberOfLines = 1;
+  CairoContext low(Size{100, 60}, 1);
+  low.drawText("系统", Rect(0, 0, 100, 20), style);
+  ASSERT_TRUE(low.image());
+  EXPECT_GT(inkRows(*low.image(), 20, 29), 3) << "the glyphs' lower part below the rectangle";
+  EXPECT_EQ(inkRows(*low.image(), 29, 60), 0);
+
+  style.numberOfLines = 0;
+  style.lineBreakMode = LineBreakMode::CharWrap;
+  CairoContext wrapped(Size{100, 60}, 1);
+  wrapped.drawText("系统提示", Rect(0, 0, 45, 31), style);  // two lines of two
+  ASSERT_TRUE(wrapped.image());
+  EXPECT_GT(inkRows(*wrapped.image(), 0, 29), 10);
+  EXPECT_EQ(inkRows(*wrapped.image(), 31, 60), 0) << "the second line is cut at the rectangle";
+}
+
 // The context lays out text after text in one Pango layout: nothing one text sets (runs,
 // a wrap width, an ellipsis, a line count, an alignment, another scale) may carry over to
 // the next. Each text, drawn after all the others in one context, must come out pixel for

@@ -53,6 +53,19 @@ TEST_F(LabelTest, DrawsItsTextCentredVertically) {
   EXPECT_EQ(l->textRectForBounds(l->bounds()), Rect(0, 3, 30, 24)) << "whole lines that fit the bounds";
 }
 
+TEST_F(LabelTest, OneLineHigherThanTheLabelStaysCentredAndClipped) {
+  // A 12-high line in a label 8 high: drawn from the label's top it would sink by 2 and lose
+  // its lower part; centred, it overflows by 2 above and below, clipped to the label.
+  auto l = label(Rect(10, 20, 100, 8), "系统提示", 1);
+  RecordingContext context;
+  drawViewTree(*l, context);
+  const auto texts = context.operationsOf(RecordingContext::Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rect, Rect(0, -2, 100, 12));
+  EXPECT_EQ(texts[0].clip, Rect(0, 0, 100, 8));
+  EXPECT_EQ(l->textRectForBounds(Rect(0, 0, 100, 4)), Rect(0, -4, 100, 12));
+}
+
 TEST_F(LabelTest, ShrinksOneLineToFitWhenAsked) {
   auto l = label(Rect(0, 0, 50, 20), "abcdefghijklmnopqrst", 1);  // 100 wide at 10 points
   EXPECT_EQ(l->drawnFont().pointSize(), 10);

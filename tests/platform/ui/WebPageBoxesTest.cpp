@@ -1,7 +1,8 @@
 // The web view lays pages out as a browser does: the boxes of a page's elements with an id
 // match headless Chromium's for the same page, at the same width, within a few pixels.
-// Both sides use the fonts of this machine (DejaVu for Latin text, WenQuanYi Micro Hei for
-// Chinese), so text measures alike.
+// Both sides use the same fonts of this machine (a page's sans-serif text in Noto Sans CJK
+// SC, monospace and serif in DejaVu; Chromium gets the sans-serif face through its fontconfig
+// file), so text measures alike.
 
 #include <gtest/gtest.h>
 
