@@ -117,18 +117,23 @@ std::pair<double, double> chromiumTimes(const std::string& html) {
 bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 
 // Opening the large page: parsing, its script (the fill), styles and the first layout.
-void BM_OpenLargePage(benchmark::State& state) {
-  const std::string html = page(2000, true);
-  state.counters["bytes"] = static_cast<double>(html.size());
+// Opens `html` once per iteration; closing the page is not part of opening it (Chromium's
+// time does not count it either).
+void openEachIteration(benchmark::State& state, const std::string& html) {
   for (auto _ : state) {
     auto view = openPage(html);
     if (!view) return state.SkipWithError("the page did not load");
     benchmark::DoNotOptimize(view->contentSize(kWidth));
-    // Closing the page is not part of opening it (Chromium's time does not count it either).
     state.PauseTiming();
     view.reset();
     state.ResumeTiming();
   }
+}
+
+void BM_OpenLargePage(benchmark::State& state) {
+  const std::string html = page(2000, true);
+  state.counters["bytes"] = static_cast<double>(html.size());
+  openEachIteration(state, html);
 }
 BENCHMARK(BM_OpenLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -137,14 +142,7 @@ BENCHMARK(BM_OpenLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OpenLargePageAgain(benchmark::State& state) {
   const std::string html = page(2000, true);
   if (!openPage(html)) return state.SkipWithError("the page did not load");
-  for (auto _ : state) {
-    auto view = openPage(html);
-    if (!view) return state.SkipWithError("the page did not load");
-    benchmark::DoNotOptimize(view->contentSize(kWidth));
-    state.PauseTiming();
-    view.reset();
-    state.ResumeTiming();
-  }
+  openEachIteration(state, html);
 }
 BENCHMARK(BM_OpenLargePageAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 

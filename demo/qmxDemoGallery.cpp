@@ -1,4 +1,5 @@
 #include "demo/qmxDemoGallery.h"
+#include "demo/qmxDemoHtml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,19 +60,7 @@ std::shared_ptr<platform::Window> makeStatusBar(const platform::Environment& env
   return bar;
 }
 
-std::string htmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string htmlEscaped(const std::string& text) { return qmxDemoHtmlEscaped(text); }
 
 // The id of a component's section: its class name, with anything but letters and digits
 // made a "-" so that it stays a plain fragment.

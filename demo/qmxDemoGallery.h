@@ -28,6 +28,7 @@
 namespace platform {
 class Context;
 class Object;
+class TabBarItem;
 class View;
 class Window;
 }  // namespace platform
@@ -62,6 +63,8 @@ class qmxDemoGallery {
 
   static const std::vector<Entry>& entries();
   static const std::vector<Device>& devices();
+  // The tab items of the loaded tab-bar profile's pages, with their names and both icons.
+  static std::vector<std::shared_ptr<platform::TabBarItem>> profileTabItems();
   // "<class>[-<state>]-<skin>-<device>.png"
   static std::string fileName(const Entry& entry, int skin, const Device& device);
 

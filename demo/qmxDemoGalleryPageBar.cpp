@@ -52,21 +52,6 @@ void buildPageBar(View& root, int status) {
   bar->setFrame(Rect(0, page->bounds().height() - height, page->bounds().width(), height));
 }
 
-// The tab items of the profile's pages, with their names and both icons.
-std::vector<std::shared_ptr<platform::TabBarItem>> tabItems() {
-  std::vector<std::shared_ptr<platform::TabBarItem>> items;
-  for (const auto& page : g_pQMXTabBarProfile->ayTabBarItem()) {
-    auto item = CreateTabBarItem(*page);
-    item->setTitle(page->nsPageName());
-    item->setUnselectedImage(page->ImgNormal());
-    if (!item->selectedImage()) {
-      const std::string& normal = page->nsImgNormal();
-      item->setSelectedImage(imageQmxNamed(normal.substr(0, normal.find('.')) + "_sel.png"));
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
 
 class TabOwner : public platform::Object, public UITabBarDelegateEx {
  public:
@@ -84,7 +69,7 @@ void buildTabBar(View& root, qmxDemoGallery::Scene& scene, bool bouncing) {
   if (platform::Environment::current().isPad()) g_pQMXTabBarProfile->setNFixedIconWidth(static_cast<int>(w / 5));
   auto bar = View::create<QMXUITabBar>(Rect(0, page->bounds().height() - height, page->bounds().width(), height));
   page->addSubview(bar);
-  bar->SetItemList(tabItems());
+  bar->SetItemList(qmxDemoGallery::profileTabItems());
   bar->ChangeSelect(1);
   if (bouncing) {
     auto owner = std::make_shared<TabOwner>();
@@ -111,4 +96,19 @@ void qmxDemoGallery::addPageBarEntries(std::vector<Entry>& entries) {
   entries.push_back(Entry{"QMXUIToolBarView", "status", [](View& root, Scene&) { buildPageBar(root, 2); }});
   entries.push_back(Entry{"QMXUITabBar", "", [](View& root, Scene& s) { buildTabBar(root, s, false); }});
   entries.push_back(Entry{"QMXUITabBar", "bounce", [](View& root, Scene& s) { buildTabBar(root, s, true); }});
+}
+
+std::vector<std::shared_ptr<platform::TabBarItem>> qmxDemoGallery::profileTabItems() {
+  std::vector<std::shared_ptr<platform::TabBarItem>> items;
+  for (const auto& page : g_pQMXTabBarProfile->ayTabBarItem()) {
+    auto item = CreateTabBarItem(*page);
+    item->setTitle(page->nsPageName());
+    item->setUnselectedImage(page->ImgNormal());
+    if (!item->selectedImage()) {
+      const std::string& normal = page->nsImgNormal();
+      item->setSelectedImage(imageQmxNamed(normal.substr(0, normal.find('.')) + "_sel.png"));
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
 }

@@ -1,4 +1,5 @@
 #include "demo/qmxDemoSession.h"
+#include "demo/qmxDemoHtml.h"
 
 #include <filesystem>
 #include <system_error>
@@ -143,19 +144,7 @@ bool closeMessageBox() {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string htmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string htmlEscaped(const std::string& text) { return qmxDemoHtmlEscaped(text); }
 
 }  // namespace
 

@@ -159,20 +159,7 @@ class TryScreen : public platform::Object,
   const qmxDemoDesktopWindow* desktop = nullptr;
 };
 
-std::vector<std::shared_ptr<platform::TabBarItem>> tabItems() {
-  std::vector<std::shared_ptr<platform::TabBarItem>> items;
-  for (const auto& page : g_pQMXTabBarProfile->ayTabBarItem()) {
-    auto item = CreateTabBarItem(*page);
-    item->setTitle(page->nsPageName());
-    item->setUnselectedImage(page->ImgNormal());
-    if (!item->selectedImage()) {
-      const std::string& normal = page->nsImgNormal();
-      item->setSelectedImage(imageQmxNamed(normal.substr(0, normal.find('.')) + "_sel.png"));
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
+std::vector<std::shared_ptr<platform::TabBarItem>> tabItems() { return qmxDemoGallery::profileTabItems(); }
 
 // The key window with the bar and its pages.
 std::shared_ptr<platform::Window> build(TryScreen& screen, const std::shared_ptr<TryScreen>& owner) {
