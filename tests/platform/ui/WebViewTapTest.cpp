@@ -58,7 +58,7 @@ constexpr const char* kBody = R"HTML(<script>var hits = []; function hit(x) { hi
 <div id=box><a id=inbox href="/inbox">in a positioned box</a></div>
 <p><input id=field onfocus="hit('focus:field')" onclick="hit('field')"></p>
 <p><button id=off disabled onclick="hit('off')">switched off</button></p>
-<div style="width:220px"><a id=wrapped href="/wrapped">a link long enough to wrap onto a second line</a></div>
+<div style="width:220px"><a id=wrapped href="/wrapped">a link long enough to wrap,<br>then short</a></div>
 <p>The end.</p>)HTML";
 
 class WebViewTapTest : public testing::Test {
@@ -174,7 +174,7 @@ TEST_F(WebViewTapTest, ATapBesideAControlOrOnADisabledOneDoesNothing) {
       {moved.minX() - 10, moved.midY()},    // left of the link, on its line
       {moved.maxX() + 10, moved.midY()},    // right of it
       {cell.midX(), cell.maxY() + 8},       // below the button, in its cell
-      {wrapped.maxX() - 3, wrapped.maxY() - 3},  // inside the box around a wrapped link, beside its last line
+      {wrapped.maxX() - 3, wrapped.maxY() - 3},  // inside the box around a wrapped link, beside its short last line
       {laid.at("off").midX(), laid.at("off").midY()},  // a disabled button
   };
   for (const Point& p : kBeside) {
