@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Kestrum/base/qmxColorPrivate.h"
+#include "Vantel/forms/qmxUISwitch.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/bars/QMXTabBarProfile.h"
@@ -440,6 +441,7 @@ void qmxDemoScreens::showPage(uint32_t pageId) {
   QMXUIBaseView::OnCloseKeybord(this);
   for (const auto& [id, view] : pages_) view->setHidden(id != pageId);
   shownPage_ = pageId;
+  colourPageNames();
   if (pageId == kNewsPage && webView_ && !webLoaded_) {
     webLoaded_ = true;
     webView_->setWebURL(newsUrl_);
@@ -448,6 +450,24 @@ void qmxDemoScreens::showPage(uint32_t pageId) {
     const int position = pagePosition(pageId);
     const auto page = g_pQMXTabBarProfile && position >= 0 ? g_pQMXTabBarProfile->pageAt(position) : nullptr;
     pageShown_(page ? page->nsPageName() : platform::format("%d", static_cast<int>(pageId)));
+  }
+}
+
+// The bar writes its page names in one light grey, made for a dark bar; a profile that names
+// its own colours (the white skin's) gets them, the shown page's in its selected colour, so
+// the names stay readable on a light bar.
+void qmxDemoScreens::colourPageNames() {
+  if (!pageBar_ || !g_pQMXTabBarProfile) return;
+  const int plain = g_pQMXTabBarProfile->nDrawNameColor();
+  const int selected = g_pQMXTabBarProfile->nDrawNameColorSel();
+  if (plain < 0 && selected < 0) return;
+  const int shown = pagePosition(shownPage_);
+  for (int64_t k = 0;; ++k) {
+    const auto button = pageBar_->buttonAt(k);
+    if (!button) break;
+    auto name = std::dynamic_pointer_cast<platform::Label>(button->viewWithTag(button->tag() + 3072));
+    const int colour = k == shown && selected >= 0 ? selected : plain;
+    if (name && colour >= 0) name->setTextColor(colorWithRGBULong(static_cast<uint64_t>(colour)));
   }
 }
 

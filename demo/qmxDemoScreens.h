@@ -154,6 +154,7 @@ class qmxDemoScreens : public QMXUIBaseView,
   void buildTrade();
   void buildNews();
   void showPage(uint32_t pageId);
+  void colourPageNames();
   void selectBarPage(uint32_t pageId);
   void requestWindow(int64_t startPos);
   void showWindow(const qmxDemoQuoteList::Window& window);
