@@ -47,50 +47,163 @@ uint32_t premultiplied(const GifColorType& c) {
 
 }  // namespace
 
+namespace {
+
+// What the scan learns of one frame before any of it is decoded.
+struct FramePlan {
+  GifImageDesc desc{};
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  bool hasControl = false;
+};
+
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+// giflib keeps a copy of every frame descriptor read, growing its array one at a time;
+// frames are counted here instead, so the copy is let go at once (a file of many small
+// frames would cost time and memory growing with the square of their number).
+bool readImageDesc(GifFileType* gif) {
+  if (DGifGetImageDesc(gif) != GIF_OK) return false;
+  GifFreeSavedImages(gif);
+  gif->ImageCount = 0;
+  return true;
+}
+
+GifHandle openGif(ReadCursor& cursor) {
+  cursor.offset = 0;
+  int error = 0;
+  return GifHandle(DGifOpen(&cursor, readBytes, &error));
+}
+
+// Reads the sub-blocks of an extension; the graphic control one is kept in `plan`.
+bool readExtension(GifFileType* gif, FramePlan* plan) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+  if (plan && code == GRAPHICS_EXT_FUNC_CODE && block) {
+    plan->hasControl = DGifExtensionToGCB(block[0], block + 1, &plan->control) == GIF_OK;
+  }
+  while (block) {
+    if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+  }
+  return true;
+}
+
+// Walks the records without decoding any pixels: the frames' places and control blocks,
+// every size and count held to the caps before the caller decodes anything.
+std::optional<std::vector<FramePlan>> scan(GifFileType* gif, uint64_t canvasPixels) {
+  std::vector<FramePlan> plans;
+  FramePlan next;
+  uint64_t total = 0;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return std::nullopt;
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      if (!readExtension(gif, &next)) return std::nullopt;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) return std::nullopt;
+    if (plans.size() >= GifImage::kMaxFrames) return std::nullopt;
+    if (!readImageDesc(gif)) return std::nullopt;
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
+    if (!desc.ColorMap && !gif->SColorMap) return std::nullopt;
+    const uint64_t framePixels = uint64_t(desc.Width) * uint64_t(desc.Height);
+    if (framePixels > Image::kMaxPixels) return std::nullopt;
+    // Decoding reads the frame's own pixels and makes a whole picture of the canvas.
+    total += framePixels + canvasPixels;
+    if (total > GifImage::kMaxTotalPixels) return std::nullopt;
+    next.desc = desc;
+    next.desc.ColorMap = nullptr;
+    plans.push_back(next);
+    next = FramePlan{};
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return std::nullopt;
+    while (block) {
+      if (DGifGetCodeNext(gif, &block) != GIF_OK) return std::nullopt;
+    }
+  }
+  if (plans.empty()) return std::nullopt;
+  return plans;
+}
+
+// Rows of an interlaced frame come in four passes: every 8th from 0, every 8th from 4,
+// every 4th from 2, every 2nd from 1.
+std::vector<int> rowOrder(int height, bool interlaced) {
+  std::vector<int> rows;
+  rows.reserve(size_t(height));
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  static const int kStart[] = {0, 4, 2, 1};
+  static const int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
+}  // namespace
+
 std::optional<std::vector<GifFrame>> GifImage::decode(const Data& bytes, double scale) {
   if (bytes.size() < 6 || bytes.size() > Image::kMaxFileBytes) return std::nullopt;
   if (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0) return std::nullopt;
   if (scale <= 0) scale = 1;
   ReadCursor cursor{&bytes};
-  int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&cursor, readBytes, &error));
+  GifHandle gif = openGif(cursor);
   if (!gif) return std::nullopt;
   const int width = gif->SWidth;
   const int height = gif->SHeight;
   if (width <= 0 || height <= 0) return std::nullopt;
   const uint64_t canvasPixels = uint64_t(width) * uint64_t(height);
   if (canvasPixels > Image::kMaxPixels) return std::nullopt;
-  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount <= 0) return std::nullopt;
-  if (canvasPixels * uint64_t(gif->ImageCount) > kMaxTotalPixels) return std::nullopt;
+  const std::optional<std::vector<FramePlan>> plans = scan(gif.get(), canvasPixels);
+  if (!plans) return std::nullopt;
 
+  // The scan passed the caps: read the file again, decoding this time.
+  gif = openGif(cursor);
+  if (!gif) return std::nullopt;
   std::vector<uint32_t> canvas(canvasPixels, 0);
   std::vector<GifFrame> frames;
-  frames.reserve(static_cast<size_t>(gif->ImageCount));
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& saved = gif->SavedImages[i];
-    const GifImageDesc& desc = saved.ImageDesc;
-    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || !saved.RasterBits || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
-    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-    const bool hasControl = DGifSavedExtensionToGCB(gif.get(), i, &gcb) == GIF_OK;
+  frames.reserve(plans->size());
+  std::vector<GifPixelType> line;
+  while (frames.size() < plans->size()) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return std::nullopt;
+    if (type == EXTENSION_RECORD_TYPE) {
+      if (!readExtension(gif.get(), nullptr)) return std::nullopt;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE || !readImageDesc(gif.get())) return std::nullopt;
+    const FramePlan& plan = (*plans)[frames.size()];
+    const GifImageDesc& desc = plan.desc;
+    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+    if (!map) return std::nullopt;
+    const GraphicsControlBlock& gcb = plan.control;
 
     const std::vector<uint32_t> before = gcb.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint32_t>{};
-    // The frame's rectangle, held to the canvas.
+    // The frame's rectangle, held to the canvas; rows and columns outside are decoded and dropped.
     const int x0 = std::max(0, desc.Left), y0 = std::max(0, desc.Top);
     const int x1 = std::min(width, desc.Left + desc.Width), y1 = std::min(height, desc.Top + desc.Height);
-    for (int y = y0; y < y1; ++y) {
+    line.resize(size_t(desc.Width));
+    for (int row : rowOrder(desc.Height, desc.Interlace)) {
+      if (DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_OK) return std::nullopt;
+      const int y = desc.Top + row;
+      if (y < y0 || y >= y1) continue;
       for (int x = x0; x < x1; ++x) {
-        const int index = saved.RasterBits[size_t(y - desc.Top) * size_t(desc.Width) + size_t(x - desc.Left)];
+        const int index = line[size_t(x - desc.Left)];
         if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
         canvas[size_t(y) * size_t(width) + size_t(x)] = premultiplied(map->Colors[index]);
       }
     }
     std::shared_ptr<Image> image = Image::fromPixels(width, height, scale, canvas);
     if (!image) return std::nullopt;
-    frames.push_back({std::move(image), hasControl ? gcb.DelayTime / 100.0 : 0.0});
+    frames.push_back({std::move(image), plan.hasControl ? gcb.DelayTime / 100.0 : 0.0});
 
     if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = y0; y < y1; ++y) std::fill_n(canvas.begin() + y * width + x0, std::max(0, x1 - x0), 0u);
+      for (int y = y0; y < y1; ++y)
+        std::fill_n(canvas.begin() + ptrdiff_t(y) * width + x0, std::max(0, x1 - x0), 0u);
     } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
       canvas = before;
     }

@@ -3,7 +3,17 @@
 // frame is the whole picture as it shows at that point (earlier frames composed under it
 // and disposed of as the file asks), so a player only swaps images. Files are outside
 // input: anything that does not decode completely gives nothing, and sizes are checked
-// before pixels are made.
+// before pixels are made: the records are walked once without decoding (every frame's
+// size, the frame count and the pixels all frames will make, against the caps below and
+// Image::kMaxPixels), and only a file within them is read again and decoded.
+//
+// A GIF is a header, a screen descriptor (little-endian width and height of the canvas,
+// an optional global colour table) and then records until the trailer ';' (0x3B):
+//   '!' (0x21)  extension: a label byte, then sub-blocks (a length byte, that many bytes)
+//               ending with a 0 length; label 0xF9 is the control block of the next frame
+//               (disposal, transparent index, delay in hundredths of a second)
+//   ',' (0x2C)  frame: left, top, width, height (2 bytes each), flags (local colour
+//               table, interlace), the table, the LZW code size and the code sub-blocks
 
 #include <memory>
 #include <optional>
@@ -25,7 +35,10 @@ class GifImage {
  public:
   // Above this many pixels over all frames a file is refused (a small file can ask for
   // thousands of full-size frames).
+  // Counted per frame as its own pixels (decoded) plus the canvas's (the picture it makes).
   static constexpr uint64_t kMaxTotalPixels = 64ull << 20;
+  // Above this many frames a file is refused: each costs a picture however small it is.
+  static constexpr size_t kMaxFrames = 4096;
 
   GifImage() = delete;
 
