@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/core/FileUtil.h"
 #include "platform/ui/CairoSupport.h"
 #include "platform/ui/PangoText.h"
 
@@ -394,9 +395,15 @@ std::shared_ptr<Image> CairoContext::image() const {
   return cairosupport::imageFromSurface(surface_, scale_);
 }
 
+Data CairoContext::pngData() const {
+  if (!valid_) return {};
+  cairo_surface_flush(surface_);
+  return cairosupport::pngFromSurface(surface_);
+}
+
 bool CairoContext::writePNG(const std::string& path) const {
-  std::shared_ptr<Image> img = image();
-  return img && img->writePNG(path);
+  const Data png = pngData();
+  return !png.empty() && FileUtil::writeAtomically(path, std::span<const uint8_t>(png.data(), png.size()));
 }
 
 }  // namespace platform

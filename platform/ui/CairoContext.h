@@ -51,6 +51,10 @@ class CairoContext : public Context {
 
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
+  // What has been drawn so far as PNG bytes, encoded straight from the bitmap (no image
+  // made on the way); empty when invalid or encoding fails. The same bytes as
+  // image()->pngData().
+  Data pngData() const;
   bool writePNG(const std::string& path) const;
 
  private:

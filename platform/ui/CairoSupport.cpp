@@ -32,19 +32,43 @@ std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) 
   const int w = cairo_image_surface_get_width(surface);
   const int h = cairo_image_surface_get_height(surface);
   if (w <= 0 || h <= 0) return nullptr;
-  cairo_surface_t* argb = argbCopy(surface, w, h);
+  // A surface already in the image's form is read as it is; others are converted first.
+  const bool argb = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+  cairo_surface_t* source = argb ? cairo_surface_reference(surface) : argbCopy(surface, w, h);
   std::shared_ptr<Image> image;
-  if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const unsigned char* data = cairo_image_surface_get_data(argb);
-    const int stride = cairo_image_surface_get_stride(argb);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(w)], data + static_cast<ptrdiff_t>(y) * stride,
-                  static_cast<size_t>(w) * 4);
+  if (cairo_surface_status(source) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(source);
+    std::vector<uint32_t> pixels;
+    // Filled row by row: zeroing a whole picture first only to overwrite it cost as much
+    // as the copy.
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+      pixels.insert(pixels.end(), row, row + w);
+    }
     image = Image::fromPixels(w, h, scale, std::move(pixels));
   }
-  cairo_surface_destroy(argb);
+  cairo_surface_destroy(source);
   return image;
+}
+
+namespace {
+
+cairo_status_t appendChunk(void* closure, const unsigned char* bytes, unsigned int length) {
+  auto* out = static_cast<Data*>(closure);
+  out->insert(out->end(), bytes, bytes + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Data pngFromSurface(cairo_surface_t* surface) {
+  Data out;
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return out;
+  if (cairo_surface_write_to_png_stream(surface, appendChunk, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  return out;
 }
 
 void setSource(cairo_t* cr, const Color& color) {

@@ -15,6 +15,9 @@ namespace platform::cairosupport {
 cairo_surface_t* surfaceOver(const Image& image);
 // A copy of an image surface's pixels (any format) as an image; nothing on error.
 std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale);
+// An image surface as PNG bytes, encoded from its own pixels; empty when encoding fails.
+// The caller flushes a surface it has drawn on.
+Data pngFromSurface(cairo_surface_t* surface);
 // Paints with the colour; a pattern colour tiles its image at the image's scale.
 void setSource(cairo_t* cr, const Color& color);
 

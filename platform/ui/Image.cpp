@@ -45,11 +45,6 @@ cairo_status_t readChunk(void* closure, unsigned char* out, unsigned int length)
   return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t writeChunk(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<Data*>(closure)->insert(static_cast<Data*>(closure)->end(), bytes, bytes + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 std::mutex& namedMutex() {
   static std::mutex m;
   return m;
@@ -244,9 +239,8 @@ Image::Pixel Image::pixelAt(int x, int y) const {
 }
 
 Data Image::pngData() const {
-  Data out;
   cairo_surface_t* surface = cairosupport::surfaceOver(*this);
-  if (cairo_surface_write_to_png_stream(surface, writeChunk, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  Data out = cairosupport::pngFromSurface(surface);
   cairo_surface_destroy(surface);
   return out;
 }

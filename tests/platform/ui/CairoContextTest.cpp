@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/FileUtil.h"
 #include "platform/ui/AttributedString.h"
+#include "tests/support/TempFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +93,35 @@ TEST(CairoContextTest, TextStaysInItsRectangleAndImagesScale) {
 
 // A rectangle lower than the line (sized by the point size, as many bars do) still shows
 // the whole first line; lines after it stay inside the rectangle.
+// The bytes written straight from the bitmap are those of the image made of it, so pictures
+// written either way are the same files.
+TEST(CairoContextTest, PngBytesComeStraightFromTheBitmap) {
+  // An odd width at scale 2 and colours that are partly transparent.
+  CairoContext c(Size{7.5, 5}, 2);
+  ASSERT_TRUE(c.isValid());
+  c.fillRect(Rect(0, 0, 7.5, 5), Color(0.2, 0.4, 0.6, 0.5));
+  c.fillRect(Rect(1, 1, 3, 2), Color(1, 0, 0), 1);
+  c.drawLine(Point{0, 4.5}, Point{7.5, 0}, Color(0, 1, 0, 0.75), 1);
+  const Data png = c.pngData();
+  const auto image = c.image();
+  ASSERT_TRUE(image);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(png, image->pngData());
+  const auto decoded = Image::fromData(png);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->argb(), image->argb());
+
+  testsupport::TempFolder folder;
+  const std::string path = folder.file("picture.png");
+  ASSERT_TRUE(c.writePNG(path));
+  EXPECT_EQ(FileUtil::readFile(path, 1 << 20), std::optional<Data>(png));
+
+  const CairoContext invalid(Size{0, 10});
+  EXPECT_TRUE(invalid.pngData().empty());
+  EXPECT_FALSE(invalid.writePNG(folder.file("nothing.png")));
+  EXPECT_FALSE(FileUtil::exists(folder.file("nothing.png")));
+}
+
 TEST(CairoContextTest, TheFirstLineDrawsWholeBelowALowRectangle) {
   const auto inkRows = [](const Image& image, int from, int to) {
     int rows = 0;
