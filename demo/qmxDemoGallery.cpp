@@ -252,6 +252,18 @@ std::shared_ptr<platform::Image> qmxDemoGallery::render(const Entry& entry, int 
   return image;
 }
 
+platform::Data qmxDemoGallery::renderPNG(const Entry& entry, int skin, const Device& device) {
+  platform::Data png;
+  withScene(entry, skin, device, [&] {
+    const platform::Environment& env = device.environment;
+    platform::CairoContext context(env.screenBounds().size, env.screenScale);
+    if (!context.isValid()) return;
+    draw(context);
+    png = context.pngData();
+  });
+  return png;
+}
+
 std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::string& folder, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -264,9 +276,8 @@ std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::stri
     for (const auto& device : devices()) {
       for (int skin : kSkins) {
         const std::string name = fileName(entry, skin, device);
-        const auto image = render(entry, skin, device);
         // Pictures and index are for anyone to open, unlike the system's private files.
-        const platform::Data png = image ? image->pngData() : platform::Data();
+        const platform::Data png = renderPNG(entry, skin, device);
         if (png.empty() || !platform::FileUtil::writeAtomically(platform::FileUtil::join(folder, name),
                                                                 std::span<const uint8_t>(png), 0644)) {
           error = "cannot render or write " + platform::FileUtil::join(folder, name);

@@ -79,6 +79,9 @@ class qmxDemoGallery {
   static void draw(platform::Context& context);
   // The picture of one entry, at the device's scale.
   static std::shared_ptr<platform::Image> render(const Entry& entry, int skin, const Device& device);
+  // The same picture as PNG bytes, encoded from the bitmap it was drawn on; empty when it
+  // cannot be drawn.
+  static platform::Data renderPNG(const Entry& entry, int skin, const Device& device);
 
   // The overview page of the pictures: a contents list linking to one section per component,
   // which shows the component's states side by side, phone above tablet, both skins next to

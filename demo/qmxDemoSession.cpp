@@ -200,8 +200,7 @@ std::string qmxDemoSession::writePicture(int number, const std::string& name, st
     return {};
   }
   qmxDemoGallery::draw(context);
-  const auto image = context.image();
-  const platform::Data png = image ? image->pngData() : platform::Data();
+  const platform::Data png = context.pngData();
   const std::string path = platform::FileUtil::join(folder_, file);
   if (png.empty() || !platform::FileUtil::writeAtomically(path, std::span<const uint8_t>(png), 0644)) {
     error = "cannot write the picture " + path;
