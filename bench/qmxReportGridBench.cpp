@@ -18,12 +18,15 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxTechSetting.h"
+#include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/qmxTableGrid/QMXUIReportGridView.h"
 #include "platform/core/Text.h"
 #include "platform/ui/CairoContext.h"
@@ -144,57 +147,236 @@ void BM_QuoteGridScreenEveryValueChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteGridScreenEveryValueChanged)->Unit(benchmark::kMicrosecond);
 
-// The same texts at the same places, in the same fonts and colours, drawn with one Pango
-// layout straight into a Cairo surface: the least any drawing of that screen's texts can
-// cost. A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it.
-void BM_SameTextsWithPangoDirectly(benchmark::State& state) {
-  auto grid = quoteGrid(0);
-  const auto texts = screenTexts(*grid);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kScreenWidth * kScale),
-                                                        static_cast<int>(kScreenHeight * kScale));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, kScale, kScale);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  // One description per font of the screen, made before the runs.
-  std::vector<PangoFontDescription*> fonts;
-  for (const auto& op : texts) {
-    PangoFontDescription* desc = pango_font_description_from_string(op.style.font.familyList().c_str());
-    pango_font_description_set_absolute_size(desc, op.style.font.pointSize() * PANGO_SCALE);
-    fonts.push_back(desc);
-  }
-  for (auto _ : state) {
-    for (size_t k = 0; k < texts.size(); ++k) {
-      const auto& op = texts[k];
-      pango_layout_set_font_description(layout, fonts[k]);
-      pango_layout_set_text(layout, op.text.c_str(), static_cast<int>(op.text.size()));
-      pango_layout_set_width(layout, -1);
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-      int w = 0;
-      int h = 0;
-      pango_layout_get_pixel_size(layout, &w, &h);
-      double x = op.rect.minX();
-      if (w > op.rect.width()) {
-        pango_layout_set_width(layout, static_cast<int>(op.rect.width() * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-      } else if (op.style.alignment == platform::TextAlignment::Center) {
-        x += (op.rect.width() - w) / 2;
-      } else if (op.style.alignment == platform::TextAlignment::Right) {
-        x += op.rect.width() - w;
-      }
-      const platform::Color& c = op.style.color;
-      cairo_set_source_rgba(cr, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
-      cairo_move_to(cr, x, op.rect.minY());
-      pango_cairo_show_layout(cr, layout);
+// The least any drawing of the grid's screen can cost, drawn with Pango and Cairo
+// straight into a surface of the same size: the very texts the screen shows, at the same
+// places, in the same fonts and colours, from layouts made once before the runs (as the
+// context keeps its laid-out texts), and the fills that screen needs, each part of it
+// filled once: the title band, one band per row in its colour, one line per row edge.
+// A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it.
+class PlainScreen {
+ public:
+  explicit PlainScreen(QMXUIReportGridView& grid)
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kScreenWidth * kScale),
+                                            static_cast<int>(kScreenHeight * kScale))),
+        cr_(cairo_create(surface_)) {
+    cairo_scale(cr_, kScale, kScale);
+    // The font options the screen layer draws with: metrics not hinted, glyphs at the
+    // font's own advances.
+    pango_ = pango_cairo_create_context(cr_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pango_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(pango_, FALSE);
+
+    const double top = grid.nTopViewHeight();
+    const double h = grid.nDefaultCellHeight();
+    fills_.push_back({platform::Rect(0, 0, kScreenWidth, top), qmxThemeHQTitleBackColor()});
+    for (int64_t i = 0; top + i * h < kScreenHeight; ++i) {
+      const platform::Rect band(0, top + i * h, kScreenWidth, h);
+      fills_.push_back({band, i % 2 == 0 ? qmxThemeHQReportCellColor() : qmxThemeHQReportCellColorEx()});
+      fills_.push_back({platform::Rect(0, band.minY() - 1, kScreenWidth, 0.5), qmxThemeHQGridColor()});
     }
-    cairo_surface_flush(surface);
+    setTexts(screenTexts(grid));
   }
-  for (PangoFontDescription* desc : fonts) pango_font_description_free(desc);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  state.counters["texts"] = static_cast<double>(texts.size());
+  ~PlainScreen() {
+    for (Text& t : texts_) g_object_unref(t.layout);
+    for (PangoFontDescription* desc : fonts_) pango_font_description_free(desc);
+    g_object_unref(pango_);
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  PlainScreen(const PlainScreen&) = delete;
+  PlainScreen& operator=(const PlainScreen&) = delete;
+
+  // The texts of the next frame: a text that differs from the one at its place before is
+  // laid out again when the frame is drawn, the others are drawn as they were laid out.
+  void setTexts(std::vector<platform::RecordingContext::Operation> ops) {
+    while (texts_.size() < ops.size()) texts_.push_back({pango_layout_new(pango_), {}, 0, false});
+    texts_.resize(ops.size());
+    for (size_t k = 0; k < ops.size(); ++k) {
+      Text& t = texts_[k];
+      t.stale = t.stale || k >= next_.size() || ops[k].text != t.text || ops[k].rect != next_[k].rect ||
+                !(ops[k].style.font == next_[k].style.font);
+    }
+    next_ = std::move(ops);
+    if (!laidOnce_) {
+      for (size_t k = 0; k < next_.size(); ++k) layOut(k);
+      laidOnce_ = true;
+    }
+  }
+
+  void draw() {
+    for (const Fill& f : fills_) {
+      cairo_rectangle(cr_, f.rect.minX(), f.rect.minY(), f.rect.width(), f.rect.height());
+      const platform::Color& c = f.color;
+      cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
+      cairo_fill(cr_);
+    }
+    for (size_t k = 0; k < next_.size(); ++k) {
+      if (texts_[k].stale) layOut(k);
+      const platform::Color& c = next_[k].style.color;
+      cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
+      cairo_move_to(cr_, texts_[k].x, next_[k].rect.minY());
+      pango_cairo_show_layout(cr_, texts_[k].layout);
+    }
+  }
+
+  size_t fills() const { return fills_.size(); }
+  size_t texts() const { return next_.size(); }
+
+ private:
+  struct Fill {
+    platform::Rect rect;
+    platform::Color color;
+  };
+  struct Text {
+    PangoLayout* layout;
+    std::string text;
+    double x;
+    bool stale;
+  };
+
+  const PangoFontDescription* font(const platform::Font& f) {
+    for (size_t i = 0; i < fontKeys_.size(); ++i)
+      if (fontKeys_[i] == f) return fonts_[i];
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, f.familyList().c_str());
+    pango_font_description_set_weight(desc, f.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc, f.pointSize() * PANGO_SCALE);
+    fontKeys_.push_back(f);
+    fonts_.push_back(desc);
+    return desc;
+  }
+
+  void layOut(size_t k) {
+    const auto& op = next_[k];
+    Text& t = texts_[k];
+    PangoLayout* layout = t.layout;
+    pango_layout_set_font_description(layout, font(op.style.font));
+    pango_layout_set_text(layout, op.text.c_str(), static_cast<int>(op.text.size()));
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    t.x = op.rect.minX();
+    if (w > op.rect.width()) {
+      pango_layout_set_width(layout, static_cast<int>(op.rect.width() * PANGO_SCALE));
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else if (op.style.alignment == platform::TextAlignment::Center) {
+      t.x += (op.rect.width() - w) / 2;
+    } else if (op.style.alignment == platform::TextAlignment::Right) {
+      t.x += op.rect.width() - w;
+    }
+    t.text = op.text;
+    t.stale = false;
+  }
+
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+  PangoContext* pango_ = nullptr;
+  std::vector<Fill> fills_;
+  std::vector<Text> texts_;
+  std::vector<platform::RecordingContext::Operation> next_;
+  std::vector<platform::Font> fontKeys_;
+  std::vector<PangoFontDescription*> fonts_;
+  bool laidOnce_ = false;
+};
+
+double microseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
 }
-BENCHMARK(BM_SameTextsWithPangoDirectly)->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Grid and plain screen drawn in pairs, in turns (which goes first alternates, so neither
+// always finds the caches the other warmed), on a machine others load as well: the
+// minimum and median of each side over the same run are the figures, and their ratios.
+// The time reported is the grid's.
+void reportPairs(benchmark::State& state, const std::vector<double>& grid, const std::vector<double>& plain) {
+  const double gridMin = grid.empty() ? 0 : *std::min_element(grid.begin(), grid.end());
+  const double plainMin = plain.empty() ? 0 : *std::min_element(plain.begin(), plain.end());
+  state.counters["grid_min_us"] = gridMin;
+  state.counters["grid_med_us"] = median(grid);
+  state.counters["plain_min_us"] = plainMin;
+  state.counters["plain_med_us"] = median(plain);
+  state.counters["ratio_min"] = plainMin > 0 ? gridMin / plainMin : 0;
+  state.counters["ratio_med"] = median(plain) > 0 ? median(grid) / median(plain) : 0;
+}
+
+template <typename Fn>
+double timed(Fn draw) {
+  const auto t0 = std::chrono::steady_clock::now();
+  draw();
+  return microseconds(std::chrono::steady_clock::now() - t0);
+}
+
+void BM_GridAgainstPlainScreen(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  PlainScreen plain(*grid);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  platform::drawViewTree(*grid, context);
+  std::vector<double> gridTimes;
+  std::vector<double> plainTimes;
+  bool gridFirst = true;
+  for (auto _ : state) {
+    double g = 0;
+    if (gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
+    plainTimes.push_back(timed([&] { plain.draw(); }));
+    if (!gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
+    gridTimes.push_back(g);
+    state.SetIterationTime(g / 1e6);
+    gridFirst = !gridFirst;
+  }
+  reportPairs(state, gridTimes, plainTimes);
+  state.counters["texts"] = static_cast<double>(plain.texts());
+  state.counters["plain_fills"] = static_cast<double>(plain.fills());
+}
+BENCHMARK(BM_GridAgainstPlainScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same pairs when every value shown changes between two frames (names and codes
+// stay): the grid lays out each value anew, and so does the plain screen.
+void BM_GridAgainstPlainScreenEveryValueChanged(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  const auto rows = quoteRows(grid->rowCount());
+  grid->CreatePageData(rows, quoteTitles(), 0);
+  grid->layoutIfNeeded();
+  PlainScreen plain(*grid);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  platform::drawViewTree(*grid, context);
+  std::vector<double> gridTimes;
+  std::vector<double> plainTimes;
+  bool gridFirst = true;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (size_t i = 0; i < rows->size(); ++i) {
+      auto& row = *(*rows)[i];
+      for (size_t col = 1; col + 1 < row.size(); ++col) {
+        const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
+        row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
+      }
+    }
+    plain.setTexts(screenTexts(*grid));
+    double g = 0;
+    if (gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
+    plainTimes.push_back(timed([&] { plain.draw(); }));
+    if (!gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
+    gridTimes.push_back(g);
+    state.SetIterationTime(g / 1e6);
+    gridFirst = !gridFirst;
+  }
+  reportPairs(state, gridTimes, plainTimes);
+  state.counters["texts"] = static_cast<double>(plain.texts());
+}
+BENCHMARK(BM_GridAgainstPlainScreenEveryValueChanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same texts drawn one by one through the screen layer's Cairo context, as the panes
 // draw them: what the context's own text drawing adds to Pango's.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Kestrum/base/qmxColorPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
@@ -207,6 +208,19 @@ void QMXUIHQINTopView::DrawBackground(Context& context) const {
   const bool images = qmxgridpane::imageMode(nsBlackBg_);
   const Rect band(0, 0, width, h);
   const auto titleImage = images ? imageQmxNamed("QMXReportTitleBG.png") : nullptr;
+  const auto rowImage = images ? imageQmxNamed("QMXReportContentBG.png") : nullptr;
+  if (!titleImage && !rowImage) {
+    // Each band filled and edged in its own colour, as below, in one go: the context can
+    // lay opaque bands that meet as one fill instead of a fill and a stroke each.
+    std::vector<Rect> bands{band};
+    std::vector<Color> colours{nGridType_ == 1 ? qmxThemeJYTitleBackColor() : qmxThemeHQTitleBackColor()};
+    for (int64_t i = 1; i <= rowCount_; ++i) {
+      bands.emplace_back(0, i * h, width, h);
+      colours.push_back(Color::black());
+    }
+    context.fillAndEdgeRects(bands, colours, 1);
+    return;
+  }
   if (titleImage) {
     context.drawImage(*titleImage, band);
   } else {
@@ -214,7 +228,6 @@ void QMXUIHQINTopView::DrawBackground(Context& context) const {
     context.fillRect(band, c);
     context.strokeRect(band, c, 1);
   }
-  const auto rowImage = images ? imageQmxNamed("QMXReportContentBG.png") : nullptr;
   for (int64_t i = 1; i <= rowCount_; ++i) {
     const Rect pinnedBand(0, i * h, width, h);
     if (rowImage) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "platform/core/FileUtil.h"
 #include "platform/ui/CairoSupport.h"
@@ -38,6 +39,38 @@ TextKit& textKit() {
   return *kit;
 }
 
+// A rectangle of user space in device pixels, when the drawing is neither turned nor
+// skewed (then it stays an upright rectangle there).
+std::optional<CairoContext::DeviceBox> deviceBox(const Rect& r, const cairo_matrix_t& m) {
+  if (m.xy != 0 || m.yx != 0) return std::nullopt;
+  CairoContext::DeviceBox b{m.xx * r.minX() + m.x0, m.yy * r.minY() + m.y0, m.xx * r.maxX() + m.x0,
+                            m.yy * r.maxY() + m.y0};
+  if (b.x0 > b.x1) std::swap(b.x0, b.x1);
+  if (b.y0 > b.y1) std::swap(b.y0, b.y1);
+  if (!std::isfinite(b.x0) || !std::isfinite(b.x1) || !std::isfinite(b.y0) || !std::isfinite(b.y1))
+    return std::nullopt;
+  return b;
+}
+
+// Whether all that is drawn inside `ink` lies in pixels a clip to `clip` leaves whole: the
+// clip multiplies them by one and changes nothing. A pixel of margin takes in the edges
+// anti-aliasing and glyph positioning may add.
+bool insideWholePixels(const CairoContext::DeviceBox& ink, const CairoContext::DeviceBox& clip) {
+  constexpr double kMargin = 1;
+  return std::floor(ink.x0 - kMargin) >= std::ceil(clip.x0) && std::ceil(ink.x1 + kMargin) <= std::floor(clip.x1) &&
+         std::floor(ink.y0 - kMargin) >= std::ceil(clip.y0) && std::ceil(ink.y1 + kMargin) <= std::floor(clip.y1);
+}
+
+// Whether `outer` holds `inner` by more than Cairo's finest step (1/256 of a pixel), so
+// that a clip to both is the clip to `inner` alone.
+bool holds(const CairoContext::DeviceBox& outer, const CairoContext::DeviceBox& inner) {
+  constexpr double kStep = 1.0 / 256;
+  return outer.x0 + kStep <= inner.x0 && outer.y0 + kStep <= inner.y0 && outer.x1 - kStep >= inner.x1 &&
+         outer.y1 - kStep >= inner.y1;
+}
+
+AffineTransform transformOf(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+
 }  // namespace
 
 CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale : 1) {
@@ -57,8 +90,10 @@ CairoContext::~CairoContext() {
 }
 
 template <typename Fn>
-void CairoContext::withAlpha(Fn draw) {
+void CairoContext::withAlpha(Fn draw, bool settlesClip) {
   if (!valid_ || alpha_ <= 0) return;
+  // A group takes its size from the clip, and is laid on the picture through it.
+  if (!settlesClip || alpha_ < 1) applyWaitingClip();
   if (alpha_ >= 1) {
     draw();
     return;
@@ -71,19 +106,55 @@ void CairoContext::withAlpha(Fn draw) {
   cairo_paint_with_alpha(cr_, alpha_);
 }
 
-void CairoContext::save() {
+// Cairo's own state is saved only once something changes it (a move, a blend, a clip
+// handed over): a view that only draws leaves it as it found it, and a saved state costs
+// about what drawing a short text does. The source and line width are not kept this way;
+// every drawing sets its own.
+void CairoContext::save() { saved_.push_back({alpha_, waitingClip_, false}); }
+
+void CairoContext::holdState() {
+  if (saved_.empty() || saved_.back().inCairo) return;
   cairo_save(cr_);
-  savedAlpha_.push_back(alpha_);
+  saved_.back().inCairo = true;
 }
 
 void CairoContext::restore() {
-  if (savedAlpha_.empty()) return;
-  cairo_restore(cr_);
-  alpha_ = savedAlpha_.back();
-  savedAlpha_.pop_back();
+  if (saved_.empty()) return;
+  // Undoes a waiting clip applied since the save too.
+  if (saved_.back().inCairo) cairo_restore(cr_);
+  alpha_ = saved_.back().alpha;
+  waitingClip_ = saved_.back().waitingClip;
+  saved_.pop_back();
 }
 
-void CairoContext::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
+void CairoContext::applyWaitingClip() {
+  if (!waitingClip_) return;
+  holdState();
+  // In the user space it was asked in: the same path, the same clip.
+  cairo_matrix_t now;
+  cairo_get_matrix(cr_, &now);
+  const AffineTransform& t = waitingClip_->matrix;
+  cairo_matrix_t then;
+  cairo_matrix_init(&then, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_set_matrix(cr_, &then);
+  pathRect(waitingClip_->rect, 0);
+  cairo_clip(cr_);
+  cairo_set_matrix(cr_, &now);
+  waitingClip_.reset();
+}
+
+bool CairoContext::clipLeavesWhole(const Rect& rect) const {
+  if (!waitingClip_) return true;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  const auto box = deviceBox(rect, m);
+  return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box);
+}
+
+void CairoContext::translate(double dx, double dy) {
+  holdState();
+  cairo_translate(cr_, dx, dy);
+}
 
 void CairoContext::concat(const AffineTransform& t) {
   cairo_matrix_t m;
@@ -91,6 +162,7 @@ void CairoContext::concat(const AffineTransform& t) {
   // A matrix that cannot be inverted would put the context into an error state for good.
   if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
   cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  holdState();
   cairo_transform(cr_, &m);
 }
 
@@ -98,6 +170,7 @@ void CairoContext::setAlpha(double alpha) { alpha_ = alpha; }
 
 // Kept in Cairo's own state, so save and restore bracket it.
 void CairoContext::setBlendMode(BlendMode mode) {
+  holdState();
   cairo_set_operator(cr_, mode == BlendMode::HardLight ? CAIRO_OPERATOR_HARD_LIGHT : CAIRO_OPERATOR_OVER);
 }
 
@@ -117,8 +190,29 @@ void CairoContext::pathRect(const Rect& rect, double cornerRadius) {
   cairo_close_path(cr_);
 }
 
+// An upright rectangle is not handed to Cairo at once but waits for the first drawing it
+// would change: most views clip to their bounds and draw well inside them (a label of a
+// grid), or draw nothing, and a clip costs about what drawing a short text does.
 void CairoContext::clip(const Rect& rect, double cornerRadius) {
+  if (!rect.isNull() && cornerRadius <= 0) {
+    const Rect r = rect.standardized();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (const auto box = deviceBox(r, m)) {
+      if (waitingClip_) {
+        // The same rectangle again (a view clipping to its bounds twice), or one holding the
+        // waiting one, narrows nothing.
+        if ((waitingClip_->rect == r && waitingClip_->matrix == transformOf(m)) || holds(*box, waitingClip_->box)) return;
+        if (!holds(waitingClip_->box, *box)) applyWaitingClip();
+      }
+      waitingClip_ = WaitingClip{r, transformOf(m), *box};
+      return;
+    }
+  }
+  applyWaitingClip();
+  holdState();
   if (rect.isNull()) {
+    waitingClip_.reset();
     cairo_reset_clip(cr_);
     cairo_new_path(cr_);
     cairo_clip(cr_);  // an empty path: nothing is drawn any more
@@ -133,11 +227,14 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
   // A clear colour laid over what is there leaves it as it is; views with a clear
   // background (every label of a grid) would pay a fill each for nothing.
   if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
-  withAlpha([&] {
-    pathRect(rect, cornerRadius);
-    cairosupport::setSource(cr_, color);
-    cairo_fill(cr_);
-  });
+  withAlpha(
+      [&] {
+        if (!clipLeavesWhole(rect)) applyWaitingClip();
+        pathRect(rect, cornerRadius);
+        cairosupport::setSource(cr_, color);
+        cairo_fill(cr_);
+      },
+      true);
 }
 
 void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
@@ -269,7 +366,8 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
                             const TextStyle& style) {
   if (text.empty() || rect.isEmpty()) return;
   const Rect r = rect.standardized();
-  withAlpha([&] {
+  withAlpha(
+      [&] {
     auto guard = pangotext::lock();
     TextKit& kit = textKit();
     PangoContext* context = kit.context;
@@ -306,20 +404,42 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
     // The first line draws whole even where the rectangle is lower than it, as the
     // platform's text drawing does: a rectangle sized by the point size of the font would
     // otherwise cut off the lower part of every glyph.
-    double clipHeight = r.height();
-    if (PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0)) {
+    double firstLine = 0;
+    if (kept) {
+      firstLine = kept->firstLineHeight;
+    } else if (PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0)) {
       PangoRectangle logical{};
       pango_layout_line_get_extents(first, nullptr, &logical);
-      clipHeight = std::max(clipHeight, static_cast<double>(logical.height) / PANGO_SCALE);
+      firstLine = static_cast<double>(logical.height) / PANGO_SCALE;
+    }
+    const Rect box(r.minX(), r.minY(), r.width(), std::max(r.height(), firstLine));
+    // Most texts of a screen (every value of a quote grid) fit their box with room to
+    // spare: then the clip would change no pixel, and a clip with its saved state costs
+    // about as much as drawing a kept text.
+    // A pattern colour is set inside the saved state: its pixels are let go at the restore.
+    const Rect ink = kept ? kept->ink.offsetBy(x, r.minY()) : Rect();
+    const auto inkBox = deviceBox(ink, m);
+    const auto boxBox = deviceBox(box, m);
+    const bool fits = kept && !style.color.isPattern() && inkBox && boxBox &&
+                      cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER &&
+                      (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox));
+    if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink))) applyWaitingClip();
+    if (fits) {
+      cairosupport::setSource(cr_, style.color);
+      cairo_move_to(cr_, x, r.minY());
+      pango_cairo_show_layout(cr_, layout);
+      cairo_new_path(cr_);
+      return;
     }
     cairo_save(cr_);
-    cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), clipHeight);
+    cairo_rectangle(cr_, box.minX(), box.minY(), box.width(), box.height());
     cairo_clip(cr_);
     cairosupport::setSource(cr_, style.color);
     cairo_move_to(cr_, x, r.minY());
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-  });
+      },
+      true);
 }
 
 void CairoContext::buildPath(const Path& path) {

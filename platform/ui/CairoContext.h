@@ -3,6 +3,7 @@
 // exactly as the Pango measurer measures it. The bitmap starts transparent.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class CairoContext : public Context {
   // Lets the kept layouts go (memory running short).
   static void forgetTextLayouts();
 
+  // A rectangle in device pixels.
+  struct DeviceBox {
+    double x0, y0, x1, y1;
+  };
+
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
   // What has been drawn so far as PNG bytes, encoded straight from the bitmap (no image
@@ -63,9 +69,16 @@ class CairoContext : public Context {
   void pathRect(const Rect& rect, double cornerRadius);
   // Makes the path Cairo's current path.
   void buildPath(const Path& path);
-  // Runs the drawing through a group when the alpha in force is below 1.
+  // Runs the drawing through a group when the alpha in force is below 1. The waiting clip
+  // is applied first unless `settlesClip` (the drawing applies it where it needs it).
   template <typename Fn>
-  void withAlpha(Fn draw);
+  void withAlpha(Fn draw, bool settlesClip = false);
+  // Saves Cairo's state for the innermost save, before the first change to it there.
+  void holdState();
+  // Hands the waiting clip to Cairo.
+  void applyWaitingClip();
+  // Whether the waiting clip (if any) would leave all drawn inside the rectangle as it is.
+  bool clipLeavesWhole(const Rect& rect) const;
   // Rectangles that do not overlap, in one colour, filled in one go.
   void fillRects(std::span<const Rect> rects, const Color& color);
 
@@ -73,8 +86,21 @@ class CairoContext : public Context {
   _cairo* cr_ = nullptr;
   double scale_ = 1;
   bool valid_ = false;
+  // A clip to an upright rectangle asked for but not yet handed to Cairo, with the user
+  // space it was asked in; save and restore bracket it like Cairo's own state.
+  struct WaitingClip {
+    Rect rect;
+    AffineTransform matrix;  // Cairo's matrix then
+    DeviceBox box;
+  };
+  struct Saved {
+    double alpha;
+    std::optional<WaitingClip> waitingClip;
+    bool inCairo;  // Cairo's state saved too
+  };
   double alpha_ = 1;
-  std::vector<double> savedAlpha_;
+  std::optional<WaitingClip> waitingClip_;
+  std::vector<Saved> saved_;
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@ template <typename T>
 void Label::change(T& member, T value) {
   if (member == value) return;
   member = std::move(value);
+  measured_.reset();
   setNeedsDisplay();
 }
 
@@ -92,9 +93,13 @@ Rect Label::textRectIn(const Rect& bounds, const Font& font) const {
 void Label::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (text_.empty()) return;
-  const Font font = drawnFont();
-  const Rect textRect = textRectIn(bounds(), font);
-  const TextStyle style = textStyleIn(font);
+  auto measurer = TextMeasurer::current();
+  if (!measured_ || measured_->measurer != measurer || measured_->bounds != bounds()) {
+    const Font font = drawnFont();
+    measured_ = Measured{std::move(measurer), bounds(), font, textRectIn(bounds(), font)};
+  }
+  const Rect& textRect = measured_->textRect;
+  const TextStyle style = textStyleIn(measured_->font);
   if (shadowColor_) {
     TextStyle shadow = style;
     shadow.color = *shadowColor_;

@@ -2,6 +2,7 @@
 // Label: a view that draws a text. The text is laid out over the label's width
 // and centred vertically; one line by default. Labels let touches pass.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "platform/ui/View.h"
 
 namespace platform {
+
+class TextMeasurer;
 
 class Label : public View {
  public:
@@ -63,6 +66,16 @@ class Label : public View {
   // Finding the drawn font measures the text, maybe several times: drawing finds it once.
   Rect textRectIn(const Rect& bounds, const Font& font) const;
   TextStyle textStyleIn(const Font& font) const;
+
+  // What the last drawing measured, kept until the label or its bounds change: a screen of
+  // labels draws the same texts in the same places pass after pass.
+  struct Measured {
+    std::shared_ptr<const TextMeasurer> measurer;
+    Rect bounds;
+    Font font;
+    Rect textRect;
+  };
+  mutable std::optional<Measured> measured_;
 
   std::string text_;
   Font font_ = Font::systemFont(17);

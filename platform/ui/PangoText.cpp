@@ -194,6 +194,21 @@ void appendBytes(std::string& key, const T& value) {
 
 }  // namespace
 
+void LayoutCache::measure(Laid& laid) {
+  PangoRectangle ink{};
+  PangoRectangle logical{};
+  pango_layout_get_extents(laid.layout, &ink, &logical);
+  laid.width = std::ceil(static_cast<double>(logical.width) / PANGO_SCALE);
+  laid.ink = Rect(static_cast<double>(ink.x) / PANGO_SCALE, static_cast<double>(ink.y) / PANGO_SCALE,
+                  static_cast<double>(ink.width) / PANGO_SCALE, static_cast<double>(ink.height) / PANGO_SCALE);
+  laid.firstLineHeight = 0;
+  if (PangoLayoutLine* first = pango_layout_get_line_readonly(laid.layout, 0)) {
+    PangoRectangle line{};
+    pango_layout_line_get_extents(first, nullptr, &line);
+    laid.firstLineHeight = static_cast<double>(line.height) / PANGO_SCALE;
+  }
+}
+
 LayoutCache::~LayoutCache() { clear(); }
 
 void LayoutCache::clear() {
@@ -227,7 +242,7 @@ const LayoutCache::Laid* LayoutCache::layoutFor(PangoContext* context, std::stri
     if (pango_layout_get_context(laid.layout) == context) {
       // A changed context (another scale) lays the text out again, and may size it anew.
       if (const guint serial = pango_layout_get_serial(laid.layout); serial != it->second->serial) {
-        laid.width = logicalSize(laid.layout).width;
+        measure(laid);
         it->second->serial = pango_layout_get_serial(laid.layout);
       }
       return &laid;
@@ -251,8 +266,9 @@ const LayoutCache::Laid* LayoutCache::layoutFor(PangoContext* context, std::stri
   }
   if (!layout) layout = pango_layout_new(context);
   configure(layout, text, style, width, height, true, fonts);
-  const double w = logicalSize(layout).width;
-  entries_.push_front({key, {layout, w}, pango_layout_get_serial(layout)});
+  Laid laid{layout, 0, {}, 0};
+  measure(laid);
+  entries_.push_front({key, laid, pango_layout_get_serial(layout)});
   byKey_.emplace(entries_.front().key, entries_.begin());
   return &entries_.front().laid;
 }

@@ -86,6 +86,10 @@ class LayoutCache {
     PangoLayout* layout;  // owned by the cache; good until the next call
     // The logical width in points, rounded up (as logicalSize).
     double width;
+    // Where the glyphs leave ink, in points from the layout's origin (empty: none).
+    Rect ink;
+    // The logical height of the first line in points (0: no line).
+    double firstLineHeight;
   };
   // The layout of the text in `context`, kept or made now; nullptr when the text is not
   // kept (too long, or no capacity): the caller lays it out itself.
@@ -101,6 +105,9 @@ class LayoutCache {
     // The layout's serial when its width was taken.
     guint serial;
   };
+  // Fills in the sizes from the layout as it is laid out now.
+  static void measure(Laid& laid);
+
   size_t capacity_;
   // Most recently drawn first.
   std::list<Entry> entries_;

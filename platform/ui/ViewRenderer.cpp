@@ -33,15 +33,17 @@ void drawShadow(const Layer& layer, const Rect& bounds, Context& context) {
 
 // `visible`: the part of this view's bounds that clipping ancestors let through, or none
 // when nothing clips it (or a transform makes the part no longer a rectangle).
-void drawNode(View& view, Context& context, double parentAlpha, std::optional<Rect> visible) {
+// `saved`: the caller saved the context's state just before and restores it just after,
+// so the view's changes to it need no bracket of their own.
+void drawNode(View& view, Context& context, double parentAlpha, std::optional<Rect> visible, bool saved) {
   if (view.isHidden() || view.alpha() <= 0) return;
   const double alpha = parentAlpha * view.alpha();
   const Rect b = view.bounds();
   const Layer& layer = view.layer();
 
-  context.save();
+  if (!saved) context.save();
   context.setAlpha(alpha);
-  context.translate(-b.origin.x, -b.origin.y);
+  if (b.origin.x != 0 || b.origin.y != 0) context.translate(-b.origin.x, -b.origin.y);
   drawShadow(layer, b, context);
   if (const auto& background = view.backgroundColor()) context.fillRect(b, *background, layer.cornerRadius());
   if (layer.masksToBounds()) {
@@ -82,7 +84,7 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
       context.concat(sub->transform());
       context.translate(-s.width / 2, -s.height / 2);
     }
-    drawNode(*sub, context, alpha, subVisible);
+    drawNode(*sub, context, alpha, subVisible, true);
     context.restore();
   }
 
@@ -95,7 +97,7 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
     context.setAlpha(alpha);
     context.strokeRect(b.insetBy(w / 2, w / 2), layer.borderColor(), w, std::max(0.0, layer.cornerRadius() - w / 2));
   }
-  context.restore();
+  if (!saved) context.restore();
   view.clearNeedsDisplay();
 }
 
@@ -119,7 +121,7 @@ uint64_t DrawingPass::current() { return t_openPass; }
 void drawViewTree(View& view, Context& context) {
   const DrawingPass pass;
   view.layoutIfNeeded();
-  drawNode(view, context, 1, std::nullopt);
+  drawNode(view, context, 1, std::nullopt, false);
 }
 
 std::shared_ptr<Image> renderToImage(View& view, double scale) {

@@ -423,3 +423,198 @@ TEST(CairoContextTest, KeptLayoutsStayWithinTheirBound) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A kept text that fits its rectangle with room to spare is drawn without the clip to it:
+// the picture must be the one the clip gives. An attributed text is never kept and always
+// clipped, so the same text drawn as one is the clipped picture to compare with.
+TEST(CairoContextTest, TextsLeftUnclippedLookAsClipped) {
+  struct Case {
+    std::string name;
+    std::string text;
+    TextStyle style;
+    Rect rect;
+    AffineTransform transform;
+    double scale = 2;
+  };
+  const auto style = [](double size, TextAlignment alignment, LineBreakMode mode) {
+    TextStyle s;
+    s.font = Font::systemFont(size);
+    s.alignment = alignment;
+    s.lineBreakMode = mode;
+    s.numberOfLines = 1;
+    s.color = Color::rgba(0.9, 0.2, 0.1);
+    return s;
+  };
+  const TextStyle centred = style(15, TextAlignment::Center, LineBreakMode::TruncateTail);
+  const TextStyle left = style(15, TextAlignment::Left, LineBreakMode::Clip);
+  std::vector<Case> cases = {
+      {"a price with room", "12.34", centred, {10, 10, 60, 24}, {}},
+      {"a price in a box off the pixels", "12.34", centred, {10.3, 10.7, 60.4, 23.9}, {}},
+      {"a name wider than its box", "演示股份有限公司演示", left, {10, 10, 50, 24}, {}},
+      {"a name cut with an ellipsis", "演示股份有限公司演示", centred, {10, 10, 50, 24}, {}},
+      {"a box lower than its glyphs", "演示12.34", centred, {10, 10, 80, 6}, {}},
+      {"turned", "12.34", centred, {30, 10, 60, 24}, AffineTransform::rotation(0.3)},
+      {"scaled", "12.34", centred, {10, 10, 60, 24}, AffineTransform::scale(1.5, 1.5)},
+      {"mirrored", "12.34", centred, {-90, 10, 60, 24}, AffineTransform::scale(-1, 1)},
+      {"at scale 3 off the pixels", "1.23%", centred, {10.1, 10.2, 50, 20.3}, {}, 3},
+      {"at scale 1", "1.23%", centred, {10.5, 10.5, 50, 20}, {}, 1},
+  };
+  // Boxes that end within a pixel or two of the glyphs, at every quarter of a point.
+  for (int i = 0; i < 8; ++i) {
+    const double d = i * 0.25;
+    cases.push_back({"tight, shifted " + std::to_string(d), "8.88", left, {10 + d, 10 + d, 30 + d, 19 + d}, {}});
+    cases.push_back({"tight right, shifted " + std::to_string(d), "88.8",
+                     style(15, TextAlignment::Right, LineBreakMode::Clip), {10 + d, 10, 30 - d, 18 + d}, {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool asAttributed) {
+      CairoContext context(Size{120, 60}, c.scale);
+      context.fillRect(Rect(0, 0, 120, 60), Color::whiteColor());
+      context.concat(c.transform);
+      if (asAttributed) {
+        context.drawAttributedText(AttributedString(c.text), c.rect, c.style);
+      } else {
+        context.drawText(c.text, c.rect, c.style);
+      }
+      return context.image();
+    };
+    draw(false);  // kept from here on
+    const auto kept = draw(false);
+    const auto clipped = draw(true);
+    ASSERT_TRUE(kept && clipped);
+    EXPECT_EQ(differingPixels(*kept, *clipped), 0);
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// An upright clip waits for the first drawing it would change. Each case is drawn twice:
+// as it stands, and with every clip handed over at once (a clear line drawn right after it
+// applies the clip and changes no pixel); the pictures must be the same.
+TEST(CairoContextTest, ClipsThatWaitClipAsAtOnce) {
+  struct Painter {
+    CairoContext& c;
+    bool atOnce;
+    void clip(const Rect& r, double radius = 0) {
+      c.clip(r, radius);
+      if (atOnce) c.drawLine({0, 0}, {1, 1}, Color::clear(), 1);
+    }
+  };
+  TextStyle price;
+  price.font = Font::systemFont(15);
+  price.alignment = TextAlignment::Center;
+  price.numberOfLines = 1;
+  price.color = Color::rgba(0.1, 0.3, 0.8);
+  const Color red = Color::rgba(0.9, 0.1, 0.1);
+  const Color halfGreen = Color::rgba(0.1, 0.8, 0.1, 0.5);
+  struct Case {
+    const char* name;
+    std::function<void(Painter&)> draw;
+    double scale = 2;
+  };
+  const Case cases[] = {
+      {"a text well inside", [&](Painter& p) {
+         p.clip(Rect(5, 5, 80, 30));
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+       }},
+      {"a text wider than the clip", [&](Painter& p) {
+         p.clip(Rect(20.3, 5.2, 30.1, 30));
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+       }},
+      {"a text cut at the clip's foot", [&](Painter& p) {
+         p.clip(Rect(5, 5, 80, 12.6));
+         p.c.drawText("演示12.34", Rect(10, 6, 70, 20), price);
+       }},
+      {"fills inside, over and across the edge", [&](Painter& p) {
+         p.clip(Rect(10.25, 10.75, 50, 30));
+         p.c.fillRect(Rect(20, 20, 10, 10), red);
+         p.c.fillRect(Rect(10.25, 10.75, 50, 30), halfGreen);
+         p.c.fillRect(Rect(0, 25, 100, 5), red);
+       }},
+      {"a clip held by the next, one inside it, one across it", [&](Painter& p) {
+         p.clip(Rect(10, 10, 60, 30));
+         p.c.save();
+         p.clip(Rect(0, 0, 100, 60));
+         p.c.drawText("12.34", Rect(0, 0, 100, 20), price);
+         p.clip(Rect(20.5, 12.5, 30, 20));
+         p.c.fillRect(Rect(0, 0, 100, 18), red);
+         p.clip(Rect(40, 0, 60, 60));
+         p.c.drawText("88.88", Rect(20, 15, 60, 20), price);
+         p.c.restore();
+         p.c.fillRect(Rect(0, 30, 100, 20), halfGreen);
+       }},
+      {"a clip let go before it was needed", [&](Painter& p) {
+         p.c.save();
+         p.clip(Rect(30, 30, 5, 5));
+         p.c.restore();
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+       }},
+      {"moved after the clip", [&](Painter& p) {
+         p.clip(Rect(10, 10, 40, 30));
+         p.c.translate(12.5, 3.25);
+         p.c.drawText("12.34", Rect(0, 5, 60, 20), price);
+         p.c.fillRect(Rect(0, 0, 10, 10), red);
+       }},
+      {"turned", [&](Painter& p) {
+         p.c.concat(AffineTransform::rotation(0.2));
+         p.clip(Rect(10, 5, 70, 25));
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+         p.c.fillRect(Rect(10, 0, 20, 20), halfGreen);
+       }},
+      {"scaled off the pixels", [&](Painter& p) {
+         p.c.concat(AffineTransform::scale(1.3, 1.3));
+         p.clip(Rect(5.1, 5.1, 50, 22));
+         p.c.drawText("1.23%", Rect(5, 6, 50, 20), price);
+         p.c.fillRect(Rect(0, 20, 40, 20), red);
+       }, 1.5},
+      {"rounded and plain", [&](Painter& p) {
+         p.clip(Rect(5, 5, 80, 40), 8);
+         p.clip(Rect(10, 10, 70, 30));
+         p.c.fillRect(Rect(0, 0, 100, 100), red);
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+       }},
+      {"through a group at half alpha", [&](Painter& p) {
+         p.clip(Rect(15, 8, 50, 26));
+         p.c.setAlpha(0.5);
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+         p.c.fillRect(Rect(0, 20, 100, 20), red);
+       }},
+      {"blended hard", [&](Painter& p) {
+         p.clip(Rect(5, 5, 80, 30));
+         p.c.setBlendMode(BlendMode::HardLight);
+         p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
+         p.c.fillRect(Rect(20, 20, 20, 5), halfGreen);
+       }},
+      {"a null clip hides all after it", [&](Painter& p) {
+         p.clip(Rect(5, 5, 80, 30));
+         p.clip(Rect::null());
+         p.c.fillRect(Rect(0, 0, 100, 100), red);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool atOnce) {
+      CairoContext context(Size{100, 50}, c.scale);
+      context.fillRect(Rect(0, 0, 100, 50), Color::whiteColor());
+      Painter p{context, atOnce};
+      c.draw(p);
+      return context.image();
+    };
+    draw(false);  // the texts kept from here on
+    const auto waiting = draw(false);
+    const auto atOnce = draw(true);
+    ASSERT_TRUE(waiting && atOnce);
+    EXPECT_EQ(differingPixels(*waiting, *atOnce), 0);
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/FixedTextMeasurer.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/ViewRenderer.h"
@@ -84,6 +86,59 @@ TEST_F(LabelTest, SettersCompareBeforeRedrawing) {
   EXPECT_FALSE(l->needsDisplay());
   l->setText("abd");
   EXPECT_TRUE(l->needsDisplay());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A label keeps what its last drawing measured: whatever changes after a drawing, the
+// next one is the drawing of a label made afresh with the new values.
+TEST_F(LabelTest, DrawsAsANewLabelAfterEachChange) {
+  struct Change {
+    const char* why;
+    std::function<void(Label&)> apply;
+  };
+  const Change changes[] = {
+      {"a longer text shrinks more", [](Label& l) { l.setText("a much longer text"); }},
+      {"a larger font", [](Label& l) { l.setFont(Font::systemFont(14)); }},
+      {"a narrower frame", [](Label& l) { l.setFrame(Rect(0, 0, 30, 20)); }},
+      {"a lower frame", [](Label& l) { l.setFrame(Rect(0, 0, 60, 8)); }},
+      {"moved bounds", [](Label& l) { l.setBounds(Rect(4, 3, 60, 20)); }},
+      {"a floor to the shrinking", [](Label& l) { l.setMinimumScaleFactor(0.9); }},
+      {"no shrinking", [](Label& l) { l.setAdjustsFontSizeToFitWidth(false); }},
+      {"two lines", [](Label& l) { l.setNumberOfLines(2); }},
+      {"another measurer", [](Label&) { TextMeasurer::install(std::make_shared<FixedTextMeasurer>(0.7, 1.5)); }},
+  };
+  const auto drawn = [](Label& l) {
+    RecordingContext context;
+    drawViewTree(l, context);
+    return context.operationsOf(RecordingContext::Kind::Text);
+  };
+  const auto make = [this] {
+    auto l = label(Rect(0, 0, 60, 20), "a text too wide", 1);
+    l->setAdjustsFontSizeToFitWidth(true);
+    return l;
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.why);
+    TextMeasurer::Scope restore(TextMeasurer::current());
+    auto kept = make();
+    drawn(*kept);
+    c.apply(*kept);
+    auto fresh = make();
+    c.apply(*fresh);
+    const auto a = drawn(*kept);
+    const auto b = drawn(*fresh);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].rect, b[i].rect);
+      EXPECT_EQ(a[i].style, b[i].style);
+      EXPECT_EQ(a[i].text, b[i].text);
+    }
+  }
 }
 
 }  // namespace
