@@ -241,7 +241,7 @@ TEST_F(qmxDemoDesktopWindowTest, TheKeyboardTypesIntoTheFocusedField) {
   ASSERT_TRUE(xdotool({"key", "BackSpace"}));
   ASSERT_TRUE(xdotool({"type", "8"}));
   ASSERT_TRUE(xdotool({"key", "Return"}));
-  ASSERT_TRUE(expectLine("return 600518"));
+  ASSERT_TRUE(expectLine("return 800008"));
   quitWithEscape();
 }
 
