@@ -4,12 +4,16 @@
 # targets with clang, and runs every test with ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Compiler and test jobs: one per core, or QMX_JOBS on a machine shared with others.
+JOBS=${QMX_JOBS:-$(nproc)}
+case "$JOBS" in
+  '' | *[!0-9]* | 0) echo "test.sh: QMX_JOBS must be a whole number above 0, not '$JOBS'" >&2; exit 2 ;;
+esac
 ./scripts/install-deps.sh
 
 ROOT=$(pwd)
 BUILD=build/test
 FUZZ=build/fuzz
-JOBS=$(nproc)
 
 # The fuzz targets need clang's libFuzzer: a second, small build of those targets only.
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then

@@ -6,8 +6,12 @@
 // user's session through it; with --window it shows that window on the desktop. With
 // --gallery it renders the screen components instead. See qmxDemoOptions.cpp for the options.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -25,23 +29,38 @@
 
 namespace {
 
-// Renders the gallery: the demo's own bundle (or --bundle) in a home folder of its own.
+// Renders the gallery: the demo's own bundle (or --bundle) in a home folder of its own,
+// which is removed afterwards when it was made for the run (nothing in it is the gallery's).
 int runGallery(const qmxDemoOptions& options) {
   std::string error;
   const auto home = qmxDemoHome::prepare(options.home, error);
+  const auto removeOwnHome = [&] {
+    if (!home || !options.home.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(*home, ec);
+  };
   const std::string bundle = options.mainBundle.empty() ? std::string(QMX_DEMO_SOURCE_DIR) + "/bundle" : options.mainBundle;
   if (!home || !qmxDemoGallery::prepare(*home, bundle, error)) {
     std::fprintf(stderr, "qmxdemo: %s\n", error.c_str());
+    removeOwnHome();
     return qmxDemoApp::kExitFailed;
   }
-  const auto written = qmxDemoGallery::writeAll(options.gallery, error);
+  // On a terminal one line counts up as the pictures are written; a log gets only the end.
+  const bool counting = ::isatty(STDOUT_FILENO) != 0;
+  const auto written = qmxDemoGallery::writeAll(options.gallery, error, [counting](size_t done, size_t all) {
+    if (!counting) return;
+    std::printf("\rgallery: %zu of %zu pictures", done, all);
+    std::fflush(stdout);
+  });
+  if (counting) std::printf("\r");
+  removeOwnHome();
   if (!written) {
     std::fprintf(stderr, "qmxdemo: %s\n", error.c_str());
     return qmxDemoApp::kExitFailed;
   }
-  for (const std::string& name : *written) std::printf("%s/%s\n", options.gallery.c_str(), name.c_str());
-  std::printf("gallery: %d pictures of %d components; open %s/index.html\n", static_cast<int>(written->size()) - 1,
-              static_cast<int>(qmxDemoGallery::entries().size()), options.gallery.c_str());
+  std::printf("gallery: %d pictures of %d components in %s; open %s/index.html\n",
+              static_cast<int>(written->size()) - 1, static_cast<int>(qmxDemoGallery::entries().size()),
+              options.gallery.c_str(), options.gallery.c_str());
   return qmxDemoApp::kExitOk;
 }
 
@@ -87,6 +106,10 @@ int runInWindow(const qmxDemoOptions& options) {
       constexpr double kSecondsBetweenSteps = 1.0;
       bool more = desktop->pump(kSecondsBetweenSteps, interrupted);
       while (more && !interrupted() && app.playStep()) more = desktop->pump(kSecondsBetweenSteps, interrupted);
+      // The window stays for a look; without this line the run would seem to hang.
+      if (more && !interrupted() && !desktop->closed())
+        qmxDemoTranscript::shared().line("session", "over; the window stays until you close it (Escape, Ctrl+Q, its "
+                                                    "close button or Ctrl-C here)");
     }
     if (!desktop->closed()) desktop->runUntilClosed(interrupted);
   }
@@ -100,7 +123,7 @@ int main(int argc, char** argv) {
   const auto options = qmxDemoOptions::parse(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::fprintf(stderr, "qmxdemo: %s\n", error.c_str());
-    qmxDemoOptions::printUsage(stderr);
+    qmxDemoOptions::printHint(stderr);
     return qmxDemoApp::kExitUsage;
   }
   if (options->help) {

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <utility>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
@@ -264,7 +265,8 @@ platform::Data qmxDemoGallery::renderPNG(const Entry& entry, int skin, const Dev
   return png;
 }
 
-std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::string& folder, std::string& error) {
+std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(
+    const std::string& folder, std::string& error, const std::function<void(size_t written, size_t all)>& progress) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!platform::FileUtil::isDirectory(folder)) {
@@ -272,6 +274,7 @@ std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::stri
     return std::nullopt;
   }
   std::vector<std::string> written;
+  const size_t all = entries().size() * devices().size() * std::size(kSkins);
   for (const auto& entry : entries()) {
     for (const auto& device : devices()) {
       for (int skin : kSkins) {
@@ -280,10 +283,13 @@ std::optional<std::vector<std::string>> qmxDemoGallery::writeAll(const std::stri
         const platform::Data png = renderPNG(entry, skin, device);
         if (png.empty() || !platform::FileUtil::writeAtomically(platform::FileUtil::join(folder, name),
                                                                 std::span<const uint8_t>(png), 0644)) {
-          error = "cannot render or write " + platform::FileUtil::join(folder, name);
+          error = platform::format("cannot render or write %@ (%d of %d pictures written)",
+                                   {platform::FileUtil::join(folder, name), static_cast<int>(written.size()),
+                                    static_cast<int>(all)});
           return std::nullopt;
         }
         written.push_back(name);
+        if (progress) progress(written.size(), all);
       }
     }
   }

@@ -90,8 +90,11 @@ class qmxDemoGallery {
   static std::string indexHtml();
 
   // Writes every picture and index.html into `folder` (made when missing); the file names
-  // written, or nothing with a reason.
-  static std::optional<std::vector<std::string>> writeAll(const std::string& folder, std::string& error);
+  // written, or nothing with a reason that says how far it got. `progress`, when set, is
+  // told the pictures written so far and their whole number after each one.
+  static std::optional<std::vector<std::string>> writeAll(
+      const std::string& folder, std::string& error,
+      const std::function<void(size_t written, size_t all)>& progress = {});
 
   // Called by the entries' files: the entries of one group of components.
   static void addFoundationEntries(std::vector<Entry>& entries);

@@ -18,7 +18,7 @@ void buildOrderForm(View& root) {
   auto form = qmxUIVCBaseView::initWithFrame(Rect(0, 44, b.width(), b.height() - 44));
   screen->addSubview(form);
   form->setTableConfig(std::string("qmxDemoOrderForm"));
-  form->setEditorText("600000", std::nullopt, 1201, false);
+  form->setEditorText("800001", std::nullopt, 1201, false);
   form->setEditorText("10.50", std::nullopt, 1202, false);
   form->setEditorText("1000", std::nullopt, 1203, false);
   form->setComBoxData(std::make_shared<qmxUIVCBaseView::Values>(qmxUIVCBaseView::Values{"SHA", "SZA"}),

@@ -30,7 +30,7 @@ using platform::View;
 // Rows of a position list under a header, so the header reads as one.
 void listRows(View& screen, double top, int rows) {
   const double w = screen.bounds().width();
-  const char* names[] = {"浦发银行", "招商银行", "贵州茅台", "中国平安", "万科A", "格力电器"};
+  const char* names[] = {"演示科技", "海邦化工", "华宁环保", "富联地产", "光达物流", "新星电力"};
   const char* values[] = {"7.21", "35.86", "1688.00", "45.12", "8.97", "36.40"};
   for (int i = 0; i < rows; ++i) {
     const double y = top + i * 44;

@@ -90,6 +90,10 @@ std::optional<qmxDemoOptions> qmxDemoOptions::parse(const std::vector<std::strin
   return options;
 }
 
+void qmxDemoOptions::printHint(std::FILE* out) {
+  std::fprintf(out, "usage: qmxdemo [OPTION]...; qmxdemo --help lists the options\n");
+}
+
 void qmxDemoOptions::printUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: qmxdemo [--home DIR] [--bundle DIR] [--tablet] [--skin 0|1] [--serve] [--help]\n"
@@ -108,7 +112,8 @@ void qmxDemoOptions::printUsage(std::FILE* out) {
                "                web-file cache, the working copy of the resource bundle); created\n"
                "                when missing. Default: a new folder qmxdemo-XXXXXX under $TMPDIR\n"
                "                (else /tmp), so every run starts like a first launch on a new device\n"
-               "                and nothing outside it is written. It is left in place for a look.\n"
+               "                and nothing outside it is written; it is removed at exit, all but the\n"
+               "                session's pictures (HOME/session), which stay for a look.\n"
                "  --bundle DIR  a main bundle folder holding \"qmx_iphone.bundle\" with your own\n"
                "                strings tables and server lists; no simulated servers are started.\n"
                "                The demo works on a copy of it in the home folder and adds its demo\n"
@@ -128,9 +133,7 @@ void qmxDemoOptions::printUsage(std::FILE* out) {
                "                showing them side by side; needs no broker. Open the index in a browser.\n"
                "  --help        this text.\n"
                "\n"
-               "Without --home the home folder made for the run is removed at exit, all but the\n"
-               "session's pictures.\n"
-               "\n"
+
                "Exit status: 0 when every step worked, 1 when a step failed (the message says which\n"
                "and why), 2 for a bad command line or no desktop window, 130 when interrupted.\n");
 }

@@ -28,4 +28,6 @@ class qmxDemoOptions {
   // The options, or nothing with a one-line reason in `error`.
   static std::optional<qmxDemoOptions> parse(const std::vector<std::string>& arguments, std::string& error);
   static void printUsage(std::FILE* out);
+  // One line after a bad command line, so its error stays in sight.
+  static void printHint(std::FILE* out);
 };

@@ -541,7 +541,9 @@ void qmxDemoScreens::requestWindow(int64_t startPos) {
   if (!sent) {
     pendingStart_ = -1;
     windowError_ = "the quotes channel did not take the window request";
+    return;
   }
+  ++windowsRequested_;
 }
 
 void qmxDemoScreens::showWindow(const qmxDemoQuoteList::Window& window) {

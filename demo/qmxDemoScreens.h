@@ -116,7 +116,8 @@ class qmxDemoScreens : public QMXUIBaseView,
   int64_t windowStart() const { return windowStart_; }
   int64_t windowRows() const { return static_cast<int64_t>(stocks_.size()); }
   int64_t listTotal() const { return listTotal_; }
-  // Window requests answered, and the last failure of one ("" when none).
+  // Window requests sent and answered, and the last failure of one ("" when none).
+  int windowsRequested() const { return windowsRequested_; }
   int windowsAnswered() const { return windowsAnswered_; }
   const std::string& windowError() const { return windowError_; }
   // The stock heading the quotes page; nothing before one was picked.
@@ -183,6 +184,7 @@ class qmxDemoScreens : public QMXUIBaseView,
   int64_t windowStart_ = -1;
   int64_t pendingStart_ = -1;
   int64_t listTotal_ = 0;
+  int windowsRequested_ = 0;
   int windowsAnswered_ = 0;
   std::string windowError_;
   std::optional<Stock> currentStock_;

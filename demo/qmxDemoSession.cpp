@@ -30,6 +30,7 @@
 #include "platform/ui/Environment.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardKeyView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -247,18 +248,30 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
     const int answered = s.windowsAnswered();
     int drags = 0;
     while (s.windowsAnswered() == answered && s.windowError().empty() && drags < kMaxDrags) {
+      const int requested = s.windowsRequested();
       const Rect b = rows->bounds();
       dragUp(rows, Point{b.minX() + b.width() / 2, b.minY() + b.height() * 0.85}, b.height() * 0.7);
       ++drags;
-      // The grid asks for the next window when a drag ends past two thirds of the rows.
-      waitFor(serverSeconds_ / kMaxDrags, [&] { return s.windowsAnswered() > answered; });
+      // The grid asks for the next window when the list comes to rest past two thirds of
+      // its rows; resting short of that asks nothing, and the next drag follows at once.
+      if (!waitFor(kScreenSeconds, [&] { return !rows->isDragging() && !rows->isDecelerating(); }))
+        return fail("the quote list did not come to rest after a drag");
+      if (s.windowsRequested() > requested &&
+          !waitFor(serverSeconds_, [&] { return s.windowsAnswered() > answered || !s.windowError().empty(); }))
+        return fail(platform::format("the quotes server sent no next window within %.0f s", {serverSeconds_}));
     }
     if (s.windowsAnswered() == answered || s.windowStart() <= 0)
       return fail(s.windowError().empty()
                       ? platform::format("%d drags up the list brought no next window from the quotes server", {drags})
                       : "the next window of the list failed: " + s.windowError());
-    return {true, platform::format("dragged the list up %d times: the grid asked for the next window, rows %d-%d",
-                                   {drags, s.windowStart() + 1, s.windowStart() + s.windowRows()})};
+    // The grid's page tip counts the rows of the window that come before its next request
+    // (two thirds of them), not every row it holds: the line names both, in its words.
+    const auto tip = findIn<platform::Label>(grid, [](const platform::Label& l) { return l.text().starts_with("当前第"); });
+    return {true, platform::format("dragged the list up %d times: the grid asked for the next window and holds rows "
+                                   "%d-%d of %d%@",
+                                   {drags, s.windowStart() + 1, s.windowStart() + s.windowRows(), s.listTotal(),
+                                    tip ? "; its tip " + tip->text() + " counts those before its next request"
+                                        : std::string()})};
   }
 
   if (step == "select") {

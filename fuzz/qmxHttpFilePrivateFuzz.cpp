@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
@@ -73,11 +74,29 @@ void checkConfined(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The home folder of the run, under the temporary folder the run is given ($TMPDIR),
+// removed when the fuzzer exits (libFuzzer ends by exit).
+char gHome[4096];
+
+void removeHome() {
+  std::error_code ec;
+  fs::remove_all(gHome, ec);  // the links inside are removed, never followed
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_qmxLogLevel = 0;
-  char home[] = "/tmp/qmxfuzz-XXXXXX";
-  check(::mkdtemp(home) != nullptr);
-  check(platform::AppFolders::setHome(home));
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qmxfuzz-XXXXXX";
+  check(pattern.size() < sizeof gHome);
+  std::copy(pattern.begin(), pattern.end(), gHome);
+  gHome[pattern.size()] = '\0';
+  check(::mkdtemp(gHome) != nullptr);
+  check(std::atexit(removeHome) == 0);
+  check(platform::AppFolders::setHome(gHome));
   const fs::path site = qmxHttpPrivate::qmxHttpSiteFolder();
   fs::create_directories(site / "web");
   check(platform::FileUtil::writeAtomically((site / "web/a.htm").string(), std::string_view("<p>a</p>")));
@@ -86,7 +105,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directory_symlink("/", site / "out");
   fs::create_symlink("loop", site / "loop");
   gRoot = fs::canonical(site).string();
-  // The folder is left behind: the fuzzer ends by exit, past any destructor.
   return 0;
 }
 

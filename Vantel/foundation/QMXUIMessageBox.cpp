@@ -30,6 +30,7 @@ using platform::Rect;
 
 constexpr std::string_view kStyleHook = "qmxMsgBoxSetProperties:";
 constexpr double kTitleBand = 44;
+constexpr double kTitleInset = 27;
 constexpr double kButtonHeight = 35;
 
 std::string defaultTitle() { return platform::format("%@", g_nsMessageBoxTitle.get()); }
@@ -433,9 +434,11 @@ void QMXUIMessageBox::drawRect(platform::Context& context, const Rect& rect) con
       }
     }
     const platform::Size size = platform::TextMeasurer::current()->sizeOfLine(m_nsTitle_, m_TitleFont_);
-    double x = 20;
+    // 12 points inside the panel (which starts 15 points in): at 5 the large title met the
+    // rounded edge.
+    double x = kTitleInset;
     if (_nTitleAligment == 1) x = (width - size.width) / 2;
-    if (_nTitleAligment == 2) x = width - size.width - 20;
+    if (_nTitleAligment == 2) x = width - size.width - kTitleInset;
     platform::TextStyle style;
     style.font = m_TitleFont_;
     style.color = Color::black();

@@ -68,9 +68,8 @@ std::shared_ptr<PavoGuideViewController> PavoGuideViewController::sharedGuide() 
 
 void PavoGuideViewController::show() {
   std::shared_ptr<PavoGuideViewController> guide = sharedGuide();
+  // The dots keep the page the guide was left on until the next page change.
   if (guide->pageScroll_) guide->pageScroll_->setContentOffset({0, 0});
-  // The dots follow the pages, which start again at the first.
-  if (guide->pagecontroll_) guide->pagecontroll_->setCurrentPage(0);
   guide->showGuide();
   if (auto navigation = g_navigationController.get()) {
     if (auto top = navigation->topViewController()) top->viewDidDisappear(false);
@@ -178,6 +177,7 @@ void PavoGuideViewController::buildPages() {
     start->setFrame(platform::Rect((W - s.width) / 2, H - s.height - pagecontroll_->frame().height() - 10, s.width,
                                    s.height));
     start->setBackgroundImage(startImage, platform::ControlState::Normal);
+    start->setShowsTouchWhenHighlighted(true);
     start->setBackgroundColor(platform::Color::clear());
     start->addAction(
         [weak](platform::Control& sender) {

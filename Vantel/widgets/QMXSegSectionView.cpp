@@ -79,8 +79,9 @@ int64_t QMXSegSectionView::getCurrentIndex() const {
 void QMXSegSectionView::setCurrentSelect(int64_t index) {
   if (!segControl_) return;
   segControl_->setSelTextolor(qmxThemeTextColorForSectionSel());
-  // A negative index selects nothing, as one past the end does.
-  segControl_->setCurrentSelected(index < 0 ? segControl_->btnArray().size() : static_cast<size_t>(index));
+  // A negative index selects nothing and reads back unchanged: the segment view keeps it as
+  // the unsigned index it wraps to, past every segment.
+  segControl_->setCurrentSelected(static_cast<size_t>(index));
 }
 
 std::shared_ptr<platform::Button> QMXSegSectionView::GetCurrentSelBtn() const {

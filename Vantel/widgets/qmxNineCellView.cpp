@@ -25,6 +25,7 @@ void qmxNineCellView::init(const Rect& frame) {
 
 void qmxNineCellView::initdata() {
   cellbtn_ = platform::Button::buttonWithType(platform::ButtonType::Custom);
+  cellbtn_->setShowsTouchWhenHighlighted(true);
   std::weak_ptr<qmxNineCellView> weak = std::static_pointer_cast<qmxNineCellView>(sharedView());
   cellbtn_->addAction(
       [weak](platform::Control&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Kestrum/base/qmxColorPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
@@ -190,6 +191,9 @@ int qmxTabView::GetViewIndex(const std::shared_ptr<View>& view) const {
 }
 
 std::shared_ptr<View> qmxTabView::GetActiveTabView() const {
+  // While the delegate hears of a close, the tab concerned is the closing one, active or
+  // not: that is how the delegate finds it.
+  if (_closingView) return _closingView;
   if (_nActiveBarIndex < 0 || static_cast<size_t>(_nActiveBarIndex) >= _ayTabViews.size()) return nullptr;
   return _ayTabViews[static_cast<size_t>(_nActiveBarIndex)];
 }
@@ -252,7 +256,11 @@ void qmxTabView::closeButtonAtIndex(View& button) {
   const int64_t index = getQmxIndex(button);
   if (index < 0 || static_cast<size_t>(index) >= _ayTabViews.size()) return;
   const std::shared_ptr<View> closing = _ayTabViews[static_cast<size_t>(index)];
-  if (auto delegate = qmxdelegate_.lock()) delegate->qmxTabView_didCloseItem(*this, closing);
+  if (auto delegate = qmxdelegate_.lock()) {
+    const std::shared_ptr<View> outer = std::exchange(_closingView, closing);
+    delegate->qmxTabView_didCloseItem(*this, closing);
+    _closingView = outer;
+  }
   // The delegate may have closed or moved tabs meanwhile: the tab is found again by its view.
   if (const int now = GetViewIndex(closing); now >= 0) RemoveViewAtIndex(now);
 }
@@ -270,10 +278,13 @@ void qmxTabView::RemoveViewAtIndex(int64_t index) {
     return;
   const auto keep = sharedView();
   const auto k = static_cast<size_t>(index);
-  // The active tab's neighbour (the one before it, or the next for the first) takes over;
-  // a tab closed before the active one moves the active index down.
+  // Closing the active tab shows its neighbour (the one before it, or the next for the
+  // first) before the tab goes, so the content area is never empty; a tab closed before
+  // the active one moves the active index down.
   int64_t active = _nActiveBarIndex;
-  if (index == _nActiveBarIndex && _ayTabViews.size() > 1) {
+  const bool neighbourShown = index == _nActiveBarIndex && _ayTabViews.size() > 1;
+  if (neighbourShown) {
+    setActiveViewIndex(index > 0 ? index - 1 : 1);
     active = index > 0 ? index - 1 : 0;
   } else if (index < _nActiveBarIndex) {
     active -= 1;
@@ -304,13 +315,13 @@ void qmxTabView::RemoveViewAtIndex(int64_t index) {
   _tabbedBar->setContentSize({_ayButtonViews.back()->frame().maxX(), _tabbedBar->contentSize().height});
 
   active = std::clamp<int64_t>(active, 0, static_cast<int64_t>(_ayTabViews.size() - 1));
-  // Shown (and asked for its data) only when it is not on screen already: closing an
-  // inactive tab leaves the active view as it is.
+  // The neighbour shown above has just been asked for its data: showing it once more would
+  // ask twice for one close. Any other close shows the active view again, which reloads.
   const auto& next = _ayTabViews[static_cast<size_t>(active)];
-  if (next->superview() != _tabbedView) {
-    setActiveViewIndex(active);
-  } else {
+  if (neighbourShown && next->superview() == _tabbedView) {
     _nActiveViewIndex = active;
+  } else {
+    setActiveViewIndex(active);
   }
   setActiveBarIndex(active);
   sendSwitch();
@@ -318,10 +329,13 @@ void qmxTabView::RemoveViewAtIndex(int64_t index) {
 
 void qmxTabView::RemoveAllViews() {
   const auto keep = sharedView();
+  // Closed one by one from the last, as taps on their close buttons would be; only the tabs
+  // there at the start, so a delegate that opens tabs while told of closes cannot keep it going.
   const std::vector<std::shared_ptr<View>> closing = _ayTabViews;
-  if (auto delegate = qmxdelegate_.lock()) {
-    for (auto it = closing.rbegin(); it != closing.rend(); ++it)
-      if (GetViewIndex(*it) >= 0) delegate->qmxTabView_didCloseItem(*this, *it);
+  for (auto it = closing.rbegin(); it != closing.rend(); ++it) {
+    const int i = GetViewIndex(*it);
+    if (i < 0) continue;
+    if (auto close = closeButtonOf(*_ayButtonViews[static_cast<size_t>(i)])) closeButtonAtIndex(*close);
   }
   while (!_ayTabViews.empty()) detachTab(_ayTabViews.size() - 1);
   if (_leftCanc) _leftCanc->setHidden(true);

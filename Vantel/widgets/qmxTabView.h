@@ -43,11 +43,12 @@ class qmxTabView : public platform::View {
   bool IsExistType(int64_t nMsgType);
   // -1 when the view is not hosted.
   int GetViewIndex(const std::shared_ptr<platform::View>& view) const;
-  // Nil with no tab.
+  // Nil with no tab. While the delegate is told of a close: the closing tab's view.
   std::shared_ptr<platform::View> GetActiveTabView() const;
   // Removes one tab; indexes outside the tabs are ignored.
   void RemoveViewAtIndex(int64_t index);
-  // Closes every tab: one close report each, last tab first, nothing activated meanwhile.
+  // Closes every tab as its close button would, last tab first: one close report each,
+  // and the neighbour activated and reported while tabs remain.
   void RemoveAllViews();
   // Marks a tab as active in the strip; an index outside the tabs is ignored.
   void setActiveBarIndex(int64_t index);
@@ -95,4 +96,5 @@ class qmxTabView : public platform::View {
   std::shared_ptr<platform::ImageView> _rightCanc;
   int64_t _nActiveBarIndex = 0;
   int64_t _nActiveViewIndex = 0;
+  std::shared_ptr<platform::View> _closingView;  // while the delegate hears of its close
 };

@@ -120,16 +120,20 @@ void qmxUIFunctionView::setBtnState(const std::shared_ptr<Button>& button) {
   const std::shared_ptr<Object> keep = shared_from_this();
   // A copy: a switch's report may change the list.
   const auto list = ayBtnData_;
-  // Restyle silently where nothing changes, so a handler that sets the state again
-  // from its report does not go round for ever.
-  const auto apply = [](qmxUISwitch& on, bool checked) {
-    if (on.checked() == checked) on.showChecked();
-    else on.setChecked(checked);
+  // A handler that answers its report with setBtnState again (the usual wiring of a
+  // tap) has only real changes reported, so the round ends there. Restyling where
+  // nothing changes stays silent.
+  const bool nested = bReporting_;
+  bReporting_ = true;
+  const auto apply = [nested](qmxUISwitch& on, bool checked, bool always) {
+    if ((always && !nested) || on.checked() != checked) on.setChecked(checked);
+    else on.showChecked();
   };
   qmxUISwitch* chosen = asSwitch(button);
-  if (chosen) apply(*chosen, true);
+  if (chosen) apply(*chosen, true, true);
   for (const auto& other : list)
-    if (qmxUISwitch* on = asSwitch(other); on && on != chosen) apply(*on, false);
+    if (qmxUISwitch* on = asSwitch(other); on && on != chosen) apply(*on, false, false);
+  bReporting_ = nested;
 }
 
 std::shared_ptr<Button> qmxUIFunctionView::setBtnSelectWithFunctionID(int64_t functionId) const {

@@ -6,8 +6,9 @@
 // switches and separators for the theme at every layout. It registers no actions: a tap
 // is the tapped switch's own business.
 //
-// Layout and restyling never report: the switches are shown again silently. Only a
-// switch whose state setBtnState really changes reports, as any state change does.
+// Layout and restyling never report: the switches are shown again silently. setBtnState
+// reports the switch it checks, also one already checked (hosts call it to run that
+// button's action again), and each other switch whose state it really changes.
 //
 // Separators are plain views tagged 1024 + i, kept by the bar itself (a function id may
 // be any number); those not placed by the last layout are hidden. The arrow is a switch
@@ -42,7 +43,8 @@ class qmxUIFunctionView : public QMXUIBaseView {
   void setAyBtnData(const std::vector<std::shared_ptr<platform::Button>>& buttons);
   const std::vector<std::shared_ptr<platform::Button>>& ayBtnData() const { return ayBtnData_; }
   // Checks the given switch and unchecks every other switch of the list (nothing: all
-  // unchecked). Only switches whose state changes report.
+  // unchecked). The chosen switch always reports, the others only when they change; a
+  // call made from inside one of these reports has only real changes reported.
   void setBtnState(const std::shared_ptr<platform::Button>& button);
   // The first button whose tag is the id, or nothing; changes no state.
   std::shared_ptr<platform::Button> setBtnSelectWithFunctionID(int64_t functionId) const;
@@ -77,5 +79,6 @@ class qmxUIFunctionView : public QMXUIBaseView {
   std::shared_ptr<qmxUISwitch> fixArrow_;
   int nArrowWidth_ = 8;
   bool bNeedSepLine_ = true;
+  bool bReporting_ = false;  // inside setBtnState's reports
   std::vector<std::shared_ptr<platform::View>> separators_;  // separator i at i
 };

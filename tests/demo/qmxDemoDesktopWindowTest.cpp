@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,119 +65,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
-// A child process in a process group of its own, its output read through pipes. Ended (the
-// whole group) when the object goes away.
-class Child {
- public:
-  // `keepFd`: a descriptor of ours that the child gets as the same number.
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<char*> rawArgs;
-    for (const auto& a : argv) rawArgs.push_back(const_cast<char*>(a.c_str()));
-    rawArgs.push_back(nullptr);
-    std::vector<char*> rawEnv;
-    for (const auto& e : env) rawEnv.push_back(const_cast<char*>(e.c_str()));
-    rawEnv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // dup2 onto itself clears close-on-exec: the descriptor survives into the child.
-    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    if (::posix_spawnp(&pid_, rawArgs[0], &actions, &attr, rawArgs.data(), rawEnv.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(out[1]);
-    ::close(err[1]);
-    fds_[0] = out[0];
-    fds_[1] = err[0];
-  }
-
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      ::kill(-pid_, SIGTERM);
-      if (!finish(Clock::now() + std::chrono::seconds(10))) {
-        ::kill(-pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-      }
-    }
-    for (int fd : fds_) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-
-  // The first whole line of standard output that starts with `prefix`, waiting for it until
-  // the deadline; nothing when the output ended or the time ran out first. With `after`,
-  // only lines after the one last found this way count, and the found line becomes that one.
-  std::optional<std::string> line(const std::string& prefix, Clock::time_point deadline, bool after = false) {
-    for (;;) {
-      size_t start = after ? seen_ : 0;
-      for (size_t end; (end = out_.find('\n', start)) != std::string::npos; start = end + 1) {
-        if (out_.compare(start, prefix.size(), prefix) != 0) continue;
-        if (after) seen_ = end + 1;
-        return out_.substr(start, end - start);
-      }
-      if (!readSome(deadline)) return std::nullopt;
-    }
-  }
-
-  // Reads to the end and reaps the child: its exit status, or nothing when it ended by a
-  // signal or not before the deadline.
-  std::optional<int> finish(Clock::time_point deadline) {
-    while (readSome(deadline)) {
-    }
-    while (!status_ && Clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      ::poll(nullptr, 0, 10);  // the pipes are closed: only the exit is left to see
-    }
-    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
- private:
-  // Waits for output; false once both pipes are closed or at the deadline.
-  bool readSome(Clock::time_point deadline) {
-    if (fds_[0] < 0 && fds_[1] < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd polls[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
-    if (::poll(polls, 2, static_cast<int>(left)) < 0) return errno == EINTR;
-    for (int i = 0; i < 2; ++i) {
-      if (fds_[i] < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(fds_[i]);
-        fds_[i] = -1;
-      } else {
-        (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
-      }
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int fds_[2] = {-1, -1};
-  std::string out_;
-  std::string err_;
-  size_t seen_ = 0;  // output before this offset was looked through by line(..., after)
-  std::optional<int> status_;
-};
+using Child = testsupport::RunningChild;
 
 // A virtual X display of its own: Xvfb chooses a free number and writes it to our pipe, so
 // parallel tests never share one.
@@ -349,12 +236,12 @@ TEST_F(qmxDemoDesktopWindowTest, TheKeyboardTypesIntoTheFocusedField) {
   // The first page holds the field; a click gives it the focus.
   ASSERT_TRUE(click("field"));
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", windowId_}));
-  ASSERT_TRUE(xdotool({"type", "--delay", "20", "600519"}));
-  ASSERT_TRUE(expectLine("text 600519"));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "800001"}));
+  ASSERT_TRUE(expectLine("text 800001"));
   ASSERT_TRUE(xdotool({"key", "BackSpace"}));
   ASSERT_TRUE(xdotool({"type", "8"}));
   ASSERT_TRUE(xdotool({"key", "Return"}));
-  ASSERT_TRUE(expectLine("return 600518"));
+  ASSERT_TRUE(expectLine("return 800008"));
   quitWithEscape();
 }
 

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/FileUtil.h"
@@ -21,6 +25,8 @@
 #include "platform/ui/RecordingContext.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -321,13 +327,24 @@ TEST(qmxDemoGalleryCommandTest, WritesEveryPictureAndTheIndex) {
   GTEST_SKIP() << "the demo program is not built";
 #else
   testsupport::TempFolder out;
-  testsupport::TempFolder home;
+  testsupport::TempFolder tmp;  // the temporary folder the run is given, for its own home
   const std::string folder = out.file("gallery");
-  const auto result =
-      // The whole gallery under the sanitizers on a busy machine takes minutes: the limit
-      // only stops a hung run.
-      testsupport::runProcess({QMX_DEMO_BINARY, "--gallery", folder, "--home", home.path()}, 900);
-  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+  env.push_back("TMPDIR=" + tmp.path());
+  testsupport::RunningChild child({QMX_DEMO_BINARY, "--gallery", folder}, env);
+  // The whole gallery under the sanitizers on a busy machine takes minutes: the limit
+  // only stops a hung run.
+  const std::optional<int> exitCode = child.finish(testsupport::RunningChild::Clock::now() + std::chrono::seconds(900));
+  struct {
+    std::string out;
+    std::string err;
+  } result{child.out(), child.err()};
+  ASSERT_EQ(exitCode, 0) << result.out << result.err;
+  // One line says what was written; the home folder made for the run is gone.
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "left behind in the temporary folder";
   const auto index = platform::FileUtil::readTextFile(folder + "/index.html", 1 << 20);
   ASSERT_TRUE(index);
   int pictures = 0;

@@ -2,29 +2,31 @@
 // child process. The program is named by the environment variable QMX_DEMO_BINARY, else by
 // the compile definition of the same name; without either the tests are skipped.
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -46,94 +48,7 @@ std::string demoBinary() {
 #endif
 }
 
-// A child process with its standard output and error read through pipes.
-class Child {
- public:
-  Child(const std::string& program, const std::vector<std::string>& arguments) {
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> raw;
-    for (auto& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(err[1], STDERR_FILENO);
-      ::execv(program.c_str(), raw.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    fds_[0] = out[0];
-    fds_[1] = err[0];
-  }
-
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : fds_) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads output until `done` holds for the standard output so far or both pipes closed;
-  // false at the deadline.
-  bool readUntil(const std::function<bool(const std::string&)>& done, Clock::time_point deadline) {
-    while (!done(out_)) {
-      if (fds_[0] < 0 && fds_[1] < 0) return done(out_);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd polls[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
-      if (::poll(polls, 2, static_cast<int>(left)) < 0) return false;
-      for (int i = 0; i < 2; ++i) {
-        if (fds_[i] < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
-        if (n <= 0) {
-          ::close(fds_[i]);
-          fds_[i] = -1;
-        } else {
-          (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
-        }
-      }
-    }
-    return true;
-  }
-
-  // Reads to the end and reaps the child; its exit status, or nothing when it did not end
-  // before the deadline (it is killed then) or ended by a signal.
-  std::optional<int> finish(Clock::time_point deadline) {
-    readUntil([](const std::string&) { return false; }, deadline);
-    while (Clock::now() < deadline) {
-      int status = 0;
-      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
-      if (got == pid_) {
-        status_ = status;
-        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-      }
-      ::usleep(10'000);
-    }
-    return std::nullopt;
-  }
-
-  void signal(int number) { ::kill(pid_, number); }
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-
- private:
-  pid_t pid_ = -1;
-  int fds_[2] = {-1, -1};
-  std::string out_;
-  std::string err_;
-  std::optional<int> status_;
-};
+using Child = testsupport::RunningChild;
 
 // A loopback port nobody listens on: bound, then closed again.
 int closedPort() {
@@ -167,7 +82,11 @@ class qmxDemoRunTest : public ::testing::Test {
 
   Run run(const std::vector<std::string>& arguments) const {
     const auto start = Clock::now();
-    Child child(binary_, arguments);
+    Child child([&] {
+      std::vector<std::string> argv{binary_};
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+      return argv;
+    }());
     EXPECT_TRUE(child.started());
     Run result;
     result.exitCode = child.finish(start + kRunLimit);
@@ -312,7 +231,10 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_TRUE(platform::contains(result.err, c.message)) << result.err;
     if (c.exitCode == 2 && !platform::contains(c.message, "desktop display")) {
+      // The error, then a one-line hint: nothing pushes the error out of sight.
       EXPECT_TRUE(platform::contains(result.err, "usage: qmxdemo")) << result.err;
+      EXPECT_TRUE(platform::contains(result.err, "qmxdemo --help")) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
     }
   }
   const Run help = run({"--help"});
@@ -320,8 +242,23 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
   EXPECT_TRUE(platform::contains(help.out, "--serve"));
 }
 
+TEST_F(qmxDemoRunTest, AGalleryThatCannotBeWrittenSaysSoAndLeavesNoHomeBehind) {
+  testsupport::TempFolder tmp;
+  const std::string notAFolder = tmp.file("a-file");
+  ASSERT_TRUE(platform::FileUtil::writeAtomically(notAFolder, std::string_view("x")));
+  testsupport::TempFolder scratch;  // the temporary folder the run is given
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+  env.push_back("TMPDIR=" + scratch.path());
+  Child child({binary_, "--gallery", notAFolder + "/gallery"}, env);
+  EXPECT_EQ(child.finish(Clock::now() + kRunLimit), 1) << child.out() << child.err();
+  EXPECT_TRUE(platform::contains(child.err(), "cannot create the folder")) << child.err();
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "left behind in the temporary folder";
+}
+
 TEST_F(qmxDemoRunTest, ServeKeepsThePageOpenUntilSigterm) {
-  Child child(binary_, {"--serve", "--home", home_.path()});
+  Child child({binary_, "--serve", "--home", home_.path()});
   ASSERT_TRUE(child.started());
   const auto deadline = Clock::now() + kRunLimit;
   const bool serving =

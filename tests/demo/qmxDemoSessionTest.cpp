@@ -78,6 +78,16 @@ TEST_F(qmxDemoSessionTest, TheUsersTouchesAndKeysReachTheServersAndEveryStepIsPi
     if (start && platform::intValue(*start) > 0) laterWindow = true;
   }
   EXPECT_TRUE(laterWindow) << "no window request with StartPos above 0";
+  // The scroll step's line and the grid's page tip tell of the same window.
+  for (const auto& step : session.results()) {
+    if (step.name != "scroll") continue;
+    const auto numberAfter = [&](const std::string& mark) -> int64_t {
+      const size_t at = step.text.find(mark);
+      return at == std::string::npos ? -1 : platform::intValue(step.text.substr(at + mark.size()));
+    };
+    EXPECT_GT(numberAfter("holds rows "), 1) << step.text;
+    EXPECT_EQ(numberAfter("当前第"), numberAfter("holds rows ")) << step.text;
+  }
 
   // The order carries what was typed on the stock keyboard, for the stock stepped to.
   const auto orders = trading->requests(qmxdemo::kOrderAction);

@@ -113,4 +113,111 @@ bool programExists(const std::string& program) {
   return false;
 }
 
+RunningChild::RunningChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd) {
+  if (argv.empty()) return;
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    closeBoth(out);
+    closeBoth(err);
+    return;
+  }
+  std::vector<char*> rawArgs;
+  for (const auto& a : argv) rawArgs.push_back(const_cast<char*>(a.c_str()));
+  rawArgs.push_back(nullptr);
+  std::vector<char*> rawEnv;
+  for (const auto& e : env) rawEnv.push_back(const_cast<char*>(e.c_str()));
+  rawEnv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  // dup2 onto itself clears close-on-exec: the descriptor survives into the child.
+  if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  if (::posix_spawnp(&pid_, rawArgs[0], &actions, &attr, rawArgs.data(), env.empty() ? environ : rawEnv.data()) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  ::close(err[1]);
+  fds_[0] = out[0];
+  fds_[1] = err[0];
+}
+
+RunningChild::~RunningChild() {
+  if (pid_ > 0 && !status_) {
+    ::kill(-pid_, SIGTERM);
+    if (!finish(Clock::now() + std::chrono::seconds(10)) && !status_) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  for (int fd : fds_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void RunningChild::signal(int number) {
+  if (pid_ > 0 && !status_) ::kill(pid_, number);
+}
+
+bool RunningChild::readUntil(const std::function<bool(const std::string&)>& done, Clock::time_point deadline) {
+  while (!done(out_)) {
+    if (!readSome(deadline)) return done(out_);
+  }
+  return true;
+}
+
+std::optional<std::string> RunningChild::line(const std::string& prefix, Clock::time_point deadline, bool after) {
+  for (;;) {
+    size_t start = after ? seen_ : 0;
+    for (size_t end; (end = out_.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (out_.compare(start, prefix.size(), prefix) != 0) continue;
+      if (after) seen_ = end + 1;
+      return out_.substr(start, end - start);
+    }
+    if (!readSome(deadline)) return std::nullopt;
+  }
+}
+
+std::optional<int> RunningChild::finish(Clock::time_point deadline) {
+  while (readSome(deadline)) {
+  }
+  while (pid_ > 0 && !status_ && Clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      break;
+    }
+    ::poll(nullptr, 0, 10);  // the pipes are closed: only the exit is left to see
+  }
+  if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+  return WEXITSTATUS(*status_);
+}
+
+bool RunningChild::readSome(Clock::time_point deadline) {
+  if (fds_[0] < 0 && fds_[1] < 0) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  pollfd polls[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+  if (::poll(polls, 2, static_cast<int>(left)) < 0) return errno == EINTR;
+  for (int i = 0; i < 2; ++i) {
+    if (fds_[i] < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
+    if (n > 0) {
+      (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ::close(fds_[i]);
+      fds_[i] = -1;
+    }
+  }
+  return true;
+}
+
 }  // namespace testsupport

@@ -96,7 +96,7 @@ TEST(qmxButtonPrivateTest, MultiLineTitleStacksOneLabelPerLine) {
     double lineHeight;
   };
   const Case cases[] = {
-      {"two lines share the height", 40, "600000\r\n浦发银行", {"600000", "浦发银行"}, 20},
+      {"two lines share the height", 40, "800001\r\n演示科技", {"800001", "演示科技"}, 20},
       {"the line height is cut to whole points", 45, "a\r\nb", {"a", "b"}, 22},
       {"one line fills the button", 45, "only", {"only"}, 45},
       {"a lone line feed does not split", 45, "a\nb", {"a\nb"}, 45},

@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 using testsupport::deflateWith;
 
 Bytes textBytes(size_t n) {
-  const std::string line = "SH600000|浦发银行|10.23|+0.15|";
+  const std::string line = "SH800001|演示科技|10.23|+0.15|";
   Bytes out;
   while (out.size() < n) out.insert(out.end(), line.begin(), line.end());
   out.resize(n);

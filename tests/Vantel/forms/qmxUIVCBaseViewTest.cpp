@@ -72,7 +72,7 @@ class qmxUIVCBaseViewTest : public formstest::FormContainerFixture {
 
   // Fills every required input of the order form.
   void fillOrder(const std::shared_ptr<qmxUIVCBaseView>& c) {
-    c->setEditorText("600000", std::nullopt, 1201);
+    c->setEditorText("800001", std::nullopt, 1201);
     c->setEditorText("10.50", std::nullopt, 1202);
     c->setEditorText("100", std::nullopt, 1203);
     c->setComBoxData(nullptr, std::make_shared<qmxUIVCBaseView::Values>(qmxUIVCBaseView::Values{"A123456789"}), 0,
@@ -116,9 +116,9 @@ TEST_F(qmxUIVCBaseViewTest, TakesAnOrderTypedPickedAndCheckedAndReadsItByTag) {
   auto c = container(kOrderForm);
   c->setEditorBecomeFirstResponder(1201);
   ASSERT_TRUE(control<qmxUITextField>(c, 1201)->isFirstResponder());
-  Keyboard::shared().typeText("6000001");
-  EXPECT_EQ(c->GetEidtorText(1201), std::optional<std::string>("600000")) << "six digits at most";
-  EXPECT_TRUE(heard("change:600000"));
+  Keyboard::shared().typeText("8000012");
+  EXPECT_EQ(c->GetEidtorText(1201), std::optional<std::string>("800001")) << "six digits at most";
+  EXPECT_TRUE(heard("change:800001"));
 
   c->setEditorBecomeFirstResponder(1202);
   Keyboard::shared().typeText("10.555");

@@ -299,7 +299,7 @@ TEST_F(QMXCSystermConfigTest, CheckValidRowFiltersOnlyTheFundLists) {
 }
 
 TEST_F(QMXCSystermConfigTest, DefaultUserStocksComeFromTheList) {
-  auto config = make({{"qmxDefaultUserStock", Value(platform::Array{Value("600000"), Value("000001")})}});
+  auto config = make({{"qmxDefaultUserStock", Value(platform::Array{Value("800001"), Value("000001")})}});
   ASSERT_TRUE(config->ayDefaultUserStock().asArray());
   EXPECT_EQ(config->ayDefaultUserStock().asArray()->size(), 2u);
   QMXCSystermConfig::freeShareClass();

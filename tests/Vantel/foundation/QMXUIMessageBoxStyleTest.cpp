@@ -132,7 +132,8 @@ TEST_F(QMXUIMessageBoxStyleTest, StyleKeysReachTheLayoutAndTheDrawing) {
     const auto texts = context.operationsOf(Kind::Text);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "Notice");
-    const double x = c.align == Left ? 20 : c.align == Centre ? (width - title.width) / 2 : width - title.width - 20;
+    // Left and right, the title keeps 12 points from the panel's edge (15 points in).
+    const double x = c.align == Left ? 27 : c.align == Centre ? (width - title.width) / 2 : width - title.width - 27;
     EXPECT_DOUBLE_EQ(texts[0].rect.minX(), x);
 
     const auto lines = context.operationsOf(Kind::Line);

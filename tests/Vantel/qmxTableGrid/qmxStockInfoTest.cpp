@@ -18,7 +18,7 @@ TEST(qmxStockInfoTest, ANewRecordHasEmptyCodeAndNameAndTypeZero) {
   EXPECT_EQ(info.tradeUnit(), std::nullopt);
   EXPECT_EQ(info.appointmentSerial(), std::nullopt);
   EXPECT_FALSE(info.isVaildStock());
-  info.setStockCode("600000");
+  info.setStockCode("800001");
   EXPECT_TRUE(info.isVaildStock());
   info.setStockCode(std::nullopt);
   EXPECT_FALSE(info.isVaildStock());
@@ -49,8 +49,8 @@ TEST(qmxStockInfoTest, SetStockDictReadsKeysInAnyCase) {
       {"exact keys", {{"Name", Value("甲")}, {"Code", Value("1")}, {"StockType", Value("  12abc")}}, "甲", "1", 12},
       {"other case", {{"NAME", Value("乙")}, {"code", Value("2")}, {"stocktype", Value("0x10")}}, "乙", "2", 0},
       {"missing keys clear, empty type keeps", {{"StockType", Value("")}}, std::nullopt, std::nullopt, 7},
-      {"number values", {{"Code", Value(int64_t{600000})}, {"StockType", Value(int64_t{4352})}}, std::nullopt,
-       "600000", 4352},
+      {"number values", {{"Code", Value(int64_t{800001})}, {"StockType", Value(int64_t{4352})}}, std::nullopt,
+       "800001", 4352},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

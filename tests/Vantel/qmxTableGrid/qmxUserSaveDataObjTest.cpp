@@ -21,16 +21,16 @@ class qmxUserSaveDataObjTest : public ::testing::Test {
 };
 
 TEST_F(qmxUserSaveDataObjTest, ValuesSurviveARestartOfTheStore) {
-  store->setUserDataValue(Value("600000"), "lastStock");
+  store->setUserDataValue(Value("800001"), "lastStock");
   store->setUserDataValue(Value(int64_t{3}), "lastTab");
   const std::string file = platform::UserDefaults::standard()->file();
-  EXPECT_EQ(store->getUserDataValueForKey("lastStock"), Text("600000"));
+  EXPECT_EQ(store->getUserDataValueForKey("lastStock"), Text("800001"));
 
   // Forget the store in memory: the next read opens the file again, as after a restart.
   platform::UserDefaults::resetStandard();
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(platform::UserDefaults::open(file)->stringForKey("lastStock"), Text("600000"));
-  EXPECT_EQ(store->getUserDataValueForKey("lastStock"), Text("600000"));
+  EXPECT_EQ(platform::UserDefaults::open(file)->stringForKey("lastStock"), Text("800001"));
+  EXPECT_EQ(store->getUserDataValueForKey("lastStock"), Text("800001"));
   EXPECT_EQ(store->getUserDataValueForKey("lastTab"), Text("3"));
 }
 

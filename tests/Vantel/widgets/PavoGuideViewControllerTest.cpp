@@ -322,7 +322,7 @@ TEST_F(PavoGuideViewControllerTest, DragsEnterOnlyPastTheLastPageOnceReached) {
   narrow->scrollViewDidEndDragging(*narrow->pageScroll(), false);
 }
 
-TEST_F(PavoGuideViewControllerTest, ShowingAgainStartsAtTheFirstPageAndDot) {
+TEST_F(PavoGuideViewControllerTest, ShowingAgainStartsAtTheFirstPageWhileTheDotWaitsForAPageChange) {
   auto guide = PavoGuideViewController::sharedGuide();
   PavoGuideViewController::show();
   clock_.advance(0.4);
@@ -332,9 +332,12 @@ TEST_F(PavoGuideViewControllerTest, ShowingAgainStartsAtTheFirstPageAndDot) {
   clock_.advance(0.4);
   PavoGuideViewController::show();
   EXPECT_EQ(guide->pageScroll()->contentOffset(), (platform::Point{0, 0}));
-  EXPECT_EQ(guide->pagecontroll()->currentPage(), 0);
+  EXPECT_EQ(guide->pagecontroll()->currentPage(), 2);
   clock_.advance(0.4);
   EXPECT_EQ(guide->nPreIndex(), 0);
+  EXPECT_EQ(guide->pagecontroll()->currentPage(), 2);
+  restOn(*guide, 320);
+  EXPECT_EQ(guide->pagecontroll()->currentPage(), 1);
 }
 
 TEST_F(PavoGuideViewControllerTest, AnimatedPagePlaysAtThriceItsSpeedOnceAndStopsOnHide) {

@@ -57,6 +57,16 @@ TEST_F(QMXSegSectionViewTest, TapsReachTheHostWithTheHeaderAsSender) {
   header->setCurrentSelect(2);
   EXPECT_EQ(header->getCurrentIndex(), 2);
   EXPECT_EQ(host->heard.size(), 2u) << "a selection from code tells nobody";
+
+  // Nothing selected: every segment off, no current button, and the index reads back.
+  for (const int64_t none : {int64_t{-1}, int64_t{-3}}) {
+    SCOPED_TRACE(none);
+    header->setCurrentSelect(none);
+    EXPECT_EQ(header->getCurrentIndex(), none);
+    EXPECT_EQ(header->GetCurrentSelBtn(), nullptr);
+    for (const auto& b : header->segControl()->btnArray()) EXPECT_FALSE(b->isSelected());
+  }
+  EXPECT_EQ(host->heard.size(), 2u);
 }
 
 TEST_F(QMXSegSectionViewTest, BeforeTheFirstFrameSettingsAreKeptForTheBuild) {

@@ -36,20 +36,30 @@ namespace {
 using platform::Rect;
 using platform::View;
 
-// Writes down every report with the tab concerned: "close:<closed tab>" and
-// "switch:<active tab>".
+// Writes down every report with the tab that GetActiveTabView names, as a host finds the
+// tab concerned: "close:<tab>" and "switch:<tab>". `events`, when set, gets them too.
 class RecordingDelegate : public qmxTabViewDelegate {
  public:
   void qmxTabView_didSwitchItem(qmxTabView& tabView, const std::shared_ptr<View>& item) override {
     EXPECT_EQ(item, nullptr);
-    auto active = tabView.GetActiveTabView();
-    reports.push_back("switch:" + (active ? getQmxName(*active).value_or("?") : std::string("nil")));
+    note("switch:" + nameOf(tabView.GetActiveTabView()));
   }
   void qmxTabView_didCloseItem(qmxTabView& tabView, const std::shared_ptr<View>& item) override {
-    reports.push_back("close:" + (item ? getQmxName(*item).value_or("?") : std::string("nil")));
+    const auto found = tabView.GetActiveTabView();
+    EXPECT_EQ(found, item) << "the closing tab is the one the delegate finds";
+    EXPECT_GE(tabView.GetViewIndex(found), 0) << "still hosted while the delegate hears of it";
+    note("close:" + nameOf(found));
     if (onClose) onClose(tabView, item);
   }
+  static std::string nameOf(const std::shared_ptr<View>& view) {
+    return view ? getQmxName(*view).value_or("?") : std::string("nil");
+  }
+  void note(const std::string& what) {
+    reports.push_back(what);
+    if (events) events->push_back(what);
+  }
   std::vector<std::string> reports;
+  std::vector<std::string>* events = nullptr;
   std::function<void(qmxTabView&, const std::shared_ptr<View>&)> onClose;
 };
 
@@ -79,6 +89,7 @@ class qmxTabViewTest : public ::testing::Test {
     auto view = View::create(Rect(0, 0, 100, 100));
     platform::MethodRegistry::shared().addMethod(*view, "OnRequestData", [this, name](platform::Object&, const std::any&, const std::any&) {
       ++requests_[name];
+      events_.push_back("data:" + name);
       return std::any();
     });
     hosted_[name] = view;
@@ -130,6 +141,7 @@ class qmxTabViewTest : public ::testing::Test {
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::map<std::string, std::shared_ptr<View>> hosted_;
   std::map<std::string, int> requests_;
+  std::vector<std::string> events_;  // data requests and reports, in order
 };
 
 TEST_F(qmxTabViewTest, SequencesOfAddingTappingAndClosing) {
@@ -167,19 +179,23 @@ TEST_F(qmxTabViewTest, SequencesOfAddingTappingAndClosing) {
       {"closing the active first tab shows the next once", {add1, add2, add3, {Op::Tap, "", 0}, {Op::Close, "", 0}},
        {"卖出", "委托查询"}, 0, {Rect(0, 0, 57, 29), Rect(102, 0, 69, 29)}, {{"买入", 2}, {"卖出", 2}, {"委托查询", 1}},
        {"switch:买入", "close:买入", "switch:卖出"}},
-      {"closing a tab before the active one keeps the view shown", {add1, add2, add3, {Op::Close, "", 0}},
-       {"卖出", "委托查询"}, 1, {Rect(0, 0, 57, 29), Rect(102, 0, 69, 29)}, {{"买入", 1}, {"卖出", 1}, {"委托查询", 1}},
+      {"closing a tab before the active one shows the active view again", {add1, add2, add3, {Op::Close, "", 0}},
+       {"卖出", "委托查询"}, 1, {Rect(0, 0, 57, 29), Rect(102, 0, 69, 29)}, {{"买入", 1}, {"卖出", 1}, {"委托查询", 2}},
        {"close:买入", "switch:委托查询"}},
       {"closing a tab after the active one", {add1, add2, add3, {Op::Tap, "", 0}, {Op::Close, "", 1}},
-       {"买入", "委托查询"}, 0, {Rect(0, 0, 57, 29), Rect(102, 0, 69, 29)}, {{"买入", 2}, {"卖出", 1}, {"委托查询", 1}},
+       {"买入", "委托查询"}, 0, {Rect(0, 0, 57, 29), Rect(102, 0, 69, 29)}, {{"买入", 3}, {"卖出", 1}, {"委托查询", 1}},
        {"switch:买入", "close:卖出", "switch:买入"}},
       {"closing the only tab reports the close alone", {add1, {Op::Close, "", 0}}, {}, 0, {}, {{"买入", 1}},
        {"close:买入"}},
-      {"removing all reports each close, last first, and activates nothing", {add1, add2, add3, {Op::RemoveAll, ""}}, {},
-       2, {}, {{"买入", 1}, {"卖出", 1}, {"委托查询", 1}}, {"close:委托查询", "close:卖出", "close:买入"}},
+      {"removing all closes the last tab each time, as its close button would", {add1, add2, add3, {Op::RemoveAll, ""}},
+       {}, 0, {}, {{"买入", 2}, {"卖出", 2}, {"委托查询", 1}},
+       {"close:委托查询", "switch:卖出", "close:卖出", "switch:买入", "close:买入"}},
+      {"removing all with an earlier tab active", {add1, add2, add3, {Op::Tap, "", 0}, {Op::RemoveAll, ""}}, {}, 0, {},
+       {{"买入", 4}, {"卖出", 1}, {"委托查询", 1}},
+       {"switch:买入", "close:委托查询", "switch:买入", "close:卖出", "switch:买入", "close:买入"}},
       {"a tab added after all closed is the first again", {add1, add2, {Op::RemoveAll, ""}, {Op::Add, "委托查询"}},
-       {"委托查询"}, 0, {Rect(0, 0, 69, 28)}, {{"买入", 1}, {"卖出", 1}, {"委托查询", 1}},
-       {"close:卖出", "close:买入"}},
+       {"委托查询"}, 0, {Rect(0, 0, 69, 28)}, {{"买入", 2}, {"卖出", 1}, {"委托查询", 1}},
+       {"close:卖出", "switch:买入", "close:买入"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -213,6 +229,51 @@ TEST_F(qmxTabViewTest, SequencesOfAddingTappingAndClosing) {
     EXPECT_EQ(tabs_->leftCanc() && !tabs_->leftCanc()->isHidden(), gradients);
     EXPECT_EQ(tabs_->rightCanc() && !tabs_->rightCanc()->isHidden(), gradients);
   }
+}
+
+// What the host sees of one close, data requests included: the close report first, while
+// the tab is still there; then the view that will be active is shown and reloads once;
+// then the switch report.
+TEST_F(qmxTabViewTest, AClosePassesThroughItsStepsInOrder) {
+  struct Case {
+    const char* why;
+    size_t active;  // tapped before the close
+    size_t close;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"an inactive tab", 2, 0, {"close:买入", "data:委托查询", "switch:委托查询"}},
+      {"the active last tab", 2, 2, {"close:委托查询", "data:卖出", "switch:卖出"}},
+      {"the active first tab", 0, 0, {"close:买入", "data:卖出", "switch:卖出"}},
+      {"the active middle tab", 1, 1, {"close:卖出", "data:买入", "switch:买入"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TearDown();
+    SetUp();
+    for (const char* name : {"买入", "卖出", "委托查询"}) tabs_->AddViewToTab(host(name), name);
+    if (c.active != 2) tapTitle(c.active);
+    clock_.advance(1);
+    events_.clear();
+    delegate_->events = &events_;
+    tapClose(c.close);
+    delegate_->events = nullptr;
+    EXPECT_EQ(events_, c.events);
+    expectConsistent();
+  }
+}
+
+TEST_F(qmxTabViewTest, RemovingAllLetsTheDelegateFindEachClosingTab) {
+  for (const char* name : {"买入", "卖出", "委托查询"}) tabs_->AddViewToTab(host(name), name);
+  tapTitle(1);
+  std::vector<int> indexes;
+  delegate_->onClose = [&](qmxTabView& tabView, const std::shared_ptr<View>&) {
+    indexes.push_back(tabView.GetViewIndex(tabView.GetActiveTabView()));
+  };
+  tabs_->RemoveAllViews();
+  EXPECT_EQ(indexes, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(tabs_->GetActiveTabView(), nullptr);
+  expectConsistent();
 }
 
 TEST_F(qmxTabViewTest, UnnamedTabsAreNumberedWhenAddedAndKeepTheirNames) {
@@ -294,6 +355,7 @@ TEST_F(qmxTabViewTest, FindsATradeViewByMessageTypeOnly) {
     });
     platform::MethodRegistry::shared().addMethod(*view, "OnRequestData", [this, name](platform::Object&, const std::any&, const std::any&) {
       ++requests_[name];
+      events_.push_back("data:" + name);
       return std::any();
     });
     return view;

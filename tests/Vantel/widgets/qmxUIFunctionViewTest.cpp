@@ -171,7 +171,7 @@ TEST_F(qmxUIFunctionViewTest, RelayoutAndLayoutPassesRestyleWithoutReports) {
   EXPECT_EQ(totalChanges(), 0);
 }
 
-TEST_F(qmxUIFunctionViewTest, SetBtnStateKeepsOneOnAndOnlyRealChangesReport) {
+TEST_F(qmxUIFunctionViewTest, SetBtnStateKeepsOneOnAndReportsTheChosenSwitchEveryTime) {
   auto bar = qmxUIFunctionView::init();
   const auto list = switches(4);
   bar->setAyBtnData(list);
@@ -186,7 +186,7 @@ TEST_F(qmxUIFunctionViewTest, SetBtnStateKeepsOneOnAndOnlyRealChangesReport) {
   };
   const Step steps[] = {
       {"the third on", 2, {false, false, true, false}, {0, 0, 1, 0}},
-      {"the third again: nothing changes", 2, {false, false, true, false}, {0, 0, 0, 0}},
+      {"the third again: it reports again, the others stay quiet", 2, {false, false, true, false}, {0, 0, 1, 0}},
       {"the first on: the third goes off", 0, {true, false, false, false}, {1, 0, 1, 0}},
       {"nothing: all off", -1, {false, false, false, false}, {1, 0, 0, 0}},
   };
@@ -219,7 +219,7 @@ TEST_F(qmxUIFunctionViewTest, AHandlerThatSetsTheStateFromItsReportEndsAfterOneR
   }
   show(bar);
   tapView(*list[1]);
-  EXPECT_LT(calls, 10);
+  EXPECT_EQ(calls, 2) << "the tap's own report, then setBtnState's report of the switch it chose";
   EXPECT_TRUE(static_cast<qmxUISwitch&>(*list[1]).checked());
   EXPECT_FALSE(static_cast<qmxUISwitch&>(*list[0]).checked());
   bar->setNeedsLayout();
