@@ -182,6 +182,7 @@ void QMXUIBaseTitleViewOld::setTitleFrame(const Rect& rect) {
       auto button = customButton();
       button->setFrame(closeFrame);
       button->setTag(kTagClose);
+      button->setShowsTouchWhenHighlighted(true);
       button->setContentMode(platform::ContentMode::Center);
       setQmxImage(*button, imageQmxNamed("QMXButtonClose.png"));
       // Up inside only: one tap closes the screen once.
@@ -226,6 +227,7 @@ void QMXUIBaseTitleViewOld::layoutLeft(const Rect& r, int left) {
   if (left > 0) {
     if (!firstBtn_) {
       firstBtn_ = customButton();
+      firstBtn_->setShowsTouchWhenHighlighted(true);
       addSubview(firstBtn_);
     }
     firstBtn_->setHidden(false);
@@ -269,13 +271,17 @@ void QMXUIBaseTitleViewOld::layoutTitle(const Rect& r, int title) {
   if (title == 0x4000) {
     if (auto iv = imageView()) {
       iv->setFrame(bounds());
+      iv->setHidden(false);
     } else {
       auto created = View::create<ImageView>(bounds());
       imageView_ = created;
       addSubview(created);
     }
+    // The picture is the title: a text title of an earlier type must not show through it.
+    if (titlelabel_) titlelabel_->setHidden(true);
     return;
   }
+  if (auto iv = imageView()) iv->setHidden(true);
   const Rect frame(r.minX() + (r.width() - 140) / 2, r.minY() + (r.height() - 35) / 2, 140, 35);
   if (titlelabel_) {
     titlelabel_->setFrame(frame);
@@ -288,16 +294,35 @@ void QMXUIBaseTitleViewOld::layoutTitle(const Rect& r, int title) {
   if (title == 0x2000) {
     layoutStockTitle();
   } else {
+    hideStockMarks();
     setTitleNormal();
   }
 }
 
-void QMXUIBaseTitleViewOld::setTitleNormal() {
-  const std::vector<std::string> parts = split(nsTitle_, kLineBreak);
-  if (parts.size() >= 2 && titlelabel_) {
+void QMXUIBaseTitleViewOld::setTitleNormal() { showTitleText(nsTitle_); }
+
+void QMXUIBaseTitleViewOld::showTitleText(const std::string& title) {
+  if (!titlelabel_) return;
+  const std::vector<std::string> parts = split(title, kLineBreak);
+  if (parts.size() >= 2) {
     showTwoLines(parts[0], parts[1]);
-  } else if (titlelabel_) {
-    titlelabel_->setText(nsTitle_);
+    return;
+  }
+  titlelabel_->setText(title);
+  // A stock shown by the stock title keeps its lines.
+  const bool stockShown =
+      (nType_ & 0xF000) == 0x2000 && (!nsStockName_.empty() || !nsStockCode().value_or("").empty());
+  if (stockShown) return;
+  // The lines of an earlier two-line or stock title would cover the one-line text.
+  for (int64_t tag : {kTagFirstLine, kTagSecondLine}) {
+    if (auto line = titlelabel_->viewWithTag(tag); line && line != titlelabel_) line->setHidden(true);
+  }
+}
+
+void QMXUIBaseTitleViewOld::hideStockMarks() {
+  if (!titlelabel_) return;
+  for (int64_t tag : {kTagMarketIcon, kTagBadgeText, kTagBadgeBackground}) {
+    if (auto mark = titlelabel_->viewWithTag(tag); mark && mark != titlelabel_) mark->setHidden(true);
   }
 }
 
@@ -574,6 +599,7 @@ void QMXUIBaseTitleViewOld::layoutRight(const Rect& r, int right) {
   }
   if (!fourthBtn_) {
     fourthBtn_ = customButton();
+    fourthBtn_->setShowsTouchWhenHighlighted(true);
     addSubview(fourthBtn_);
   }
   Button& button = *fourthBtn_;
@@ -698,22 +724,22 @@ void QMXUIBaseTitleViewOld::setNType(int type) {
     setTitleType_iPad(type);
     return;
   }
-  // The detail layout's views shown or hidden by the whole type. The back button follows
-  // the type's own left value: it shows exactly when that value is the back button.
+  // The detail layout's views shown or hidden by the whole type; 4371 is that layout's
+  // full-screen button here, so it follows the table like the others.
   struct Row {
     int type;
-    bool detailTitle, leftArrow, rightArrow, edit;
+    bool back, detailTitle, leftArrow, rightArrow, edit;
   };
   static const Row kRows[] = {
-      {0x2001, true, false, false, false},
-      {0x101, false, false, false, false},
-      {0x501, false, false, false, false},
-      {0x2111, true, true, true, false},
-      {0x104, true, true, true, true},
+      {0x2001, false, true, false, false, false},
+      {0x101, false, false, false, false, false},
+      {0x501, false, false, false, false, false},
+      {0x2111, true, true, true, true, false},
+      {0x104, true, true, true, true, true},
   };
   for (const Row& row : kRows) {
     if (row.type != type) continue;
-    showTagged(*this, kTagBack, (type & 0xF) == 1);
+    showTagged(*this, kTagBack, row.back);
     showTagged(*this, kTagDetailTitle, row.detailTitle);
     showTagged(*this, kTagArrowLeft, row.leftArrow);
     showTagged(*this, kTagArrowRight, row.rightArrow);
@@ -733,6 +759,7 @@ void QMXUIBaseTitleViewOld::setTitleType_iPad(int type) {
   if (left > 0) {
     if (!firstBtn_) {
       firstBtn_ = customButton();
+      firstBtn_->setShowsTouchWhenHighlighted(true);
       addSubview(firstBtn_);
     }
     firstBtn_->setHidden(false);
@@ -788,6 +815,7 @@ void QMXUIBaseTitleViewOld::setTitleType_iPad(int type) {
   if (leftPartGroup > 0) {
     if (!full) {
       full = customButton();
+      full->setShowsTouchWhenHighlighted(true);
       fullBtn_ = full;
       addSubview(full);
     }
@@ -839,6 +867,7 @@ void QMXUIBaseTitleViewOld::setTitleType_iPad(int type) {
       auto button = member.lock();
       if (!button) {
         button = customButton();
+        button->setShowsTouchWhenHighlighted(true);
         button->setContentMode(platform::ContentMode::Center);
         setQmxImage(*button, isLeft ? leftImage : rightImage);
         member = button;
@@ -914,6 +943,7 @@ void QMXUIBaseTitleViewOld::DealWithDetailTitle(const Rect& rect) {
       auto button = customButton();
       button->setFrame(frame);
       button->setTag(kTagEditButton);
+      button->setShowsTouchWhenHighlighted(true);
       setQmxBackgroundImage(*button, imageQmxNamed("QMXNavButtonBG.png"));
       button->setFont(regular(14));
       setQmxTitle(*button, "编辑");
@@ -927,7 +957,13 @@ void QMXUIBaseTitleViewOld::DealWithDetailTitle(const Rect& rect) {
   const Rect leftPart(rect.minX(), rect.minY(), nn(nLeftViewWidth_), rect.height());
   placeReportTitle(leftPart, TextAlignment::Center);
 
-  auto full = taggedIn<Button>(*this, kTagBack);
+  // The left group's back button carries the same tag: it stays the back button, and
+  // the full-screen button is a view of its own.
+  std::shared_ptr<Button> full;
+  for (const auto& sub : subviews()) {
+    if (sub->tag() == kTagBack && sub != firstBtn_) full = std::dynamic_pointer_cast<Button>(sub);
+    if (full) break;
+  }
   if (!full) {
     full = customButton();
     full->setTag(kTagBack);
@@ -1007,12 +1043,7 @@ void QMXUIBaseTitleViewOld::setTitle(const std::string& title) {
       }
     }
   }
-  const std::vector<std::string> parts = split(title, kLineBreak);
-  if (parts.size() >= 2 && titlelabel_) {
-    showTwoLines(parts[0], parts[1]);
-    return;
-  }
-  if (titlelabel_) titlelabel_->setText(title);
+  showTitleText(title);
 }
 
 void QMXUIBaseTitleViewOld::setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name) {
