@@ -29,7 +29,7 @@ using qmxDemoGalleryFormPage::row;
 void orderRows(View& screen, double top) {
   const double w = screen.bounds().width();
   const std::pair<const char*, const char*> rows[] = {
-      {"证券代码", "600036 招商银行"}, {"委托价格", "35.62"}, {"可买数量", "2800"}, {"委托数量", "1000"}};
+      {"证券代码", "000010 华宁环保"}, {"委托价格", "35.62"}, {"可买数量", "2800"}, {"委托数量", "1000"}};
   double y = top;
   for (const auto& [caption, value] : rows) {
     auto r = row(screen, y, caption);
@@ -97,7 +97,7 @@ void buildConfiguredTitle(View& root, const std::string& layout, bool stock) {
   screen->addSubview(bar);
   // A stock screen shows the stock instead of a title.
   if (stock)
-    bar->setCurrentStockInfo("600036", "SH.招商银行");
+    bar->setCurrentStockInfo("000010", "SH.华宁环保");
   else
     bar->setTitle("自选股");
   orderRows(*screen, 44);

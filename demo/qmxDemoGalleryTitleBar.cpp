@@ -72,10 +72,10 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
                             [](Bar& b) {
                               b.setNLeftViewWidth(240);
                               b.setTitle("港股");
-                              stock(b, "00700", "HK.腾讯控股", 110, 0x11);
+                              stock(b, "08812", "HK.港远通信", 110, 0x11);
                             }},
-                           {0x2011, 0x2011, [](Bar& b) { stock(b, "600000", "SH.浦发银行", 0x1101, 0x100); }},
-                           {0x2001, 0x2001, [](Bar& b) { stock(b, "00005", "汇丰控股", 0x2001, 0x10); }}}));
+                           {0x2011, 0x2011, [](Bar& b) { stock(b, "000002", "SH.海邦化工", 0x1101, 0x100); }},
+                           {0x2001, 0x2001, [](Bar& b) { stock(b, "08806", "远恒控股", 0x2001, 0x10); }}}));
   entries.push_back(entry("QMXUIBaseTitleViewOld", "two-line",
                           {{0x0101, 0x1001, [](Bar& b) {
                               b.setTitle(platform::Environment::current().isPad() ? "沪深A股 涨幅排行"
@@ -111,7 +111,7 @@ void qmxDemoGallery::addTitleBarEntries(std::vector<Entry>& entries) {
                      }});
   entries.push_back({"QMXUIBaseTitleView", "stock", [=](View& root, qmxDemoGallery::Scene& scene) {
                        buildBars(root, scene,
-                                 {{0x2111, 0x2111, [](Bar& b) { stock(b, "00700", "腾讯控股", 110, 0x11); }}},
+                                 {{0x2111, 0x2111, [](Bar& b) { stock(b, "08812", "港远通信", 110, 0x11); }}},
                                  configured);
                      }});
 }

@@ -59,9 +59,11 @@ std::optional<platform::Dictionary> QMXTabBarProfile::ReadTabStatusFile() {
 
 namespace {
 
-int32_t statusOf(const std::optional<platform::Dictionary>& status, const QMXPageInfoItem& page) {
-  if (!status || page.nProfileIndex() < 0) return 0;
-  const platform::Value* v = status->find("tab" + std::to_string(page.nProfileIndex() + 1));
+// A page the host listed itself has no profile position: its place in the list stands in.
+int32_t statusOf(const std::optional<platform::Dictionary>& status, const QMXPageInfoItem& page, size_t listIndex) {
+  if (!status) return 0;
+  const int64_t position = page.nProfileIndex() >= 0 ? page.nProfileIndex() : static_cast<int64_t>(listIndex);
+  const platform::Value* v = status->find("tab" + std::to_string(position + 1));
   return v ? v->intValue() : 0;
 }
 
@@ -69,7 +71,7 @@ int32_t statusOf(const std::optional<platform::Dictionary>& status, const QMXPag
 
 void QMXTabBarProfile::ReadTabStatus() {
   const std::optional<platform::Dictionary> status = ReadTabStatusFile();
-  for (const auto& page : ayTabBarItem_) page->setNStatus(statusOf(status, *page));
+  for (size_t i = 0; i < ayTabBarItem_.size(); ++i) ayTabBarItem_[i]->setNStatus(statusOf(status, *ayTabBarItem_[i], i));
 }
 
 void QMXTabBarProfile::LoadTabBarItem() {
@@ -92,7 +94,7 @@ void QMXTabBarProfile::LoadTabBarItem() {
     auto page = item ? QMXPageInfoItem::CreateByString(*item) : nullptr;
     if (!page) continue;
     page->setNProfileIndex(static_cast<int64_t>(i));
-    page->setNStatus(statusOf(status, *page));
+    page->setNStatus(statusOf(status, *page, i));
     ayTabBarItem_.push_back(std::move(page));
   }
 

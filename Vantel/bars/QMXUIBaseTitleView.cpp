@@ -101,6 +101,7 @@ void QMXUIBaseTitleView::sendToDelegate(const char* selector, platform::Control&
 
 std::shared_ptr<platform::Button> QMXUIBaseTitleView::makeHitArea(const char* selector) {
   auto area = platform::Button::buttonWithType(platform::ButtonType::Custom);
+  area->setShowsTouchWhenHighlighted(true);
   area->setContentMode(platform::ContentMode::Center);
   area->setUserInteractionEnabled(false);
   area->addTarget(
@@ -171,6 +172,7 @@ bool QMXUIBaseTitleView::setTitleBtnView(const std::string& code, int index) {
   bool created = false;
   if (!button) {
     button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    button->setShowsTouchWhenHighlighted(true);
     button->setContentMode(platform::ContentMode::Center);
     button->setFont(platform::Font::named(g_nsFontName.get(), 14));
     setQmxTitleColor(*button, platform::Color::whiteColor());

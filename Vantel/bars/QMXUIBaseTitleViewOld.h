@@ -170,6 +170,10 @@ class QMXUIBaseTitleViewOld : public QMXUIBaseView, public platform::SearchBarDe
   // The two-line title's lines inside titlelabel, made on first need.
   std::shared_ptr<platform::Label> titleLine(int64_t tag);
   void showTwoLines(const std::string& first, const std::string& second);
+  // A title on one line, or on two where it holds the line break.
+  void showTitleText(const std::string& title);
+  // The stock title's market icon and badge, when a title without a stock shows.
+  void hideStockMarks();
   std::shared_ptr<platform::Button> reportBackButton(const platform::Rect& r);
   // The report title moved to `frame`, or made there with the title on first need; the
   // label when it was made now, else nothing.

@@ -40,7 +40,12 @@ Rect QMXUITabBar::InitDrawRect(int64_t& gap, int64_t& width) const {
   width = fixed >= 10 ? fixed : 64;
   const int head = profileInt(&QMXTabBarProfile::nMarginHead);
   const auto available = static_cast<int64_t>(frame().width() - head - profileInt(&QMXTabBarProfile::nMarginTail));
+  // More slots than fit: each gets its share, so none is drawn past the bar's end.
+  if (n > 0 && available > 0 && n * width > available) width = std::max<int64_t>(1, available / n);
   gap = std::max<int64_t>(0, (available - n * width) / 2);
+  // Half the spare room before the first slot and between slots fits one or two slots
+  // only; with more, the spare room is spread evenly before, between and after them.
+  if (n > 0 && n * (gap + width) > available) gap = std::max<int64_t>(0, (available - n * width) / (n + 1));
   return Rect(static_cast<double>(gap + head), 0, static_cast<double>(width), frame().height());
 }
 

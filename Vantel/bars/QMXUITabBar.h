@@ -3,9 +3,11 @@
 // "QMXLogo.png" at x 10 on its bottom edge, and one slot per shown item, each item
 // (QMXUITabBarItem) drawing its own background, highlight, icon and title.
 //
-// Slots: width = the profile's FixedIconWidth when at least 10, else 64; gap = (bar width
-// less both margins less the shown items' slots) / 2, at least 0; slot k starts at
-// gap + MarginHead + k * (gap + width). The items shown are the first GetDisplayCount of
+// Slots: width = the profile's FixedIconWidth when at least 10, else 64, or the room
+// between the margins shared out when the slots would not fit; gap = (room less the shown
+// items' slots) / 2, at least 0, or that spare room / (items + 1) where half of it between
+// every slot would pass the bar's end (three slots or more); slot k starts at
+// gap + MarginHead + k * (gap + width), so every slot lies within the bar. The items shown are the first GetDisplayCount of
 // the list (maxDisplay when above 0, never more than the list holds); a touch right of the
 // last shown slot, or not right of the head margin, selects nothing.
 //

@@ -357,7 +357,8 @@ void QMXUIToolBarView::OnDealToolBarAtIndex(int64_t index, const std::shared_ptr
   const bool inList = g_pQMXTabBarProfile && g_pQMXTabBarProfile->pageAt(index);
   const auto button = inList ? buttonAt(index) : nullptr;
   if (!allowed) {
-    if (button) button->setChecked(false);
+    // A refused tap on the page shown keeps it shown, and so checked.
+    if (button) button->setChecked(index == nSelected_ && index == nPreSelectd_);
     return;
   }
   const int64_t previousSelected = nSelected_;
@@ -389,6 +390,9 @@ void QMXUIToolBarView::OnHiddenMoreView(const platform::Notification& notificati
   if (notification.name != kHiddenMoreView) return;
   // Only a more-page selection is undone; a panel closing at any other time changes nothing.
   if (!isMorePosition(nSelected_) || nPreSelectd_ == nSelected_) return;
+  // The more page as the first page shown leaves no real page to go back to: the bar keeps
+  // the more page, so a later layout still checks one button.
+  if (!isShownPosition(nPreSelectd_)) return;
   setButtonChecked(nPreSelectd_, true);
   setButtonChecked(nSelected_, false);
   nSelected_ = nPreSelectd_;

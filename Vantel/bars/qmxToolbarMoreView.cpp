@@ -78,9 +78,12 @@ void qmxToolbarMoreView::setFrame(const Rect& f) {
   // to the right.
   const double width = fMenuWidth_ > 0 ? fMenuWidth_ : W;
 
+  // The title strip comes on top of the rows the menu is sized for, never out of them, so
+  // every row stays in sight; a menu held to the bottom grows upward by it.
+  const double strip = nsTitle_ && !nsTitle_->empty() ? kTitleHeight : 0;
   Rect m = b;
   m.origin.x = 0;
-  if (nPosition_ & kPositionBottom) m.origin.y = H - rows * fCellHeight_ - szOffset_.height;
+  if (nPosition_ & kPositionBottom) m.origin.y = H - rows * fCellHeight_ - strip - szOffset_.height;
   if (nPosition_ & kPositionLeft) m.origin.x = 0;
   if (nPosition_ & kPositionRight) m.origin.x = W - width;
   if (nPosition_ & kPositionTop) {
@@ -90,12 +93,10 @@ void qmxToolbarMoreView::setFrame(const Rect& f) {
       m.origin.y += szOffset_.height;
   }
   if (szOffset_.width > 0) m.origin.x += szOffset_.width;
-  m.size.height = rows * fCellHeight_;
+  m.size.height = rows * fCellHeight_ + strip;
   m.size.width = width;
 
-  double strip = 0;
-  if (nsTitle_ && !nsTitle_->empty()) {
-    strip = kTitleHeight;
+  if (strip > 0) {
     const Rect t(m.minX(), m.minY(), m.width(), strip);
     if (!labelTitle_) {
       labelTitle_ = View::create<platform::Label>(t);
@@ -146,7 +147,8 @@ void qmxToolbarMoreView::setFrame_Grid(const Rect& menu) {
   }
   auto grid = View::create<qmxUINineGridView>();
   grid->setClText(Color::black());
-  grid->setAlpha(0.9);
+  // Opaque: the page under the panel must not show through the functions.
+  grid->setAlpha(1);
   if (bgColor_) {
     grid->setBgColor(bgColor_);
     grid->setBackgroundColor(bgColor_);
@@ -170,7 +172,7 @@ void qmxToolbarMoreView::setFrame_List(const Rect& menu) {
     auto self = std::static_pointer_cast<qmxToolbarMoreView>(sharedView());
     table->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
-    table->setAlpha(0.95);
+    table->setAlpha(1);
     table->setBackgroundColor(bgColor_);
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::SingleLine);
     table->setSeparatorColor(clSeporater_);

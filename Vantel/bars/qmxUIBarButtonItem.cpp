@@ -64,8 +64,9 @@ qmxBaseViewUIView* rowKeeper(platform::View* view) { return dynamic_cast<qmxBase
 
 std::shared_ptr<platform::Button> makeRowButton(const CommandButton& entry,
                                                 const std::shared_ptr<platform::Object>& target,
-                                                const std::string& action, double fontSize) {
+                                                const std::string& action, double fontSize, bool glows) {
   auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+  button->setShowsTouchWhenHighlighted(glows);
   button->setTag(entry.command);
   button->setFont(platform::Font::named(g_nsFontName.get(), fontSize));
   button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -214,7 +215,7 @@ void qmxUIBarButtonItem::getTradeBottomItemByArray_height_width(const std::vecto
   for (const std::string& text : list) {
     const std::optional<CommandButton> entry = parseCommandButton(text);
     if (!entry) continue;
-    auto button = makeRowButton(*entry, target, action, 18);
+    auto button = makeRowButton(*entry, target, action, 18, false);
     setQmxBackgroundImage(*button,
                           imageQmxNamed(entry->background.empty() ? std::string("QMXTabButtonBg.png") : entry->background));
     button->setFrame(platform::Rect(x, top, bw, height));
@@ -265,7 +266,7 @@ void qmxUIBarButtonItem::getTradeBottomItemByArray_BtnImage_btnSelImage(
   for (const std::string& text : list) {
     const std::optional<CommandButton> entry = parseCommandButton(text);
     if (!entry) continue;
-    auto button = makeRowButton(*entry, target, action, 15);
+    auto button = makeRowButton(*entry, target, action, 15, true);
     const double x = kStripMargin + k * (bw + kStripMargin);
     if (keeper) {
       button->setFrame(platform::Rect(x, stripTop + 3, bw, 38));

@@ -28,6 +28,7 @@ Size buttonSize(const std::shared_ptr<platform::Button>& button, Size fallback) 
 
 std::shared_ptr<platform::Button> makeButton(const Rect& frame) {
   auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+  button->setShowsTouchWhenHighlighted(true);
   button->setFrame(frame);
   button->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Center);
   button->setContentVerticalAlignment(platform::ContentVerticalAlignment::Center);

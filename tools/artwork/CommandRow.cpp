@@ -50,14 +50,9 @@ artwork::Register drawings({
      [](cairo_t* cr) { rowButton(cr, 48, 30, 0xFAFAFA, 0xE9E9EB, 0xFFFFFF, 0xC8C8CC); }},
     {"QMXButton", 60, 28,
      [](cairo_t* cr) {
-       roundedRect(cr, 0.5, 0.5, 59, 27, 5);
-       fillVertical(cr, 0, 28, 0x3A8EE6, 0x1F67B8);
-       roundedRect(cr, 0.5, 0.5, 59, 27, 5);
-       setColour(cr, 0x17528F);
-       cairo_set_line_width(cr, 1);
-       cairo_stroke(cr);
-       setColour(cr, 0xFFFFFF, 0.25);
-       cairo_rectangle(cr, 4, 1.5, 52, 0.75);
+       // One flat blue, no shine or bevel, like the other buttons of the bars.
+       roundedRect(cr, 0, 0, 60, 28, 5);
+       setColour(cr, 0x2A7DD8);
        cairo_fill(cr);
      }},
     {"QMXFullScreenBtn", 24, 24,

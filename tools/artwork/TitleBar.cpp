@@ -51,7 +51,8 @@ void logo(cairo_t* cr, bool badge) {
   cairo_line_to(cr, 22, 10);
   cairo_stroke(cr);
   setColour(cr, kWhite);
-  centredText(cr, "QMX", 42, 15, 12);
+  // The letters start clear of the round mark.
+  centredText(cr, "QMX", 45, 15, 12);
   if (badge) {
     cairo_arc(cr, 61, 7, 5, 0, 2 * M_PI);
     setColour(cr, kGold);

@@ -151,6 +151,21 @@ TEST_F(QMXTabBarProfileTest, StatusNumbersAreKeyedByTheEntrysPlaceInTheProfile) 
   EXPECT_EQ(statuses(), (std::vector<int32_t>{0, 0, 2})) << "a reread uses the same keys as the load";
 }
 
+TEST_F(QMXTabBarProfileTest, AListTheHostSetsTakesItsStatusesByItsOwnPlaces) {
+  writeProfile("qmxTabBarProfile", profileList({"10001|||A", "10002|||B", "10003|||C"}));
+  const auto profile = loadProfile();
+  // The host mixes a page of the profile (its third entry) with pages of its own.
+  std::vector<std::shared_ptr<QMXPageInfoItem>> pages{QMXPageInfoItem::CreateByString("20001|||X"),
+                                                      profile->ayTabBarItem()[2],
+                                                      QMXPageInfoItem::CreateByString("20003|||Z")};
+  profile->setAyTabBarItem(pages);
+  writeStatus({{"tab1", Value(5)}, {"tab2", Value(6)}, {"tab3", Value(7)}});
+  profile->ReadTabStatus();
+  std::vector<int32_t> statuses;
+  for (const auto& page : profile->ayTabBarItem()) statuses.push_back(page->nStatus());
+  EXPECT_EQ(statuses, (std::vector<int32_t>{5, 7, 7})) << "own pages by list place, a profile page by its entry";
+}
+
 TEST_F(QMXTabBarProfileTest, PagesAreFoundByNameIgnoringCaseAndById) {
   writeProfile("qmxTabBarProfile", profileList({"10001|||Home", "10002|||Quote", "10002|||Quote2", "10004|||资讯"}));
   const auto profile = loadProfile();

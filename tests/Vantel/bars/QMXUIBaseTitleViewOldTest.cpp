@@ -148,11 +148,89 @@ TEST_F(QMXUIBaseTitleViewOldTest, TitleFormsImageTwoLinesAndStockFallback) {
   EXPECT_EQ(second->textColor(), platform::Color::lightText());
   twoLines->setTitle("Market\r\nDetail");
   EXPECT_EQ(twoLines->titlelabel()->text(), "Market\r\nDetail") << "real line breaks stay on one line";
+  EXPECT_TRUE(first->isHidden()) << "the lines of the two-line title do not cover the one-line title";
+  EXPECT_TRUE(second->isHidden());
+  twoLines->setTitle("A\\r\\nB");
+  EXPECT_FALSE(first->isHidden());
+  EXPECT_EQ(second->text(), "B");
+  twoLines->setNsTitle("行情");
+  twoLines->setFrame(twoLines->frame());
+  EXPECT_EQ(twoLines->titlelabel()->text(), "行情");
+  EXPECT_TRUE(first->isHidden()) << "a layout with a one-line title hides the lines too";
+
+  auto imageWithSearch = bar(0x4100, Rect(0, 0, 320, 64));
+  imageWithSearch->setTitle("首页");
+  EXPECT_EQ(imageWithSearch->imageView()->frame(), Rect(90, 17, 140, 30));
+  EXPECT_TRUE(isImage(imageWithSearch->imageView()->image(), "QMXMainTitleEx.png"));
+  EXPECT_EQ(imageWithSearch->fourthBtn()->tag(), Bar::kTagRightButton);
 
   auto noStock = bar(0x2000, Rect(0, 0, 320, 64), [](Bar& b) { b.setTitle("个股"); });
   EXPECT_EQ(noStock->titlelabel()->text(), "个股");
   EXPECT_TRUE(noStock->titlelabel()->viewWithTag(Bar::kTagFirstLine)->isHidden());
   EXPECT_TRUE(noStock->titlelabel()->viewWithTag(Bar::kTagSecondLine)->isHidden());
+}
+
+TEST_F(QMXUIBaseTitleViewOldTest, ATitleTypeShowsOnlyItsOwnViews) {
+  auto b = bar(0x2000);
+  b->setCurrentStockInfo("08812", std::string("港远通信"));
+  b->setStockDetailInfo(110, 0x11);
+  auto& title = *b->titlelabel();
+  const int64_t stockViews[] = {Bar::kTagFirstLine, Bar::kTagSecondLine, Bar::kTagMarketIcon, Bar::kTagBadgeText,
+                                Bar::kTagBadgeBackground};
+  for (int64_t tag : stockViews) ASSERT_FALSE(title.viewWithTag(tag)->isHidden()) << tag;
+
+  b->setNsTitle("行情");
+  b->setNType(0x0);
+  b->setFrame(b->frame());
+  EXPECT_EQ(title.text(), "行情");
+  EXPECT_FALSE(title.isHidden());
+  for (int64_t tag : stockViews) EXPECT_TRUE(title.viewWithTag(tag)->isHidden()) << tag;
+
+  b->setNType(0x4000);
+  b->setFrame(b->frame());
+  ASSERT_NE(b->imageView(), nullptr);
+  EXPECT_FALSE(b->imageView()->isHidden());
+  EXPECT_TRUE(title.isHidden()) << "the title picture is the title";
+  b->setNType(0x0);
+  b->setFrame(b->frame());
+  EXPECT_TRUE(b->imageView()->isHidden());
+  EXPECT_FALSE(title.isHidden());
+}
+
+TEST_F(QMXUIBaseTitleViewOldTest, TabletTitleGoesToTheShownLabel) {
+  platform::Environment::Scope pad(testsupport::device(true));
+  auto split = bar(0x11000, Rect(0, 0, 768, 64), [](Bar& b) { b.setNLeftViewWidth(320); });
+  split->setTitle("资讯");
+  EXPECT_EQ(split->leftTitlelabel()->text(), "资讯");
+  EXPECT_EQ(split->nsTitle(), "资讯");
+  EXPECT_NE(split->titlelabel()->text(), "资讯") << "the left part's label takes it while shown";
+
+  auto plain = bar(0x1000, Rect(0, 0, 768, 64), [](Bar& b) { b.setNLeftViewWidth(320); });
+  plain->setTitle("Market\\r\\nDetail");
+  EXPECT_TRUE(plain->leftTitlelabel()->isHidden());
+  EXPECT_EQ(plain->titlelabel()->text(), "Market\\r\\nDetail") << "a tablet title stays on one line";
+  EXPECT_EQ(plain->titlelabel()->viewWithTag(Bar::kTagFirstLine), nullptr);
+}
+
+TEST_F(QMXUIBaseTitleViewOldTest, TheTabletDetailLayoutKeepsBackAndFullScreenApart) {
+  platform::Environment::Scope pad(testsupport::device(true));
+  auto b = bar(0x12111, Rect(0, 0, 768, 64), [](Bar& b) { b.setNLeftViewWidth(320); });
+  const Rect back = b->firstBtn()->frame();
+  b->DealWithDetailTitle(Rect(0, 20, 768, 44));
+  EXPECT_EQ(b->firstBtn()->frame(), back) << "the back button stays where the type put it";
+  std::shared_ptr<Button> full;
+  for (const auto& sub : b->subviews())
+    if (sub->tag() == Bar::kTagBack && sub != b->firstBtn()) full = std::dynamic_pointer_cast<Button>(sub);
+  ASSERT_NE(full, nullptr) << "the full-screen button is a button of its own";
+  EXPECT_EQ(full->frame(), Rect(286, 30, 24, 24));
+  owner->take();
+  press(*b->firstBtn());
+  press(*full);
+  EXPECT_EQ(owner->take(), (Log{"OnReturnBack 4371", "OnBtnFullScreen: 4371"}));
+  b->DealWithDetailTitle(Rect(0, 20, 768, 44));
+  size_t tagged4371 = 0;
+  for (const auto& sub : b->subviews()) tagged4371 += sub->tag() == Bar::kTagBack ? 1 : 0;
+  EXPECT_EQ(tagged4371, 2u) << "a second call moves the same full-screen button";
 }
 
 // ---- type changes: one tap, one call ----
@@ -259,7 +337,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, StockTitleShowsIconAndBadgeAndKeepsTheCallersS
     SCOPED_TRACE(c.why);
     auto b = bar(0x2000);
     // A badge shown before must not keep its old text.
-    b->setCurrentStockInfo("600000", std::string("SH.浦发"));
+    b->setCurrentStockInfo("000002", std::string("SH.海邦"));
     b->setStockDetailInfo(110, 0x11);
     b->setStockDetailInfo(c.stockType, c.status);
     for (int layout = 0; layout < 2; ++layout) {
@@ -288,8 +366,8 @@ TEST_F(QMXUIBaseTitleViewOldTest, StockTitleShowsIconAndBadgeAndKeepsTheCallersS
       }
       auto first = std::dynamic_pointer_cast<platform::Label>(title.viewWithTag(Bar::kTagFirstLine));
       auto second = std::dynamic_pointer_cast<platform::Label>(title.viewWithTag(Bar::kTagSecondLine));
-      EXPECT_EQ(first->text(), "浦发");
-      EXPECT_EQ(second->text(), "600000");
+      EXPECT_EQ(first->text(), "海邦");
+      EXPECT_EQ(second->text(), "000002");
     }
     b->removeFromSuperview();
   }
@@ -297,7 +375,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, StockTitleShowsIconAndBadgeAndKeepsTheCallersS
 
 TEST_F(QMXUIBaseTitleViewOldTest, StockTitleCentresCodeIconAndBadgeTogether) {
   auto b = bar(0x2000);
-  b->setCurrentStockInfo("600000", std::string("浦发"));
+  b->setCurrentStockInfo("000002", std::string("海邦"));
   b->setStockDetailInfo(110, 0x11);
   auto& title = *b->titlelabel();
   // The code is 6 x 5.5 = 33 wide; icon 11 (a third of 35, truncated); badge 30.
@@ -315,8 +393,8 @@ TEST_F(QMXUIBaseTitleViewOldTest, StockNameKeepsThePartAfterTheDot) {
     const char* want;
   };
   const Case cases[] = {
-      {"market prefix", std::string("SH.浦发银行"), "浦发银行"},
-      {"no dot", std::string("浦发银行"), "浦发银行"},
+      {"market prefix", std::string("SH.海邦化工"), "海邦化工"},
+      {"no dot", std::string("海邦化工"), "海邦化工"},
       {"three parts give the middle one", std::string("A.B.C"), "B"},
       {"nothing keeps the old name", std::nullopt, "B"},
       {"empty keeps the old name", std::string(), "B"},
@@ -324,7 +402,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, StockNameKeepsThePartAfterTheDot) {
   auto b = bar(0x2000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    b->setCurrentStockInfo("600000", c.name);
+    b->setCurrentStockInfo("000002", c.name);
     EXPECT_EQ(b->nsStockName(), c.want);
   }
 }
@@ -463,7 +541,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, TabletTypesAt768Wide) {
   };
   const Case cases[] = {
       {"left part, back, stock, arrows and search", 0x12111, 320, false, true, "AB", Rect(5, 27, 44, 30),
-       Rect(0, 20, 320, 44), Rect(286, 30, 24, 24), std::string("AB 600000"), Rect(287, 24.5, 24, 35),
+       Rect(0, 20, 320, 44), Rect(286, 30, 24, 24), std::string("AB 000002"), Rect(287, 24.5, 24, 35),
        Rect(593, 28, 160, 28)},
       {"no left-part group hides the left title", 0x1000, 200, false, true, "", std::nullopt, std::nullopt,
        std::nullopt, std::string("行情"), std::nullopt, std::nullopt},
@@ -483,7 +561,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, TabletTypesAt768Wide) {
       b.setBHasCloseBtn(c.closeButton);
       b.setBShowSearchBar(c.showSearch);
       b.setNsTitle("行情");
-      if (*c.name) b.setCurrentStockInfo("600000", std::string(c.name));
+      if (*c.name) b.setCurrentStockInfo("000002", std::string(c.name));
     });
     const auto shownAt = [](const std::shared_ptr<View>& v, const std::optional<Rect>& want, const char* what) {
       SCOPED_TRACE(what);
@@ -546,13 +624,13 @@ TEST_F(QMXUIBaseTitleViewOldTest, TabletTagLayoutsForReportDetailAndDefault) {
   EXPECT_FALSE(b->pSearchBar()->isTranslucent());
 
   auto detail = bar(0x104, Rect(0, 0, 768, 64), [](Bar& b) { b.setNLeftViewWidth(320); });
-  detail->setCurrentStockInfo("600000", std::string("AB"));
+  detail->setCurrentStockInfo("000002", std::string("AB"));
   detail->DealWithDetailTitle(area);
   EXPECT_EQ(detail->viewWithTag(Bar::kTagEditButton)->frame(), Rect(5, 26, 50, 32));
   auto stock = std::dynamic_pointer_cast<platform::Label>(detail->viewWithTag(Bar::kTagDetailTitle));
   ASSERT_NE(stock, nullptr);
   EXPECT_EQ(stock->frame(), Rect(284, 24.5, 200, 35));
-  EXPECT_EQ(stock->text(), "AB 600000");
+  EXPECT_EQ(stock->text(), "AB 000002");
   EXPECT_EQ(detail->viewWithTag(Bar::kTagArrowLeft)->frame(), Rect(267, 24.5, 24, 35));
   EXPECT_EQ(detail->viewWithTag(Bar::kTagArrowRight)->frame(), Rect(489, 24.5, 24, 35));
   EXPECT_EQ(detail->viewWithTag(Bar::kTagBack)->frame(), Rect(286, 30, 24, 24)) << "the full-screen button";
@@ -574,18 +652,18 @@ TEST_F(QMXUIBaseTitleViewOldTest, TabletTagLayoutsForReportDetailAndDefault) {
   EXPECT_EQ(label->textAlignment(), platform::TextAlignment::Left);
 }
 
-TEST_F(QMXUIBaseTitleViewOldTest, PhoneTypeSetterShowsTheDetailViewsAndTheBackButtonByTheLeftValue) {
+TEST_F(QMXUIBaseTitleViewOldTest, PhoneTypeSetterShowsTheDetailViewsByTheWholeType) {
   struct Case {
     const char* why;
     int type;
     bool back, detail, arrows, edit;
   };
   const Case cases[] = {
-      {"back with a stock title", 0x2001, true, true, false, false},
-      {"back and search", 0x101, true, false, false, false},
-      {"back and functions", 0x501, true, false, false, false},
+      {"a stock title alone", 0x2001, false, true, false, false},
+      {"back and search", 0x101, false, false, false, false},
+      {"back and functions", 0x501, false, false, false, false},
       {"back, stepping, search, stock", 0x2111, true, true, true, false},
-      {"edit has no back button", 0x104, false, true, true, true},
+      {"every tagged view", 0x104, true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -594,13 +672,20 @@ TEST_F(QMXUIBaseTitleViewOldTest, PhoneTypeSetterShowsTheDetailViewsAndTheBackBu
     auto edit = View::create(Rect(0, 0, 10, 10));
     edit->setTag(Bar::kTagEditButton);
     b->addSubview(edit);
-    b->setNType(c.type);
-    EXPECT_EQ(b->nType(), c.type);
-    EXPECT_EQ(!b->viewWithTag(Bar::kTagBack)->isHidden(), c.back);
-    EXPECT_EQ(!b->viewWithTag(Bar::kTagDetailTitle)->isHidden(), c.detail);
-    EXPECT_EQ(!b->viewWithTag(Bar::kTagArrowLeft)->isHidden(), c.arrows);
-    EXPECT_EQ(!b->viewWithTag(Bar::kTagArrowRight)->isHidden(), c.arrows);
-    EXPECT_EQ(!edit->isHidden(), c.edit);
+    // From all hidden and from all shown, so every cell of the row is seen to act.
+    for (const bool startHidden : {true, false}) {
+      SCOPED_TRACE(startHidden ? "from hidden" : "from shown");
+      for (int64_t tag : {Bar::kTagBack, Bar::kTagDetailTitle, Bar::kTagArrowLeft, Bar::kTagArrowRight})
+        b->viewWithTag(tag)->setHidden(startHidden);
+      edit->setHidden(startHidden);
+      b->setNType(c.type);
+      EXPECT_EQ(b->nType(), c.type);
+      EXPECT_EQ(!b->viewWithTag(Bar::kTagBack)->isHidden(), c.back);
+      EXPECT_EQ(!b->viewWithTag(Bar::kTagDetailTitle)->isHidden(), c.detail);
+      EXPECT_EQ(!b->viewWithTag(Bar::kTagArrowLeft)->isHidden(), c.arrows);
+      EXPECT_EQ(!b->viewWithTag(Bar::kTagArrowRight)->isHidden(), c.arrows);
+      EXPECT_EQ(!edit->isHidden(), c.edit);
+    }
     b->removeFromSuperview();
   }
   auto b = bar(0x2111);
@@ -615,6 +700,10 @@ TEST_F(QMXUIBaseTitleViewOldTest, PhoneReportAndDetailLayouts) {
   EXPECT_EQ(report->viewWithTag(Bar::kTagReportTitle)->frame(), Rect(85, 27, 150, 30));
   auto add = tagged(*report, Bar::kTagRightButton);
   ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(isImage(add->backgroundImageForState(ControlState::Normal), "QMXAddButton.png"));
+  owner->take();
+  press(*add);
+  EXPECT_EQ(owner->take(), Log{"OnBtnAddStock: 3302"}) << "straight to the owner";
 
   auto logo = bar(0x0, Rect(0, 0, 320, 64));
   logo->setNType(0x102);
@@ -632,6 +721,30 @@ TEST_F(QMXUIBaseTitleViewOldTest, PhoneReportAndDetailLayouts) {
   detail->DealWithDetailTitle_iphone(Rect(0, 20, 320, 44));
   EXPECT_EQ(detail->viewWithTag(Bar::kTagDetailTitle), nullptr);
   EXPECT_NE(detail->viewWithTag(Bar::kTagRightButton), nullptr);
+
+  auto stock = bar(0x0, Rect(0, 0, 320, 64), [](Bar& b) {
+    b.setNsStockName("海邦");
+    b.setNsStockCode("000002");
+  });
+  stock->setNType(0x2111);
+  stock->DealWithDetailTitle_iphone(Rect(0, 20, 320, 44));
+  auto label = std::dynamic_pointer_cast<platform::Label>(stock->viewWithTag(Bar::kTagDetailTitle));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->frame(), Rect(80, 24.5, 160, 35));
+  EXPECT_EQ(label->text(), "海邦 000002");
+  auto previous = tagged(*stock, Bar::kTagArrowLeft);
+  auto next = tagged(*stock, Bar::kTagArrowRight);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(previous->frame(), Rect(63, 24.5, 24, 35));
+  EXPECT_EQ(next->frame(), Rect(245, 24.5, 24, 35));
+  owner->take();
+  press(*previous);
+  press(*next);
+  press(*tagged(*stock, Bar::kTagBack));
+  press(*tagged(*stock, Bar::kTagRightButton));
+  EXPECT_EQ(owner->take(), (Log{"OnBtnPreStock: 4372", "OnBtnNextStock: 4373", "OnReturnBack 4371",
+                                "OnToolbarMenuClick: 3302"}));
 }
 
 // ---- model ----
@@ -685,7 +798,7 @@ TEST_F(QMXUIBaseTitleViewOldTest, NoViewGetsANegativeSize) {
       auto b = bar(type, Rect(0, 0, 40, 12), [](Bar& b) {
         b.setBHasCloseBtn(true);
         b.setNLeftViewWidth(-30);
-        b.setCurrentStockInfo("600000", std::string("浦发"));
+        b.setCurrentStockInfo("000002", std::string("海邦"));
         b.setStockDetailInfo(110, 0x11);
       });
       noNegative(*b);

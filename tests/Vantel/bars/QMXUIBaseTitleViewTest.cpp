@@ -168,10 +168,21 @@ TEST_F(QMXUIBaseTitleViewTest, EachTapReachesTheDelegateOfTheMomentOnce) {
   tap(b->secondTitleBtn());
   EXPECT_EQ(other->calls, std::vector<std::string>{"OnBtnSearch: 0"});
   EXPECT_EQ(screen_->calls.size(), 1u);
-  b->setPDelegate(std::make_shared<platform::Object>());
+  auto plain = std::make_shared<platform::Object>();
+  b->setPDelegate(plain);
   tap(b->secondTitleBtn());
+  EXPECT_EQ(other->calls.size(), 1u) << "an owner without the method gets nothing, the one before it neither";
+  EXPECT_EQ(screen_->calls.size(), 1u);
+  b->setPDelegate(other);
+  std::weak_ptr<TitleScreen> gone = other;
   other.reset();
+  plain.reset();
+  ASSERT_TRUE(gone.expired());
   tap(b->secondTitleBtn());
+  EXPECT_EQ(screen_->calls.size(), 1u) << "a gone owner is skipped";
+  b->setPDelegate(screen_);
+  tap(b->secondTitleBtn());
+  EXPECT_EQ(screen_->calls.back(), "OnBtnSearch: 0") << "the button still works for the next owner";
 }
 
 TEST_F(QMXUIBaseTitleViewTest, HiddenCodeHidesAndTheTitleMovesIn) {
@@ -217,9 +228,9 @@ TEST_F(QMXUIBaseTitleViewTest, ATabletBarIsItsBaseClass) {
   EXPECT_FALSE(b->firstTitleBtn());
   b->setTitle("行情");
   EXPECT_EQ(b->nsTitle(), "行情");
-  b->setCurrentStockInfo("600000", "SH.浦发银行");
-  EXPECT_EQ(b->nsStockName(), "浦发银行");
-  EXPECT_EQ(b->nsStockCode(), std::optional<std::string>("600000"));
+  b->setCurrentStockInfo("000002", "SH.海邦化工");
+  EXPECT_EQ(b->nsStockName(), "海邦化工");
+  EXPECT_EQ(b->nsStockCode(), std::optional<std::string>("000002"));
 }
 
 TEST_F(QMXUIBaseTitleViewTest, TheTitleShowsTextOrAStock) {
@@ -232,12 +243,12 @@ TEST_F(QMXUIBaseTitleViewTest, TheTitleShowsTextOrAStock) {
     const char* name;
     const char* shown;
   };
-  const Case cases[] = {{"SH.浦发银行", "浦发银行"}, {"A.B.C", "B"}, {"招商银行", "招商银行"}, {"X.", ""}, {"", ""}};
+  const Case cases[] = {{"SH.海邦化工", "海邦化工"}, {"A.B.C", "B"}, {"华宁环保", "华宁环保"}, {"X.", ""}, {"", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    b->setCurrentStockInfo("600036", c.name);
+    b->setCurrentStockInfo("000010", c.name);
     EXPECT_EQ(b->topLab()->text(), c.shown);
-    EXPECT_EQ(b->bottomLab()->text(), "600036");
+    EXPECT_EQ(b->bottomLab()->text(), "000010");
     EXPECT_FALSE(b->topLab()->isHidden());
   }
   // The halves of the title step through the stocks now.
@@ -270,13 +281,13 @@ TEST_F(QMXUIBaseTitleViewTest, TheBaseClassReachesTheConfiguredSetters) {
   base.setTitle("自选股");
   EXPECT_EQ(b->titleLab()->text(), "自选股");
   EXPECT_EQ(b->nsTitle(), "");
-  base.setCurrentStockInfo("600036", std::string("SH.招商银行"));
-  EXPECT_EQ(b->topLab()->text(), "招商银行");
-  EXPECT_EQ(b->bottomLab()->text(), "600036");
+  base.setCurrentStockInfo("000010", std::string("SH.华宁环保"));
+  EXPECT_EQ(b->topLab()->text(), "华宁环保");
+  EXPECT_EQ(b->bottomLab()->text(), "000010");
   EXPECT_TRUE(b->preHideBtn()->isUserInteractionEnabled());
-  base.setCurrentStockInfo("600000", std::nullopt);
-  EXPECT_EQ(b->topLab()->text(), "招商银行") << "no name keeps the old one";
-  EXPECT_EQ(b->bottomLab()->text(), "600000");
+  base.setCurrentStockInfo("000002", std::nullopt);
+  EXPECT_EQ(b->topLab()->text(), "华宁环保") << "no name keeps the old one";
+  EXPECT_EQ(b->bottomLab()->text(), "000002");
   EXPECT_FALSE(b->titlelabel()) << "the type-bit layout never ran";
 }
 
@@ -306,8 +317,8 @@ TEST_F(QMXUIBaseTitleViewTest, InitialisersGiveTheBaseTypeAndTheList) {
   EXPECT_FALSE(b->firstBtn()->isHidden());
   EXPECT_FALSE(b->firstTitleBtn());
   EXPECT_FALSE(b->titleLab());
-  b->setCurrentStockInfo("600036", std::string("SH.招商银行"));
-  EXPECT_EQ(b->nsStockName(), "招商银行");
+  b->setCurrentStockInfo("000010", std::string("SH.华宁环保"));
+  EXPECT_EQ(b->nsStockName(), "华宁环保");
   EXPECT_FALSE(b->topLab());
 }
 

@@ -79,21 +79,27 @@ TEST_F(QMXUITabBarTest, SlotsAndTouchesFollowWidthItemsAndMargins) {
     std::vector<double> slots;  // x of each shown slot
     double width;
     std::vector<std::pair<double, int64_t>> hits;
+    double barWidth = 320;
   };
   const Case cases[] = {
       {"five at 320", 5, 0, 0, 0, 0, {0, 64, 128, 192, 256}, 64, {{100, 1}, {0, -1}, {63.5, 0}, {64, 1}, {319, 4}}},
-      {"three with gaps", 3, 0, 0, 0, 0, {64, 192, 320}, 64, {{159, 0}, {160, 1}, {287, 1}, {288, 2}, {415, 2}, {416, -1}}},
-      {"fixed width 10", 2, 10, 0, 0, 0, {150, 310}, 10, {{1, 0}, {234, 0}, {235, 1}, {394, 1}, {395, -1}}},
-      {"three of five shown", 5, 0, 3, 0, 0, {64, 192, 320}, 64, {{300, 2}, {450, -1}, {600, -1}}},
+      // Spare room spread evenly: (320 - 192) / 4 = 32 before, between and after.
+      {"three with gaps", 3, 0, 0, 0, 0, {32, 128, 224}, 64, {{1, 0}, {111, 0}, {112, 1}, {207, 1}, {208, 2}, {303, 2}, {304, -1}}},
+      {"four at 320", 4, 0, 0, 0, 0, {12, 88, 164, 240}, 64, {{81, 0}, {82, 1}, {278, 3}, {309, 3}, {310, -1}}},
+      {"five at 768 without a fixed width", 5, 0, 0, 0, 0, {74, 212, 350, 488, 626}, 64, {{100, 0}, {726, 4}, {727, -1}, {767, -1}}, 768},
+      {"six at 320 share the room", 6, 0, 0, 0, 0, {0, 53, 106, 159, 212, 265}, 53, {{52, 0}, {53, 1}, {317, 5}}},
+      {"two keep half the room between", 2, 0, 0, 0, 0, {96, 256}, 64, {{1, 0}, {207, 0}, {208, 1}, {319, 1}}},
+      {"fixed width 10", 2, 10, 0, 0, 0, {150, 310}, 10, {{1, 0}, {234, 0}, {235, 1}, {319, 1}}},
+      {"three of five shown", 5, 0, 3, 0, 0, {32, 128, 224}, 64, {{300, 2}, {304, -1}, {600, -1}}},
       {"more to show than items: only the items", 5, 0, 7, 0, 0, {0, 64, 128, 192, 256}, 64, {{319, 4}, {321, -1}}},
-      {"margins", 5, 0, 0, 10, 10, {10, 74, 138, 202, 266}, 64, {{10, -1}, {11, 0}, {330, -1}}},
+      {"margins leave less than five slots of 64", 5, 0, 0, 10, 10, {10, 70, 130, 190, 250}, 60, {{10, -1}, {11, 0}, {309, 4}, {330, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     profile().setNFixedIconWidth(c.fixed);
     profile().setNMarginHead(c.head);
     profile().setNMarginTail(c.tail);
-    auto bar = makeBar(c.items);
+    auto bar = makeBar(c.items, c.barWidth);
     bar->setMaxDisplay(c.maxDisplay);
     EXPECT_EQ(bar->GetDisplayCount(), static_cast<int64_t>(c.slots.size()));
     RecordingContext context;
@@ -107,6 +113,7 @@ TEST_F(QMXUITabBarTest, SlotsAndTouchesFollowWidthItemsAndMargins) {
         EXPECT_EQ(item(*bar, k)->drawRect(), Rect()) << "items beyond the shown ones are not drawn";
       }
     }
+    for (size_t k = 0; k < c.slots.size(); ++k) EXPECT_LE(c.slots[k] + c.width, c.barWidth) << "slot " << k << " within the bar";
     for (const auto& [x, want] : c.hits) EXPECT_EQ(bar->GetPointAtIndex({x, 10}), want) << x;
     bar->removeFromSuperview();
   }

@@ -280,7 +280,7 @@ TEST_F(QMXUIToolBarViewTapTest, AnOwnerWithoutThePanelOrAnswersStillLeavesOnePag
   play({
       {"tap 4", {}, {1}, 1, 1, 3, 1},
       {"close", {}, {1}, 1, 1, 3, 1},
-      {"tap 1", {"ask:1"}, {}, 1, 1, 3, 1},
+      {"tap 1", {"ask:1"}, {1}, 1, 1, 3, 1},
       {"tap 2", {"ask:2"}, {2}, 2, 2, 3, 1},
   });
   owner->answersAsk = false;
@@ -288,6 +288,41 @@ TEST_F(QMXUIToolBarViewTapTest, AnOwnerWithoutThePanelOrAnswersStillLeavesOnePag
       {"tap 3", {"ask:3"}, {3}, 3, 3, 3, 1},
       {"tap 0", {"ask:0"}, {0}, 0, 0, 1, 0},
   });
+}
+
+TEST_F(QMXUIToolBarViewTapTest, APanelClosingWithoutAMorePageTapChangesNothing) {
+  play({
+      {"close", {}, {1}, 1, 1, 3, 0},
+      {"tap 2", {"ask:2"}, {2}, 2, 2, 3, 1},
+      {"close", {}, {2}, 2, 2, 3, 1},
+  });
+}
+
+TEST_F(QMXUIToolBarViewTapTest, TheMorePageAsTheDefaultStaysCheckedWhenAPanelCloses) {
+  g_pSystermConfig->setNDefaultIndex(4);
+  bar->removeFromSuperview();
+  bar = makeBar();
+  play({
+      {"start", {}, {4}, 4, -1, 3, 0},
+      {"close", {}, {4}, 4, -1, 3, 0},
+      {"status", {}, {4}, 4, -1, 3, 0},
+      {"tap 2", {"ask:2"}, {2}, 2, 2, 3, 1},
+  });
+}
+
+TEST_F(QMXUIToolBarViewTapTest, BothHomePageIdsPopToTheRootEvenWhenRefused) {
+  writeProfile("qmxTabBarProfile", profileList({"10002|icon.png||Quote", "10016|icon.png||Home2", "10003|icon.png||Trade"}));
+  g_pSystermConfig->setNDefaultIndex(0);
+  bar->removeFromSuperview();
+  bar = makeBar();
+  owner->refused = {1};
+  play({
+      {"tap 2", {"ask:2"}, {2}, 2, 2, 3, 1},
+      {"tap 1", {"ask:1"}, {2}, 2, 2, 1, 0},
+  });
+  nav->pushViewController(pushed, false);
+  owner->refused.clear();
+  play({{"tap 1", {"ask:1"}, {1}, 1, 1, 1, 0}});
 }
 
 TEST_F(QMXUIToolBarViewTapTest, PagesAreFoundByNameAndDefaultIndexOutsideChecksNothing) {

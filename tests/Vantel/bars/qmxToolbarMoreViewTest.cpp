@@ -110,10 +110,12 @@ TEST_F(qmxToolbarMoreViewTest, PlacesTheMenuByPositionBitsOffsetWidthAndTitle) {
       {"grid of 7 anchored to the bottom: 3 x 3 of 64", {0, 7, 1}, Rect(0, 288, 320, 192), Rect()},
       {"grid with its own counts", {0, 5, 0, {}, 0, 0, 2, 4}, Rect(0, 0, 320, 128), Rect()},
       {"list of 8 rows of 44 at the bottom: 5 rows", {1, 8, 1, {}, 0, 44}, Rect(0, 260, 320, 220), Rect()},
-      {"a title takes the top 20 points", {1, 8, 1, {}, 0, 44, 0, 0, "更多功能"}, Rect(0, 280, 320, 200),
-       Rect(0, 260, 320, 20)},
-      {"grid with a title", {0, 6, 1, {}, 0, 0, 0, 0, "更多功能"}, Rect(0, 372, 320, 108), Rect(0, 352, 320, 20)},
+      {"a title sits on top of every row", {1, 8, 1, {}, 0, 44, 0, 0, "更多功能"}, Rect(0, 260, 320, 220),
+       Rect(0, 240, 320, 20)},
+      {"grid with a title", {0, 6, 1, {}, 0, 0, 0, 0, "更多功能"}, Rect(0, 352, 320, 128), Rect(0, 332, 320, 20)},
       {"top without offset", {1, 3, 2, {}, 0, 44}, Rect(0, 65, 320, 132), Rect()},
+      {"top with a title: the rows under it", {1, 3, 2, {}, 0, 44, 0, 0, "更多"}, Rect(0, 85, 320, 132),
+       Rect(0, 65, 320, 20)},
       {"top without offset before system 7", {1, 3, 2, {}, 0, 44}, Rect(0, 45, 320, 132), Rect(), "6.1"},
       {"top with a vertical offset", {1, 3, 2, {0, 10}, 0, 44}, Rect(0, 10, 320, 132), Rect()},
       {"bottom with a vertical offset", {1, 3, 1, {0, 10}, 0, 44}, Rect(0, 338, 320, 132), Rect()},
@@ -140,6 +142,7 @@ TEST_F(qmxToolbarMoreViewTest, PlacesTheMenuByPositionBitsOffsetWidthAndTitle) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->frame(), c.menu);
     EXPECT_EQ(menu->superview(), p);
+    EXPECT_EQ(menu->alpha(), 1) << "the page under the panel never shows through";
     const bool titled = !c.strip.isEmpty();
     EXPECT_EQ(p->labelTitle() != nullptr, titled);
     if (titled) {
@@ -326,12 +329,12 @@ TEST_F(qmxToolbarMoreViewTest, TouchesOutsideTheMenuClose) {
     bool closes;
     bool viaWindow;  // also a real tap (a tap on a list row selects it)
   };
-  // The grid's 3 rows lie at 308-480 under the strip at 288, the list's 5 at 180-480
-  // under the strip at 160.
+  // The grid's 3 rows lie at 288-480 under the strip at 268, the list's 5 at 260-480
+  // under the strip at 240.
   const Case cases[] = {
       {"above the grid", 0, {160, 100}, true, true},
       {"on the grid beside the cells", 0, {300, 450}, false, true},
-      {"on the title strip", 0, {160, 298}, true, true},
+      {"on the title strip", 0, {160, 278}, true, true},
       {"above the list", 1, {160, 100}, true, true},
       {"on the list", 1, {160, 400}, false, false},
   };

@@ -85,10 +85,10 @@ TEST_F(qmxUIBarButtonItemTest, TagZeroIsADisabledCompanyTitle) {
   EXPECT_EQ(bare->nqmxTag(), 7);
   EXPECT_EQ(bare->width(), 320);
 
-  configure(platform::Dictionary{{"CompanyName", platform::Value("恒信证券")}});
+  configure(platform::Dictionary{{"CompanyName", platform::Value("QMX证券")}});
   auto named = qmxUIBarButtonItem::initWithTitle("x", 0, screen_, 7, 320);
-  EXPECT_EQ(named->title(), "恒信证券");
-  EXPECT_EQ(named->nsTitle(), "恒信证券");
+  EXPECT_EQ(named->title(), "QMX证券");
+  EXPECT_EQ(named->nsTitle(), "QMX证券");
 }
 
 // The frames the toolbar's buttons have, in item order.

@@ -122,16 +122,25 @@ TEST_F(qmxUITradeToolBarViewTest, AHostListKeepsTheSlotOfAnInvalidEntry) {
 TEST_F(qmxUITradeToolBarViewTest, TapsReachTheScreenAsCommands) {
   bar_->SetBtnArrayByPageType(3805);
   tap(buttonsOf(*bar_)[1]);
+  EXPECT_EQ(screen_->commands, (std::vector<int64_t>{6807}));
   bar_->SetBtnArrayByPageType(50025);
   tap(buttonsOf(*bar_)[0]);
   EXPECT_EQ(screen_->commands, (std::vector<int64_t>{6807, 6807})) << "cancel order and buy back share one id";
 
   // An owner without the command hook receives nothing, and a gone one is skipped.
-  bar_->setPDelegate(std::make_shared<platform::Object>());
-  tap(buttonsOf(*bar_)[0]);
-  bar_->setPDelegate(std::weak_ptr<platform::Object>());
+  auto plain = std::make_shared<platform::Object>();
+  bar_->setPDelegate(plain);
   tap(buttonsOf(*bar_)[0]);
   EXPECT_EQ(screen_->commands.size(), 2u);
+  {
+    auto gone = std::make_shared<platform::Object>();
+    bar_->setPDelegate(gone);
+  }
+  tap(buttonsOf(*bar_)[0]);
+  EXPECT_EQ(screen_->commands.size(), 2u);
+  bar_->setPDelegate(screen_);
+  tap(buttonsOf(*bar_)[0]);
+  EXPECT_EQ(screen_->commands, (std::vector<int64_t>{6807, 6807, 6807})) << "the row still works for its owner";
 }
 
 TEST_F(qmxUITradeToolBarViewTest, TheFrameMovesOnlyTheCover) {
