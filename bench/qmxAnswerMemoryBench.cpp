@@ -4,8 +4,8 @@
 // beyond what was held before it, and that peak as a multiple of the answer's inflated size.
 //
 // The bomb: 61 KB on the wire, inflating to 60 MiB of zero bytes in one field (whose JSON
-// text would be six times as long); beside it ordinary answers of 1 MiB and 8 MiB. The
-// shipped cap on page replies (16 MiB) applies.
+// text would be six times as long); beside it ordinary answers of 1 MiB and 8 MiB, compressed
+// and not. The shipped cap on page replies (16 MiB) applies.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -66,7 +66,15 @@ void BM_AnswerPeakMemoryGrid(benchmark::State& state) {
   measure(state, answer);
 }
 
+// The same answers sent without compression.
+void BM_AnswerPeakMemoryGridPlain(benchmark::State& state) {
+  answerpath::useShippedSettings(false);
+  const answerpath::Answer answer = answerpath::answerOf(static_cast<size_t>(state.range(0)), false);
+  measure(state, answer);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AnswerPeakMemoryBomb)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnswerPeakMemoryGrid)->Arg(1 << 20)->Arg(8 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerPeakMemoryGridPlain)->Arg(1 << 20)->Arg(8 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -107,7 +107,9 @@ inline Answer answerOf(size_t bytes, bool compress) {
   return out;
 }
 
-// The client's steps for one frame arriving in reads of `readBytes`; the page's JSON text
+// The client's steps for one frame arriving in reads of `readBytes`, as the data socket and
+// the channel take them (the body taken out of the receive buffer, unpacked in its own
+// storage where it can be, the record kept by the parsed answer); the page's JSON text
 // length, 0 when something failed.
 // The answers are a page's: their key is listed with the page's reply cap while they are read,
 // as a waiting page request lists it.
@@ -116,23 +118,23 @@ inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 *
   static qmxAnswerLimits limits;
   qmxAnswerFraming framing(qmxAnswerMarker(2, kqmxVersion2013));
   qmxAnswerUnpack unpack(2, &table, qmxMaxAnswerBytes(), &limits);
-  std::span<const uint8_t> body;
+  platform::Data body;
   size_t jsonBytes = 0;
   for (size_t at = 0; at < frame.size(); at += readBytes) {
     framing.append(frame.subspan(at, std::min(readBytes, frame.size() - at)));
-    while (framing.next(body) == qmxAnswerError::None) {
+    while (framing.takeNext(body) == qmxAnswerError::None) {
       const std::span<const uint8_t> head = qmxAnswerUnpack::clearHead(body);
       const std::string key(head.begin() + std::min<size_t>(head.size(), kqmx2013KeyOffset), head.end());
       limits.set(key, static_cast<uint32_t>(std::min<size_t>(qmxHTTPSendData::maxPageReplyBytes(), UINT32_MAX)));
       platform::Data record;
-      const qmxAnswerError e = unpack.unpack(body, record);
+      const qmxAnswerError e = unpack.unpackOwned(body, record);
       limits.remove(key);
       qmxNewMSParse answer;
       if (e == qmxAnswerError::AnswerTooLarge) {
-        answer.setActionAns2013(head);
+        answer.setActionAns2013(qmxAnswerUnpack::clearHead(body));
         answer.markTooLarge();
       } else if (e == qmxAnswerError::None) {
-        answer.setActionAns2013(record);
+        answer.setActionAns2013(std::move(record));
       } else {
         return 0;
       }

@@ -138,14 +138,16 @@ platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPac
 
 namespace {
 
-// qmxFramedDecode into the end of `out`; `out` as it was when the frame fails.
-bool framedDecodeAppend(std::span<const uint8_t> frame, const qmxFramedPacketKey& key, platform::Data& out) {
-  if (frame.size() <= kqmxPacketOverhead) return false;
+// The working key of a framed packet whose checks hold; nothing (and a console line for a
+// failed check) otherwise. Reads only the header, the checks and the cipher.
+std::optional<std::array<uint8_t, qmxFramedPacketKey::kKeyBytes>> framedWorkingKey(std::span<const uint8_t> frame,
+                                                                                   const qmxFramedPacketKey& key) {
+  if (frame.size() <= kqmxPacketOverhead) return std::nullopt;
   const size_t n = frame.size() - kqmxPacketOverhead;
   std::array<uint8_t, qmxFramedPacketKey::kKeyBytes> working = key.digits;
   for (size_t h = 0; h < kqmxPacketHeaderBytes; ++h) {
     // No sender writes 0; it would shorten the key at the peer that keeps keys as C strings.
-    if (frame[h] == 0) return false;
+    if (frame[h] == 0) return std::nullopt;
     working[key.positions[h]] = frame[h];
   }
   const uint8_t* cipher = frame.data() + kCipherOffset;
@@ -157,17 +159,26 @@ bool framedDecodeAppend(std::span<const uint8_t> frame, const qmxFramedPacketKey
   const int y3 = frame[kCipherOffset + n + 2] ^ key.masks[3];
   if (x2 != y2 || x1 != y1) {
     consoleError(platform::format("%@ %d=%d %d=%d", "crc1不一致", x2, y2, x1, y1));
-    return false;
+    return std::nullopt;
   }
   const uint32_t crc = qmxCrc32({cipher, n});
   const int c0 = crc & 0xFF, c1 = (crc >> 8) & 0xFF, c2 = (crc >> 16) & 0xFF, c3 = (crc >> 24) & 0xFF;
   if (c3 != y3 || c2 != y2 || c1 != y1 || c0 != x0) {
     consoleError(platform::format("%@ %d=%d %d=%d", "crc2不一致", c3, y3, c0, x0));
-    return false;
+    return std::nullopt;
   }
+  return working;
+}
+
+// qmxFramedDecode into the end of `out`; `out` as it was when the frame fails.
+bool framedDecodeAppend(std::span<const uint8_t> frame, const qmxFramedPacketKey& key, platform::Data& out) {
+  const auto working = framedWorkingKey(frame, key);
+  if (!working) return false;
+  const size_t n = frame.size() - kqmxPacketOverhead;
+  const uint8_t* cipher = frame.data() + kCipherOffset;
   const size_t at = out.size();
   out.resize(at + n);
-  if (!dataEncoded(working.data(), working.size(), cipher, out.data() + at, n)) {
+  if (!dataEncoded(working->data(), working->size(), cipher, out.data() + at, n)) {
     out.resize(at);
     return false;
   }
@@ -215,6 +226,28 @@ bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& o
     return false;
   }
   return true;
+}
+
+std::optional<size_t> qmxdecodeddataInPlace(std::span<uint8_t> bytes) {
+  if (bytes.empty()) return std::nullopt;
+  if (framedMode()) {
+    const auto key = qmxFramedKeyForReceiving();
+    if (!key) return std::nullopt;
+    // Header and checks are read before anything is written; the stream cipher then writes
+    // each plain byte behind the cipher byte it has just read (it reads and writes in order,
+    // never ahead), so the plain bytes can start where the header did.
+    const auto working = framedWorkingKey(bytes, *key);
+    if (!working) return std::nullopt;
+    const size_t n = bytes.size() - kqmxPacketOverhead;
+    if (!dataEncoded(working->data(), working->size(), bytes.data() + kCipherOffset, bytes.data(), n))
+      return std::nullopt;
+    return n;
+  }
+  const auto key = qmxPlainKeyForReceiving();
+  if (!key) return std::nullopt;
+  if (!dataEncoded(platform::byteView(*key).data(), key->size(), bytes.data(), bytes.data(), bytes.size()))
+    return std::nullopt;
+  return bytes.size();
 }
 
 platform::Data qmxEncryptData(std::span<const uint8_t> data) { return streamWithKey(data, qmxCipherKeyB()); }

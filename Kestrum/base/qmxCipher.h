@@ -68,6 +68,10 @@ std::optional<platform::Data> qmxdecodeddata(const uint8_t* bytes, size_t length
 // As qmxdecodeddata, the plain bytes appended to `out`, which a caller reuses to spare a copy.
 // False, with `out` as it was, where qmxdecodeddata gives nothing or no bytes.
 bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& out);
+// As qmxdecodeddata, deciphered where the bytes lie: the plain bytes start at bytes[0] and
+// their count is returned (the rest of the span is left over). Nothing, with the bytes
+// untouched, where qmxdecodeddata gives nothing or no bytes.
+std::optional<size_t> qmxdecodeddataInPlace(std::span<uint8_t> bytes);
 
 // The framed mode with explicit key material (the simulated broker uses it with the keys of
 // the opposite direction). Empty input gives the 10-byte frame of an empty body.

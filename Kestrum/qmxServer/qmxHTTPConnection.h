@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
 #include "Kestrum/qmxServer/qmxHTTPSendDataDelegate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Object.h"
@@ -59,15 +60,14 @@ class qmxHTTPConnection : public platform::Object,
  public:
   QMX_OBJECT(qmxHTTPConnection, platform::Object)
 
-  // Reply flags handed to responseBlock and through the download and back. The low three
-  // bits carry the kind of a file download.
-  static constexpr int kReplyCachedFile = 0x01;   // read the cached web file, fetch it when missing
-  static constexpr int kReplyLocalLoad = 0x02;    // a stored file handed back as it lies
-  static constexpr int kReplyFullUrl = 0x04;      // the path is a full URL to fetch
-  static constexpr int kReplyCacheHeaders = 0x08; // file reply: Content-Type, cache headers with a date
-  static constexpr int kReplyDynamic = 0x10;      // command reply: Content-Type, "no-cache"
-  static constexpr int kReplyGzip = 0x20;         // file reply whose body is gzip data
-  static constexpr int kReplySkinFile = 0x40;     // cache lifetime 0
+  // Reply flags handed to responseBlock and through the download and back (qmxHTTPReply's).
+  static constexpr int kReplyCachedFile = qmxHTTPReply::kFlagCachedFile;
+  static constexpr int kReplyLocalLoad = qmxHTTPReply::kFlagLocalLoad;
+  static constexpr int kReplyFullUrl = qmxHTTPReply::kFlagFullUrl;
+  static constexpr int kReplyCacheHeaders = qmxHTTPReply::kFlagCacheHeaders;
+  static constexpr int kReplyDynamic = qmxHTTPReply::kFlagDynamic;
+  static constexpr int kReplyGzip = qmxHTTPReply::kFlagGzip;
+  static constexpr int kReplySkinFile = qmxHTTPReply::kFlagSkinFile;
 
   // Socket tags: reads of request bytes, writes of replies.
   static constexpr int64_t kReadTag = 15;

@@ -1,11 +1,12 @@
 #include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
-#include "Kestrum/qmxServer/qmxHTTPServer.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -37,7 +38,15 @@ qmxHTTPPageCache& qmxHTTPPageCache::shared() {
   return *cache;
 }
 
-qmxHTTPPageCache::qmxHTTPPageCache() : limit_(qmxHTTPServer::pageCacheLimitBytes()) {}
+size_t qmxHTTPPageCache::limitFromSettings() {
+  const std::string text = qmxAppStringValue(kSettingsTable, kLimitKey, "");
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || end != text.c_str() + text.size() || value < 1 || text.front() == '-') return kDefaultLimitBytes;
+  return static_cast<size_t>(value);
+}
+
+qmxHTTPPageCache::qmxHTTPPageCache() : limit_(limitFromSettings()) {}
 
 std::shared_ptr<const qmxHTTPPageCache::Page> qmxHTTPPageCache::find(std::string_view webPath) {
   std::lock_guard lock(mutex_);

@@ -6,8 +6,9 @@
 // A page is keyed by its web path as the routing resolves it (lower-cased, skin folder put
 // in) and remembers the stored file it was read from, the reply flags, MIME type and the
 // file's modification time (its ETag). The cache holds at most limitBytes() of pages
-// (setting "qmxserver_httpPageCacheBytes", see qmxHTTPServer); the page used longest ago
-// goes first, and a page larger than the whole cap is never kept.
+// (setting "qmxserver_httpPageCacheBytes" of the table "qmxappserver", kDefaultLimitBytes
+// when missing or not a positive number); the page used longest ago goes first, and a page
+// larger than the whole cap is never kept.
 //
 // Every write and deletion of the web-file cache (downloads, "/reqsavefile", answer
 // documents, the checksum sync, deletions, the bundle copy) calls forget() with the path it
@@ -45,6 +46,16 @@ class qmxHTTPPageCache {
 
   static qmxHTTPPageCache& shared();
 
+  // The cap's setting (the local servers' table); the server starts the cache with it.
+
+  static constexpr std::string_view kSettingsTable = "qmxappserver";
+
+  static constexpr std::string_view kLimitKey = "qmxserver_httpPageCacheBytes";
+
+  static constexpr size_t kDefaultLimitBytes = 32u * 1024 * 1024;
+
+  static size_t limitFromSettings();
+
   qmxHTTPPageCache(const qmxHTTPPageCache&) = delete;
   qmxHTTPPageCache& operator=(const qmxHTTPPageCache&) = delete;
 
@@ -62,8 +73,8 @@ class qmxHTTPPageCache {
 
   size_t bytes() const;
   size_t count() const;
-  // The cap read from the settings (qmxHTTPServer::pageCacheLimitBytes()) when the cache
-  // was first used, or as set by setLimitBytes.
+  // The cap read from the settings (limitFromSettings()) when the cache was first used, or
+  // as set by setLimitBytes.
   size_t limitBytes() const;
   // A new cap (tests; a host that changes the setting); drops pages above it.
   void setLimitBytes(size_t limit);

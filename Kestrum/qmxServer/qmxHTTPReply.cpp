@@ -11,7 +11,6 @@
 
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
-#include "Kestrum/qmxServer/qmxHTTPConnection.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "platform/net/HttpReplyWriter.h"
@@ -184,11 +183,11 @@ class HeaderOut {
 
 // The fields of a 200 reply after the two common ones.
 void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, std::string_view contentType) {
-  if (flags & (qmxHTTPConnection::kReplyCacheHeaders | qmxHTTPConnection::kReplyGzip)) {
-    if (flags & qmxHTTPConnection::kReplyGzip) out.text("Content-Encoding: gzip\r\n");
+  if (flags & (qmxHTTPReply::kFlagCacheHeaders | qmxHTTPReply::kFlagGzip)) {
+    if (flags & qmxHTTPReply::kFlagGzip) out.text("Content-Encoding: gzip\r\n");
     out.field("Content-Type", contentType);
     if (date) {
-      const int maxAge = (flags & qmxHTTPConnection::kReplySkinFile) ? 0 : g_Http_MAX_AGE.load();
+      const int maxAge = (flags & qmxHTTPReply::kFlagSkinFile) ? 0 : g_Http_MAX_AGE.load();
       out.text("Cache-Control: max-age=");
       out.number(maxAge);
       out.text("\r\n");
@@ -198,14 +197,14 @@ void addFields(HeaderOut& out, std::optional<platform::Date> date, int flags, st
     out.field("Content-Type", contentType);
     out.text("Cache-Control: no-cache\r\n");
   }
-  if (!(flags & qmxHTTPConnection::kReplyDynamic)) {
+  if (!(flags & qmxHTTPReply::kFlagDynamic)) {
     out.text("X-Frame-Options: SAMEORIGIN\r\n");
     out.text("Content-Security-Policy: frame-ancestors 'self'\r\n");
   } else {
     out.text("X-Content-Type-Options: nosniff\r\n");
   }
-  if ((flags & qmxHTTPConnection::kReplyCachedFile) &&
-      !(flags & (qmxHTTPConnection::kReplyLocalLoad | qmxHTTPConnection::kReplyFullUrl))) {
+  if ((flags & qmxHTTPReply::kFlagCachedFile) &&
+      !(flags & (qmxHTTPReply::kFlagLocalLoad | qmxHTTPReply::kFlagFullUrl))) {
     out.field(qmxHTTPReply::kWebFileField, "1");
   }
 }

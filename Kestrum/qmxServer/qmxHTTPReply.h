@@ -43,6 +43,16 @@ class qmxHTTPReply {
   // The mark of a web-file reply (see above).
   static constexpr std::string_view kWebFileField = "X-Qmx-Web-File";
 
+  // Reply flags: what the connection asks of a reply (handed along with a file download and
+  // back). The low three bits carry the kind of a file download.
+  static constexpr int kFlagCachedFile = 0x01;    // read the cached web file, fetch it when missing
+  static constexpr int kFlagLocalLoad = 0x02;     // a stored file handed back as it lies
+  static constexpr int kFlagFullUrl = 0x04;       // the path is a full URL to fetch
+  static constexpr int kFlagCacheHeaders = 0x08;  // file reply: Content-Type, cache headers with a date
+  static constexpr int kFlagDynamic = 0x10;       // command reply: Content-Type, "no-cache"
+  static constexpr int kFlagGzip = 0x20;          // file reply whose body is gzip data
+  static constexpr int kFlagSkinFile = 0x40;      // cache lifetime 0
+
   qmxHTTPReply() = delete;
 
   // The bytes of one reply (see above).

@@ -44,7 +44,7 @@ double qmxHTTPServer::headTimeoutSeconds() {
 
 size_t qmxHTTPServer::mapStoreLimitBytes() { return settingBytes(kMapStoreBytesKey, kDefaultMapStoreBytes); }
 
-size_t qmxHTTPServer::pageCacheLimitBytes() { return settingBytes(kPageCacheBytesKey, kDefaultPageCacheBytes); }
+size_t qmxHTTPServer::pageCacheLimitBytes() { return qmxHTTPPageCache::limitFromSettings(); }
 
 std::shared_ptr<qmxHTTPServer> qmxHTTPServer::create(int session) {
   std::shared_ptr<qmxHTTPServer> server(new qmxHTTPServer(session));

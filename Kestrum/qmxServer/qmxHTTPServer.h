@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
@@ -69,8 +70,8 @@ class qmxHTTPServer : public platform::Object, public qmxSocketDataDelegate, pub
   static constexpr std::string_view kMapStoreBytesKey = "qmxserver_httpMapStoreBytes";
   static constexpr size_t kDefaultMapStoreBytes = 16u * 1024 * 1024;
   // Bytes of served pages kept in memory (qmxHTTPPageCache):
-  static constexpr std::string_view kPageCacheBytesKey = "qmxserver_httpPageCacheBytes";
-  static constexpr size_t kDefaultPageCacheBytes = 32u * 1024 * 1024;
+  static constexpr std::string_view kPageCacheBytesKey = qmxHTTPPageCache::kLimitKey;
+  static constexpr size_t kDefaultPageCacheBytes = qmxHTTPPageCache::kDefaultLimitBytes;
 
   static double headTimeoutSeconds();
   static size_t mapStoreLimitBytes();

@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kestrum/qmxSocket/qmxServerSwitchNotice.h"
 #include "Kestrum/qmxSocket/qmxSocketDataDelegate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
@@ -63,11 +64,10 @@ class QMXServerListDeal : public platform::Object, public qmxSocketDataDelegate 
  public:
   QMX_OBJECT(QMXServerListDeal, platform::Object)
 
-  // Posted by a data socket that gave up on its server; object: its kind as decimal text.
-  static constexpr std::string_view kGetServerAddPort = "QMXNotifi_OnGetServerAddPort";
-  // Posted by the store; object: kind bits as decimal text, "62" for every channel.
-  static constexpr std::string_view kSetServerAddPort = "QMXNotifi_OnSetServerAddPort";
-  static constexpr int kAllChannels = 62;
+  // The server switch (qmxServerSwitchNotice.h).
+  static constexpr std::string_view kGetServerAddPort = qmxServerSwitchNotice::kGetServerAddPort;
+  static constexpr std::string_view kSetServerAddPort = qmxServerSwitchNotice::kSetServerAddPort;
+  static constexpr int kAllChannels = qmxServerSwitchNotice::kAllChannels;
   static constexpr int kJHKind = 8;
   static constexpr int kJYKind = 2;
   static constexpr int kDefaultPort = 7778;

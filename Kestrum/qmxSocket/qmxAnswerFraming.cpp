@@ -58,6 +58,17 @@ qmxAnswerError qmxAnswerFraming::next(std::span<const uint8_t>& body) {
   return body.empty() ? qmxAnswerError::EmptyFrame : qmxAnswerError::None;
 }
 
+qmxAnswerError qmxAnswerFraming::takeNext(platform::Data& body) {
+  body.clear();
+  std::span<const uint8_t> view;
+  const qmxAnswerError e = next(view);
+  if (e == qmxAnswerError::None) {
+    body = recedata_.take(handedOut_);
+    handedOut_ = 0;
+  }
+  return e;
+}
+
 void qmxAnswerFraming::reset() {
   recedata_.clear();
   insideFrame_ = false;

@@ -44,6 +44,9 @@ class qmxAnswerFraming {
   // NeedMore, or FrameTooLarge (then every call returns it until reset()). EmptyFrame
   // for a frame of N = 0 (`body` empty).
   qmxAnswerError next(std::span<const uint8_t>& body);
+  // The same, the body as a buffer of its own: a large one is handed over with the receive
+  // buffer's storage rather than copied (qmxReceiveBuffer::take). Empty unless None.
+  qmxAnswerError takeNext(platform::Data& body);
   // Forgets the buffer, any partial frame and a refusal (new or lost connection).
   void reset();
 

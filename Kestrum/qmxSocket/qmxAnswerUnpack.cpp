@@ -73,8 +73,7 @@ qmxAnswerError qmxAnswerUnpack::refusePlain(uint32_t length) const {
   return qmxAnswerError::PlainTooLarge;
 }
 
-qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, platform::Data& record) {
-  record.clear();
+qmxAnswerError qmxAnswerUnpack::readClear(std::span<const uint8_t> body, ClearPart& clear) const {
   if (body.empty()) return qmxAnswerError::EmptyFrame;
   if (body.size() < kqmxActionBytes) return qmxAnswerError::HeaderTruncated;
   const uint16_t action = qmxGetLE16(body.data() + kqmx2013ActionOffset);
@@ -87,44 +86,79 @@ qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, plat
   if (body.size() < clearBytes) return qmxAnswerError::HeaderTruncated;
   const size_t blockBytes = qmxGetLE16(body.data() + blockLengthAt);
   if (body.size() < clearBytes + blockBytes) return qmxAnswerError::HeaderTruncated;
-  const std::span<const uint8_t> block = body.subspan(blockLengthAt + kqmxShortLengthBytes, blockBytes);
+  clear.key = body.subspan(kqmx2013KeyOffset, keyBytes);
+  clear.block = body.subspan(blockLengthAt + kqmxShortLengthBytes, blockBytes);
   const size_t plainAt = blockLengthAt + kqmxShortLengthBytes + blockBytes;
-  const uint32_t plainLength = qmxGetLE32(body.data() + plainAt);
-  if (plainLength > maxPlainBytes_) return refusePlain(plainLength);
+  clear.plainLength = qmxGetLE32(body.data() + plainAt);
+  clear.bytes = plainAt + kqmxLengthBytes;
+  if (clear.plainLength > maxPlainBytes_) return refusePlain(clear.plainLength);
+  return qmxAnswerError::None;
+}
 
-  const std::span<const uint8_t> clear = body.first(plainAt + kqmxLengthBytes);
+qmxAnswerError qmxAnswerUnpack::decipherFailed() const {
+  if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
+  return qmxAnswerError::DecipherFailed;
+}
+
+qmxAnswerError qmxAnswerUnpack::unpackOwned(platform::Data& body, platform::Data& record) {
+  record.clear();
+  if (g_nqmxProtocol.load() != kqmxVersion2013) return unpackJY2011(body, record);
+  ClearPart clear;
+  if (const qmxAnswerError e = readClear(body, clear); e != qmxAnswerError::None) return e;
+  if (clear.plainLength != 0) return unpack2013(body, clear, record);
+  // Not compressed: the plain bytes take the cipher's place right behind the clear part, so
+  // the body's own storage becomes the record.
+  const std::span<uint8_t> cipher = std::span<uint8_t>(body).subspan(clear.bytes);
+  // The block is copied before the bytes behind it change; it is put in place only once the
+  // body has deciphered (see unpackJY2013).
+  const platform::Data block(clear.block.begin(), clear.block.end());
+  const std::optional<size_t> plain = qmxdecodeddataInPlace(cipher);
+  if (!plain) return decipherFailed();
+  table_->replace(kind_, block);
+  body.resize(clear.bytes + *plain);
+  record = std::move(body);
+  body.clear();
+  return qmxAnswerError::None;
+}
+
+qmxAnswerError qmxAnswerUnpack::unpackJY2013(std::span<const uint8_t> body, platform::Data& record) {
+  record.clear();
+  ClearPart part;
+  if (const qmxAnswerError e = readClear(body, part); e != qmxAnswerError::None) return e;
+  return unpack2013(body, part, record);
+}
+
+qmxAnswerError qmxAnswerUnpack::unpack2013(std::span<const uint8_t> body, const ClearPart& part,
+                                           platform::Data& record) {
+  const std::span<const uint8_t> clear = body.first(part.bytes);
   const std::span<const uint8_t> cipher = body.subspan(clear.size());
-  if (plainLength == 0) {
+  if (part.plainLength == 0) {
     // Not compressed: deciphered straight behind the clear part, with no copy in between.
     record.reserve(clear.size() + cipher.size());
     record.assign(clear.begin(), clear.end());
     if (!qmxdecodeddataAppend(cipher.data(), cipher.size(), record)) {
       record.clear();
-      if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
-      return qmxAnswerError::DecipherFailed;
+      return decipherFailed();
     }
-    table_->replace(kind_, block);
+    table_->replace(kind_, part.block);
     return qmxAnswerError::None;
   }
   const std::optional<platform::Data> plain = qmxdecodeddata(cipher.data(), cipher.size());
-  if (!plain || plain->empty()) {
-    if (!quiet_ && logBit(0x02)) qmxConsoleLog("数据解密失败");
-    return qmxAnswerError::DecipherFailed;
-  }
+  if (!plain || plain->empty()) return decipherFailed();
   // Only a body that deciphered proves the header came from the server; a false marker in
   // garbage must not replace the block every later request carries.
-  table_->replace(kind_, block);
+  table_->replace(kind_, part.block);
 
   // A requester that reads its answer only up to a size is told at once, and nothing is
   // inflated for it.
-  const std::optional<uint32_t> limit = limits_->limitFor(body.subspan(kqmx2013KeyOffset, keyBytes));
-  if (limit && plainLength > *limit) {
+  const std::optional<uint32_t> limit = limits_->limitFor(part.key);
+  if (limit && part.plainLength > *limit) {
     if (!quiet_ && logBit(0x02))
-      qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u", kind_, plainLength, *limit));
+      qmxConsoleLog(platform::format("%0X=应答数据长度超限:%u>%u", kind_, part.plainLength, *limit));
     return qmxAnswerError::AnswerTooLarge;
   }
   record.assign(clear.begin(), clear.end());
-  if (!inflateInto(*plain, plainLength, record)) return inflateFailed(record, quiet_);
+  if (!inflateInto(*plain, part.plainLength, record)) return inflateFailed(record, quiet_);
   return qmxAnswerError::None;
 }
 

@@ -55,6 +55,10 @@ class qmxAnswerUnpack {
   // By g_nqmxProtocol: the 2013 layout, or 2011 for any other. None with `record` filled,
   // or why nothing is delivered; PlainTooLarge asks the socket to drop the connection.
   qmxAnswerError unpack(std::span<const uint8_t> body, platform::Data& record);
+  // The same for a body in a buffer of its own (qmxAnswerFraming::takeNext): a 2013 body
+  // that is not compressed is deciphered where it lies and its storage becomes the record,
+  // leaving `body` empty. Otherwise, and after any failure, `body` is as it was.
+  qmxAnswerError unpackOwned(platform::Data& body, platform::Data& record);
   qmxAnswerError unpackJY2013(std::span<const uint8_t> body, platform::Data& record);
   qmxAnswerError unpackJY2011(std::span<const uint8_t> body, platform::Data& record);
   // The clear head of a 2013 frame body: action, 2 unread bytes, R and the request key (a
@@ -69,7 +73,19 @@ class qmxAnswerUnpack {
   void setQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
+  // The clear part of a 2013 body.
+  struct ClearPart {
+    std::span<const uint8_t> key;    // the request key
+    std::span<const uint8_t> block;  // the pass-through block
+    uint32_t plainLength = 0;        // P
+    size_t bytes = 0;                // the clear part's length, P included
+  };
+  // Reads and checks the clear part: None, or why the body is not delivered.
+  qmxAnswerError readClear(std::span<const uint8_t> body, ClearPart& clear) const;
+  // After readClear: deciphers (and inflates) the rest into `record`.
+  qmxAnswerError unpack2013(std::span<const uint8_t> body, const ClearPart& part, platform::Data& record);
   qmxAnswerError refusePlain(uint32_t length) const;
+  qmxAnswerError decipherFailed() const;
 
   int kind_ = 0;
   qmxPassThroughTable* table_ = nullptr;

@@ -9,13 +9,13 @@
 #include "Kestrum/base/qmxLog.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxOwnedSelf.h"
-#include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
 #include "Kestrum/qmxSocket/qmxAnswerUnpack.h"
 #include "Kestrum/qmxSocket/qmxNetStatus.h"
 #include "Kestrum/qmxSocket/qmxPacketFormat.h"
 #include "Kestrum/qmxSocket/qmxPassThroughTable.h"
 #include "Kestrum/qmxSocket/qmxRequestPacket.h"
+#include "Kestrum/qmxSocket/qmxServerSwitchNotice.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/DispatchTimer.h"
 #include "platform/core/NotificationCenter.h"
@@ -475,7 +475,7 @@ void qmxGCDDataSocket::reconnectAfterFailure() {
   if (logBit(0x04)) qmxConsoleLog(platform::format("%0X=%@", kind, "断线重连"));
   switch (recount_.load()) {
     case 0:
-      platform::NotificationCenter::defaultCenter().post(std::string(QMXServerListDeal::kGetServerAddPort), this,
+      platform::NotificationCenter::defaultCenter().post(std::string(qmxServerSwitchNotice::kGetServerAddPort), this,
                                                          platform::Value(platform::format("%d", kind)));
       if (logBit(0x20))
         qmxConsoleLog(platform::format("%d=%@:%d 断线重连,切换服务器地址", kind, hostname(), hostport()));
@@ -583,194 +583,6 @@ void qmxGCDDataSocket::SendDataSucess(int64_t tag, size_t length) {
                    static_cast<uint64_t>(tag), {});
 }
 
-// ---- receiving ----
-
-void qmxGCDDataSocket::socketDidReadData(const std::shared_ptr<platform::AsyncSocket>& socket, const Data& data,
-                                         int64_t /*tag*/) {
-  if (logBit(0x04))
-    qmxConsoleLog(platform::format("%0X=%ld:%@:%ld", getnTranstype(), objectId(), "接收数据",
-                                   static_cast<int64_t>(data.size())));
-  theOnlineDate_ = monotonicNow();
-  ReceiveData(data);
-  watchFrameProgress(data.size());
-  // Counted once taken in: a reader of the count sees the framing state that follows.
-  receivedBytes_ += data.size();
-  socket->readData(-1, 0);
-}
-
-// Largest answer frame, and answer after inflating, taken in on the network thread; larger
-// ones go to the queue's own thread, so the network thread never spends long on one.
-constexpr size_t kInlineAnswerBytes = 64 * 1024;
-
-bool qmxGCDDataSocket::socketDidReadDataInline(const Data& data, int64_t /*tag*/) {
-  // Under the network socket's lock: neither the socket nor mutex_ may be touched here. Any
-  // doubt leaves the read to the usual path, which takes the same bytes afresh.
-  if (freed_.load() || logBit(0x04) || logBit(0x08)) return false;
-  if (g_nqmxProtocol.load() != kqmxVersion2013 || g_nConnectType.load() != kqmxConnectSocket) return false;
-  if (frameWindow_ != 0 || (framing_ && !framing_->isIdle())) return false;
-  const int kind = getnTranstype();
-  const std::span<const uint8_t> marker = qmxAnswerMarker(kind, kqmxVersion2013);
-  const size_t header = marker.size() + kqmxLengthBytes;
-  if (data.size() <= header || data.size() > header + kInlineAnswerBytes) return false;
-  if (!std::equal(marker.begin(), marker.end(), data.begin())) return false;
-  if (qmxGetLE32(data.data() + marker.size()) != data.size() - header) return false;
-  if (!framing_) framing_ = std::make_shared<qmxAnswerFraming>(marker);
-  if (data.size() - header > framing_->maxFrameBytes()) return false;
-  const std::span<const uint8_t> body = std::span<const uint8_t>(data).subspan(header);
-  // The plain length P (after the key and the pass-through block) bounds the inflating.
-  if (body.size() < kqmx2013KeyOffset) return false;
-  const size_t keyEnd = kqmx2013KeyOffset + qmxGetLE16(body.data() + kqmx2013KeyLengthOffset);
-  if (body.size() < keyEnd + kqmxShortLengthBytes) return false;
-  const size_t plainAt = keyEnd + kqmxShortLengthBytes + qmxGetLE16(body.data() + keyEnd);
-  if (body.size() < plainAt + kqmxLengthBytes || qmxGetLE32(body.data() + plainAt) > kInlineAnswerBytes) return false;
-  // Quiet: an answer that fails here fails again on the usual path, which reports it.
-  if (!inlineUnpack_) {
-    inlineUnpack_ = std::make_unique<qmxAnswerUnpack>(kind);
-    inlineUnpack_->setQuiet(true);
-  }
-  Data record;
-  if (inlineUnpack_->unpack(body, record) != qmxAnswerError::None) return false;
-
-  // As socketDidReadData and ReceiveData would; the framing stays empty.
-  theOnlineDate_ = monotonicNow();
-  recount_ = 1;
-  markDataReceived();
-  receivedBytes_ += data.size();
-  const auto queue = platform::DispatchQueue::current();
-  if (!queue) return false;
-  std::weak_ptr<qmxGCDDataSocket> weak = qmxOwnedSelf(this);
-  queue->handOverToMainAndHold([weak, record = std::move(record)] {
-    if (const auto self = weak.lock()) self->deliverInlineAnswer(record);
-  });
-  return true;
-}
-
-void qmxGCDDataSocket::deliverInlineAnswer(const Data& record) {
-  answerArrived(record);
-  SendMessageEvent(qmxSocketEventRecord::kEventAnswer, qmxSocketEventRecord::kStatusDataValid, record.size(),
-                   record.size(), record);
-  std::shared_ptr<platform::AsyncSocket> socket;
-  {
-    std::lock_guard lock(mutex_);
-    socket = socket_;
-  }
-  if (socket) socket->readData(-1, 0);
-}
-
-// ---- frame progress (on the queue) ----
-
-uint32_t qmxGCDDataSocket::minFrameBytesPerSecond() {
-  const std::string text = platform::trimWhitespace(qmxAppSysValueWithDefault(kMinFrameRateKey, ""));
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return kDefaultMinFrameRate;
-  const int64_t value = platform::longLongValue(text);
-  return static_cast<uint32_t>(std::min<int64_t>(value, UINT32_MAX));
-}
-
-void qmxGCDDataSocket::watchFrameProgress(size_t bytesRead) {
-  const bool open = framing_ && (framing_->isInsideFrame() || framing_->bufferedBytes() > 0);
-  if (!open) {
-    endFrameWatch();
-    return;
-  }
-  if (frameWindow_ != 0) {
-    frameWindowBytes_ += bytesRead;
-    return;
-  }
-  startFrameWindow();
-}
-
-void qmxGCDDataSocket::startFrameWindow() {
-  frameWindow_ = ++frameWindowSerial_;
-  frameWindowBytes_ = 0;
-  frameFloor_ = minFrameBytesPerSecond();
-  std::weak_ptr<qmxGCDDataSocket> weak = sharedAs<qmxGCDDataSocket>();
-  Clock& clock = Clock::shared();
-  frameCheck_ = clock.schedule(clock.after(kFrameProgressWindow), queue(), [weak, window = frameWindow_] {
-    if (const auto self = weak.lock()) self->checkFrameProgress(window);
-  });
-}
-
-void qmxGCDDataSocket::checkFrameProgress(uint64_t window) {
-  if (window != frameWindow_ || freed_.load()) return;
-  frameCheck_ = 0;
-  const double floor = static_cast<double>(frameFloor_) * kFrameProgressWindow;
-  if (frameWindowBytes_ > 0 && static_cast<double>(frameWindowBytes_) >= floor) {
-    startFrameWindow();
-    return;
-  }
-  if (logBit(0x02) || logBit(0x20))
-    qmxConsoleLog(platform::format("%0X=%@:%d 应答包%@秒只收到%ld字节,断线重连", getnTranstype(), hostname(),
-                                   hostport(), static_cast<int64_t>(kFrameProgressWindow),
-                                   static_cast<int64_t>(frameWindowBytes_)));
-  dropConnection();
-}
-
-void qmxGCDDataSocket::endFrameWatch() {
-  if (frameCheck_ != 0) Clock::shared().cancel(frameCheck_);
-  frameCheck_ = 0;
-  frameWindow_ = 0;
-  frameWindowBytes_ = 0;
-}
-
-void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
-  recount_ = 1;
-  if (bytes.empty()) return;
-  onQueue([this, bytes] {
-    const int kind = getnTranstype();
-    if (!framing_) framing_ = std::make_shared<qmxAnswerFraming>(qmxAnswerMarker(kind, g_nqmxProtocol.load()));
-    if (!unpack_) unpack_ = std::make_unique<qmxAnswerUnpack>(kind);
-    const std::shared_ptr<qmxAnswerFraming> framing = framing_;
-    framing->append(bytes);
-    std::span<const uint8_t> body;
-    for (;;) {
-      const qmxAnswerError framed = framing->next(body);
-      if (framed == qmxAnswerError::NeedMore) return;
-      if (qmxAnswerErrorDropsConnection(framed)) {
-        dropConnection();
-        return;
-      }
-      markDataReceived();
-      if (body.empty()) continue;
-      if (logBit(0x08)) qmxConsoleLog(platform::format("%ld ReceiveData begin %@", static_cast<int64_t>(body.size()),
-                                                       currentQueueLabel()));
-      Data record;
-      const qmxAnswerError unpacked = unpack_->unpack(body, record);
-      if (unreadableAnswerToKept(unpacked, body)) {
-        dropConnection();
-        return;
-      }
-      tellUnreadable(unpacked, body);
-      if (qmxAnswerErrorDropsConnection(unpacked)) {
-        dropConnection();
-        return;
-      }
-      if (unpacked == qmxAnswerError::None) {
-        answerArrived(record);
-        SendMessageEvent(qmxSocketEventRecord::kEventAnswer, qmxSocketEventRecord::kStatusDataValid, record.size(),
-                         record.size(), record);
-      }
-      if (logBit(0x08)) qmxConsoleLog(platform::format("%ld ReceiveData end %@", static_cast<int64_t>(record.size()),
-                                                       currentQueueLabel()));
-      // The receiver of the event may have dropped the connection and its receive buffer.
-      if (framing_ != framing) return;
-    }
-  });
-}
-
-void qmxGCDDataSocket::dropConnection() {
-  framing_.reset();
-  endFrameWatch();
-  std::shared_ptr<platform::AsyncSocket> socket;
-  {
-    std::lock_guard lock(mutex_);
-    socket = socket_;
-  }
-  if (socket)
-    socket->disconnect();  // reported as a disconnect: the usual failure path
-  else
-    setState(kStateFailed);
-}
-
 // ---- HTTP mode ----
 
 bool qmxGCDDataSocket::SendHttpData(const Data& packet) {
@@ -848,7 +660,7 @@ void qmxGCDDataSocket::SendMessageEvent(int64_t code) {
 }
 
 void qmxGCDDataSocket::SendMessageEvent(int64_t code, int64_t status, uint64_t total, uint64_t transmitted,
-                                        std::span<const uint8_t> data) {
+                                        std::span<const uint8_t> data, platform::Data* takeable) {
   qmxSocketEventRecord record;
   record.form = qmxSocketEventRecord::Form::Data;
   record.sender = this;
@@ -857,6 +669,7 @@ void qmxGCDDataSocket::SendMessageEvent(int64_t code, int64_t status, uint64_t t
   record.total = total;
   record.transmitted = transmitted;
   record.data = data;
+  record.takeable = takeable;
   SendMessage(code, record);
 }
 

@@ -239,7 +239,7 @@ class qmxGCDDataSocket : public platform::Object,
 
   void SendMessageEvent(int64_t code);
   void SendMessageEvent(int64_t code, int64_t status, uint64_t total, uint64_t transmitted,
-                        std::span<const uint8_t> data);
+                        std::span<const uint8_t> data, platform::Data* takeable = nullptr);
   void SendMessage(int64_t code, const qmxSocketEventRecord& record);
 
   std::atomic<int32_t> ntranstype_{0};

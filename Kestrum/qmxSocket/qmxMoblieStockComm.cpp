@@ -412,9 +412,13 @@ void qmxMoblieStockComm::onAnswerEvent(const qmxSocketEventRecord& record, uintp
   if (record.status != qmxSocketEventRecord::kStatusDataValid) return;
   g_activityIndicator = false;
   if (record.data.data() == nullptr) return;
-  // The parsed answer copies what it keeps: the record's bytes live only for this call.
+  // The parsed answer keeps the record: taken over where the socket offers its storage,
+  // copied otherwise, as the record's bytes live only for this call.
   auto answer = std::make_shared<qmxNewMSParse>();
-  answer->setActionAns2013(record.data);
+  if (record.takeable && record.takeable->data() == record.data.data() && record.takeable->size() == record.data.size())
+    answer->setActionAns2013(std::move(*record.takeable));
+  else
+    answer->setActionAns2013(record.data);
   qmxperformSelector(answer, qmxNewMSParse::kStatisticsHook);
   // Tokens and passwords the answer carries stay out of the console.
   if (logBit(8)) qmxConsoleLog("接收数据如下:" + qmxMaskedAnswerText(answer->dictvalue()) + "\r\n");

@@ -26,6 +26,7 @@
 // "qmxDealWithStatisticsObj" (the channel calls it right after filling) and
 // "SetCommToken" (IsIphoneKey calls it after storing a token).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,8 @@ class qmxNewMSParse : public platform::Object {
   // Replaces every field by those of the answer record. A record shorter than 6 bytes
   // leaves the table empty; a body cut off inside a pair keeps the pairs before it.
   void setActionAns2013(std::span<const uint8_t> record);
+  // The same, keeping the record's own storage: a large answer is held once, not copied.
+  void setActionAns2013(platform::Data&& record);
 
   // Marks an answer read no further than its header (action and request key) because its
   // body was larger than its request reads: it has no JSON view, so a page gets the error
@@ -156,7 +159,13 @@ class qmxNewMSParse : public platform::Object {
   // false); a table set by the host or read from a file lives in `dictvalue_` alone. The
   // getters fill these lazily, so one answer is read by one thread at a time (the channel
   // hands it to its observers on the main thread, as a plain pointer for the call).
-  std::string record_;  // the answer record, then the action's text
+  // Where a name read from `record_` lies, to upper-case it in place.
+  char* writable(std::string_view name) {
+    return reinterpret_cast<char*>(record_.data()) + (name.data() - reinterpret_cast<const char*>(record_.data()));
+  }
+
+  platform::Data record_;                 // the answer record, as unpacked
+  std::array<char, 8> actionText_{};      // the action's decimal text (at most 5 digits)
   std::vector<Field> fields_;
   std::unordered_map<std::string_view, size_t> fieldIndex_;  // name -> place, from kIndexedFields on
   mutable bool fieldsRead_ = false;

@@ -19,6 +19,23 @@ void qmxReceiveBuffer::consume(size_t n) {
   }
 }
 
+platform::Data qmxReceiveBuffer::take(size_t n) {
+  n = std::min(n, size());
+  const size_t rest = size() - n;
+  if (offset_ != 0 || n < kHandOverBytes || rest > kReadRoom) {
+    platform::Data out(data_.begin() + static_cast<ptrdiff_t>(offset_),
+                       data_.begin() + static_cast<ptrdiff_t>(offset_ + n));
+    consume(n);
+    return out;
+  }
+  platform::Data out = std::exchange(data_, platform::Data());
+  if (rest > 0) data_.assign(out.begin() + static_cast<ptrdiff_t>(n), out.end());
+  out.resize(n);
+  used_ = data_.size();
+  smallRuns_ = 0;
+  return out;
+}
+
 void qmxReceiveBuffer::ranEmpty() {
   const size_t used = std::exchange(used_, 0);
   if (data_.capacity() <= kKeepCapacity || used > data_.capacity() / 4) {

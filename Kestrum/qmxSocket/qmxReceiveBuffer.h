@@ -23,6 +23,9 @@ class qmxReceiveBuffer {
   static constexpr unsigned kSmallFramesBeforeShrink = 16;
   // Room kept beyond a reserved frame for the bytes of one more read.
   static constexpr size_t kReadRoom = 64 * 1024;
+  // From this size on, bytes taken (take) that lie at the front of the storage are handed
+  // over with it instead of copied out.
+  static constexpr size_t kHandOverBytes = 256 * 1024;
 
   qmxReceiveBuffer() = default;
   qmxReceiveBuffer(const qmxReceiveBuffer&) = delete;
@@ -35,6 +38,12 @@ class qmxReceiveBuffer {
   bool empty() const { return size() == 0; }
   // Cuts n bytes (at most size()) from the front.
   void consume(size_t n);
+  // Cuts n bytes (at most size()) from the front and gives them as a buffer of their own.
+  // A large frame at the front of the storage (the usual case: reserveFor put it there) is
+  // handed over with the storage, and only the few bytes after it are copied into a new
+  // one: the frame is then held once instead of twice, and the receiver of the frame would
+  // have allocated as much for it anyway.
+  platform::Data take(size_t n);
   // Makes room for `total` unread bytes in one allocation (a frame whose length is known
   // and already checked against its cap), instead of growing step by step.
   void reserveFor(size_t total);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/Value.h"
+
 class qmxGCDDataSocket;
 
 struct qmxSocketEventRecord {
@@ -39,6 +41,9 @@ struct qmxSocketEventRecord {
   uint64_t total = 0;             // data form only
   uint64_t transmitted = 0;       // data form only
   std::span<const uint8_t> data;  // the answer record of event 32; empty otherwise
+  // Event 32: the storage `data` lies in, which the receiver may move out to keep the
+  // answer without copying it (`data` is then gone); null when the bytes are not its to take.
+  platform::Data* takeable = nullptr;
 
   // The machine word passed as the second argument of OnCommNotify and OnNotify.
   uintptr_t address() const { return reinterpret_cast<uintptr_t>(this); }

@@ -25,6 +25,9 @@
 // 12+R+L      rest  sealed     the field block (zlib-compressed when P > 0), sealed by the
 //                              packet cipher; may be absent
 // Short heartbeat: N = 2 and the body is only the action 46: DD 07 02 00 00 00 2E 00.
+// Answer example (2013, action 1004 = EC 03, key "k", no block, not compressed, framed
+// cipher of the field block shown as S):
+//   DD 07 | N = 13 + |S| (4 bytes) | EC 03 00 00 01 00 6B 00 00 00 00 00 00 | S
 //
 // Field block: a sequence of pairs, in order.
 //   2  K  name length;  K  name (UTF-8);  4  V  value length;  V  value bytes
@@ -52,24 +55,28 @@
 #include <string_view>
 #include <vector>
 
-// The markers and field widths are the format's shared constants; everything that reads or
-// writes bytes is the sim's own.
-#include "Kestrum/qmxSocket/qmxPacketFormat.h"
-
+// Nothing here comes from the client: a constant that both sides took from one place would
+// carry one mistake to both, and no exchange between them could show it.
 namespace brokersim {
 
-inline constexpr uint16_t kProtocol2013 = kqmxVersion2013;
-inline constexpr uint16_t kProtocol2011 = kqmxVersion2011;
-inline constexpr std::array<uint8_t, 2> kMarker2013 = kqmxJYData2013;
-inline constexpr std::array<uint8_t, 2> kMarker2011 = kqmxJYData;
-inline constexpr std::array<uint8_t, 4> kMarker2003Text = kqmxHQData;
-inline constexpr size_t kLengthBytes = kqmxLengthBytes;
+// Protocol versions; the 2-byte markers are these numbers, little-endian.
+inline constexpr uint16_t kProtocol2013 = 2013;
+inline constexpr uint16_t kProtocol2011 = 2011;
+inline constexpr std::array<uint8_t, 2> kMarker2013{0xDD, 0x07};
+inline constexpr std::array<uint8_t, 2> kMarker2011{0xDB, 0x07};
+inline constexpr std::array<uint8_t, 4> kMarker2003Text{'2', '0', '0', '3'};
+inline constexpr size_t kLengthBytes = 4;  // N, P, A and value lengths
+inline constexpr size_t kShortBytes = 2;   // action, R, L and name lengths
 
-inline constexpr uint16_t kHeartbeatAction = kqmxActionHeartbeat;
-inline constexpr size_t kShortHeartbeatBody = kqmxActionBytes;
+inline constexpr uint16_t kHeartbeatAction = 46;
+inline constexpr size_t kShortHeartbeatBody = kShortBytes;  // the action alone
+inline constexpr std::array<uint8_t, 8> kShortHeartbeat{0xDD, 0x07, 0x02, 0x00, 0x00, 0x00, 0x2E, 0x00};
 
 // action + reserved + R + L + P: the clear header without the key and the block.
-inline constexpr size_t kClearHeaderFixed = kqmx2013FixedClearBytes;
+inline constexpr size_t kClearHeaderFixed = kShortBytes + kShortBytes + kShortBytes + kShortBytes + kLengthBytes;
+static_assert(kClearHeaderFixed == 12);
+inline constexpr size_t kKeyLengthAt = 4;  // R
+inline constexpr size_t kKeyAt = 6;
 
 inline constexpr size_t kFramedHeadBytes = 4;
 inline constexpr size_t kFramedCheckBytes = 3;
@@ -78,21 +85,28 @@ inline constexpr size_t kFramedOverhead = kFramedHeadBytes + kFramedCheckBytes +
 inline constexpr size_t kFramedKeyDigits = 32;
 inline constexpr size_t kPlainKeyDigits = 8;
 
-inline constexpr std::string_view kCompressedTag = kqmxZlibTag;
+inline constexpr std::string_view kCompressedTag = "ZLIB!";
 
 // Caps on lengths that come from the peer; above them the input is refused.
 inline constexpr size_t kMaxFrameBody = 16 * 1024 * 1024;
 inline constexpr size_t kMaxPlainLength = 16 * 1024 * 1024;
 
-inline uint16_t readU16(const uint8_t* p) { return qmxGetLE16(p); }
-inline uint32_t readU32(const uint8_t* p) { return qmxGetLE32(p); }
+inline uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t readU32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+inline void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 inline void appendU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.resize(out.size() + 2);
-  qmxPutLE16(out.data() + out.size() - 2, v);
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 inline void appendU32(std::vector<uint8_t>& out, uint32_t v) {
   out.resize(out.size() + 4);
-  qmxPutLE32(out.data() + out.size() - 4, v);
+  putU32(out.data() + out.size() - 4, v);
 }
 inline void appendBytes(std::vector<uint8_t>& out, std::string_view bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());

@@ -9,6 +9,29 @@
 namespace brokersim {
 namespace {
 
+// The key settings of the "qmxappsys" table a deployment shares with its servers, and the
+// values shipped for them. The server keeps its own list: the client's reading of the same
+// table is what a test compares it with.
+struct KeySetting {
+  std::string_view key;
+  std::string_view shipped;
+};
+constexpr KeySetting kRequestKey{"qmxapp_packetkey_enc", "06105102948049127016908005453885"};
+constexpr KeySetting kAnswerKey{"qmxapp_packetkey_dec", "66291860601909115533490612484932"};
+constexpr KeySetting kPlainRequestKey{"qmxapp_packetkey_enc2011", "84438746"};
+constexpr KeySetting kPlainAnswerKey{"qmxapp_packetkey_dec2011", "34458888"};
+constexpr KeySetting kRequestPositions{"qmxapp_packetpos_enc", "4,8,24,25"};
+constexpr KeySetting kAnswerPositions{"qmxapp_packetpos_dec", "27,2,29,28"};
+constexpr KeySetting kMasks[] = {{"qmxapp_packetmask1", "217"},
+                                 {"qmxapp_packetmask2", "108"},
+                                 {"qmxapp_packetmask3", "143"},
+                                 {"qmxapp_packetmask4", "225"}};
+
+// The configured value, read from the same table the client reads.
+std::string valueOf(const KeySetting& setting) {
+  return qmxCipherSettingValue(qmxCipherSetting{setting.key, setting.shipped});
+}
+
 bool isDigits(std::string_view text, size_t length) {
   if (text.size() != length) return false;
   for (char c : text)
@@ -44,11 +67,10 @@ std::optional<std::array<uint8_t, 4>> positions(std::string_view text) {
   return out;
 }
 
-std::optional<FramedKey> framed(const qmxCipherSetting& key, const qmxCipherSetting& pos,
-                                const std::array<uint8_t, 4>& masks) {
-  const std::string digits = qmxCipherSettingValue(key);
+std::optional<FramedKey> framed(const KeySetting& key, const KeySetting& pos, const std::array<uint8_t, 4>& masks) {
+  const std::string digits = valueOf(key);
   if (!isDigits(digits, kFramedKeyDigits)) return std::nullopt;
-  auto places = positions(qmxCipherSettingValue(pos));
+  auto places = positions(valueOf(pos));
   if (!places) return std::nullopt;
   FramedKey out;
   for (size_t i = 0; i < kFramedKeyDigits; ++i) out.digits[i] = static_cast<uint8_t>(digits[i]);
@@ -60,18 +82,16 @@ std::optional<FramedKey> framed(const qmxCipherSetting& key, const qmxCipherSett
 }  // namespace
 
 std::optional<BrokerKeys> BrokerKeys::fromSettings() {
-  namespace s = qmxCipherSettings;
   std::array<uint8_t, 4> masks{};
-  const qmxCipherSetting* maskSettings[] = {&s::kPacketMask1, &s::kPacketMask2, &s::kPacketMask3, &s::kPacketMask4};
   for (size_t i = 0; i < masks.size(); ++i) {
-    auto mask = number(qmxCipherSettingValue(*maskSettings[i]), 255);
+    auto mask = number(valueOf(kMasks[i]), 255);
     if (!mask) return std::nullopt;
     masks[i] = *mask;
   }
-  auto requests = framed(s::kPacketKeyEnc, s::kPacketPosEnc, masks);
-  auto answers = framed(s::kPacketKeyDec, s::kPacketPosDec, masks);
-  std::string plainRequests = qmxCipherSettingValue(s::kPacketKeyEnc2011);
-  std::string plainAnswers = qmxCipherSettingValue(s::kPacketKeyDec2011);
+  auto requests = framed(kRequestKey, kRequestPositions, masks);
+  auto answers = framed(kAnswerKey, kAnswerPositions, masks);
+  std::string plainRequests = valueOf(kPlainRequestKey);
+  std::string plainAnswers = valueOf(kPlainAnswerKey);
   if (!requests || !answers || !isDigits(plainRequests, kPlainKeyDigits) || !isDigits(plainAnswers, kPlainKeyDigits))
     return std::nullopt;
   return BrokerKeys{*requests, *answers, std::move(plainRequests), std::move(plainAnswers)};

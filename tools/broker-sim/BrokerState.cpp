@@ -158,13 +158,13 @@ AnswerPlan BrokerState::plan(const std::vector<AnswerFrame>& frames, std::chrono
         const size_t blockLengthAt = keyLengthAt + 2 + readU16(bytes.data() + keyLengthAt);
         if (bytes.size() >= blockLengthAt + 2) {
           const size_t plainAt = blockLengthAt + 2 + readU16(bytes.data() + blockLengthAt);
-          if (bytes.size() >= plainAt + kLengthBytes) qmxPutLE32(bytes.data() + plainAt, *faults_.announcePlainBytes);
+          if (bytes.size() >= plainAt + kLengthBytes) putU32(bytes.data() + plainAt, *faults_.announcePlainBytes);
         }
       }
     }
     if (faultsApply && faults_.announceBodyBytes) {
       const size_t markerBytes = protocol_ == kProtocol2011 && kind_ == 0 ? kMarker2003Text.size() : kMarker2013.size();
-      if (bytes.size() >= markerBytes + kLengthBytes) qmxPutLE32(bytes.data() + markerBytes, *faults_.announceBodyBytes);
+      if (bytes.size() >= markerBytes + kLengthBytes) putU32(bytes.data() + markerBytes, *faults_.announceBodyBytes);
     }
     out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
     // An answer without a block leaves the client's last one in place.

@@ -307,8 +307,8 @@ TEST_F(qmxCipherTest, FramedDecodingRefusesShortFramesAndZeroHeaderBytes) {
   }
 }
 
-// Deciphering behind bytes a caller already holds gives what deciphering alone gives, and
-// leaves those bytes as they were when that gives nothing.
+// Deciphering behind bytes a caller already holds, or where the bytes lie, gives what
+// deciphering alone gives, and leaves those bytes as they were when that gives nothing.
 TEST_F(qmxCipherTest, DecipheringBehindHeldBytesMatchesDecipheringAlone) {
   const Bytes body = patternBytes(300, 11);
   const Bytes frame = reference::framed(body, kReceiveKeys, {9, 200, 17, 255});
@@ -347,6 +347,18 @@ TEST_F(qmxCipherTest, DecipheringBehindHeldBytesMatchesDecipheringAlone) {
     Bytes expected = held;
     if (appended) expected.insert(expected.end(), alone->begin(), alone->end());
     EXPECT_EQ(behind, expected);
+    // Deciphered where they lie: the plain bytes from the first byte on, or nothing changed.
+    if (c.input) {
+      Bytes inPlace(c.input->begin(), c.input->begin() + static_cast<ptrdiff_t>(c.length));
+      const Bytes before = inPlace;
+      const std::optional<size_t> plain = qmxdecodeddataInPlace(inPlace);
+      EXPECT_EQ(plain.has_value(), appended);
+      if (plain) {
+        EXPECT_EQ(Bytes(inPlace.begin(), inPlace.begin() + static_cast<ptrdiff_t>(*plain)), *alone);
+      } else {
+        EXPECT_EQ(inPlace, before);
+      }
+    }
   }
   testing::internal::GetCapturedStderr();
   setMode(2013, false);

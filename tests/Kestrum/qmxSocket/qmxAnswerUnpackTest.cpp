@@ -216,4 +216,57 @@ TEST_F(qmxAnswerUnpackTest, ProtocolGlobalChoosesTheLayout) {
   EXPECT_EQ(record, concat({le16(300), fieldPairs(1)}));
 }
 
+// A body in a buffer of its own unpacks to the same record as a body seen in place; one that
+// is not compressed becomes the record in its own storage; after a failure the body is as it
+// came (the socket still reads its clear head).
+TEST_F(qmxAnswerUnpackTest, OwnedBodyUnpacksToTheSameRecord) {
+  const Bytes plain = fieldPairs(40);
+  const Bytes clear = clear2013(1004, "k", {0xAA}, 0);
+  Bytes damaged = concat({clear, serverCipher(plain)});
+  damaged[clear.size() + 9] ^= 0x01;
+  struct Case {
+    const char* why;
+    int16_t protocol;
+    Bytes body;
+    qmxAnswerError want;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"not compressed", 2013, concat({clear, serverCipher(plain)}), qmxAnswerError::None, true},
+      {"compressed", 2013, concat({clear2013(1004, "k", {0xAA}, uint32_t(plain.size())), serverCipher(zlibOf(plain))}),
+       qmxAnswerError::None, false},
+      {"a damaged cipher", 2013, damaged, qmxAnswerError::DecipherFailed, false},
+      {"a heartbeat", 2013, concat({clear2013(46, "", {}, 0), serverCipher(plain)}), qmxAnswerError::Heartbeat, false},
+      {"cut in its header", 2013, Bytes(clear.begin(), clear.begin() + 7), qmxAnswerError::HeaderTruncated, false},
+      {"protocol 2011", 2011, serverCipher(concat({le16(7), plain})), qmxAnswerError::None, false},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_nqmxProtocol = c.protocol;
+    Bytes seen;
+    qmxPassThroughTable seenTable;
+    qmxAnswerUnpack seenUnpack(2, &seenTable);
+    const qmxAnswerError seenError = seenUnpack.unpack(c.body, seen);
+
+    Bytes owned = c.body;
+    const uint8_t* storage = owned.data();
+    Bytes record;
+    qmxPassThroughTable ownedTable;
+    qmxAnswerUnpack ownedUnpack(2, &ownedTable);
+    EXPECT_EQ(ownedUnpack.unpackOwned(owned, record), c.want);
+    EXPECT_EQ(seenError, c.want);
+    EXPECT_EQ(record, seen);
+    EXPECT_EQ(ownedTable.blockForKind(2), seenTable.blockForKind(2));
+    if (c.inPlace) {
+      EXPECT_EQ(record.data(), storage);
+      EXPECT_TRUE(owned.empty());
+    } else if (c.want != qmxAnswerError::None) {
+      EXPECT_EQ(owned, c.body);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
+

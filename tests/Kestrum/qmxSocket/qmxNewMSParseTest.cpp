@@ -129,6 +129,33 @@ TEST(qmxNewMSParseTest, HeaderFieldsAndTheirLimits) {
   }
 }
 
+// A record handed over (the channel keeps the socket's record) reads as a copied one, in
+// the same storage; a refill drops it for the next.
+TEST(qmxNewMSParseTest, AKeptRecordReadsLikeACopiedOne) {
+  const Data records[] = {
+      record(20401, "k=1", {{"ErrorNo", "0"}, {"Grid0", "a|b|\r\nc|d|\r\n"}, {"HsString", "x=1\r\ny=2"}}),
+      record(65535, "", {{"a", "1"}}, "blk"),
+      Data{0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
+      Data(5, 0),
+  };
+  for (const Data& r : records) {
+    SCOPED_TRACE(r.size());
+    const auto copied = parsed(r);
+    Data handed = r;
+    const uint8_t* storage = handed.data();
+    qmxNewMSParse kept;
+    kept.setActionAns2013(bytes("stale"));
+    kept.setActionAns2013(std::move(handed));
+    EXPECT_EQ(kept.GetJsonText(), copied->GetJsonText());
+    EXPECT_EQ(kept.GetTextByName("Action"), copied->GetTextByName("Action"));
+    if (const auto key = kept.GetTextByName("Reqno"); key && !key->empty()) {
+      const auto* at = reinterpret_cast<const uint8_t*>(key->data());
+      EXPECT_TRUE(at >= storage && at < storage + r.size()) << "the key is read where the record lies";
+    }
+    EXPECT_EQ(fields(kept), fields(*copied));
+  }
+}
+
 TEST(qmxNewMSParseTest, BodyPairsAreUpperCasedAndCannotReplaceTheHeader) {
   auto parse = parsed(record(20401, "key",
                              {{"ErrorNo", "-1"},

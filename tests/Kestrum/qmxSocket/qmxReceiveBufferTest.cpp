@@ -89,3 +89,45 @@ TEST(qmxReceiveBufferTest, KeepsItsMemoryForLargeFramesUntilSmallOnesFollow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taking bytes out gives them whole whatever their size; a large frame at the front goes
+// with the storage itself (no copy), and what followed it stays in the buffer.
+TEST(qmxReceiveBufferTest, TakeGivesTheFrontBytesAndKeepsTheRest) {
+  struct Case {
+    const char* why;
+    size_t skip;   // bytes consumed before the frame
+    size_t frame;  // bytes taken
+    size_t rest;   // bytes behind the frame
+    bool handedOver;
+  };
+  constexpr size_t kLarge = qmxReceiveBuffer::kHandOverBytes;
+  const Case cases[] = {
+      {"a small frame is copied", 0, 100, 10, false},
+      {"a large frame at the front goes with the storage", 0, kLarge, 0, true},
+      {"the start of the next frame behind it stays", 0, kLarge, 70, true},
+      {"a large frame behind cut bytes is copied", 6, kLarge, 0, false},
+      {"more than one read behind it: copied", 0, kLarge, qmxReceiveBuffer::kReadRoom + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Bytes stream(c.skip + c.frame + c.rest);
+    for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 7 + 1);
+    qmxReceiveBuffer buffer;
+    buffer.append(stream);
+    buffer.consume(c.skip);
+    const uint8_t* front = buffer.bytes().data();
+    const Bytes taken = buffer.take(c.frame);
+    EXPECT_EQ(taken, Bytes(stream.begin() + c.skip, stream.begin() + c.skip + c.frame));
+    EXPECT_EQ(taken.data() == front, c.handedOver);
+    EXPECT_EQ(contents(buffer), Bytes(stream.end() - c.rest, stream.end()));
+    // The buffer goes on as before.
+    buffer.append(Bytes{1, 2, 3});
+    EXPECT_EQ(buffer.size(), c.rest + 3);
+    buffer.consume(buffer.size());
+    EXPECT_TRUE(buffer.empty());
+  }
+}
+
+}  // namespace
