@@ -23,7 +23,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/CairoContext.h"
+#include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebPageLayout.h"
 
 namespace {
 
@@ -183,6 +185,28 @@ void BM_ScriptFill_Chromium(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScriptFill_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the layout's bounds cost an ordinary page: the large page laid out afresh (building
+// the laid-out tree, styles and all) under the engine's bounds (1) and under none (0).
+void BM_LayOutLargePage(benchmark::State& state) {
+  const auto document = platform::WebDocument::parse(page(2000, false));
+  platform::WebEngineOptions options;
+  if (state.range(0) == 0) {
+    options.layoutMilliseconds = 0;
+    options.layoutMaxBoxes = 0;
+    options.layoutMaxColspan = 0;
+    options.layoutMaxRowspan = 0;
+    options.layoutMaxTableDepth = 0;
+    options.layoutMaxFonts = 0;
+  }
+  for (auto _ : state) {
+    platform::WebPageLayout layout;
+    layout.setOptions(options);
+    benchmark::DoNotOptimize(layout.contentSize(*document, kWidth));
+    if (layout.halted()) return state.SkipWithError("the page was halted");
+  }
+}
+BENCHMARK(BM_LayOutLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000.
 void BM_DrawOneScreen(benchmark::State& state) {
