@@ -3,7 +3,7 @@
 // A large page: a 2,000-row table (about 1 MB with its styles) and a script that adds 2,000
 // more rows. Goals: opening it, styles included, takes less than Chromium needs for it;
 // the script's fill (its DOM work and the layout after it) within 1.5 times Chromium's;
-// drawing one screen costs the same for a page of 1,000 and of 8,000 rows; scrolling a long
+// drawing one screen costs the same for a page of 1,000, 8,000 and 64,000 rows; scrolling a long
 // page redraws a frame in under 16 ms.
 //
 // Chromium's numbers come from the page itself (performance.now() around the same work,
@@ -208,7 +208,7 @@ void BM_LayOutLargePage(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000.
+// One screen from the middle of a page of N rows: the same cost for 1,000, 8,000 and 64,000.
 void BM_DrawOneScreen(benchmark::State& state) {
   auto view = openPage(page(static_cast<int>(state.range(0)), false));
   if (!view) return state.SkipWithError("the page did not load");
@@ -222,7 +222,7 @@ void BM_DrawOneScreen(benchmark::State& state) {
     context.restore();
   }
 }
-BENCHMARK(BM_DrawOneScreen)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawOneScreen)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 // Scrolling: each frame draws the screen 40 points further down (goal: under 16 ms).
 void BM_ScrollFrame(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
@@ -294,6 +295,8 @@ class WebPageLayout::Engine final : public litehtml::document_container {
 
   // --- For the engine's elements ---
   bool measuring() const { return measuring_; }
+  // Counts the layouts made: what was worked out from one layout's boxes holds until the next.
+  uint64_t layouts() const { return layouts_; }
   // A style rule's declarations parsed once: the engine parses a rule's text again for every
   // element it matches, which was most of the styling of a long table. The texts are the
   // rules' own, kept by the style sheets for the document's life; a text with var() depends
@@ -774,6 +777,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // One walk over the laid-out tree without drawing: every element learns its border box,
   // then every box learns what its subtree covers, so drawing can pass by what is off screen.
   void measureFrames() {
+    ++layouts_;
     for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = false;
     measuring_ = true;
     if (auto root = document_->root()) {
@@ -895,6 +899,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   bool over_ = false;
   std::string why_;
   uint64_t haltedSerial_ = 0;
+  uint64_t layouts_ = 0;
   uint64_t askedSerial_ = 0;  // of the document last asked for
   size_t styleBytes_ = 0;
   size_t attributeBytes_ = 0;
@@ -1002,14 +1007,23 @@ class TrackedElement : public Base, public TrackedNode {
   WebPageLayout::Engine::Tracked& tracked_;
 
  private:
-  // The engine's own table walk, row by row, passing by rows that are off the drawn
-  // rectangle: the engine visits every cell of a table for each drawing otherwise.
+  // The engine's own table walk, row by row, over the rows that meet the drawn rectangle
+  // only, found by their place: the engine visits every cell of a table for each drawing
+  // otherwise, and even passing by each row costs a long table more than the screen.
   void drawTableRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) {
     litehtml::table_grid& grid = *this->m_grid;
     const int left = x + this->m_pos.x;
     const int top = y + this->m_pos.y;
-    for (int row = 0; row < grid.rows_count(); ++row) {
+    if (rowsLayout_ != engine_.layouts() || reachDown_.size() != static_cast<size_t>(grid.rows_count())) {
+      measureRows(grid);
+    }
+    // The first row that reaches down into the rectangle; rows start in order, so the walk
+    // ends at the first that starts (it and all below it) past the rectangle's end.
+    const double clipTop = clip->y;
+    const double clipBottom = double(clip->y) + clip->height;
+    const int first = static_cast<int>(std::lower_bound(reachDown_.begin(), reachDown_.end(), clipTop) - reachDown_.begin());
+    for (int row = first; row < grid.rows_count() && reachUp_[static_cast<size_t>(row)] <= clipBottom; ++row) {
       const litehtml::element::ptr& rowElement = grid.row(row).el_row;
       if (rowElement) {
         const WebPageLayout::Engine::Tracked* band = engine_.trackedOf(rowElement.get());
@@ -1024,6 +1038,31 @@ class TrackedElement : public Base, public TrackedNode {
       }
     }
   }
+
+  // For each row of the table: the lowest bottom of it and the rows above it, and the
+  // highest top of it and the rows below it (page coordinates): a cell spanning rows reaches
+  // below its own row, and a row whose boxes are not known reaches everywhere.
+  void measureRows(litehtml::table_grid& grid) {
+    const auto rows = static_cast<size_t>(grid.rows_count());
+    reachDown_.assign(rows, 0);
+    reachUp_.assign(rows, 0);
+    constexpr double kEverywhere = std::numeric_limits<double>::infinity();
+    double down = -kEverywhere;
+    for (size_t row = 0; row < rows; ++row) {
+      const litehtml::element::ptr& element = grid.row(static_cast<int>(row)).el_row;
+      const WebPageLayout::Engine::Tracked* band = element ? engine_.trackedOf(element.get()) : nullptr;
+      const bool known = band != nullptr && band->hasExtent;
+      down = std::max(down, known ? band->extent.maxY() : kEverywhere);
+      reachDown_[row] = down;
+      reachUp_[row] = known ? band->extent.minY() : -kEverywhere;
+    }
+    for (size_t row = rows; row-- > 1;) reachUp_[row - 1] = std::min(reachUp_[row - 1], reachUp_[row]);
+    rowsLayout_ = engine_.layouts();
+  }
+
+  std::vector<double> reachDown_;
+  std::vector<double> reachUp_;
+  uint64_t rowsLayout_ = 0;
 
   void record(int x, int y) override {
     Rect frame;
