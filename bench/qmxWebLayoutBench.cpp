@@ -3,7 +3,7 @@
 // A large page: a 2,000-row table (about 1 MB with its styles) and a script that adds 2,000
 // more rows. Goals: opening it, styles included, takes less than Chromium needs for it;
 // the script's fill (its DOM work and the layout after it) within 1.5 times Chromium's;
-// drawing one screen costs the same for a page of 1,000 and of 8,000 rows; scrolling a long
+// drawing one screen costs the same for a table of 1,000, 8,000 and 64,000 rows; scrolling a long
 // page redraws a frame in under 16 ms.
 //
 // Chromium's numbers come from the page itself (performance.now() around the same work,
@@ -23,7 +23,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/CairoContext.h"
+#include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebPageLayout.h"
 
 namespace {
 
@@ -184,7 +186,30 @@ void BM_ScriptFill_Chromium(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptFill_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000.
+// What the layout's bounds cost an ordinary page: the large page laid out afresh (building
+// the laid-out tree, styles and all) under the engine's bounds (1) and under none (0).
+void BM_LayOutLargePage(benchmark::State& state) {
+  const auto document = platform::WebDocument::parse(page(2000, false));
+  platform::WebEngineOptions options;
+  if (state.range(0) == 0) {
+    options.layoutMilliseconds = 0;
+    options.layoutMaxBoxes = 0;
+    options.layoutMaxColspan = 0;
+    options.layoutMaxRowspan = 0;
+    options.layoutMaxTableDepth = 0;
+    options.layoutMaxFonts = 0;
+  }
+  for (auto _ : state) {
+    platform::WebPageLayout layout;
+    layout.setOptions(options);
+    benchmark::DoNotOptimize(layout.contentSize(*document, kWidth));
+    if (layout.halted()) return state.SkipWithError("the page was halted");
+  }
+}
+BENCHMARK(BM_LayOutLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000 (a
+// page of these rows holds about 6,000 within the document's node cap).
 void BM_DrawOneScreen(benchmark::State& state) {
   auto view = openPage(page(static_cast<int>(state.range(0)), false));
   if (!view) return state.SkipWithError("the page did not load");
@@ -199,6 +224,30 @@ void BM_DrawOneScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawOneScreen)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// One screen from the middle of a table of N one-cell rows (64,000 fit in the node cap): the
+// same cost for 1,000, 8,000 and 64,000. Laid out without the time bound, which the engine's
+// table layout of 64,000 rows would pass on a busy machine.
+void BM_DrawOneScreenOfLongTable(benchmark::State& state) {
+  std::string html = "<table>";
+  for (int i = 0; i < state.range(0); ++i) html += "<tr><td>r" + std::to_string(i) + "</td></tr>";
+  const auto document = platform::WebDocument::parse(html + "</table>");
+  platform::WebPageLayout layout;
+  platform::WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  layout.setOptions(options);
+  const double height = layout.contentSize(*document, kWidth).height;
+  if (layout.halted() || height <= 0) return state.SkipWithError("the page was not laid out");
+  platform::CairoContext context(platform::Size{kWidth, kScreen});
+  const double top = height / 2;
+  for (auto _ : state) {
+    context.save();
+    context.translate(0, -top);
+    layout.draw(*document, context, platform::Rect(0, 0, kWidth, height), platform::Rect(0, top, kWidth, kScreen));
+    context.restore();
+  }
+}
+BENCHMARK(BM_DrawOneScreenOfLongTable)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 
 // Scrolling: each frame draws the screen 40 points further down (goal: under 16 ms).
 void BM_ScrollFrame(benchmark::State& state) {

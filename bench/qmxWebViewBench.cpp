@@ -22,6 +22,8 @@
 #include "Vantel/foundation/qmxUIWebView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebPageLayout.h"
 #include "bench/qmxCountedHeap.h"
 
 namespace {
@@ -83,6 +85,30 @@ void BM_DemoPageLoadToScriptReady(benchmark::State& state) {
   platform::RunLoop::main().runUntil(platform::Clock::shared().after(0.05), [] { return false; });
 }
 BENCHMARK(BM_DemoPageLoadToScriptReady)->Unit(benchmark::kMillisecond);
+
+// What the layout's bounds cost the demo page: laid out afresh under the engine's bounds (1)
+// and under none (0).
+void BM_DemoPageLayout(benchmark::State& state) {
+  const std::string html = demoPage();
+  if (html.empty()) return state.SkipWithError("demo page not found");
+  const auto document = platform::WebDocument::parse(html);
+  platform::WebEngineOptions options;
+  if (state.range(0) == 0) {
+    options.layoutMilliseconds = 0;
+    options.layoutMaxBoxes = 0;
+    options.layoutMaxColspan = 0;
+    options.layoutMaxRowspan = 0;
+    options.layoutMaxTableDepth = 0;
+    options.layoutMaxFonts = 0;
+  }
+  for (auto _ : state) {
+    platform::WebPageLayout layout;
+    layout.setOptions(options);
+    benchmark::DoNotOptimize(layout.contentSize(*document, 320));
+    if (layout.halted()) return state.SkipWithError("the page was halted");
+  }
+}
+BENCHMARK(BM_DemoPageLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_MemoryPerPageView(benchmark::State& state) {
   const std::string html = demoPage();

@@ -210,6 +210,14 @@ WebPage::WebPage()
     : document_(WebDocument::parse("")), documentUrl_(*WebUrl::parse("about:blank")),
       layout_(std::make_unique<WebPageLayout>()) {
   layout_->setResources(&images_, &styleSheets_);
+  // A page whose layout went past the engine's bounds is halted as one past its memory
+  // budget; the layout asked from inside a script waits until that script has returned.
+  layout_->onOverrun = [this](const std::string& why) {
+    if (onConsoleMessage) {
+      onConsoleMessage("page stopped: " + why);
+    }
+    unloadHaltedDocument(documentId_, "the page's layout went past its bounds (" + why + ")");
+  };
   currentRequest_.url = "";
 }
 
@@ -940,16 +948,16 @@ void WebPage::scriptOverrun(WebScriptContext::Overrun overrun) {
   }
 }
 
-void WebPage::unloadHaltedDocument(uint64_t documentId) {
+void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
   // Later, from the main loop: the context that overran is still on the stack here, and
   // may be again inside a nested loop (a dialog), so its end waits until it has returned.
-  RunLoop::main().async([weak = weak_from_this(), documentId] {
+  RunLoop::main().async([weak = weak_from_this(), documentId, why = std::move(why)] {
     auto page = weak.lock();
     if (!page || documentId != page->documentId_) {
       return;
     }
     if (page->script_ && page->script_->isRunning()) {
-      page->unloadHaltedDocument(documentId);
+      page->unloadHaltedDocument(documentId, why);
       return;
     }
     const std::string url = page->documentUrl_.text();
@@ -971,7 +979,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId) {
     page->document_ = WebDocument::parse("");
     page->contentChanged();
     if (page->onLoadFail) {
-      page->onLoadFail({WebError::kDataLengthExceedsMaximum, url, "the page's scripts used too much memory"});
+      page->onLoadFail({WebError::kDataLengthExceedsMaximum, url, why});
     }
   });
 }

@@ -261,7 +261,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void contentChanged();
   void clearTimers();
   void scriptOverrun(WebScriptContext::Overrun overrun);
-  void unloadHaltedDocument(uint64_t documentId);
+  void unloadHaltedDocument(uint64_t documentId, std::string why = "the page's scripts used too much memory");
 
   std::unique_ptr<WebDocument> document_;
   std::unique_ptr<WebScriptContext> script_;

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
@@ -134,7 +136,7 @@ struct GridOf : litehtml::html_tag {
 
 }  // namespace
 
-class WebPageLayout::Engine : public litehtml::document_container {
+class WebPageLayout::Engine final : public litehtml::document_container {
  public:
   using Tracked = TrackedBox;
 
@@ -155,6 +157,65 @@ class WebPageLayout::Engine : public litehtml::document_container {
   bool needsBuild(const WebDocument& document, size_t imageCount, size_t sheetSignature) const {
     return !document_ || document.serial() != serial_ || document.version() != version_ || imageCount != imageCount_ ||
            sheetSignature != sheetSignature_;
+  }
+
+  // --- The bounds of one pass ---
+  void setOptions(const WebEngineOptions& options) { setOptions_ = options; }
+  bool halted(const WebDocument& document) const { return haltedSerial_ == document.serial(); }
+  bool lastHalted() const { return haltedSerial_ != 0 && haltedSerial_ == askedSerial_; }
+  void asked(const WebDocument& document) { askedSerial_ = document.serial(); }
+
+  // A pass is one update: building the tree (when the document changed) and laying it out.
+  void beginPass() {
+    options_ = setOptions_ ? *setOptions_ : WebEngine::options();
+    over_ = false;
+    why_.clear();
+    ticks_ = 0;
+    boxes_ = 0;
+    deadline_ = options_.layoutMilliseconds == 0
+                    ? Clock::TimePoint::max()
+                    : Clock::shared().now() + std::chrono::milliseconds(options_.layoutMilliseconds);
+  }
+  // One step of the pass's work; false once the pass is past its bounds, when every step
+  // that is left returns at once. The clock is read every so many steps, or at every step
+  // that is costly anyway (measuring text, making a font).
+  bool spend(bool costly = false) {
+    if (over_) return false;
+    if ((costly || (++ticks_ & 255) == 0) && deadline_ != Clock::TimePoint::max() &&
+        Clock::shared().now() >= deadline_) {
+      overrun("its layout took too long");
+    }
+    return !over_;
+  }
+  bool spendBoxes(size_t count) {
+    boxes_ += count;
+    if (options_.layoutMaxBoxes != 0 && boxes_ > options_.layoutMaxBoxes) overrun("its layout made too many boxes");
+    return !over_;
+  }
+  bool over() const { return over_; }
+  // Ends the engine's layout from inside it: a loop of the engine over many boxes (floats,
+  // each placed against all before it) would otherwise go on past the bound. Only thrown
+  // while laying out, which holds nothing that is not freed on the way out.
+  struct Halted {};
+  void spendOrEnd() {
+    if (!spend()) throw Halted{};
+  }
+  void overrun(const char* why) {
+    if (over_) return;
+    over_ = true;
+    why_ = why;
+  }
+  // Ends a pass that went past a bound: the document is let go (its memory with it) and
+  // never laid out again.
+  std::optional<std::string> endPass() {
+    ancestors_.clear();
+    if (!over_) return std::nullopt;
+    document_.reset();
+    tracked_.clear();
+    byHandle_.clear();
+    parsedRules_.clear();
+    haltedSerial_ = serial_;
+    return why_;
   }
 
   void build(const WebDocument& document, const Images* images, const StyleSheets* sheets, size_t sheetSignature) {
@@ -182,17 +243,27 @@ class WebPageLayout::Engine : public litehtml::document_container {
       fonts_.clear();
       fontIndex_.clear();
     }
+    documentFonts_.clear();
     const std::string markup = serialize(document);
+    if (over_) return;
+    ancestors_.clear();
     document_ = litehtml::document::createFromUTF8(markup.c_str(), this, context_.get());
+    ancestors_.clear();
     width_ = -1;
+    if (over_) return;
     transparent_ = pageIsTransparent();
   }
 
   void render(double width) {
-    if (!document_ || width == width_) return;
+    if (!document_ || over_ || width == width_) return;
     width_ = width;
     clientHeight_ = std::max(1, static_cast<int>(width * 1.5));
-    document_->render(std::max(1, static_cast<int>(std::floor(width))));
+    try {
+      document_->render(std::max(1, static_cast<int>(std::floor(width))));
+    } catch (const Halted&) {
+      // The pass went past its bounds inside the engine's layout; the document is let go.
+    }
+    if (over_) return;
     measureFrames();
   }
 
@@ -224,6 +295,8 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
   // --- For the engine's elements ---
   bool measuring() const { return measuring_; }
+  // Counts the layouts made: what was worked out from one layout's boxes holds until the next.
+  uint64_t layouts() const { return layouts_; }
   // A style rule's declarations parsed once: the engine parses a rule's text again for every
   // element it matches, which was most of the styling of a long table. The texts are the
   // rules' own, kept by the style sheets for the document's life; a text with var() depends
@@ -238,6 +311,35 @@ class WebPageLayout::Engine : public litehtml::document_container {
       rule->style.add(text.c_str(), baseUrl.c_str(), nullptr);
     }
     return &rule->style;
+  }
+  // Whether an ancestor of `element` matches the selector, as the engine's own search
+  // answers it (the nearest one's result; no match when none does), remembered for each
+  // element and selector: the engine tries every ancestor for each, and again for each
+  // ancestor of those, which grows with the depth to the power of the selector's parts.
+  int ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector, bool applyPseudo) {
+    std::vector<litehtml::element*> path;
+    int result = litehtml::select_no_match;
+    for (litehtml::element::ptr at = element.parent(); at; at = at->parent()) {
+      if (const auto known = ancestors_.find(AncestorKey{at.get(), &selector, applyPseudo});
+          known != ancestors_.end()) {
+        result = known->second;
+        break;
+      }
+      if (!spend()) return litehtml::select_no_match;
+      path.push_back(at.get());
+      result = at->select(selector, applyPseudo);
+      if (result != litehtml::select_no_match) break;
+    }
+    // Remembered as "the nearest of this element and its ancestors that matches": the same
+    // answer for every element passed on the way up.
+    for (litehtml::element* passed : path) {
+      if (options_.layoutMaxBoxes != 0 && ancestors_.size() >= options_.layoutMaxBoxes) {
+        overrun("its style rules took too much matching");
+        return litehtml::select_no_match;
+      }
+      ancestors_.emplace(AncestorKey{passed, &selector, applyPseudo}, result);
+    }
+    return result;
   }
   static Tracked* trackedOf(litehtml::element* element) {
     TrackedNode* node = dynamic_cast<TrackedNode*>(element);
@@ -282,17 +384,29 @@ class WebPageLayout::Engine : public litehtml::document_container {
     // the page out again, and measuring every word again would be most of that.
     const std::string key = name + '\0' + std::to_string(size) + '\0' + std::to_string(decoration);
     if (const auto known = fontIndex_.find(key); known != fontIndex_.end()) {
+      documentFonts_.insert(known->second);
       const FontEntry& entry = *fonts_[known->second - 1];
       if (fm != nullptr) fillMetrics(entry, fm);
       return static_cast<litehtml::uint_ptr>(known->second);
     }
+    if (options_.layoutMaxFonts != 0 && documentFonts_.size() >= options_.layoutMaxFonts) {
+      // A page asking for ever more sizes gets those it has: each new one is a font to load
+      // and every word measured again in it.
+      const size_t nearest = nearestFont(name, size, decoration);
+      if (fm != nullptr) fillMetrics(*fonts_[nearest - 1], fm);
+      return static_cast<litehtml::uint_ptr>(nearest);
+    }
+    spend(true);
     auto entry = std::make_unique<FontEntry>();
+    entry->name = name;
+    entry->size = size;
     entry->font = Font::named(name, std::max(1, size));
     entry->decoration = decoration;
     metrics(*entry);
     if (fm != nullptr) fillMetrics(*entry, fm);
     fonts_.push_back(std::move(entry));
     fontIndex_[key] = fonts_.size();
+    documentFonts_.insert(fonts_.size());
     return static_cast<litehtml::uint_ptr>(fonts_.size());
   }
 
@@ -313,6 +427,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
     auto& widths = entry->widths;
     const auto it = widths.find(std::string_view(text));
     if (it != widths.end()) return it->second;
+    if (!spend(true)) return 0;
     if (widths.size() >= kMaxKeptWidths) widths.clear();
     const int width = measure(text, *entry);
     widths.emplace(std::string(text), width);
@@ -515,6 +630,8 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
  private:
   struct FontEntry {
+    std::string name;
+    int size = 0;
     Font font;
     unsigned int decoration = 0;
     int ascent = 0;
@@ -540,6 +657,23 @@ class WebPageLayout::Engine : public litehtml::document_container {
 
   FontEntry* fontOf(litehtml::uint_ptr handle) const {
     return handle >= 1 && handle <= fonts_.size() ? fonts_[handle - 1].get() : nullptr;
+  }
+
+  // Of the fonts this document made, the one closest in size, of the same face and
+  // decoration when there is one.
+  size_t nearestFont(const std::string& name, int size, unsigned int decoration) const {
+    size_t best = 0;
+    std::tuple<bool, int> bestScore;
+    for (const size_t handle : documentFonts_) {
+      const FontEntry& entry = *fonts_[handle - 1];
+      const std::tuple<bool, int> score(entry.name != name || entry.decoration != decoration,
+                                        std::abs(entry.size - size));
+      if (best == 0 || score < bestScore) {
+        best = handle;
+        bestScore = score;
+      }
+    }
+    return best;
   }
 
   // CSS families to the system's font names: the generic families and the common faces by
@@ -643,6 +777,7 @@ class WebPageLayout::Engine : public litehtml::document_container {
   // One walk over the laid-out tree without drawing: every element learns its border box,
   // then every box learns what its subtree covers, so drawing can pass by what is off screen.
   void measureFrames() {
+    ++layouts_;
     for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = false;
     measuring_ = true;
     if (auto root = document_->root()) {
@@ -743,7 +878,31 @@ class WebPageLayout::Engine : public litehtml::document_container {
     litehtml::style style;
   };
   std::unordered_map<const litehtml::tstring*, std::unique_ptr<ParsedRule>> parsedRules_;
+  struct AncestorKey {
+    litehtml::element* element;
+    const litehtml::css_selector* selector;
+    bool applyPseudo;
+    bool operator==(const AncestorKey&) const = default;
+  };
+  struct AncestorHash {
+    size_t operator()(const AncestorKey& k) const {
+      return std::hash<const void*>()(k.element) * 31 + std::hash<const void*>()(k.selector) * 2 + k.applyPseudo;
+    }
+  };
+  std::unordered_map<AncestorKey, int, AncestorHash> ancestors_;  // while styles are matched
+  std::set<size_t> documentFonts_;  // handles of the fonts the current document uses
+  std::optional<WebEngineOptions> setOptions_;
+  WebEngineOptions options_;  // of the pass under way
+  Clock::TimePoint deadline_ = Clock::TimePoint::max();
+  unsigned ticks_ = 0;
+  size_t boxes_ = 0;
+  bool over_ = false;
+  std::string why_;
+  uint64_t haltedSerial_ = 0;
+  uint64_t layouts_ = 0;
+  uint64_t askedSerial_ = 0;  // of the document last asked for
   size_t styleBytes_ = 0;
+  size_t attributeBytes_ = 0;
   uint64_t version_ = 0;
   uint64_t serial_ = 0;
   size_t imageCount_ = 0;
@@ -793,13 +952,35 @@ class TrackedElement : public Base, public TrackedNode {
   }
 
   // Most rules name another element: they are passed by before the engine's own matching,
-  // which would only find the same.
+  // which would only find the same. A descendant combinator is matched here, with the
+  // ancestors' answers remembered (the engine's own search backtracks through them); the
+  // other combinators ask the parent or the siblings, which answer through here too.
   int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+    if (!engine_.spend()) return litehtml::select_no_match;
     const litehtml::tstring& tag = selector.m_right.m_tag;
     if (!tag.empty() && tag != "*" && tag != this->m_tag) return litehtml::select_no_match;
-    return Base::select(selector, apply_pseudo);
+    if (!selector.m_left || selector.m_combinator != litehtml::combinator_descendant) {
+      return Base::select(selector, apply_pseudo);
+    }
+    int result = Base::select(selector.m_right, apply_pseudo);
+    if (result == litehtml::select_no_match || !this->parent()) return litehtml::select_no_match;
+    const int ancestor = engine_.ancestorMatch(*this, *selector.m_left, apply_pseudo);
+    if (ancestor == litehtml::select_no_match) return litehtml::select_no_match;
+    if (ancestor & litehtml::select_match_pseudo_class) result |= litehtml::select_match_pseudo_class;
+    return result;
   }
   using Base::select;
+
+  void apply_stylesheet(const litehtml::css& stylesheet) override {
+    if (engine_.spend()) Base::apply_stylesheet(stylesheet);
+  }
+
+  // Past the pass's bounds nothing more is laid out, also not by tables nested into each
+  // other, which lay out their cells many times.
+  int render(int x, int y, int max_width, bool second_pass) override {
+    engine_.spendOrEnd();
+    return Base::render(x, y, max_width, second_pass);
+  }
 
   void add_style(const litehtml::tstring& style, const litehtml::tstring& baseUrl) override {
     if (const litehtml::style* parsed = engine_.parsedRule(style, baseUrl)) {
@@ -826,14 +1007,23 @@ class TrackedElement : public Base, public TrackedNode {
   WebPageLayout::Engine::Tracked& tracked_;
 
  private:
-  // The engine's own table walk, row by row, passing by rows that are off the drawn
-  // rectangle: the engine visits every cell of a table for each drawing otherwise.
+  // The engine's own table walk, row by row, over the rows that meet the drawn rectangle
+  // only, found by their place: the engine visits every cell of a table for each drawing
+  // otherwise, and even passing by each row costs a long table more than the screen.
   void drawTableRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) {
     litehtml::table_grid& grid = *this->m_grid;
     const int left = x + this->m_pos.x;
     const int top = y + this->m_pos.y;
-    for (int row = 0; row < grid.rows_count(); ++row) {
+    if (rowsLayout_ != engine_.layouts() || reachDown_.size() != static_cast<size_t>(grid.rows_count())) {
+      measureRows(grid);
+    }
+    // The first row that reaches down into the rectangle; rows start in order, so the walk
+    // ends at the first that starts (it and all below it) past the rectangle's end.
+    const double clipTop = clip->y;
+    const double clipBottom = double(clip->y) + clip->height;
+    const int first = static_cast<int>(std::lower_bound(reachDown_.begin(), reachDown_.end(), clipTop) - reachDown_.begin());
+    for (int row = first; row < grid.rows_count() && reachUp_[static_cast<size_t>(row)] <= clipBottom; ++row) {
       const litehtml::element::ptr& rowElement = grid.row(row).el_row;
       if (rowElement) {
         const WebPageLayout::Engine::Tracked* band = engine_.trackedOf(rowElement.get());
@@ -848,6 +1038,31 @@ class TrackedElement : public Base, public TrackedNode {
       }
     }
   }
+
+  // For each row of the table: the lowest bottom of it and the rows above it, and the
+  // highest top of it and the rows below it (page coordinates): a cell spanning rows reaches
+  // below its own row, and a row whose boxes are not known reaches everywhere.
+  void measureRows(litehtml::table_grid& grid) {
+    const auto rows = static_cast<size_t>(grid.rows_count());
+    reachDown_.assign(rows, 0);
+    reachUp_.assign(rows, 0);
+    constexpr double kEverywhere = std::numeric_limits<double>::infinity();
+    double down = -kEverywhere;
+    for (size_t row = 0; row < rows; ++row) {
+      const litehtml::element::ptr& element = grid.row(static_cast<int>(row)).el_row;
+      const WebPageLayout::Engine::Tracked* band = element ? engine_.trackedOf(element.get()) : nullptr;
+      const bool known = band != nullptr && band->hasExtent;
+      down = std::max(down, known ? band->extent.maxY() : kEverywhere);
+      reachDown_[row] = down;
+      reachUp_[row] = known ? band->extent.minY() : -kEverywhere;
+    }
+    for (size_t row = rows; row-- > 1;) reachUp_[row - 1] = std::min(reachUp_[row - 1], reachUp_[row]);
+    rowsLayout_ = engine_.layouts();
+  }
+
+  std::vector<double> reachDown_;
+  std::vector<double> reachUp_;
+  uint64_t rowsLayout_ = 0;
 
   void record(int x, int y) override {
     Rect frame;
@@ -991,6 +1206,68 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
   }
 }
 
+bool isTablePart(std::string_view tag) {
+  static const std::string_view kTags[] = {"table", "caption", "colgroup", "col", "thead",
+                                           "tbody", "tfoot",   "tr",       "td",  "th"};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// A span attribute as browsers read it: blanks, an optional plus, digits (saturating).
+std::optional<unsigned long> spanOf(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  unsigned long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = std::min<unsigned long>(value * 10 + static_cast<unsigned long>(text[i] - '0'), 1ul << 31);
+  }
+  return value;
+}
+
+// At most `max` bytes of the text, not cut inside a character.
+std::string_view cutUtf8(std::string_view text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// The elements the layout engine makes of a text: one for each blank, each CJK ideograph
+// and each run of other characters (a word). Counts words up to `limit`; `*fits` is the
+// length of the text that holds no more than that, `*blanks` its blanks.
+size_t textWords(std::string_view text, size_t limit, size_t* fits, size_t* blanks) {
+  auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  auto isIdeograph = [&text](size_t i) {
+    if (i + 2 >= text.size()) return false;
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    const auto b2 = static_cast<unsigned char>(text[i + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+    const unsigned code = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    return code >= 0x4E00 && code <= 0x9FCC;
+  };
+  size_t words = 0;
+  size_t i = 0;
+  *blanks = 0;
+  while (i < text.size()) {
+    if (isBlank(static_cast<unsigned char>(text[i]))) {
+      ++*blanks;
+      ++i;
+      continue;
+    }
+    if (words == limit) break;
+    ++words;
+    if (isIdeograph(i)) {
+      i += 3;
+    } else {
+      while (i < text.size() && !isBlank(static_cast<unsigned char>(text[i])) && !isIdeograph(i)) ++i;
+    }
+  }
+  *fits = i;
+  return words;
+}
+
 // A style element's text as markup: it ends at the first "</style", whatever follows.
 std::string styleText(std::string text) {
   const std::string lower = toLowerAscii(text);
@@ -1004,6 +1281,7 @@ std::string styleText(std::string text) {
 std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
     const litehtml::tchar_t* tagName, const litehtml::string_map& attributes,
     const std::shared_ptr<litehtml::document>& doc) {
+  spend();
   uint32_t handle = 0;
   if (const auto it = attributes.find(kNodeAttribute); it != attributes.end()) {
     handle = static_cast<uint32_t>(std::strtoul(it->second.c_str(), nullptr, 10));
@@ -1028,44 +1306,106 @@ std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
 std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   std::string out = "<!DOCTYPE html>";
   out.reserve(1024);
+  attributeBytes_ = 0;
+  // What the layout engine will make of it, counted before it makes anything: its
+  // elements and words (within the document's node cap; past it the rest of the page is
+  // left out, as the document leaves out the rest of its markup), the blanks between the
+  // words (an element each too) and its tables' grids.
+  size_t nodesLeft = WebDocument::kMaxNodes;
+  size_t blanks = 0;
+  struct Grid {
+    size_t rows = 0;
+    size_t columns = 0;
+    size_t inRow = 0;
+  };
+  std::vector<Grid> grids;
   struct Step {
     const WebNode* node;
     size_t next;
+    std::string_view tag;  // as written out
+    unsigned tables = 0;   // tables open here
+    bool flat = false;     // inside a table laid out as blocks
+    int grid = -1;         // the nearest table's grid
   };
   std::vector<Step> stack;
-  stack.push_back({&document.root(), 0});
+  stack.push_back({&document.root(), 0, {}});
+  auto attribute = [this, &out](std::string_view name, std::string_view value, size_t cap) {
+    const std::string_view cut = cutUtf8(value, cap);
+    if (cut.size() > kMaxAttributeBytesTotal - attributeBytes_) return;
+    attributeBytes_ += cut.size();
+    out.append(" ").append(name).append("=\"");
+    appendEscaped(out, cut, true);
+    out.append("\"");
+  };
   while (!stack.empty()) {
     Step& step = stack.back();
-    if (step.next >= step.node->children.size()) {
-      if (step.node->isElement()) out.append("</").append(step.node->tag).append(">");
+    if (step.next >= step.node->children.size() || nodesLeft == 0) {
+      if (step.node->isElement()) out.append("</").append(step.tag).append(">");
       stack.pop_back();
       continue;
     }
+    const Step at = step;
     const WebNode& node = *step.node->children[step.next++];
     if (node.kind == WebNode::Kind::Text) {
-      appendEscaped(out, node.text, false);
+      size_t fits = 0;
+      size_t textBlanks = 0;
+      nodesLeft -= textWords(node.text, nodesLeft, &fits, &textBlanks);
+      blanks += textBlanks;
+      appendEscaped(out, std::string_view(node.text).substr(0, fits), false);
       continue;
     }
     if (!node.isElement() || stack.size() > kMaxDepth || !isPlainName(node.tag) || node.tag == "script" ||
         node.tag == "template") {
       continue;
     }
-    const std::string& tag = node.tag;
+    --nodesLeft;
+    std::string_view tag = node.tag;
+    const bool tablePart = isTablePart(tag);
+    Step next{&node, 0, tag, at.tables, at.flat, at.grid};
+    if (tag == "table" && !at.flat) {
+      if (options_.layoutMaxTableDepth != 0 && at.tables >= options_.layoutMaxTableDepth) {
+        next.flat = true;  // nested past the depth where laying out tables grows out of hand
+      } else {
+        ++next.tables;
+        next.grid = static_cast<int>(grids.size());
+        grids.emplace_back();
+      }
+    }
+    if (next.flat && tablePart) {
+      if (tag == "col" || tag == "colgroup") continue;
+      tag = next.tag = "div";
+    }
+    const bool isCell = !next.flat && (tag == "td" || tag == "th");
+    if (!next.flat && at.grid >= 0 && tag == "tr") {
+      Grid& grid = grids[static_cast<size_t>(at.grid)];
+      ++grid.rows;
+      grid.inRow = 0;
+    }
     const bool isControl = tag == "input" || tag == "select" || tag == "textarea";
     const bool isSheet = tag == "link" && node.attribute("rel") != nullptr &&
                          containsIgnoringCase(*node.attribute("rel"), "stylesheet");
     out.append("<").append(tag);
+    unsigned long columns = 1;
     for (const auto& [name, value] : node.attributes) {
       if (!isPlainName(name) || hasPrefix(name, "data-qmx-") || (isSheet && name == "href")) continue;
-      out.append(" ").append(name).append("=\"");
       if (name == "style") {
-        appendEscaped(out, rewriteUnsupportedDisplay(std::string_view(value).substr(0, kMaxStyleSheetBytes)), true);
+        attribute(name, rewriteUnsupportedDisplay(std::string_view(value).substr(0, kMaxStyleSheetBytes)), SIZE_MAX);
       } else if (name == "type" && tag == "input") {
-        appendEscaped(out, toLowerAscii(value), true);
+        attribute(name, toLowerAscii(value), kMaxAttributeBytes);
+      } else if (isCell && (name == "colspan" || name == "rowspan")) {
+        const unsigned max = name == "colspan" ? options_.layoutMaxColspan : options_.layoutMaxRowspan;
+        const std::optional<unsigned long> span = spanOf(value);
+        if (name == "colspan" && span && *span > 1) columns = max != 0 ? std::min<unsigned long>(*span, max) : *span;
+        attribute(name, max != 0 && span && *span > max ? std::to_string(max) : value, kMaxAttributeBytes);
       } else {
-        appendEscaped(out, value, true);
+        attribute(name, value, name == "src" ? SIZE_MAX : kMaxAttributeBytes);
       }
-      out.append("\"");
+    }
+    if (isCell && at.grid >= 0) {
+      Grid& grid = grids[static_cast<size_t>(at.grid)];
+      grid.rows = std::max<size_t>(grid.rows, 1);
+      grid.inRow += columns;
+      grid.columns = std::max(grid.columns, grid.inRow);
     }
     out.append(" ").append(kNodeAttribute).append("=\"").append(std::to_string(node.handle)).append("\"");
     if (isSheet) out.append(" href=\"").append(kSheetScheme).append(std::to_string(node.handle)).append("\"");
@@ -1077,14 +1417,10 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
         for (size_t i = 0; i < utf16Length(value); ++i) dots += "\u2022";
         value = dots;
       }
-      out.append(" ").append(kValueAttribute).append("=\"");
-      appendEscaped(out, value, true);
-      out.append("\"");
+      attribute(kValueAttribute, value, kMaxAttributeBytes);
       if (WebDocument::checked(node)) out.append(" ").append(kCheckedAttribute).append("=\"1\"");
       if (const std::string* placeholder = node.attribute("placeholder")) {
-        out.append(" ").append(kPlaceholderAttribute).append("=\"");
-        appendEscaped(out, *placeholder, true);
-        out.append("\"");
+        attribute(kPlaceholderAttribute, *placeholder, kMaxAttributeBytes);
       }
     }
     out.append(">");
@@ -1097,8 +1433,11 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       out.append("</").append(tag).append(">");
       continue;
     }
-    stack.push_back({&node, 0});
+    stack.push_back(next);
   }
+  size_t boxes = WebDocument::kMaxNodes - nodesLeft + blanks;
+  for (const Grid& grid : grids) boxes += grid.rows * grid.columns;
+  spendBoxes(boxes);
   return out;
 }
 
@@ -1112,14 +1451,22 @@ void WebPageLayout::setResources(const Images* images, const StyleSheets* styleS
   styleSheets_ = styleSheets;
 }
 
+void WebPageLayout::setOptions(const WebEngineOptions& options) { engine_->setOptions(options); }
+
+bool WebPageLayout::halted() const { return engine_->lastHalted(); }
+
 void WebPageLayout::update(const WebDocument& document, double width) {
+  engine_->asked(document);
+  if (engine_->halted(document)) return;
   size_t signature = 0;
   if (styleSheets_ != nullptr) {
     for (const auto& [handle, text] : *styleSheets_) signature = signature * 1000003u + handle * 31u + text.size() + 1;
   }
   const size_t imageCount = images_ != nullptr ? images_->size() : 0;
+  engine_->beginPass();
   if (engine_->needsBuild(document, imageCount, signature)) engine_->build(document, images_, styleSheets_, signature);
   engine_->render(width);
+  if (const std::optional<std::string> why = engine_->endPass(); why && onOverrun) onOverrun(*why);
 }
 
 Size WebPageLayout::contentSize(const WebDocument& document, double width) {

@@ -14,8 +14,16 @@
 // change, and is made again only when someone asks for it (drawing, sizes, hit-testing),
 // so a script changing many nodes costs one layout. Drawing visits only the parts of the
 // tree that reach into the rectangle drawn.
+//
+// A hostile page cannot hold the main thread or grow the process through its layout: one
+// pass is bounded in wall time and in boxes (the engine options' layout bounds, checked from
+// inside the pass), spans and table nesting are clamped where browsers clamp them, the
+// words the layout makes count against the document's node cap, a page's fonts are capped,
+// and selectors are matched in time linear in the tree's depth. A document past a bound is
+// halted: it is not laid out again, draws nothing, and the owner hears of it (onOverrun).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +33,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/web/WebScriptContext.h"
 
 namespace platform {
 
@@ -45,6 +54,10 @@ class WebPageLayout {
   // Elements nested deeper than this are left out of the layout (scripts can nest nodes
   // without bound; the layout engine walks the tree recursively).
   static constexpr size_t kMaxDepth = 200;
+  // Attribute values handed to the layout: each (but an image's source and a style, which
+  // the style caps bound) at most this long, all of them together at most the total.
+  static constexpr size_t kMaxAttributeBytes = 4u << 10;
+  static constexpr size_t kMaxAttributeBytesTotal = 4u << 20;
 
   WebPageLayout();
   ~WebPageLayout();
@@ -57,6 +70,14 @@ class WebPageLayout {
 
   // The style sheets and images the next layout uses.
   void setResources(const Images* images, const StyleSheets* styleSheets);
+  // The bounds of the next layouts (WebEngine::options() until set).
+  void setOptions(const WebEngineOptions& options);
+
+  // Called once for a document whose layout went past a bound, with the reason, from
+  // inside the call that laid it out.
+  std::function<void(const std::string& why)> onOverrun;
+  // The last document laid out was halted by a bound.
+  bool halted() const;
 
   Size contentSize(const WebDocument& document, double width);
   // Draws the page laid out at rect's width with its top-left at rect's origin; only what

@@ -35,6 +35,20 @@ struct WebEngineOptions {
   // How far one context's scripts may grow the process (resident memory, summed over its
   // entries into script) before it is halted; 0 sets no bound.
   size_t scriptMemoryBytes = size_t{256} << 20;
+  // Layout:
+  // One layout pass (building the laid-out tree and laying it out) may run this long (wall
+  // time) and make this many boxes (elements, words and table grid cells); a page past
+  // either is halted and unloaded. 0 sets no bound.
+  unsigned layoutMilliseconds = 5000;
+  size_t layoutMaxBoxes = 1'000'000;
+  // Table cells span at most this many columns and rows, as browsers clamp them.
+  unsigned layoutMaxColspan = 1000;
+  unsigned layoutMaxRowspan = 65534;
+  // Tables nested deeper than this are laid out as blocks.
+  unsigned layoutMaxTableDepth = 8;
+  // Fonts (face, size and decoration) one page's layout may make; a later one takes the
+  // nearest size already made.
+  unsigned layoutMaxFonts = 256;
 
   friend bool operator==(const WebEngineOptions&, const WebEngineOptions&) = default;
 };

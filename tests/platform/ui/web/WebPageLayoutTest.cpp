@@ -86,5 +86,38 @@ TEST_F(WebPageLayoutTest, ReadsOnlyTheInlineColours) {
   }
 }
 
+TEST_F(WebPageLayoutTest, PartOfALongTableDrawsWhatTheWholeShowsThere) {
+  std::string html = "<table>";
+  for (int i = 0; i < 300; ++i) {
+    html += "<tr><td>r" + std::to_string(i) + "</td>";
+    if (i == 100) html += "<td rowspan=60>spanning</td>";
+    html += "</tr>";
+  }
+  document_ = WebDocument::parse(html + "</table>");
+  const double height = layout_.contentSize(*document_, 320).height;
+  RecordingContext whole;
+  layout_.draw(*document_, whole, Rect(0, 0, 320, height));
+  const auto all = whole.operationsOf(RecordingContext::Kind::Text);
+  ASSERT_GT(all.size(), 300u);
+  const auto spanning = std::find_if(all.begin(), all.end(), [](const auto& op) { return op.text == "spanning"; });
+  ASSERT_NE(spanning, all.end());
+  // The spanning cell's text lies rows below where its row starts: a window there must find it.
+  for (const double top : {0.0, height * 0.3, spanning->rect.minY() - 20, height - 100}) {
+    SCOPED_TRACE(top);
+    const Rect window(0, top, 320, 100);
+    RecordingContext part;
+    layout_.draw(*document_, part, Rect(0, 0, 320, height), window);
+    const auto shown = part.operationsOf(RecordingContext::Kind::Text);
+    size_t expected = 0;
+    for (const auto& op : all) {
+      if (!op.rect.intersects(window)) continue;
+      ++expected;
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&op](const auto& s) { return s.text == op.text; })) << op.text;
+    }
+    EXPECT_GT(expected, 0u);
+    EXPECT_LT(shown.size(), all.size() / 4);
+  }
+}
+
 }  // namespace
 }  // namespace platform

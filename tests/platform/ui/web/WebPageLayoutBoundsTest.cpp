@@ -1,0 +1,372 @@
+// What a hostile page may not do to the app through its layout: hold the main thread or
+// grow without bound. Every page here finishes, laid out or halted, under the engine's
+// bounds; the ordinary ones come out exactly as they did before the bounds existed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/FixedTextMeasurer.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebPageLayout.h"
+#include "tests/support/ManualClock.h"
+
+namespace platform {
+namespace {
+
+std::string repeat(const std::string& text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Everything drawn, as text: two layouts that draw the same give the same digest.
+uint64_t digestOf(const RecordingContext& context) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](const std::string& text) {
+    for (unsigned char c : text) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+  };
+  char buffer[256];
+  for (const auto& op : context.operations()) {
+    std::snprintf(buffer, sizeof buffer, "%d %.3f %.3f %.3f %.3f %.3f|", static_cast<int>(op.kind), op.rect.minX(),
+                  op.rect.minY(), op.rect.width(), op.rect.height(), op.style.font.pointSize());
+    mix(buffer);
+    for (const double c : op.color.components()) {
+      std::snprintf(buffer, sizeof buffer, "%.3f ", c);
+      mix(buffer);
+    }
+    mix(op.text);
+  }
+  return hash;
+}
+
+struct Ordinary {
+  const char* why;
+  std::string html;
+  uint64_t digest;  // of the drawing at 320 points wide
+};
+
+std::string demoPage() {
+  std::ifstream in(std::string(QMX_SOURCE_DIR) + "/demo/web/qmxdemo.htm");
+  std::stringstream source;
+  source << in.rdbuf();
+  return source.str();
+}
+
+// A quotes table as the benchmarks lay it out, shorter.
+std::string quotesPage() {
+  std::string html =
+      "<style>body { font-family: sans-serif; margin: 12px } table { border-collapse: collapse; width: 100% }"
+      " td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; font-size: 14px }"
+      " td.name { text-align: left } td.up { color: #c0392b } tr.r:nth-child(even) { background: #f4f4f4 }</style>"
+      "<h1>Quotes</h1><table>";
+  for (int i = 0; i < 120; ++i) {
+    html += "<tr class=r><td class=code>" + std::to_string(600000 + i) + "</td><td class=name>Stock name " +
+            std::to_string(i) + "</td><td class=up>+0.56%</td><td>note for this row, a few words long</td>"
+            "<td><a href='#r" + std::to_string(i) + "'>details</a></td></tr>\n";
+  }
+  return html + "</table>";
+}
+
+const std::vector<Ordinary>& ordinaryPages() {
+  static const std::vector<Ordinary> kPages = {
+      {"the demo page", demoPage(), 14936997746213455739ull},
+      {"a quotes table", quotesPage(), 2986550033188473212ull},
+      {"selectors of every combinator",
+       "<style>div p { color: #00f } ul > li { font-weight: bold } h2 + p { font-size: 20px }"
+       " h2 ~ span { color: red } .a .b .c { background: #eee } #x > .y em { font-style: italic }"
+       " li:first-child { color: green } p.note::before { content: '*' }</style>"
+       "<div><p>blue</p></div><ul><li>one</li><li>two</li></ul><h2>Head</h2><p>big</p><span>red</span>"
+       "<div class=a><div class=b><p class=c>grey</p></div></div>"
+       "<div id=x><p class=y>plain <em>slanted</em></p></div><p class=note>noted</p>",
+       550462933380752913ull},
+      {"tables with spans and a nested table",
+       "<table border=1><tr><td colspan=2>wide</td><td rowspan=2>tall</td></tr><tr><td>a</td><td>b</td></tr>"
+       "<tr><td colspan=3><table><tr><td>inner<table><tr><td>deepest</td></tr></table></td></tr></table></td></tr>"
+       "</table>",
+       1027138232643251471ull},
+      {"floats, fonts and lists",
+       "<div style='float:left;width:80px'>left</div><div style='float:right;width:60px'>right</div>"
+       "<p style='font-size:12px'>small</p><p style='font-size:30px;font-family:serif'>large serif</p>"
+       "<ol><li>first</li><li>second</li></ol><p style='clear:both'>after the floats</p>"
+       "<p>Chinese \xE4\xB8\xAD\xE6\x96\x87 words and more words to wrap over a few lines of the page</p>",
+       397645069332886297ull},
+  };
+  return kPages;
+}
+
+// The engine's bounds but the one in wall time: a busy machine running the sanitizers could
+// halt a page that the other bounds lay out.
+WebEngineOptions untimed() {
+  WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  return options;
+}
+
+class WebPageLayoutBoundsTest : public testing::Test {
+ protected:
+  TextMeasurer::Scope measurer_{std::make_shared<FixedTextMeasurer>()};
+};
+
+TEST_F(WebPageLayoutBoundsTest, OrdinaryPagesLayOutAsBefore) {
+  for (const Ordinary& page : ordinaryPages()) {
+    SCOPED_TRACE(page.why);
+    WebPageLayout layout;
+    layout.setOptions(untimed());
+    RecordingContext context;
+    const auto document = WebDocument::parse(page.html);
+    layout.draw(*document, context, Rect(0, 0, 320, 2000));
+    EXPECT_FALSE(context.operations().empty());
+    EXPECT_EQ(digestOf(context), page.digest) << std::hex << digestOf(context);
+  }
+}
+
+// A page built by its scripts: 100 nodes, each with a class attribute of a megabyte.
+std::unique_ptr<WebDocument> bigAttributes() {
+  auto document = WebDocument::parse("<p>nodes made by script</p>");
+  const std::string classes = repeat("c ", 512 * 1024);
+  for (int i = 0; i < 100; ++i) {
+    WebNode* node = document->createElement("div");
+    document->setAttribute(*node, "class", classes);
+    document->insertBefore(*document->body(), *node, nullptr);
+  }
+  return document;
+}
+
+std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {
+  return repeat(open, static_cast<size_t>(depth)) + inside + repeat(close, static_cast<size_t>(depth));
+}
+
+struct Hostile {
+  const char* why;
+  std::function<std::unique_ptr<WebDocument>()> make;
+  bool halted;     // what the bounds make of it
+  bool realTime;   // only the time bound stops it: laid out against the real clock
+};
+
+std::unique_ptr<WebDocument> page(const std::string& html) { return WebDocument::parse(html); }
+
+const std::vector<Hostile>& hostilePages() {
+  static const std::vector<Hostile> kPages = {
+      {"a ten-part selector over 100 nested elements",
+       [] {
+         return page("<style>p div div div div div div div div div { color: red }</style>" +
+                     nested("<div>", "</div>", 100, "deep"));
+       },
+       false, false},
+      {"a six-part selector over 150 nested elements",
+       [] { return page("<style>p div div div div div { color: red }</style>" + nested("<div>", "</div>", 150, "x")); },
+       false, false},
+      {"tables nested twenty deep",
+       [] { return page(nested("<table><tr><td>", "</td></tr></table>", 20, "innermost")); }, false, false},
+      {"a cell spanning two hundred million columns", [] { return page("<table><tr><td colspan=200000000>x</td></tr></table>"); },
+       false, false},
+      {"fifty rows of a cell spanning a million columns",
+       [] { return page("<table>" + repeat("<tr><td colspan=1000000 rowspan=99999999>x</td></tr>", 50) + "</table>"); },
+       false, false},
+      {"a grid of two million cells",
+       [] { return page("<table>" + repeat("<tr><td colspan=1000>x</td></tr>", 2000) + "</table>"); }, true, false},
+      {"eight megabytes of words",
+       [] { return page(repeat("lorem ipsum dolor sit amet ", (8u << 20) / 27)); }, false, false},
+      {"twenty thousand font sizes",
+       [] {
+         std::string html;
+         for (int i = 0; i < 20000; ++i) {
+           html += "<p style='font-size:" + std::to_string(1 + i / 100.0) + "px'>w" + std::to_string(i) + "</p>";
+         }
+         return page(html);
+       },
+       false, false},
+      {"nodes made by script with attributes of a megabyte", bigAttributes, false, false},
+      {"sixty thousand class rules over twenty thousand elements",
+       [] {
+         std::string css;
+         for (int i = 0; i < 60000; ++i) css += ".c" + std::to_string(i) + "{color:red}";
+         std::string body;
+         for (int i = 0; i < 20000; ++i) body += "<i class=c" + std::to_string(i * 3) + ">.</i>";
+         return page("<style>" + css + "</style>" + body);
+       },
+       true, true},
+      {"fifty thousand floats",
+       [] { return page(repeat("<div style='float:left;width:3px'>f</div>", 50000)); }, true, true},
+  };
+  return kPages;
+}
+
+TEST_F(WebPageLayoutBoundsTest, HostilePagesFinishLaidOutOrHalted) {
+  for (const Hostile& hostile : hostilePages()) {
+    SCOPED_TRACE(hostile.why);
+    const auto document = hostile.make();
+    WebPageLayout layout;
+    WebEngineOptions options = untimed();
+    // The time bound only where nothing else stops the page.
+    if (hostile.realTime) options.layoutMilliseconds = 250;
+    layout.setOptions(options);
+    std::vector<std::string> overruns;
+    layout.onOverrun = [&overruns](const std::string& why) { overruns.push_back(why); };
+    const Size size = layout.contentSize(*document, 320);
+    EXPECT_EQ(layout.halted(), hostile.halted);
+    EXPECT_EQ(overruns.size(), hostile.halted ? 1u : 0u);
+    if (hostile.halted) {
+      EXPECT_EQ(size.height, 0);
+      // Halted for good: asking again lays nothing out.
+      layout.contentSize(*document, 300);
+      EXPECT_EQ(overruns.size(), 1u);
+    } else {
+      EXPECT_GT(size.height, 0);
+      EXPECT_LT(size.height, 1e8);
+    }
+  }
+}
+
+TEST_F(WebPageLayoutBoundsTest, ClampedInputStillLaysOutWhatAUserReads) {
+  struct Case {
+    const char* why;
+    std::string html;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"a selector of many parts that matches", "<style>section div div div div div div div div b { color: #f00 }</style><section>" +
+                                                     nested("<div>", "</div>", 60, "<b>red</b>") + "</section>",
+       "red"},
+      {"the innermost of deeply nested tables", nested("<table><tr><td>", "</td></tr></table>", 20, "innermost"),
+       "innermost"},
+      {"a cell of a huge span", "<table><tr><td colspan=200000000>wide</td><td>next</td></tr></table>", "wide"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebPageLayout layout;
+    layout.setOptions(untimed());
+    RecordingContext context;
+    const auto document = WebDocument::parse(c.html);
+    layout.draw(*document, context, Rect(0, 0, 320, 4000));
+    const auto texts = context.operationsOf(RecordingContext::Kind::Text);
+    const auto it = std::find_if(texts.begin(), texts.end(), [&c](const auto& op) { return op.text == c.text; });
+    ASSERT_NE(it, texts.end());
+    if (std::string(c.text) == "red") {
+      EXPECT_EQ(it->style.color, Color::rgba(1, 0, 0));
+    }
+  }
+}
+
+TEST_F(WebPageLayoutBoundsTest, FontsOfAPageAreCapped) {
+  std::string html;
+  for (int i = 0; i < 2000; ++i) html += "<p style='font-size:" + std::to_string(8 + i / 10.0) + "px'>w</p>";
+  WebPageLayout layout;
+  WebEngineOptions options = untimed();
+  options.layoutMaxFonts = 40;
+  layout.setOptions(options);
+  RecordingContext context;
+  const auto document = WebDocument::parse(html);
+  layout.draw(*document, context, Rect(0, 0, 320, 1e6));
+  std::set<double> sizes;
+  for (const auto& op : context.operationsOf(RecordingContext::Kind::Text)) sizes.insert(op.style.font.pointSize());
+  EXPECT_EQ(sizes.size(), 40u);
+}
+
+TEST_F(WebPageLayoutBoundsTest, WordsCountAgainstTheNodeCap) {
+  // Each word is an element of the layout: past the cap the rest is left out.
+  const auto document = WebDocument::parse("<p>" + repeat("w ", WebDocument::kMaxNodes) + "</p><p>after</p>");
+  WebPageLayout layout;
+  layout.setOptions(untimed());
+  RecordingContext context;
+  layout.draw(*document, context, Rect(0, 0, 320, 1e7));
+  size_t words = 0;
+  for (const auto& op : context.operationsOf(RecordingContext::Kind::Text)) {
+    words += static_cast<size_t>(std::count(op.text.begin(), op.text.end(), 'w'));
+    EXPECT_EQ(op.text.find("after"), std::string::npos);
+  }
+  EXPECT_GT(words, WebDocument::kMaxNodes - 100);
+  EXPECT_LT(words, WebDocument::kMaxNodes);
+  EXPECT_FALSE(layout.halted());
+}
+
+// Time passes as the layout measures text: the manual clock moves 10 ms for each word.
+class SlowMeasurer : public FixedTextMeasurer {
+ public:
+  Size sizeOfLine(std::string_view text, const Font& font) const override {
+    Clock::shared().advance(0.01);
+    return FixedTextMeasurer::sizeOfLine(text, font);
+  }
+};
+
+TEST_F(WebPageLayoutBoundsTest, PassPastItsTimeIsHaltedAndTheNextDocumentLaysOut) {
+  testsupport::ManualClock clock;
+  TextMeasurer::Scope slow(std::make_shared<SlowMeasurer>());
+  WebPageLayout layout;
+  WebEngineOptions options;
+  options.layoutMilliseconds = 3000;
+  layout.setOptions(options);
+  std::vector<std::string> overruns;
+  layout.onOverrun = [&overruns](const std::string& why) { overruns.push_back(why); };
+  auto words = [](int count) {
+    std::string html = "<p>";
+    for (int i = 0; i < count; ++i) html += "w" + std::to_string(i) + " ";
+    return html + "</p>";
+  };
+  // 200 words take two seconds: laid out.
+  const auto calm = WebDocument::parse(words(200));
+  EXPECT_GT(layout.contentSize(*calm, 320).height, 0);
+  EXPECT_FALSE(layout.halted());
+  // 1,000 take ten: halted, and told once.
+  const auto slowPage = WebDocument::parse(words(1000));
+  EXPECT_EQ(layout.contentSize(*slowPage, 320).height, 0);
+  EXPECT_TRUE(layout.halted());
+  ASSERT_EQ(overruns.size(), 1u);
+  EXPECT_NE(overruns[0].find("too long"), std::string::npos);
+  RecordingContext context;
+  layout.draw(*slowPage, context, Rect(0, 0, 320, 400));
+  EXPECT_TRUE(context.operationsOf(RecordingContext::Kind::Text).empty());
+  EXPECT_FALSE(layout.frameOf(*slowPage, 320, 1).has_value());
+  EXPECT_EQ(overruns.size(), 1u);
+  // The next document has a pass of its own.
+  EXPECT_GT(layout.contentSize(*calm, 320).height, 0);
+  EXPECT_FALSE(layout.halted());
+}
+
+TEST(WebPageLayoutBoundsPageTest, PagePastALayoutBoundIsUnloadedAndTheAppGoesOn) {
+  testsupport::ManualClock clock;
+  auto page = WebPage::create();
+  std::vector<std::string> events;
+  std::vector<std::string> console;
+  page->onLoadFinish = [&events] { events.push_back("finish"); };
+  page->onLoadFail = [&events](const WebError& error) { events.push_back("fail " + std::to_string(error.code)); };
+  page->onConsoleMessage = [&console](const std::string& m) { console.push_back(m); };
+  auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      Clock::shared().advance(0.01);
+      RunLoop::main().runPending();
+    }
+    return done();
+  };
+  // More table cells than the default box bound.
+  page->loadHTMLString("<p id=p>grid</p><table>" + repeat("<tr><td colspan=1000>x</td></tr>", 1200) + "</table>");
+  ASSERT_TRUE(waitFor([&events] { return !events.empty(); }));
+  EXPECT_EQ(page->contentSize(320).height, 0);
+  ASSERT_TRUE(waitFor([&events] { return events.size() > 1; })) << join(events, ";");
+  EXPECT_EQ(events.back(), "fail -1103");
+  EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const std::string& m) { return contains(m, "page stopped"); }));
+  EXPECT_EQ(page->evaluateScript("document.getElementById('p') === null"), "true");
+  // The page view goes on: another page loads and lays out.
+  page->loadHTMLString("<p>calm</p>");
+  ASSERT_TRUE(waitFor([&events] { return events.back() == "finish"; })) << join(events, ";");
+  EXPECT_GT(page->contentSize(320).height, 0);
+}
+
+}  // namespace
+}  // namespace platform
