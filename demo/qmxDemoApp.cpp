@@ -19,6 +19,7 @@
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Kestrum/qmxSocket/qmxNetStatus.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
+#include "Vantel/foundation/QMXUIMessageBox.h"
 #include "demo/qmxDemoBrokers.h"
 #include "demo/qmxDemoHome.h"
 #include "demo/qmxDemoHttp.h"
@@ -197,6 +198,8 @@ void qmxDemoApp::endSession() {
     screens_.reset();
   }
   platform::Application::shared()->removeAllWindows();
+  // Boxes left open go with the windows: closing a later run's box must not bring one back.
+  g_ayMessageBox.clear();
   platform::Keyboard::shared().reset();
   device_.reset();
 }

@@ -1,6 +1,7 @@
 #include "demo/qmxDemoSession.h"
 #include "demo/qmxDemoHtml.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/Environment.h"
@@ -115,7 +117,12 @@ std::string typeOnKeyboard(const std::string& text) {
 std::shared_ptr<View> messageBoxButton() {
   if (!g_ayMessageBox.empty()) {
     const auto& box = g_ayMessageBox.back();
-    if (box && box->superview() && !box->isHidden()) return box->buttonOK() ? box->buttonOK() : box->buttonCancel();
+    // Only a box on a window of this run: a box left open by an earlier run in the same
+    // process hangs on a window that is no longer shown, and cannot be tapped.
+    const auto window = box ? box->window() : nullptr;
+    const auto shown = platform::Application::shared()->visibleWindows();
+    if (box && window && !box->isHidden() && std::find(shown.begin(), shown.end(), window) != shown.end())
+      return box->buttonOK() ? box->buttonOK() : box->buttonCancel();
   }
   return nullptr;
 }
