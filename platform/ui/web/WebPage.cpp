@@ -90,6 +90,7 @@ int errorCode(HttpClient::Error error) {
     case HttpClient::Error::HeadersTooLarge: return WebError::kBadServerResponse;
     case HttpClient::Error::TooManyRedirects: return kTooManyRedirects;
     case HttpClient::Error::Transfer: return WebError::kNetworkConnectionLost;
+    case HttpClient::Error::Cancelled: return WebError::kCancelled;
   }
   return WebError::kNetworkConnectionLost;
 }
