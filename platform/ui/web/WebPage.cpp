@@ -172,6 +172,13 @@ std::string answerJson(const nlohmann::json& answer) {
   return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A page's sub-resources, fetch and XMLHttpRequest wait as long as the engine lets them.
+void subresourceTimeouts(HttpClient::Request& http) {
+  const WebEngineOptions options = WebEngine::options();
+  http.connectTimeout = std::chrono::milliseconds(options.fetchConnectTimeoutMilliseconds);
+  http.totalTimeout = std::chrono::milliseconds(options.fetchTimeoutMilliseconds);
+}
+
 std::string errorJson(const std::string& message) {
   return answerJson(nlohmann::json{{"error", message}});
 }
@@ -216,6 +223,9 @@ WebPage::WebPage()
 
 WebPage::~WebPage() {
   clearTimers();
+  // A closed view leaves nothing of its own behind on the fetch pool.
+  navigationFetches_->cancel();
+  documentFetches_->cancel();
 }
 
 void WebPage::setDefaultUserAgent(const std::string& userAgent) {
@@ -301,7 +311,9 @@ void WebPage::stopLoading() {
   if (!loading_) {
     return;
   }
-  // Quietly: a stopped load is not a failure, and what it fetched is dropped on arrival.
+  // Quietly: a stopped load is not a failure, and what it still fetches is ended.
+  cancelNavigationFetches();
+  cancelDocumentFetches();
   ++navigationId_;
   loading_ = false;
   pendingResources_ = 0;
@@ -333,6 +345,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
   }
   ++navigationId_;
   navigation->id = navigationId_;
+  cancelNavigationFetches();  // of the navigation this one replaces
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -416,7 +429,8 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
   if (request.method == "POST" && navigation->initiator) {
     http.headers.emplace_back("Origin", navigation->initiator->serialize());
   }
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  http.connectTimeout = std::chrono::milliseconds(WebEngine::options().fetchConnectTimeoutMilliseconds);
+  WebFetchPool::shared().fetch(navigationFetches_, std::move(http),
                            [weak = weak_from_this(), navigation, request = std::move(request),
                             redirects](HttpClient::Response response) {
                              auto page = weak.lock();
@@ -484,6 +498,16 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
   commit(navigation, *text, request.url, DocumentSource{request.url, response.status, type, response.headers, request});
 }
 
+void WebPage::cancelNavigationFetches() {
+  navigationFetches_->cancel();
+  navigationFetches_ = WebFetchPool::makeGroup();
+}
+
+void WebPage::cancelDocumentFetches() {
+  documentFetches_->cancel();
+  documentFetches_ = WebFetchPool::makeGroup();
+}
+
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
   auto self = shared_from_this();
   ++navigationId_;
@@ -543,6 +567,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
 
   ++documentId_;
   powers_ = powers;
+  cancelDocumentFetches();  // of the document this one replaces
   clearTimers();
   images_.clear();
   styleSheets_.clear();
@@ -719,7 +744,8 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
   HttpClient::Request http = httpRequest(request, *url, {initiator, false}, fetchSite(initiator, url->origin()),
                                          "no-cors", isScript ? "script" : (node.tag == "img" ? "image" : "style"));
   const bool isImage = node.tag == "img";
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  subresourceTimeouts(http);
+  WebFetchPool::shared().fetch(documentFetches_, std::move(http),
                            [weak = weak_from_this(), url = *url, done, isImage](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {
@@ -955,6 +981,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId) {
     }
     const std::string url = page->documentUrl_.text();
     ++page->documentId_;  // answers still on their way belong to the old document
+    page->cancelDocumentFetches();
     if (!page->loadEventFired_) {
       // It was still loading; a later navigation of the host's is left to go on.
       ++page->navigationId_;
@@ -1384,7 +1411,8 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
   if (!sameOrigin || (request.method != "GET" && request.method != "HEAD")) {
     http.headers.emplace_back("Origin", page.serialize());
   }
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  subresourceTimeouts(http);
+  WebFetchPool::shared().fetch(documentFetches_, std::move(http),
                            [weak, url = *url, sameOrigin, answer, method = request.method](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {

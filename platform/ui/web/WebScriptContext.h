@@ -35,6 +35,16 @@ struct WebEngineOptions {
   // How far one context's scripts may grow the process (resident memory, summed over its
   // entries into script) before it is halted; 0 sets no bound.
   size_t scriptMemoryBytes = size_t{256} << 20;
+  // Fetches:
+  // What pages load (documents, scripts, images, style sheets, fetch and XMLHttpRequest)
+  // goes through a pool of its own (WebFetchPool), never the shared background queue, so a
+  // server that never answers holds no more than these threads: fetchThreads in all, at most
+  // fetchPerHost of them for one scheme, host and port (as browsers limit a host to 6).
+  unsigned fetchThreads = 16;
+  unsigned fetchPerHost = 6;
+  // A sub-resource's time-outs (connect, whole exchange); 0: libcurl's default, no limit.
+  unsigned fetchConnectTimeoutMilliseconds = 10'000;
+  unsigned fetchTimeoutMilliseconds = 30'000;
 
   friend bool operator==(const WebEngineOptions&, const WebEngineOptions&) = default;
 };
