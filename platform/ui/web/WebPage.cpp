@@ -290,11 +290,11 @@ void WebPage::goForward() {
 void WebPage::goToHistoryIndex(int index, WebNavigationType type) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request = history_[index].request;
-  // Shown again from where the entry came from: its initiator, not the host's blank one,
-  // so a reload is no way around the rules of the first visit. Its redirects are not
-  // taken again (the entry holds where they ended), but a new chain starts from there.
+  // Shown again from where the entry came from: its initiator and its redirect chain, not
+  // the host's blank ones, so a reload is no way around the rules of the first visit. The
+  // redirects are not taken again (the entry holds where they ended), but the URL asked for
+  // is still the one the last of them chose, and new redirects add to the chain.
   navigation->initiator = navigation->request.initiator;
-  navigation->request.redirectChain.clear();
   navigation->request.linkText = navigation->request.url;
   navigation->html = history_[index].html;
   navigation->type = type;
@@ -415,12 +415,15 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
   // Each hop is judged against the initiator and against the hop that redirected to it;
   // once the chain went across sites it stays cross-site, for headers and cookies alike.
   const WebOrigin target = url->origin();
+  // The whole chain counts: a reload of a redirected entry starts from its kept chain.
   int level = navigation->initiator ? siteLevel(fetchSite(navigation->initiator, target)) : kSiteNone;
-  if (!request.redirectChain.empty()) {
-    if (const auto previous = WebUrl::parse(request.redirectChain.back())) {
-      const WebOrigin from = previous->origin();
-      const int hop = from.sameOrigin(target) ? kSiteNone : from.sameSite(target) ? kSiteSameSite : kSiteCrossSite;
-      level = std::max(level, hop);
+  for (size_t i = 0; i < request.redirectChain.size(); ++i) {
+    const auto from = WebUrl::parse(request.redirectChain[i]);
+    const auto to = i + 1 < request.redirectChain.size() ? WebUrl::parse(request.redirectChain[i + 1]) : url;
+    if (from && to) {
+      const WebOrigin a = from->origin();
+      const WebOrigin b = to->origin();
+      level = std::max<int>(level, a.sameOrigin(b) ? kSiteNone : a.sameSite(b) ? kSiteSameSite : kSiteCrossSite);
     }
   }
   navigation->siteLevel = std::max(navigation->siteLevel, level);

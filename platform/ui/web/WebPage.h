@@ -72,7 +72,9 @@ struct WebRequest {
   std::optional<WebOrigin> initiator;
   // That document had powers (the host always has).
   bool initiatorHasPowers = true;
-  // The URLs the navigation passed through before this one, each left by a redirect.
+  // The URLs the navigation passed through before this one, each left by a redirect. A
+  // reload or back/forward keeps the chain of its history entry: it asks again for where
+  // the chain ended, which whoever redirected there chose.
   std::vector<std::string> redirectChain;
   // The URL as its author wrote it (the link, the Location header, the host's text) when
   // that was absolute; `url` is the same resolved and normalised.
