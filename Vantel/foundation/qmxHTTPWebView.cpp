@@ -17,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/web/WebFetchPool.h"
 #include "platform/ui/web/WebUrl.h"
 
 namespace {
@@ -509,7 +510,8 @@ void qmxHTTPWebView::preflightTo(const std::string& url, long redirectsLeft, std
   // Redirects are followed here, one by one, so that each can be traced.
   probe.followRedirects = false;
   std::weak_ptr<qmxHTTPWebView> weak = sharedContainer();
-  platform::HttpClient::performAsync(std::move(probe), platform::DispatchQueue::main(),
+  // A page chose the address: it waits on the pages' fetch pool, never on the shared queue.
+  platform::WebFetchPool::shared().fetch(platform::WebFetchPool::makeGroup(), std::move(probe),
                                      [weak, url, redirectsLeft, timeout](platform::HttpClient::Response response) {
     auto self = weak.lock();
     if (!self) return;

@@ -178,6 +178,60 @@ HttpClient::Error errorOf(CURLcode code, const Transfer& transfer) {
   }
 }
 
+// An easy handle on a multi handle of its own; removed and cleaned up in libcurl's order.
+struct Handles {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  bool added = false;
+
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() {
+    if (added) {
+      curl_multi_remove_handle(multi, easy);
+    }
+    if (easy != nullptr) {
+      curl_easy_cleanup(easy);
+    }
+    if (multi != nullptr) {
+      curl_multi_cleanup(multi);
+    }
+  }
+};
+
+// Not a code libcurl gives: the transfer was ended by its cancellation.
+constexpr CURLcode kCancelledCode = CURL_LAST;
+
+CURLcode runTransfer(Handles& handles, const HttpClient::Cancellation* cancellation) {
+  if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
+    return CURLE_FAILED_INIT;
+  }
+  handles.added = true;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(handles.multi, &running) != CURLM_OK) {
+      return CURLE_FAILED_INIT;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(handles.multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handles.easy) {
+          return message->data.result;
+        }
+      }
+      return CURLE_RECV_ERROR;
+    }
+    if (cancellation != nullptr && cancellation->isCancelled()) {
+      return kCancelledCode;
+    }
+    // cancel() wakes this wait; libcurl's own timers bound it otherwise.
+    if (curl_multi_poll(handles.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      return CURLE_FAILED_INIT;
+    }
+  }
+}
+
 // Parses the URL and checks its scheme before anything goes on the wire.
 HttpClient::Error parseUrl(const std::string& text, CurlPtr<CURLU>& url) {
   url.reset(curl_url());
@@ -262,13 +316,18 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     response.error = Error::InvalidRequest;
     return response;
   }
-  CurlPtr<CURL> curl(curl_easy_init());
-  if (!curl) {
+  // What libcurl reads through pointers lives until the handles are gone: the CA bundle is
+  // handed over without a copy, and the error buffer may still be written while the easy
+  // handle and its connections are cleaned up.
+  const std::shared_ptr<const std::string> bundle = currentCABundle();
+  char errorText[CURL_ERROR_SIZE] = {};
+  Handles handles;
+  handles.easy = curl_easy_init();
+  handles.multi = curl_multi_init();
+  if (handles.easy == nullptr || handles.multi == nullptr) {
     return response;
   }
-  CURL* handle = curl.get();
-  char errorText[CURL_ERROR_SIZE] = {};
-  const std::shared_ptr<const std::string> bundle = currentCABundle();  // kept for the transfer
+  CURL* handle = handles.easy;
 
   curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -299,16 +358,55 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
 
-  const CURLcode code = curl_easy_perform(handle);
+  // The transfer runs on a multi handle of its own, so that a cancellation can wake it.
+  if (request.cancellation && !request.cancellation->enter(handles.multi)) {
+    response.error = Error::Cancelled;
+    response.message = "cancelled";
+    return response;
+  }
+  const CURLcode code = runTransfer(handles, request.cancellation.get());
+  if (request.cancellation) {
+    request.cancellation->leave(handles.multi);
+  }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   response.status = status;
-  response.error = errorOf(code, transfer);
+  response.error = code == kCancelledCode ? Error::Cancelled : errorOf(code, transfer);
   if (response.error != Error::None) {
     response.body.clear();
-    response.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    response.message = response.error == Error::Cancelled ? "cancelled"
+                       : errorText[0] != '\0'           ? errorText
+                                                         : curl_easy_strerror(code);
   }
   return response;
+}
+
+void HttpClient::Cancellation::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  for (void* transfer : transfers_) {
+    curl_multi_wakeup(static_cast<CURLM*>(transfer));
+  }
+}
+
+bool HttpClient::Cancellation::isCancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool HttpClient::Cancellation::enter(void* transfer) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) {
+    return false;
+  }
+  transfers_.push_back(transfer);
+  return true;
+}
+
+void HttpClient::Cancellation::leave(void* transfer) {
+  // Under the lock, so that cancel() never wakes a multi handle being cleaned up.
+  std::lock_guard lock(mutex_);
+  std::erase(transfers_, transfer);
 }
 
 void HttpClient::performAsync(Request request, std::shared_ptr<DispatchQueue> queue,

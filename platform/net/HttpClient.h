@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,9 @@ class DispatchQueue;
 //   aborted, BodyTooLarge), all header lines of a response at kMaxHeaderBytes.
 // - A server's answer with any status (404, 500...) is a completed exchange: error None.
 //
-// perform() blocks the calling thread for at most the total time-out; it may be called from
-// any number of threads at once. performAsync() runs it on the global queue instead.
+// perform() blocks the calling thread for at most the total time-out, or until its request's
+// cancellation is cancelled; it may be called from any number of threads at once.
+// performAsync() runs it on the global queue instead.
 class HttpClient {
  public:
   static constexpr size_t kDefaultMaxBodyBytes = 32 * 1024 * 1024;
@@ -52,6 +54,24 @@ class HttpClient {
     HeadersTooLarge,    // the response's header lines exceeded kMaxHeaderBytes
     TooManyRedirects,   // more than kMaxRedirects redirects
     Transfer,           // any other failure while sending or receiving
+    Cancelled,          // the request's cancellation was cancelled, before or during the transfer
+  };
+
+  // Ends transfers from another thread: every request that holds it and is under way ends at
+  // once with Cancelled, and one that starts afterwards never goes on the wire.
+  class Cancellation {
+   public:
+    void cancel();
+    bool isCancelled() const;
+
+   private:
+    friend class HttpClient;
+    bool enter(void* transfer);  // false: already cancelled
+    void leave(void* transfer);
+
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    std::vector<void*> transfers_;  // libcurl multi handles under way, woken by cancel()
   };
 
   using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -68,6 +88,7 @@ class HttpClient {
     std::chrono::milliseconds totalTimeout{60'000};    // 0: no limit
     bool followRedirects = false;
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    std::shared_ptr<Cancellation> cancellation;  // null: runs to its end or time-out
   };
 
   struct Response {
@@ -91,7 +112,8 @@ class HttpClient {
                            std::function<void(Response)> done);
 
   // Trusts the certificates of this PEM file in addition to the system's from now on; an
-  // empty path goes back to the system's alone. False, with the setting unchanged, when
+  // empty path goes back to the system's alone. Transfers under way keep the trust they
+  // started with. False, with the setting unchanged, when
   // the file cannot be read or holds no certificate.
   static bool setExtraCAFile(const std::string& path);
 };

@@ -90,6 +90,7 @@ int errorCode(HttpClient::Error error) {
     case HttpClient::Error::HeadersTooLarge: return WebError::kBadServerResponse;
     case HttpClient::Error::TooManyRedirects: return kTooManyRedirects;
     case HttpClient::Error::Transfer: return WebError::kNetworkConnectionLost;
+    case HttpClient::Error::Cancelled: return WebError::kCancelled;
   }
   return WebError::kNetworkConnectionLost;
 }
@@ -171,6 +172,13 @@ std::string answerJson(const nlohmann::json& answer) {
   return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A page's sub-resources, fetch and XMLHttpRequest wait as long as the engine lets them.
+void subresourceTimeouts(HttpClient::Request& http) {
+  const WebEngineOptions options = WebEngine::options();
+  http.connectTimeout = std::chrono::milliseconds(options.fetchConnectTimeoutMilliseconds);
+  http.totalTimeout = std::chrono::milliseconds(options.fetchTimeoutMilliseconds);
+}
+
 std::string errorJson(const std::string& message) {
   return answerJson(nlohmann::json{{"error", message}});
 }
@@ -223,6 +231,9 @@ WebPage::WebPage()
 
 WebPage::~WebPage() {
   clearTimers();
+  // A closed view leaves nothing of its own behind on the fetch pool.
+  navigationFetches_->cancel();
+  documentFetches_->cancel();
 }
 
 void WebPage::setDefaultUserAgent(const std::string& userAgent) {
@@ -287,11 +298,11 @@ void WebPage::goForward() {
 void WebPage::goToHistoryIndex(int index, WebNavigationType type) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request = history_[index].request;
-  // Shown again from where the entry came from: its initiator, not the host's blank one,
-  // so a reload is no way around the rules of the first visit. Its redirects are not
-  // taken again (the entry holds where they ended), but a new chain starts from there.
+  // Shown again from where the entry came from: its initiator and its redirect chain, not
+  // the host's blank ones, so a reload is no way around the rules of the first visit. The
+  // redirects are not taken again (the entry holds where they ended), but the URL asked for
+  // is still the one the last of them chose, and new redirects add to the chain.
   navigation->initiator = navigation->request.initiator;
-  navigation->request.redirectChain.clear();
   navigation->request.linkText = navigation->request.url;
   navigation->html = history_[index].html;
   navigation->type = type;
@@ -308,7 +319,9 @@ void WebPage::stopLoading() {
   if (!loading_) {
     return;
   }
-  // Quietly: a stopped load is not a failure, and what it fetched is dropped on arrival.
+  // Quietly: a stopped load is not a failure, and what it still fetches is ended.
+  cancelNavigationFetches();
+  cancelDocumentFetches();
   ++navigationId_;
   loading_ = false;
   pendingResources_ = 0;
@@ -340,6 +353,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
   }
   ++navigationId_;
   navigation->id = navigationId_;
+  cancelNavigationFetches();  // of the navigation this one replaces
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -409,12 +423,15 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
   // Each hop is judged against the initiator and against the hop that redirected to it;
   // once the chain went across sites it stays cross-site, for headers and cookies alike.
   const WebOrigin target = url->origin();
+  // The whole chain counts: a reload of a redirected entry starts from its kept chain.
   int level = navigation->initiator ? siteLevel(fetchSite(navigation->initiator, target)) : kSiteNone;
-  if (!request.redirectChain.empty()) {
-    if (const auto previous = WebUrl::parse(request.redirectChain.back())) {
-      const WebOrigin from = previous->origin();
-      const int hop = from.sameOrigin(target) ? kSiteNone : from.sameSite(target) ? kSiteSameSite : kSiteCrossSite;
-      level = std::max(level, hop);
+  for (size_t i = 0; i < request.redirectChain.size(); ++i) {
+    const auto from = WebUrl::parse(request.redirectChain[i]);
+    const auto to = i + 1 < request.redirectChain.size() ? WebUrl::parse(request.redirectChain[i + 1]) : url;
+    if (from && to) {
+      const WebOrigin a = from->origin();
+      const WebOrigin b = to->origin();
+      level = std::max<int>(level, a.sameOrigin(b) ? kSiteNone : a.sameSite(b) ? kSiteSameSite : kSiteCrossSite);
     }
   }
   navigation->siteLevel = std::max(navigation->siteLevel, level);
@@ -423,7 +440,8 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
   if (request.method == "POST" && navigation->initiator) {
     http.headers.emplace_back("Origin", navigation->initiator->serialize());
   }
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  http.connectTimeout = std::chrono::milliseconds(WebEngine::options().fetchConnectTimeoutMilliseconds);
+  WebFetchPool::shared().fetch(navigationFetches_, std::move(http),
                            [weak = weak_from_this(), navigation, request = std::move(request),
                             redirects](HttpClient::Response response) {
                              auto page = weak.lock();
@@ -491,6 +509,16 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
   commit(navigation, *text, request.url, DocumentSource{request.url, response.status, type, response.headers, request});
 }
 
+void WebPage::cancelNavigationFetches() {
+  navigationFetches_->cancel();
+  navigationFetches_ = WebFetchPool::makeGroup();
+}
+
+void WebPage::cancelDocumentFetches() {
+  documentFetches_->cancel();
+  documentFetches_ = WebFetchPool::makeGroup();
+}
+
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
   auto self = shared_from_this();
   ++navigationId_;
@@ -550,6 +578,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
 
   ++documentId_;
   powers_ = powers;
+  cancelDocumentFetches();  // of the document this one replaces
   clearTimers();
   images_.clear();
   styleSheets_.clear();
@@ -726,7 +755,8 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
   HttpClient::Request http = httpRequest(request, *url, {initiator, false}, fetchSite(initiator, url->origin()),
                                          "no-cors", isScript ? "script" : (node.tag == "img" ? "image" : "style"));
   const bool isImage = node.tag == "img";
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  subresourceTimeouts(http);
+  WebFetchPool::shared().fetch(documentFetches_, std::move(http),
                            [weak = weak_from_this(), url = *url, done, isImage](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {
@@ -962,6 +992,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     }
     const std::string url = page->documentUrl_.text();
     ++page->documentId_;  // answers still on their way belong to the old document
+    page->cancelDocumentFetches();
     if (!page->loadEventFired_) {
       // It was still loading; a later navigation of the host's is left to go on.
       ++page->navigationId_;
@@ -1391,7 +1422,8 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
   if (!sameOrigin || (request.method != "GET" && request.method != "HEAD")) {
     http.headers.emplace_back("Origin", page.serialize());
   }
-  HttpClient::performAsync(std::move(http), DispatchQueue::main(),
+  subresourceTimeouts(http);
+  WebFetchPool::shared().fetch(documentFetches_, std::move(http),
                            [weak, url = *url, sameOrigin, answer, method = request.method](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {

@@ -37,6 +37,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/web/WebCookieJar.h"
 #include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebFetchPool.h"
 #include "platform/ui/web/WebScriptContext.h"
 #include "platform/ui/web/WebUrl.h"
 
@@ -71,7 +72,9 @@ struct WebRequest {
   std::optional<WebOrigin> initiator;
   // That document had powers (the host always has).
   bool initiatorHasPowers = true;
-  // The URLs the navigation passed through before this one, each left by a redirect.
+  // The URLs the navigation passed through before this one, each left by a redirect. A
+  // reload or back/forward keeps the chain of its history entry: it asks again for where
+  // the chain ended, which whoever redirected there chose.
   std::vector<std::string> redirectChain;
   // The URL as its author wrote it (the link, the Location header, the host's text) when
   // that was absolute; `url` is the same resolved and normalised.
@@ -235,6 +238,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
                   uint64_t documentId);
   void documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url);
   void failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error);
+  // Ends the fetches of the navigation in flight, or of the document shown, and starts a
+  // new group for what comes next.
+  void cancelNavigationFetches();
+  void cancelDocumentFetches();
   void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
   void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
                           const std::string& body);
@@ -282,6 +289,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   bool powers_ = false;         // of the document shown
   uint64_t nextResource_ = 1;
   size_t pendingResources_ = 0;  // sub-resources of the document still loading
+  // What the navigation in flight and the document shown are fetching, on the fetch pool;
+  // cancelled when they are replaced, stopped or the page goes.
+  std::shared_ptr<WebFetchPool::Group> navigationFetches_ = WebFetchPool::makeGroup();
+  std::shared_ptr<WebFetchPool::Group> documentFetches_ = WebFetchPool::makeGroup();
   std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order
   size_t nextScript_ = 0;
   bool contentChangeQueued_ = false;

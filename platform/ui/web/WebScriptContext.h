@@ -49,6 +49,16 @@ struct WebEngineOptions {
   // Fonts (face, size and decoration) one page's layout may make; a later one takes the
   // nearest size already made.
   unsigned layoutMaxFonts = 256;
+  // Fetches:
+  // What pages load (documents, scripts, images, style sheets, fetch and XMLHttpRequest)
+  // goes through a pool of its own (WebFetchPool), never the shared background queue, so a
+  // server that never answers holds no more than these threads: fetchThreads in all, at most
+  // fetchPerHost of them for one scheme, host and port (as browsers limit a host to 6).
+  unsigned fetchThreads = 16;
+  unsigned fetchPerHost = 6;
+  // A sub-resource's time-outs (connect, whole exchange); 0: libcurl's default, no limit.
+  unsigned fetchConnectTimeoutMilliseconds = 10'000;
+  unsigned fetchTimeoutMilliseconds = 30'000;
 
   friend bool operator==(const WebEngineOptions&, const WebEngineOptions&) = default;
 };

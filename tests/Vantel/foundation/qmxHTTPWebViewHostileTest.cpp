@@ -312,3 +312,54 @@ TEST_F(qmxHTTPWebViewHostileTest, CommandLinksAreReadAsWrittenAndTheirHostIsNeve
 }
 
 }  // namespace
+
+// A foreign server redirects a link of the application's page to one of the local server's
+// web files. The entry is the foreign server's choice however it is shown again: a reload or
+// back/forward never signs it and never gives it powers, in one view and in the stack alike,
+// while the application's own page keeps both.
+TEST_F(qmxHTTPWebViewHostileTest, AReloadOrReturnToARedirectedEntryIsNeverSignedNorGivenPowers) {
+  LoopbackHttpServer evil([&](const LoopbackHttpServer::Request&) {
+    return Reply::redirect(local("/web/planted.htm"));
+  });
+  cachePage("/web/home.htm", page("Home", "<a id='away' href='" + evil.url("/go") + "'>away</a>"));
+  cachePage("/web/planted.htm", page("Planted", "<script>document.title = typeof onWebdataEncrypt;</script>"));
+  const auto signedUrl = [this] { return top()->page().url().find(qmxRequestSigner::kSignatureKey) != std::string::npos; };
+  // Marks the document shown, so that the next one is told apart from it.
+  const auto reshown = [this](const std::function<void()>& go) {
+    eval("window.__before = 1");
+    go();
+    return serveUntil([&] { return !top()->isLoading() && eval("String(window.__before)") == "undefined"; });
+  };
+
+  for (const bool stacked : {true, false}) {
+    SCOPED_TRACE(stacked ? "a view per page" : "one view for all pages");
+    web_->closeAllHTTPWebView();
+    web_->setBnewviews(stacked);
+    ASSERT_TRUE(open(local("/web/home.htm"), "home.htm"));
+    ASSERT_TRUE(qmxHTTPWebView::isLocalDocument(*top()));
+    const size_t views = web_->GetAyWebViews().size();
+
+    ASSERT_TRUE(top()->page().clickElement("away"));
+    ASSERT_TRUE(serveUntil([&] { return shows("planted.htm"); }));
+    const auto judge = [&](const char* how) {
+      SCOPED_TRACE(how);
+      EXPECT_TRUE(shows("planted.htm"));
+      EXPECT_FALSE(signedUrl()) << top()->page().url();
+      EXPECT_FALSE(qmxHTTPWebView::isLocalDocument(*top()));
+      EXPECT_EQ(eval("String(onWebdataEncrypt('a=1'))"), "undefined");
+      EXPECT_EQ(web_->GetAyWebViews().size(), views) << "shown where the link was followed";
+    };
+    judge("redirected");
+
+    ASSERT_TRUE(reshown([&] { top()->reload(); }));
+    judge("reloaded");
+
+    ASSERT_TRUE(reshown([&] { top()->goBack(); }));
+    ASSERT_TRUE(shows("home.htm"));
+    EXPECT_TRUE(signedUrl()) << "the application's own page";
+    EXPECT_TRUE(qmxHTTPWebView::isLocalDocument(*top()));
+
+    ASSERT_TRUE(reshown([&] { top()->goForward(); }));
+    judge("returned to");
+  }
+}

@@ -439,7 +439,6 @@ TEST_F(qmxHTTPWebViewPathsTest, PreflightRedirectsAreFollowedAndTracedAtTheDebug
   testsupport::TempFolder certFolder;
   const auto certs = brokersim::FileService::makeTestCertificates(certFolder.path());
   if (!certs) GTEST_SKIP() << "the openssl command is missing";
-  ASSERT_TRUE(platform::HttpClient::setExtraCAFile(certs->caFile));
   brokersim::FileService::Config config;
   config.certificateFile = certs->certificateFile;
   config.privateKeyFile = certs->privateKeyFile;
@@ -458,17 +457,19 @@ TEST_F(qmxHTTPWebViewPathsTest, PreflightRedirectsAreFollowedAndTracedAtTheDebug
   for (const bool traced : {true, false}) {
     SCOPED_TRACE(traced ? "debug bit set" : "debug bit clear");
     g_qmxLogLevel = traced ? 8 : 0;
+    ASSERT_TRUE(platform::HttpClient::setExtraCAFile(certs->caFile));
     auto web = platform::View::create<qmxHTTPWebView>(platform::Rect(0, 0, 320, 500));
     window_->addSubview(web);
-    // Once trusted, the page itself is not loaded: only the pre-flight is under test.
-    auto refuse = std::make_shared<PathsDelegate>();
-    refuse->answerFor = "secure.htm";
-    web->setQmxDelegate(refuse);
+    auto watcher = std::make_shared<PathsDelegate>();
+    web->setQmxDelegate(watcher);
     const size_t before = landing.requests().size();
     testing::internal::CaptureStderr();
     web->setWebURL(secureUrl);
-    const bool authed = serveUntil([&] { return web->isAuthed() && !refuse->offered.empty(); }, 0, 30);
+    const bool authed = serveUntil([&] { return web->isAuthed() && !watcher->offered.empty(); }, 0, 30);
     const std::string console = testing::internal::GetCapturedStderr();
+    // Trusted, the page itself now loads; the extra CA goes away while that may be under way.
+    ASSERT_TRUE(platform::HttpClient::setExtraCAFile(""));
+    ASSERT_TRUE(serveUntil([&] { return web->getCurWebView() && !web->getCurWebView()->isLoading(); }, 0, 30));
     web->closeAllHTTPWebView();
     web->removeFromSuperview();
     ASSERT_TRUE(authed);
@@ -478,7 +479,6 @@ TEST_F(qmxHTTPWebViewPathsTest, PreflightRedirectsAreFollowedAndTracedAtTheDebug
     EXPECT_EQ(console.find("token=abc"), std::string::npos) << "the query is not traced";
   }
   g_qmxLogLevel = savedLevel;
-  platform::HttpClient::setExtraCAFile("");
 }
 
 }  // namespace

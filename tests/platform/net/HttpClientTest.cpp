@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/DispatchQueue.h"
@@ -228,6 +230,26 @@ TEST_F(HttpClientTest, TimesOutOnAServerThatNeverAnswers) {
   request.url = server_.url("/hang");
   request.totalTimeout = std::chrono::milliseconds(1000);
   EXPECT_EQ(HttpClient::perform(request).error, Error::Timeout);
+}
+
+TEST_F(HttpClientTest, ACancelledTransferEndsAtOnceAndACancelledRequestNeverGoesOut) {
+  HttpClient::Request request;
+  request.url = server_.url("/hang");
+  request.totalTimeout = std::chrono::milliseconds(0);  // nothing but the cancel ends it
+  request.cancellation = std::make_shared<HttpClient::Cancellation>();
+  std::thread canceller([this, cancellation = request.cancellation] {
+    // Once the server holds the request, the transfer is under way.
+    while (server_.requests().empty()) std::this_thread::yield();
+    cancellation->cancel();
+  });
+  const HttpClient::Response response = HttpClient::perform(request);
+  canceller.join();
+  EXPECT_EQ(response.error, Error::Cancelled);
+  EXPECT_TRUE(response.body.empty());
+
+  request.url = server_.url("/status/200");
+  EXPECT_EQ(HttpClient::perform(request).error, Error::Cancelled);
+  EXPECT_EQ(server_.requests().size(), 1u) << "the cancelled one never went out";
 }
 
 TEST_F(HttpClientTest, AClosedPortIsAConnectError) {
@@ -475,6 +497,42 @@ TEST_F(HttpClientHttpsTest, AnExtraCaFileWithoutCertificatesIsRefused) {
   TlsServer good(dir_ + "/good.pem", dir_ + "/good.key");
   ASSERT_NE(good.port(), 0);
   EXPECT_EQ(fetch(good.port()), Error::None);  // the earlier setting still holds
+}
+
+// The trust of a transfer is fixed when it starts: the extra CA going away meanwhile (from
+// another thread) neither breaks the transfer nor leaves it reading a freed bundle.
+TEST_F(HttpClientHttpsTest, TransfersUnderWayOutliveAChangeOfTheExtraCa) {
+  TlsServer good(dir_ + "/good.pem", dir_ + "/good.key");
+  ASSERT_NE(good.port(), 0);
+  ASSERT_TRUE(HttpClient::setExtraCAFile(caFile()));
+  std::atomic<bool> done = false;
+  std::atomic<int> answered = 0;
+  std::atomic<int> unexpected = 0;
+  std::vector<std::thread> fetchers;
+  for (int i = 0; i < 3; ++i) {
+    fetchers.emplace_back([&] {
+      while (!done) {
+        const Error error = fetch(good.port());
+        if (error == Error::None) {
+          ++answered;
+        } else if (error != Error::Tls) {
+          ++unexpected;
+        }
+      }
+    });
+  }
+  // Flips the setting while fetches are under way, until some of them were answered.
+  bool flipped = true;
+  for (int flips = 0; flips < 400 && (flips < 20 || answered < 3); ++flips) {
+    flipped = flipped && HttpClient::setExtraCAFile(flips % 2 == 0 ? "" : caFile());
+    std::this_thread::yield();
+  }
+  done = true;
+  for (auto& fetcher : fetchers) fetcher.join();
+  EXPECT_TRUE(flipped);
+  EXPECT_EQ(unexpected, 0);
+  ASSERT_TRUE(HttpClient::setExtraCAFile(caFile()));
+  EXPECT_EQ(fetch(good.port()), Error::None);
 }
 
 }  // namespace

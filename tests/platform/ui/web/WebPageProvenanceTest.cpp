@@ -152,6 +152,27 @@ TEST_F(WebPageProvenanceTest, ARedirectChainStaysCrossSiteOnceAHopWas) {
   EXPECT_EQ(last.linkText, home.url("/final"));
   EXPECT_EQ(last.redirectChain, (std::vector<std::string>{home.url("/r"), viaForeign}));
   EXPECT_FALSE(last.initiator);
+
+  // Shown again, the entry is still where the foreign hop sent it: the URL is asked for
+  // directly, with the chain that chose it, and stays cross-site.
+  const auto showAgain = [&](const char* how, const std::function<void()>& go, int loads) {
+    SCOPED_TRACE(how);
+    const size_t before = requestsFor(home, "/final").size();
+    go();
+    ASSERT_TRUE(waitForLoads(loads));
+    const auto seen = requestsFor(home, "/final");
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen.back().header("Sec-Fetch-Site").value_or(""), "cross-site");
+    EXPECT_FALSE(seen.back().header("Cookie"));
+    EXPECT_EQ(asked_.back().url, home.url("/final"));
+    EXPECT_EQ(asked_.back().redirectChain, (std::vector<std::string>{home.url("/r"), viaForeign}));
+    EXPECT_EQ(requestsFor(foreign, "/x").size(), 1u) << "the redirects are not taken again";
+  };
+  showAgain("reload", [&] { page_->reload(); }, 3);
+  page_->goBack();
+  ASSERT_TRUE(waitForLoads(4));
+  EXPECT_EQ(page_->title(), "set");
+  showAgain("forward", [&] { page_->goForward(); }, 5);
 }
 
 TEST_F(WebPageProvenanceTest, OnlyMarkupIsParsedAsAPage) {

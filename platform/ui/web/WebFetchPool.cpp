@@ -1,0 +1,220 @@
+#include "platform/ui/web/WebFetchPool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/ui/web/WebScriptContext.h"
+#include "platform/ui/web/WebUrl.h"
+
+namespace platform {
+
+namespace {
+
+// The host limit counts per origin, so the app's own server on another loopback port never
+// shares its slots with a foreign one.
+std::string hostKey(const std::string& url) {
+  const std::optional<WebUrl> parsed = WebUrl::parse(url);
+  return parsed ? parsed->origin().serialize() : url;
+}
+
+HttpClient::Response cancelledResponse() {
+  HttpClient::Response response;
+  response.error = HttpClient::Error::Cancelled;
+  response.message = "cancelled";
+  return response;
+}
+
+// On the main queue, always: completions may hold script values, which only the main thread
+// may let go of, and a page's scripts wait for an answer also to a cancelled request.
+void deliver(std::function<void(HttpClient::Response)> done, HttpClient::Response response) {
+  if (done) {
+    DispatchQueue::main()->async([done = std::move(done), response = std::move(response)]() mutable {
+      done(std::move(response));
+    });
+  }
+}
+
+}  // namespace
+
+struct WebFetchPool::State {
+  struct Job {
+    std::shared_ptr<Group> group;
+    std::string host;
+    HttpClient::Request request;
+    std::function<void(HttpClient::Response)> done;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t threads = 1;
+  size_t perHost = 1;
+  std::deque<Job> jobs;
+  std::map<std::string, size_t> hostRunning;
+  std::multiset<Group*> running;  // groups of the fetches under way
+  bool stopping = false;
+  std::vector<std::thread> workers;
+
+  // Drops the waiting jobs of cancelled groups; answers the next job a free thread may take:
+  // one whose host has a slot, from the group with the fewest fetches under way (the
+  // earliest such). Under the lock.
+  std::deque<Job>::iterator next() {
+    std::vector<std::function<void(HttpClient::Response)>> dropped;
+    for (auto it = jobs.begin(); it != jobs.end();) {
+      if (it->group->isCancelled()) {
+        dropped.push_back(std::move(it->done));
+        it = jobs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& done : dropped) deliver(std::move(done), cancelledResponse());
+    auto best = jobs.end();
+    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+      const auto host = hostRunning.find(it->host);
+      if (host != hostRunning.end() && host->second >= perHost) {
+        continue;
+      }
+      if (best == jobs.end() || it->group->running_ < best->group->running_) {
+        best = it;
+        if (best->group->running_ == 0) {
+          break;
+        }
+      }
+    }
+    return best;
+  }
+
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      auto it = jobs.end();
+      changed.wait(lock, [&] {
+        if (stopping) {
+          return true;
+        }
+        it = next();  // before end() is taken: next() may erase
+        return it != jobs.end();
+      });
+      if (stopping) {
+        return;
+      }
+      Job job = std::move(*it);
+      jobs.erase(it);
+      ++hostRunning[job.host];
+      ++job.group->running_;
+      running.insert(job.group.get());
+      lock.unlock();
+
+      job.request.cancellation = job.group->cancellation_;
+      HttpClient::Response response = HttpClient::perform(job.request);
+
+      lock.lock();
+      if (--hostRunning[job.host] == 0) {
+        hostRunning.erase(job.host);
+      }
+      --job.group->running_;
+      running.erase(running.find(job.group.get()));
+      changed.notify_all();
+      lock.unlock();
+      deliver(std::move(job.done), job.group->isCancelled() ? cancelledResponse() : std::move(response));
+      job = Job();  // the group and the request go before the next wait
+      lock.lock();
+    }
+  }
+};
+
+void WebFetchPool::Group::cancel() {
+  cancellation_->cancel();
+  std::shared_ptr<State> pool;
+  {
+    std::lock_guard lock(poolMutex_);
+    pool = pool_.lock();
+  }
+  if (!pool) {
+    return;
+  }
+  std::vector<std::function<void(HttpClient::Response)>> dropped;
+  {
+    std::lock_guard lock(pool->mutex);
+    for (auto it = pool->jobs.begin(); it != pool->jobs.end();) {
+      if (it->group.get() == this) {
+        dropped.push_back(std::move(it->done));
+        it = pool->jobs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& done : dropped) deliver(std::move(done), cancelledResponse());
+}
+
+WebFetchPool& WebFetchPool::shared() {
+  // Never destroyed: its threads may be inside a transfer when the process ends.
+  static WebFetchPool* pool = [] {
+    const WebEngineOptions options = WebEngine::options();
+    return new WebFetchPool(options.fetchThreads, options.fetchPerHost);
+  }();
+  return *pool;
+}
+
+WebFetchPool::WebFetchPool(size_t threads, size_t perHost) : state_(std::make_shared<State>()) {
+  state_->threads = std::max<size_t>(threads, 1);
+  state_->perHost = std::max<size_t>(perHost, 1);
+}
+
+WebFetchPool::~WebFetchPool() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    for (Group* group : state_->running) group->cancellation_->cancel();
+    for (auto& job : state_->jobs) deliver(std::move(job.done), cancelledResponse());
+    state_->jobs.clear();
+    workers.swap(state_->workers);
+  }
+  state_->changed.notify_all();
+  for (auto& worker : workers) worker.join();
+}
+
+void WebFetchPool::fetch(const std::shared_ptr<Group>& group, HttpClient::Request request,
+                         std::function<void(HttpClient::Response)> done) {
+  if (!group || group->isCancelled()) {
+    deliver(std::move(done), cancelledResponse());
+    return;
+  }
+  {
+    std::lock_guard lock(group->poolMutex_);
+    if (group->pool_.expired()) {
+      group->pool_ = state_;
+    }
+  }
+  std::string host = hostKey(request.url);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->jobs.push_back({group, std::move(host), std::move(request), std::move(done)});
+    // Threads start as work first needs them, up to the bound.
+    if (state_->workers.size() < state_->threads && state_->workers.size() < state_->jobs.size() + state_->running.size()) {
+      state_->workers.emplace_back([state = state_] { state->work(); });
+    }
+  }
+  state_->changed.notify_all();
+}
+
+size_t WebFetchPool::running() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->running.size();
+}
+
+size_t WebFetchPool::waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->jobs.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// WebFetchPool: the threads that carry out what pages load. A page is outside input: a
+// server that accepts and never answers holds a thread for the whole time-out, so pages
+// never fetch on the shared background queue, where the channels' time-outs and the web-file
+// cache run. Here a page's fetches wait for one of a bounded number of threads, at most a
+// few of them for one host, and the threads go round the groups that wait, so one page's
+// many fetches do not keep another's waiting behind them all.
+//
+// Fetches belong to a group (a page's document, or a navigation); cancelling the group ends
+// those under way at once and drops those still waiting: each completes with Cancelled.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/net/HttpClient.h"
+
+namespace platform {
+
+class WebFetchPool {
+  struct State;
+
+ public:
+  class Group {
+   public:
+    Group() = default;
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    // Ends the group's fetches under way and drops those waiting; fetches added later are
+    // dropped too. Each completes with Cancelled. Any thread.
+    void cancel();
+    bool isCancelled() const { return cancellation_->isCancelled(); }
+
+   private:
+    friend class WebFetchPool;
+    friend struct WebFetchPool::State;
+    std::shared_ptr<HttpClient::Cancellation> cancellation_ = std::make_shared<HttpClient::Cancellation>();
+    std::mutex poolMutex_;
+    std::weak_ptr<State> pool_;  // the pool of its first fetch; under poolMutex_
+    size_t running_ = 0;         // fetches under way; under the pool's lock
+  };
+
+  // The pool of the process, sized from WebEngine::options() when first used.
+  static WebFetchPool& shared();
+
+  WebFetchPool(size_t threads, size_t perHost);
+  WebFetchPool(const WebFetchPool&) = delete;
+  WebFetchPool& operator=(const WebFetchPool&) = delete;
+  // Cancels what waits and joins the threads (each ends as soon as its fetch does).
+  ~WebFetchPool();
+
+  static std::shared_ptr<Group> makeGroup() { return std::make_shared<Group>(); }
+
+  // Performs the request on one of the pool's threads, then runs done with the response on
+  // the main queue (error Cancelled when the group was cancelled by then). The host limit
+  // counts per scheme, host and port of the request's URL.
+  void fetch(const std::shared_ptr<Group>& group, HttpClient::Request request,
+             std::function<void(HttpClient::Response)> done);
+
+  // Fetches under way and waiting, for tests that wait until a cancel has taken effect.
+  size_t running() const;
+  size_t waiting() const;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
