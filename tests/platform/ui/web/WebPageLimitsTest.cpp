@@ -33,11 +33,8 @@ WebEngineOptions limits() {
 
 class WebPageLimitsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!WebEngine::configure(engineOptions())) {
-      GTEST_SKIP() << "this process runs its scripts with other engine options";
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(WebEngine::configure(engineOptions())); }
+  void TearDown() override { WebEngine::configure({}); }
 
   virtual WebEngineOptions engineOptions() const { return limits(); }
 
@@ -116,7 +113,7 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
   EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
 }
 
-// Each case in a process of its own: what one left behind would count for the next.
+// A smaller budget: each page's account starts empty, whatever an earlier one left behind.
 class WebPageMemoryTest : public WebPageLimitsTest {
  protected:
   WebEngineOptions engineOptions() const override {
