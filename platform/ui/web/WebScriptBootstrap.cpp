@@ -134,23 +134,27 @@ delete globalThis.__qmx;
     return StringOf(self);
   }
   const stringProto = String.prototype;
-  for (const name of ["repeat", "padStart", "padEnd"]) {
-    const original = stringProto[name];
-    const capped = {
-      [name](...args) {
-        const self = text(this);
-        if (args.length > 0) args[0] = primitive(args[0]);
-        if (name === "repeat") {
-          check(self.length * count(args[0]) * 2);
-        } else {
-          if (args.length > 1 && args[1] !== undefined) args[1] = StringOf(args[1]);
-          if (args.length < 2 || args[1] === undefined || args[1].length > 0) check(count(args[0]) * 2);
-        }
-        return apply(original, self, args);
-      },
-    }[name];
-    fix(stringProto, name, capped);
+  const repeat = stringProto.repeat;
+  const padStart = stringProto.padStart;
+  const padEnd = stringProto.padEnd;
+  // The common case (a string and a number) checked without converting anything.
+  function padded(original, self, length, fill) {
+    if (typeof self !== "string") self = text(self);
+    if (typeof length !== "number") length = primitive(length);
+    if (fill !== undefined && typeof fill !== "string") fill = StringOf(fill);
+    if (length * 2 > cap && (fill === undefined || fill.length > 0)) refuse();
+    return apply(original, self, [length, fill]);
   }
+  fix(stringProto, "repeat", {
+    repeat(times) {
+      const self = typeof this === "string" ? this : text(this);
+      if (typeof times !== "number") times = primitive(times);
+      if (self.length * times * 2 > cap) check(self.length * count(times) * 2);
+      return apply(repeat, self, [times]);
+    },
+  }.repeat);
+  fix(stringProto, "padStart", { padStart(length, fill) { return padded(padStart, this, length, fill); } }.padStart);
+  fix(stringProto, "padEnd", { padEnd(length, fill) { return padded(padEnd, this, length, fill); } }.padEnd);
 })();
 const wrappers = new Map();
 

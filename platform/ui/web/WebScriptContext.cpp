@@ -114,7 +114,9 @@ class MemorySampler {
         started_ = true;
         std::thread([this] { loop(); }).detach();
       }
-      wake_.notify_one();
+      if (idle_) {
+        wake_.notify_one();
+      }
     }
     return before;
   }
@@ -142,7 +144,9 @@ class MemorySampler {
   void loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      idle_ = spans_ == 0;
       wake_.wait(lock, [this] { return spans_ > 0; });
+      idle_ = false;
       const auto period = period_;
       const uint64_t generation = generation_;
       lock.unlock();
@@ -162,6 +166,7 @@ class MemorySampler {
   uint64_t generation_ = 0;
   int spans_ = 0;
   bool started_ = false;
+  bool idle_ = false;  // waiting for a span, not between samples
 };
 
 std::string takeString(char* text) {

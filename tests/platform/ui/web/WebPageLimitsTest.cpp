@@ -143,8 +143,8 @@ class WebPageMemoryTest : public WebPageLimitsTest {
 };
 
 TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetWhileItLoadsIsUnloaded) {
-  expectUnloaded("var keep = [new Uint8Array(128 << 20).fill(7)]; for (;;) { keep.push(new Uint8Array(1 << 20).fill(7)); }",
-                 true);
+  // In steps each under the most one call may ask for: their sum is over the budget.
+  expectUnloaded("var keep = []; for (;;) { keep.push(new Uint8Array(8 << 20).fill(7)); }", true);
 }
 
 TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetTurnByTurnIsUnloaded) {

@@ -84,15 +84,22 @@ TEST_F(WebPageScriptBoundsTest, ScriptsWhosePromiseJobsNeverEndAreEndedAsLoopsAr
     loadHtml(*calm, "<p>calm</p>");
     loadHtml(*w, std::string("<p id='p'>x</p><script>var n = 0;") + c.script + "</script>");
     clock.advance(0.01);
-    ASSERT_TRUE(waitFor([&w] { return w->saw("ran too long"); })) << join(w->console, ";");
-    // Its jobs ended with it: nothing runs on its own any more.
-    const std::string n = w->page->evaluateScript("n");
-    EXPECT_NE(n, "0");
+    // Ended for its time, or for what its jobs piled up, whichever came first.
+    ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";");
     RunLoop::main().runPending();
+    // Its jobs ended with it: nothing runs on its own any more.
+    const std::string count = "typeof n === 'undefined' ? 'unloaded' : String(n)";
+    const std::string n = w->page->evaluateScript(count);
+    EXPECT_NE(n, "0");
     clock.advance(1);
-    EXPECT_EQ(w->page->evaluateScript("n"), n);
-    // The page and the app go on.
-    EXPECT_EQ(w->page->evaluateScript("document.getElementById('p').textContent"), "x");
+    RunLoop::main().runPending();
+    EXPECT_EQ(w->page->evaluateScript(count), n);
+    // The page goes on, or was unloaded with its failure reported; the app goes on.
+    if (n != "unloaded") {
+      EXPECT_EQ(w->page->evaluateScript("document.getElementById('p').textContent"), "x");
+    } else {
+      EXPECT_TRUE(w->failedForMemory());
+    }
     EXPECT_EQ(calm->page->evaluateScript("document.body.textContent"), "calm");
     EXPECT_FALSE(calm->saw("ran too long"));
   }
@@ -189,18 +196,21 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
 }
 
 TEST_F(WebPageScriptBoundsTest, MemoryGrownInsideOneHostCallIsChargedAtItsPeak) {
+  WebEngineOptions options = bounds();
+  options.scriptMemoryBytes = size_t{32} << 20;
+  ASSERT_TRUE(WebEngine::configure(options));
   testsupport::ManualClock clock;
   auto w = makePage();
   // A call that holds much more than the budget for a moment and gives it back before it
   // returns: only the watchdog's samples see it.
   w->page->addNativeFunction("hostHeavy", [](const std::vector<std::string>&) -> std::optional<std::string> {
-    const size_t bytes = size_t{160} << 20;
+    const size_t bytes = size_t{64} << 20;
     const size_t before = WebScriptContext::watchedPeakBytes();
     std::vector<char> block(bytes);
     std::memset(block.data(), 7, bytes);
     // Held until the watchdog has seen it (bounded, should it never look).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (WebScriptContext::watchedPeakBytes() < before + bytes - (size_t{16} << 20) &&
+    while (WebScriptContext::watchedPeakBytes() < before + bytes - (size_t{8} << 20) &&
            std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
     }
@@ -240,7 +250,7 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
     ASSERT_TRUE(waitFor([&w] { return w->saw("ran too long"); })) << join(w->console, ";");
     EXPECT_GE(alerts, 2);
     EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
-    EXPECT_EQ(w->page->evaluateScript("document.body.textContent"), "x");
+    EXPECT_EQ(w->page->evaluateScript("document.querySelector('p').textContent"), "x");
     if (w->saw("dialogs stopped")) {
       // Stopped for the rest of the document: further dialogs answer at once.
       EXPECT_EQ(w->page->evaluateScript("String(confirm('sure?')) + ':' + String(prompt('name?'))"), "false:null");
