@@ -119,6 +119,10 @@ class WebPageMemoryTest : public WebPageLimitsTest {
   WebEngineOptions engineOptions() const override {
     WebEngineOptions options = limits();
     options.scriptMemoryBytes = size_t{48} << 20;
+    // These pages end for their memory: time must not end them first on a busy machine.
+    options.watchdogMilliseconds = 60'000;
+    options.scriptWindowMilliseconds = 120'000;
+    options.scriptShareMilliseconds = 60'000;
     return options;
   }
 

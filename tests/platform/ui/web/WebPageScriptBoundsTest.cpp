@@ -3,10 +3,12 @@
 // of. Each page is halted as the bound says while the app (the main loop, other pages) goes on.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,14 @@
 
 namespace platform {
 namespace {
+
+size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 WebEngineOptions bounds() {
   WebEngineOptions options;
@@ -204,13 +214,14 @@ TEST_F(WebPageScriptBoundsTest, MemoryGrownInsideOneHostCallIsChargedAtItsPeak) 
   // A call that holds much more than the budget for a moment and gives it back before it
   // returns: only the watchdog's samples see it.
   w->page->addNativeFunction("hostHeavy", [](const std::vector<std::string>&) -> std::optional<std::string> {
-    const size_t bytes = size_t{64} << 20;
-    const size_t before = WebScriptContext::watchedPeakBytes();
+    const size_t bytes = size_t{96} << 20;
     std::vector<char> block(bytes);
     std::memset(block.data(), 7, bytes);
-    // Held until the watchdog has seen it (bounded, should it never look).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (WebScriptContext::watchedPeakBytes() < before + bytes - (size_t{8} << 20) &&
+    // Held until the watchdog has seen it (bounded, should it never look). The engine's
+    // allocator may give memory back meanwhile, hence the slack.
+    const size_t resident = residentBytes();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (WebScriptContext::watchedPeakBytes() + (size_t{16} << 20) < resident &&
            std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
     }
