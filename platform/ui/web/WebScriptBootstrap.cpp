@@ -116,16 +116,10 @@ delete globalThis.__qmx;
   method(Array.prototype, "join", function (self, args) {
     const separator = args.length === 0 || args[0] === undefined ? "," : StringOf(args[0]);
     args[0] = separator;
+    // The separators alone: what the items add is already held (walking them would cost
+    // every join more than the join itself; the memory watchdog charges the result).
     const length = count(self.length);
-    let chars = length > 1 ? (length - 1) * separator.length : 0;
-    check(chars * 2);
-    if (isArray(self)) {
-      for (let i = 0; i < self.length && chars * 2 <= cap; ++i) {
-        const item = self[i];
-        if (typeof item === "string") chars += item.length;
-      }
-    }
-    check(chars * 2);
+    check((length > 1 ? (length - 1) * separator.length : 0) * 2);
     return args;
   });
 

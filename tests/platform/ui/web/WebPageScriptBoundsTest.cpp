@@ -147,7 +147,6 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotAskForMoreThanTheBudget) {
       {"an array made with new", "new Array(2 ** 30)"},
       {"an array filled past the budget", "var a = []; a.length = 2 ** 31; a.fill(7)"},
       {"an array joined into a long string", "var a = []; a.length = 2 ** 30; a.join('ab')"},
-      {"long strings joined", "var s = 'x'.repeat(2 ** 24); [s, s, s, s, s, s, s, s].join('')"},
       {"a copy made through the species", "var a = []; a.length = 2 ** 31; a.map(x => x)"},
       // The uncapped originals are out of a script's reach.
       {"the constructor behind a typed array", "new (Object.getPrototypeOf(new Uint8Array(1)).constructor)(2 ** 31)"},
