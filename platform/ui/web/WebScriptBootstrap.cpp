@@ -128,23 +128,25 @@ delete globalThis.__qmx;
     return StringOf(self);
   }
   const stringProto = String.prototype;
-  const repeat = stringProto.repeat;
-  const padStart = stringProto.padStart;
-  const padEnd = stringProto.padEnd;
+  // Called through bound calls, made now: quicker than Reflect.apply, and out of reach.
+  const invoke = Function.prototype.call;
+  const repeat = apply(invoke.bind, invoke, [stringProto.repeat]);
+  const padStart = apply(invoke.bind, invoke, [stringProto.padStart]);
+  const padEnd = apply(invoke.bind, invoke, [stringProto.padEnd]);
   // The common case (a string and a number) checked without converting anything.
   function padded(original, self, length, fill) {
     if (typeof self !== "string") self = text(self);
     if (typeof length !== "number") length = primitive(length);
     if (fill !== undefined && typeof fill !== "string") fill = StringOf(fill);
     if (length * 2 > cap && (fill === undefined || fill.length > 0)) refuse();
-    return apply(original, self, [length, fill]);
+    return original(self, length, fill);
   }
   fix(stringProto, "repeat", {
     repeat(times) {
       const self = typeof this === "string" ? this : text(this);
       if (typeof times !== "number") times = primitive(times);
       if (self.length * times * 2 > cap) check(self.length * count(times) * 2);
-      return apply(repeat, self, [times]);
+      return repeat(self, times);
     },
   }.repeat);
   fix(stringProto, "padStart", { padStart(length, fill) { return padded(padStart, this, length, fill); } }.padStart);
