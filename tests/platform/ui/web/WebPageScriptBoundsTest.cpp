@@ -257,7 +257,7 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
       return true;
     };
     loadHtml(*w, "<p>x</p><script>for (;;) { alert('again'); }</script>");
-    ASSERT_TRUE(waitFor([&w] { return w->saw("ran too long"); })) << join(w->console, ";");
+    ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";") << join(w->events, ";");
     EXPECT_GE(alerts, 2);
     EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
     EXPECT_EQ(w->page->evaluateScript("document.querySelector('p').textContent"), "x");
