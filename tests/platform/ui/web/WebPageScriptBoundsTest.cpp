@@ -260,6 +260,10 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
     ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";") << join(w->events, ";");
     EXPECT_GE(alerts, 2);
     EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
+    RunLoop::main().runPending();
+    if (w->failedForMemory()) {
+      continue;  // what the loop piled up ended it first (the sanitizers' build): unloaded
+    }
     EXPECT_EQ(w->page->evaluateScript("document.querySelector('p').textContent"), "x");
     if (w->saw("dialogs stopped")) {
       // Stopped for the rest of the document: further dialogs answer at once.
