@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
@@ -978,6 +979,42 @@ void WebPage::scriptOverrun(WebScriptContext::Overrun overrun) {
   }
 }
 
+bool WebPage::runDialog(const std::function<void()>& show) {
+  const WebEngineOptions& options = script_->options();
+  const auto now = Clock::shared().now();
+  if (dialogs_.documentId != documentId_) {
+    dialogs_ = Dialogs();
+    dialogs_.documentId = documentId_;
+  }
+  if (dialogs_.stopped) {
+    return false;
+  }
+  const auto since = dialogs_.lastEnd ? now - *dialogs_.lastEnd : std::chrono::steady_clock::duration::max();
+  dialogs_.inARow = since < std::chrono::milliseconds(options.dialogGapMilliseconds) ? dialogs_.inARow + 1 : 1;
+  if (dialogs_.inARow > options.dialogsInARow) {
+    // As a browser's "prevent this page from creating more dialogs", for the user who
+    // cannot get out of a page that opens one as soon as the last one closes.
+    dialogs_.stopped = true;
+    if (onConsoleMessage) {
+      onConsoleMessage("dialogs stopped: the page opened too many in a row");
+    }
+    return false;
+  }
+  // A dialog after a quiet spell is the user's time; one that follows another within the
+  // window is the page's, so spacing them out does not keep the user answering for ever.
+  const bool follows = since < std::chrono::milliseconds(options.scriptWindowMilliseconds);
+  const uint64_t documentId = documentId_;
+  {
+    const WebScriptContext::WaitScope wait(follows ? WebScriptContext::WaitScope::Time::Page
+                                                   : WebScriptContext::WaitScope::Time::User);
+    show();
+  }
+  if (documentId == documentId_) {
+    dialogs_.lastEnd = Clock::shared().now();
+  }
+  return true;
+}
+
 void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
   // Later, from the main loop: the context that overran is still on the stack here, and
   // may be again inside a nested loop (a dialog), so its end waits until it has returned.
@@ -1304,15 +1341,20 @@ void WebPage::defineBridge() {
   define("alert", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
     if (page.onAlert) {
-      const WebScriptContext::WaitScope waitForUser;
-      page.onAlert(arg(args, 0).text);
+      page.runDialog([&page, &message = arg(args, 0).text] { page.onAlert(message); });
     }
     return std::monostate{};
   });
   define("confirm", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     auto self = page.shared_from_this();
-    const WebScriptContext::WaitScope waitForUser;
-    return page.onConfirm ? page.onConfirm(arg(args, 0).text) : false;
+    bool answer = false;
+    if (page.onConfirm) {
+      page.runDialog([&page, &answer, &message = arg(args, 0).text] { answer = page.onConfirm(message); });
+    }
+    return answer;
+  });
+  define("allocationLimit", [](WebPage& page, const auto&) -> WebScriptValue {
+    return static_cast<double>(page.script_->allocationLimit());
   });
   define("setTimer", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     const WebScriptArg& handler = arg(args, 0);
@@ -1464,21 +1506,26 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
 
 // ---------------------------------------------------------------- drawing
 
+// Laying out is work for the page: what it costs in memory is on the page's account.
 Size WebPage::contentSize(double width) const {
+  const WebScriptContext::ChargeScope charge(script_.get());
   return layout_->contentSize(*document_, width);
 }
 
 void WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visible) const {
+  const WebScriptContext::ChargeScope charge(script_.get());
   layout_->draw(*document_, context, rect, visible);
 }
 
 std::vector<WebPage::ElementBox> WebPage::elementBoxes(double width) const {
   std::vector<ElementBox> boxes;
+  const WebScriptContext::ChargeScope charge(script_.get());
   for (auto& box : layout_->boxesWithId(*document_, width)) boxes.push_back({std::move(box.id), box.frame});
   return boxes;
 }
 
 WebNode* WebPage::elementAt(Point point, double width) const {
+  const WebScriptContext::ChargeScope charge(script_.get());
   const std::optional<uint32_t> handle = layout_->elementAt(*document_, width, point);
   for (WebNode* node = handle ? document_->node(*handle) : nullptr; node != nullptr; node = node->parent) {
     if (!node->isElement()) continue;
@@ -1495,7 +1542,10 @@ WebNode* WebPage::tap(Point point, double width) {
   auto self = shared_from_this();  // the page's handlers may make the host let go of it
   WebNode* control = elementAt(point, width);
   if (!script_) return control;
-  const std::optional<uint32_t> hit = layout_->elementAt(*document_, width, point);
+  const std::optional<uint32_t> hit = [&] {
+    const WebScriptContext::ChargeScope charge(script_.get());
+    return layout_->elementAt(*document_, width, point);
+  }();
   const uint64_t documentId = documentId_;
   script_->evaluate("__qmxTap(" + std::to_string(hit.value_or(0)) + ")");
   return documentId == documentId_ ? control : nullptr;
@@ -1511,7 +1561,9 @@ std::optional<Rect> WebPage::frameOfElement(const std::string& id, double width)
       }
     }
   }
-  return node == nullptr ? std::nullopt : layout_->frameOf(*document_, width, node->handle);
+  if (node == nullptr) return std::nullopt;
+  const WebScriptContext::ChargeScope charge(script_.get());
+  return layout_->frameOf(*document_, width, node->handle);
 }
 
 }  // namespace platform

@@ -136,6 +136,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::function<void(const Resource&)> onResourceFinish;
   std::function<void(const Resource&, const WebError&)> onResourceFail;
   // Script dialogs; the host answers synchronously (a confirm without a host answers false).
+  // A page that opens dialogs one right after another has the rest answered at once, and
+  // the time its dialogs take counts as its scripts' when they follow one another (see
+  // WebEngineOptions).
   std::function<void(const std::string& message)> onAlert;
   std::function<bool(const std::string& message)> onConfirm;
   // console.log and uncaught script errors.
@@ -268,6 +271,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void contentChanged();
   void clearTimers();
   void scriptOverrun(WebScriptContext::Overrun overrun);
+  // Shows a script dialog through the host, unless the page's dialogs were stopped: false
+  // then, and nothing shown.
+  bool runDialog(const std::function<void()>& show);
   void unloadHaltedDocument(uint64_t documentId, std::string why = "the page's scripts used too much memory");
 
   std::unique_ptr<WebDocument> document_;
@@ -302,6 +308,14 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
   std::map<uint32_t, std::string> styleSheets_;  // by link element
   std::unique_ptr<WebPageLayout> layout_;
+  // The dialogs of the document shown.
+  struct Dialogs {
+    uint64_t documentId = 0;
+    unsigned inARow = 0;  // each opened within the gap of the end of the one before
+    bool stopped = false;
+    std::optional<std::chrono::steady_clock::time_point> lastEnd;
+  };
+  Dialogs dialogs_;
 };
 
 }  // namespace platform

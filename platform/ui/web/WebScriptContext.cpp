@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
+
+#include "platform/core/Clock.h"
 
 // The GLib API offers no limit on script time but its watchdog option, which counts CPU time
 // and can only end a script: a script that waits, or that is held back by a busy machine,
@@ -23,6 +28,11 @@ typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                    JSShouldTerminateCallback callback, void* context);
 }
+// The machine runs promise jobs when the last call into it returns, each job as an entry of
+// its own, and its limit starts afresh with every entry: jobs that queue jobs never reach it.
+// So the outermost entry runs them itself, before it returns, through the machine's own
+// drain (a member of the machine, which a context group is; exported, not declared).
+void jscDrainPromiseJobs(const OpaqueJSContextGroup* machine) __asm__("_ZN3JSC2VM15drainMicrotasksEv");
 
 namespace platform {
 
@@ -33,7 +43,6 @@ namespace {
 
 std::mutex optionsMutex;
 WebEngineOptions currentOptions;
-bool optionsFrozen = false;
 
 // How often, in script CPU time, the engine asks whether a running script should end.
 constexpr double kCheckSeconds = 0.01;
@@ -43,8 +52,6 @@ constexpr int64_t kNever = INT64_MAX;
 // process's life: contexts of pages come and go, the machine (and its options) stays.
 JSCVirtualMachine* sharedMachine() {
   static JSCVirtualMachine* machine = [] {
-    std::lock_guard lock(optionsMutex);
-    optionsFrozen = true;
     // Compiled loops look at the engine's checks themselves, rather than being stopped by a
     // signal: asked as often as the limit below asks, the signal way can miss one and leave a
     // runaway loop running.
@@ -52,12 +59,6 @@ JSCVirtualMachine* sharedMachine() {
     return jsc_virtual_machine_new();
   }();
   return machine;
-}
-
-// The options once frozen: read without the lock, nothing writes them any more.
-const WebEngineOptions& frozenOptions() {
-  sharedMachine();
-  return currentOptions;
 }
 
 int64_t nowNanoseconds() {
@@ -90,6 +91,83 @@ size_t residentBytes() {
   const unsigned long long pages = std::strtoull(end, nullptr, 10);
   return static_cast<size_t>(pages) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
+
+// Samples the process's resident size from a thread of its own while spans (entries into
+// script, layouts) are under way, keeping the peak: one long built-in call or layout holds
+// the main thread and lets no check of its own run. Asleep while no span is under way.
+class MemorySampler {
+ public:
+  static MemorySampler& shared() {
+    static MemorySampler* sampler = new MemorySampler();  // lives as long as the process
+    return *sampler;
+  }
+
+  // Begins a span at this resident size; answers what ends it needs (the peak before).
+  size_t begin(size_t resident, unsigned periodMilliseconds) {
+    std::lock_guard lock(mutex_);
+    // A sample taken before this point belongs to what came before.
+    ++generation_;
+    const size_t before = peak_.exchange(resident);
+    period_ = std::chrono::milliseconds(std::max(1u, periodMilliseconds));
+    if (spans_++ == 0) {
+      if (!started_) {
+        started_ = true;
+        std::thread([this] { loop(); }).detach();
+      }
+      if (idle_) {
+        wake_.notify_one();
+      }
+    }
+    return before;
+  }
+  // The peak resident size seen since the span began (at least this one).
+  size_t peak(size_t resident) const { return std::max(peak_.load(), resident); }
+  size_t watchedPeak() {
+    std::lock_guard lock(mutex_);
+    return spans_ > 0 ? peak_.load() : 0;
+  }
+  // Ends a span; the peak of the spans around it keeps what this one saw.
+  void end(size_t before) {
+    raise(before);
+    std::lock_guard lock(mutex_);
+    --spans_;
+  }
+
+ private:
+  MemorySampler() = default;
+
+  void raise(size_t value) {
+    size_t seen = peak_.load();
+    while (value > seen && !peak_.compare_exchange_weak(seen, value)) {
+    }
+  }
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      idle_ = spans_ == 0;
+      wake_.wait(lock, [this] { return spans_ > 0; });
+      idle_ = false;
+      const auto period = period_;
+      const uint64_t generation = generation_;
+      lock.unlock();
+      const size_t resident = residentBytes();
+      lock.lock();
+      if (generation == generation_) {
+        raise(resident);
+      }
+      wake_.wait_for(lock, period, [] { return false; });
+    }
+  }
+
+  std::atomic<size_t> peak_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::chrono::milliseconds period_{5};
+  uint64_t generation_ = 0;
+  int spans_ = 0;
+  bool started_ = false;
+  bool idle_ = false;  // waiting for a span, not between samples
+};
 
 std::string takeString(char* text) {
   std::string out = text != nullptr ? text : "";
@@ -183,9 +261,13 @@ struct WebScriptContext::Run {
   WebScriptContext& context;
   int64_t start = 0;
   int64_t deadline = kNever;
-  int64_t waited = 0;
+  int64_t waited = 0;  // not the script's own time: subtracted from its length
   size_t residentAtStart = 0;
-  bool outermost = false;
+  size_t peakBefore = 0;
+  bool outermost = false;  // of its context: the entry charged for time and memory
+  bool first = false;      // of the machine: nothing else on the stack, the jobs run here
+  bool sampled = false;
+  bool reported = false;   // its exception went to the error handler already
   std::optional<Overrun> ended;
 };
 
@@ -198,9 +280,14 @@ std::vector<WebScriptContext::Run*> runs;
 }  // namespace
 
 WebScriptContext::Run::Run(WebScriptContext& owner) : context(owner), start(nowNanoseconds()) {
-  const WebEngineOptions& options = frozenOptions();
+  const WebEngineOptions& options = context.options_;
   outermost = context.running_++ == 0;
+  first = runs.empty();
   residentAtStart = options.scriptMemoryBytes > 0 ? residentBytes() : 0;
+  if (outermost && options.scriptMemoryBytes > 0) {
+    peakBefore = MemorySampler::shared().begin(residentAtStart, options.memorySampleMilliseconds);
+    sampled = true;
+  }
   int64_t limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
   if (options.scriptShareMilliseconds > 0) {
     const int64_t share = int64_t{options.scriptShareMilliseconds} * 1'000'000;
@@ -211,6 +298,9 @@ WebScriptContext::Run::Run(WebScriptContext& owner) : context(owner), start(nowN
 }
 
 WebScriptContext::Run::~Run() {
+  if (sampled) {
+    MemorySampler::shared().end(peakBefore);
+  }
   runs.erase(std::find(runs.begin(), runs.end(), this));
   --context.running_;
 }
@@ -225,16 +315,17 @@ bool shouldTerminateScript(const OpaqueJSContext* context, void*) {
 }
 
 bool runsShouldEnd() {
-  const WebEngineOptions& options = frozenOptions();
   const int64_t now = nowNanoseconds();
-  const size_t resident = options.scriptMemoryBytes > 0 ? residentBytes() : 0;
+  const size_t resident = residentBytes();
+  const size_t peak = MemorySampler::shared().peak(resident);
   bool end = false;
   for (WebScriptContext::Run* run : runs) {
-    if (!run->outermost) {
+    const WebEngineOptions& options = run->context.options_;
+    if (!run->outermost || options.scriptMemoryBytes == 0) {
       continue;
     }
-    const size_t grown = run->context.grown_ + run->grownBy(resident);
-    if (options.scriptMemoryBytes > 0 && grown > options.scriptMemoryBytes) {
+    const size_t grown = run->context.grown_ + run->grownBy(peak);
+    if (grown > options.scriptMemoryBytes) {
       run->ended = WebScriptContext::Overrun::Memory;
       run->context.halted_ = true;
       end = true;
@@ -249,18 +340,88 @@ bool runsShouldEnd() {
   return end;
 }
 
-WebScriptContext::WaitScope::WaitScope() : start_(nowNanoseconds()) {}
+namespace {
+
+int64_t clockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+WebScriptContext::WaitScope::WaitScope(Time time)
+    : time_(time), start_(nowNanoseconds()), clockStart_(clockNanoseconds()) {}
 
 WebScriptContext::WaitScope::~WaitScope() {
   const int64_t waited = nowNanoseconds() - start_;
+  // The platform clock moved by hand (in tests) runs apart from the wall clock: what it
+  // moved past the real wait counts as waited too.
+  const int64_t waitedOnClock = std::max(waited, clockNanoseconds() - clockStart_);
   for (Run* run : runs) {
-    run->deadline = saturatedAdd(run->deadline, waited);
-    run->waited += waited;
+    if (time_ == Time::User) {
+      run->deadline = saturatedAdd(run->deadline, waited);
+      run->waited += waited;
+    } else {
+      const int64_t beyond = waitedOnClock - waited;
+      run->deadline = run->deadline == kNever ? kNever : run->deadline - beyond;
+      run->waited -= beyond;
+    }
   }
 }
 
+WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
+    : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 ? context
+                                                                                                   : nullptr) {
+  if (context_ != nullptr) {
+    residentAtStart_ = residentBytes();
+    peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
+  }
+}
+
+WebScriptContext::ChargeScope::~ChargeScope() {
+  if (context_ == nullptr) {
+    return;
+  }
+  const size_t resident = residentBytes();
+  const size_t peak = MemorySampler::shared().peak(resident);
+  MemorySampler::shared().end(peakBefore_);
+  auto grown = [this](size_t at) { return at > residentAtStart_ ? at - residentAtStart_ : 0; };
+  if (context_->charge(grown(resident), grown(peak)) && !context_->isRunning()) {
+    context_->reportOverrun(Overrun::Memory);
+  }
+}
+
+bool WebScriptContext::charge(size_t grownNow, size_t grownAtPeak) {
+  const size_t budget = options_.scriptMemoryBytes;
+  if (budget == 0) {
+    return false;
+  }
+  // The peak bounds what the page held at once; what it still holds stays on its account.
+  const bool over = grown_ + std::max(grownNow, grownAtPeak) > budget;
+  grown_ += grownNow;
+  if ((over || grown_ > budget) && !halted_) {
+    halted_ = true;
+    return true;
+  }
+  return false;
+}
+
+void WebScriptContext::reportOverrun(Overrun overrun) {
+  if (onOverrun_) {
+    const OverrunHandler handler = onOverrun_;
+    handler(overrun);
+  }
+}
+
+size_t WebScriptContext::watchedPeakBytes() {
+  return MemorySampler::shared().watchedPeak();
+}
+
+size_t WebScriptContext::allocationLimit() const {
+  return options_.scriptAllocationBytes > 0 ? options_.scriptAllocationBytes : options_.scriptMemoryBytes;
+}
+
 int64_t WebScriptContext::usedInWindow(int64_t now) {
-  const int64_t window = int64_t{frozenOptions().scriptWindowMilliseconds} * 1'000'000;
+  const int64_t window = int64_t{options_.scriptWindowMilliseconds} * 1'000'000;
   std::erase_if(spent_, [now, window](const auto& run) { return run.first <= now - window; });
   int64_t used = 0;
   for (const auto& [end, length] : spent_) {
@@ -273,14 +434,12 @@ void WebScriptContext::finishRun(Run& run) {
   if (!run.outermost) {
     return;
   }
-  const WebEngineOptions& options = frozenOptions();
+  const WebEngineOptions& options = options_;
   const int64_t end = nowNanoseconds();
   spent_.emplace_back(end, std::max<int64_t>(0, end - run.start - run.waited));
   if (options.scriptMemoryBytes > 0) {
-    grown_ += run.grownBy(residentBytes());
-    if (grown_ > options.scriptMemoryBytes) {
-      halted_ = true;
-    }
+    const size_t resident = residentBytes();
+    charge(run.grownBy(resident), run.grownBy(MemorySampler::shared().peak(resident)));
   }
   std::optional<Overrun> overrun;
   if (halted_) {
@@ -289,17 +448,13 @@ void WebScriptContext::finishRun(Run& run) {
              usedInWindow(end) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
     overrun = Overrun::Time;
   }
-  if (overrun && onOverrun_) {
-    const OverrunHandler handler = onOverrun_;
-    handler(*overrun);
+  if (overrun) {
+    reportOverrun(*overrun);
   }
 }
 
 bool WebEngine::configure(const WebEngineOptions& options) {
   std::lock_guard lock(optionsMutex);
-  if (optionsFrozen) {
-    return options == currentOptions;
-  }
   currentOptions = options;
   return true;
 }
@@ -319,7 +474,9 @@ std::unique_ptr<WebScriptContext> WebScriptContext::create() {
   return std::unique_ptr<WebScriptContext>(new WebScriptContext());
 }
 
-WebScriptContext::WebScriptContext() : context_(jsc_context_new_with_virtual_machine(sharedMachine())) {
+WebScriptContext::WebScriptContext()
+    : options_(WebEngine::options()), context_(jsc_context_new_with_virtual_machine(sharedMachine())) {
+  entry_ = jsc_value_new_function_variadic(context_, nullptr, G_CALLBACK(runEntry), this, nullptr, JSC_TYPE_VALUE);
   // The machine's limit is set once, through its first context; every context shares it.
   static const bool limited = [this] {
     JSContextGroupSetExecutionTimeLimit(JSContextGetGroup(jscContextGetJSContext(context_)), kCheckSeconds,
@@ -330,13 +487,43 @@ WebScriptContext::WebScriptContext() : context_(jsc_context_new_with_virtual_mac
 }
 
 WebScriptContext::~WebScriptContext() {
+  g_object_unref(entry_);
   g_object_unref(context_);
 }
 
-bool WebScriptContext::reportException(const Run* run) {
+JSCValue* WebScriptContext::runEntry(void*, void* self) {
+  auto* context = static_cast<WebScriptContext*>(self);
+  const auto [work, data] = context->entryWork_;
+  work(data);
+  jscDrainPromiseJobs(JSContextGetGroup(jscContextGetJSContext(context->context_)));
+  return jsc_value_new_undefined(context->context_);
+}
+
+void WebScriptContext::enter(Run& run, void (*work)(void*), void* data) {
+  if (!run.first) {
+    work(data);  // the entry below runs the jobs
+    return;
+  }
+  entryWork_ = {work, data};
+  JSCValue* result = jsc_value_function_callv(entry_, 0, nullptr);
+  if (result != nullptr) {
+    g_object_unref(result);
+  }
+  // Ended among its jobs (the work's own exception was taken inside).
+  if (run.reported) {
+    jsc_context_clear_exception(context_);
+  } else {
+    reportException(&run);
+  }
+}
+
+bool WebScriptContext::reportException(Run* run) {
   JSCException* exception = jsc_context_get_exception(context_);
   if (exception == nullptr) {
     return false;
+  }
+  if (run != nullptr) {
+    run->reported = true;
   }
   if (onError_) {
     const char* message = jsc_exception_get_message(exception);
@@ -360,19 +547,33 @@ std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view co
   }
   const std::string uri(sourceUrl);
   Run run(*this);
-  JSCValue* result = jsc_context_evaluate_with_source_uri(context_, code.data(), static_cast<gssize>(code.size()),
-                                                          uri.empty() ? nullptr : uri.c_str(), 1);
-  std::optional<std::string> text;
-  if (!reportException(&run)) {
-    text = (result == nullptr || jsc_value_is_undefined(result) || jsc_value_is_null(result))
-               ? std::string()
-               : takeString(jsc_value_to_string(result));
-  }
-  if (result != nullptr) {
-    g_object_unref(result);
-  }
+  struct Evaluation {
+    WebScriptContext* self;
+    Run* run;
+    std::string_view code;
+    const std::string* uri;
+    std::optional<std::string> text;
+  } evaluation{this, &run, code, &uri, std::nullopt};
+  enter(run, [](void* data) {
+    auto& e = *static_cast<Evaluation*>(data);
+    JSCValue* result = jsc_context_evaluate_with_source_uri(e.self->context_, e.code.data(),
+                                                            static_cast<gssize>(e.code.size()),
+                                                            e.uri->empty() ? nullptr : e.uri->c_str(), 1);
+    if (!e.self->reportException(e.run)) {
+      e.text = (result == nullptr || jsc_value_is_undefined(result) || jsc_value_is_null(result))
+                   ? std::string()
+                   : takeString(jsc_value_to_string(result));
+    }
+    if (result != nullptr) {
+      g_object_unref(result);
+    }
+  }, &evaluation);
   finishRun(run);
-  return text;
+  // Ended among the jobs its script queued: no result either.
+  if (run.ended) {
+    evaluation.text.reset();
+  }
+  return evaluation.text;
 }
 
 std::string WebScriptContext::evaluate(std::string_view code, std::string_view sourceUrl) {
@@ -402,21 +603,31 @@ bool WebScriptContext::call(const WebScriptFunction& function, const std::vector
     return false;
   }
   Run run(*this);
-  std::vector<JSCValue*> values;
-  values.reserve(args.size());
-  for (const std::string& arg : args) {
-    values.push_back(jsc_value_new_string(context_, arg.c_str()));
-  }
-  JSCValue* result = jsc_value_function_callv(function.value(), static_cast<guint>(values.size()), values.data());
-  for (JSCValue* value : values) {
-    g_object_unref(value);
-  }
-  if (result != nullptr) {
-    g_object_unref(result);
-  }
-  const bool ok = !reportException(&run);
+  struct Call {
+    WebScriptContext* self;
+    Run* run;
+    const WebScriptFunction* function;
+    const std::vector<std::string>* args;
+    bool ok = false;
+  } call{this, &run, &function, &args};
+  enter(run, [](void* data) {
+    auto& c = *static_cast<Call*>(data);
+    std::vector<JSCValue*> values;
+    values.reserve(c.args->size());
+    for (const std::string& arg : *c.args) {
+      values.push_back(jsc_value_new_string(c.self->context_, arg.c_str()));
+    }
+    JSCValue* result = jsc_value_function_callv(c.function->value(), static_cast<guint>(values.size()), values.data());
+    for (JSCValue* value : values) {
+      g_object_unref(value);
+    }
+    if (result != nullptr) {
+      g_object_unref(result);
+    }
+    c.ok = !c.self->reportException(c.run);
+  }, &call);
   finishRun(run);
-  return ok;
+  return call.ok && !run.ended;
 }
 
 }  // namespace platform

@@ -1,12 +1,16 @@
 #pragma once
 // WebScriptContext: one JavaScriptCore global context (through its GLib API), on the main
-// thread. Every context shares one process-wide virtual machine, whose options are set once,
-// before the first context exists (WebEngineOptions). A page's scripts cannot hold the app:
-// each entry into script (an evaluation, a timer, a callback) is ended past a limit in wall
-// time, a context's scripts together may take only a share of any window of time, and a
-// context whose scripts grow the process past a budget is halted; its owner hears of both
-// (setOverrunHandler). Time the host spends answering a script (a dialog) is not script
-// time (WaitScope). The engine uses SIGUSR1 internally (in gdb: handle SIGUSR1 nostop pass).
+// thread. Every context shares one process-wide virtual machine, whose own settings are
+// fixed with the first context; the bounds below (WebEngineOptions) are ours, and each
+// context keeps those in force when it was made. A page's scripts cannot hold the app: each
+// entry into script (an evaluation, a timer, a callback, and the promise jobs it queues) is
+// ended past a limit in wall time, a context's scripts together may take only a share of any
+// window of time, and a context whose scripts grow the process past a budget is halted; its
+// owner hears of both (setOverrunHandler). Memory is sampled by a thread of its own while
+// script or the page's layout runs (ChargeScope), so one long built-in call is seen at its
+// peak. Time the host spends answering a script (a dialog) is the user's, or, for dialogs
+// that follow one another, the page's (WaitScope). The engine uses SIGUSR1 internally (in
+// gdb: handle SIGUSR1 nostop pass).
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +39,18 @@ struct WebEngineOptions {
   // How far one context's scripts may grow the process (resident memory, summed over its
   // entries into script) before it is halted; 0 sets no bound.
   size_t scriptMemoryBytes = size_t{256} << 20;
+  // Script:
+  // The most one built-in call may allocate at a script's request (a buffer, a typed array,
+  // an array's elements at 8 bytes each, a string from repeat, padding or join at 2 bytes a
+  // character); asked for more it throws a RangeError. 0: the memory budget.
+  size_t scriptAllocationBytes = 0;
+  // How often the memory of a process running a page's script or layout is sampled.
+  unsigned memorySampleMilliseconds = 5;
+  // Dialogs a page may open one right after another (each within dialogGapMilliseconds of
+  // the end of the one before); past that its dialogs answer at once for as long as the
+  // document is shown (alert returns, confirm is false, prompt null).
+  unsigned dialogsInARow = 3;
+  unsigned dialogGapMilliseconds = 1000;
   // Layout:
   // One layout pass (building the laid-out tree and laying it out) may run this long (wall
   // time) and make this many boxes (elements, words and table grid cells); a page past
@@ -66,8 +82,8 @@ struct WebEngineOptions {
 class WebEngine {
  public:
   WebEngine() = delete;
-  // Sets the process-wide options. Only before the first script context; afterwards only
-  // the options already in force are accepted (true), any others refused (false).
+  // Sets the options for the script contexts made from now on; those that exist keep theirs.
+  // Always accepted (true): none of them is a setting of the virtual machine itself.
   static bool configure(const WebEngineOptions& options);
   static WebEngineOptions options();
 };
@@ -112,21 +128,46 @@ class WebScriptContext {
   enum class Overrun { Time, Memory };
   using OverrunHandler = std::function<void(Overrun)>;
 
-  // While one lives, the scripts that are running wait for the host (a dialog): the time
-  // does not count as theirs.
+  // While one lives, the scripts that are running wait for the host (a dialog). The user's
+  // time does not count as theirs; the page's (counted) is theirs, toward the limit of the
+  // entry and the share of the window alike. Measured on the platform clock, so a clock moved
+  // by hand counts too.
   class WaitScope {
    public:
-    WaitScope();
+    enum class Time { User, Page };
+    explicit WaitScope(Time time = Time::User);
     ~WaitScope();
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
 
    private:
+    Time time_;
     int64_t start_;
+    int64_t clockStart_;
   };
 
-  // Freezes the engine options on first use.
+  // While one lives, the host works for the context's page outside its scripts (lays it out):
+  // the memory the process grows by meanwhile is charged to the context as its scripts' is.
+  // A context past its budget is halted, and its owner told, when the scope ends. Null: no
+  // context, nothing charged.
+  class ChargeScope {
+   public:
+    explicit ChargeScope(WebScriptContext* context);
+    ~ChargeScope();
+    ChargeScope(const ChargeScope&) = delete;
+    ChargeScope& operator=(const ChargeScope&) = delete;
+
+   private:
+    WebScriptContext* context_;
+    size_t residentAtStart_ = 0;
+    size_t peakBefore_ = 0;
+  };
+
+  // Takes the engine options in force.
   static std::unique_ptr<WebScriptContext> create();
+  // The highest resident size the memory watchdog has seen in the spans under way, 0 when
+  // none is (for tests and diagnostics).
+  static size_t watchedPeakBytes();
   ~WebScriptContext();
   WebScriptContext(const WebScriptContext&) = delete;
   WebScriptContext& operator=(const WebScriptContext&) = delete;
@@ -137,6 +178,10 @@ class WebScriptContext {
   bool isHalted() const { return halted_; }
   // A script of this context is on the stack (maybe waiting in a nested loop).
   bool isRunning() const { return running_ > 0; }
+  // The options it was made with.
+  const WebEngineOptions& options() const { return options_; }
+  // The most one built-in call may allocate for its scripts, in bytes.
+  size_t allocationLimit() const;
 
   // One entry into script (internal to the engine).
   struct Run;
@@ -155,12 +200,22 @@ class WebScriptContext {
   friend bool runsShouldEnd();
 
   WebScriptContext();
-  bool reportException(const Run* run = nullptr);
+  bool reportException(Run* run = nullptr);
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);
   void finishRun(Run& run);
+  // Does the work as the run's entry into script; the outermost entry of the machine also
+  // runs the promise jobs the work queued, under the same limits.
+  void enter(Run& run, void (*work)(void*), void* data);
+  static _JSCValue* runEntry(void* args, void* self);
+  // Charges memory growth (now, and at its peak) to the context; true when past the budget.
+  bool charge(size_t grownNow, size_t grownAtPeak);
+  void reportOverrun(Overrun overrun);
 
+  WebEngineOptions options_;
   _JSCContext* context_ = nullptr;
+  _JSCValue* entry_ = nullptr;  // the native function the outermost entries go through
+  std::pair<void (*)(void*), void*> entryWork_{};
   ErrorHandler onError_;
   OverrunHandler onOverrun_;
   std::vector<std::pair<int64_t, int64_t>> spent_;  // (end, length) of recent runs, in ns

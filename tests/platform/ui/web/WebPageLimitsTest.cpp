@@ -33,11 +33,8 @@ WebEngineOptions limits() {
 
 class WebPageLimitsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!WebEngine::configure(engineOptions())) {
-      GTEST_SKIP() << "this process runs its scripts with other engine options";
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(WebEngine::configure(engineOptions())); }
+  void TearDown() override { WebEngine::configure({}); }
 
   virtual WebEngineOptions engineOptions() const { return limits(); }
 
@@ -116,12 +113,16 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
   EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
 }
 
-// Each case in a process of its own: what one left behind would count for the next.
+// A smaller budget: each page's account starts empty, whatever an earlier one left behind.
 class WebPageMemoryTest : public WebPageLimitsTest {
  protected:
   WebEngineOptions engineOptions() const override {
     WebEngineOptions options = limits();
     options.scriptMemoryBytes = size_t{48} << 20;
+    // These pages end for their memory: time must not end them first on a busy machine.
+    options.watchdogMilliseconds = 60'000;
+    options.scriptWindowMilliseconds = 120'000;
+    options.scriptShareMilliseconds = 60'000;
     return options;
   }
 
@@ -146,8 +147,8 @@ class WebPageMemoryTest : public WebPageLimitsTest {
 };
 
 TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetWhileItLoadsIsUnloaded) {
-  expectUnloaded("var keep = [new Uint8Array(128 << 20).fill(7)]; for (;;) { keep.push(new Uint8Array(1 << 20).fill(7)); }",
-                 true);
+  // In steps each under the most one call may ask for: their sum is over the budget.
+  expectUnloaded("var keep = []; for (;;) { keep.push(new Uint8Array(8 << 20).fill(7)); }", true);
 }
 
 TEST_F(WebPageMemoryTest, PageGrowingTheProcessPastTheBudgetTurnByTurnIsUnloaded) {

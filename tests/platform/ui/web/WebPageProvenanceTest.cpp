@@ -50,6 +50,8 @@ class WebPageProvenanceTest : public testing::Test {
     };
   }
 
+  void TearDown() override { WebEngine::configure({}); }
+
   bool waitFor(const std::function<bool()>& done) {
     return RunLoop::main().runUntil(Clock::shared().after(10), done);
   }

@@ -1,0 +1,311 @@
+// A hostile page against the bounds of its scripts: promise jobs that never end, built-in
+// calls asked for more memory than the page may have, and dialogs the user cannot get out
+// of. Each page is halted as the bound says while the app (the main loop, other pages) goes on.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/web/WebPage.h"
+#include "tests/support/ManualClock.h"
+
+namespace platform {
+namespace {
+
+size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+WebEngineOptions bounds() {
+  WebEngineOptions options;
+  // Loose enough for a busy machine running the sanitizers.
+  options.watchdogMilliseconds = 2000;
+  options.scriptWindowMilliseconds = 8000;
+  options.scriptShareMilliseconds = 4000;
+  options.scriptMemoryBytes = size_t{96} << 20;
+  return options;
+}
+
+class WebPageScriptBoundsTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(WebEngine::configure(bounds())); }
+  void TearDown() override { WebEngine::configure({}); }
+
+  struct Watched {
+    std::shared_ptr<WebPage> page;
+    std::vector<std::string> events;
+    std::vector<std::string> console;
+    bool saw(const std::string& text) const {
+      return std::any_of(console.begin(), console.end(), [&text](const std::string& m) { return contains(m, text); });
+    }
+    bool failedForMemory() const { return std::find(events.begin(), events.end(), "fail -1103") != events.end(); }
+  };
+
+  std::unique_ptr<Watched> makePage() {
+    auto watched = std::make_unique<Watched>();
+    Watched* w = watched.get();
+    w->page = WebPage::create();
+    w->page->onLoadFinish = [w] { w->events.push_back("finish"); };
+    w->page->onLoadFail = [w](const WebError& error) { w->events.push_back("fail " + std::to_string(error.code)); };
+    w->page->onConsoleMessage = [w](const std::string& m) { w->console.push_back(m); };
+    return watched;
+  }
+
+  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(10), done); }
+  void loadHtml(Watched& w, const std::string& html) {
+    const size_t before = w.events.size();
+    w.page->loadHTMLString(html);
+    ASSERT_TRUE(waitFor([&] { return w.events.size() > before; }));
+  }
+};
+
+TEST_F(WebPageScriptBoundsTest, ScriptsWhosePromiseJobsNeverEndAreEndedAsLoopsAre) {
+  struct Case {
+    const char* why;
+    const char* script;
+  };
+  const Case kCases[] = {
+      {"a loop", "for (;;) { n++; }"},
+      {"promise jobs that queue the next", "var f = () => { n++; return Promise.resolve().then(f); }; f();"},
+      {"an async function that awaits for ever", "(async () => { for (;;) { n++; await 0; } })();"},
+      {"jobs queued by a timer", "setTimeout(() => { var f = () => { n++; Promise.resolve().then(f); }; f(); }, 0);"},
+      {"jobs queued by the load event",
+       "addEventListener('load', () => { (async () => { for (;;) { n++; await 0; } })(); });"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    auto calm = makePage();
+    loadHtml(*calm, "<p>calm</p>");
+    loadHtml(*w, std::string("<p id='p'>x</p><script>var n = 0;") + c.script + "</script>");
+    clock.advance(0.01);
+    // Ended for its time, or for what its jobs piled up, whichever came first.
+    ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";");
+    RunLoop::main().runPending();
+    // Its jobs ended with it: nothing runs on its own any more.
+    const std::string count = "typeof n === 'undefined' ? 'unloaded' : String(n)";
+    const std::string n = w->page->evaluateScript(count);
+    EXPECT_NE(n, "0");
+    clock.advance(1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(w->page->evaluateScript(count), n);
+    // The page goes on, or was unloaded with its failure reported; the app goes on.
+    if (n != "unloaded") {
+      EXPECT_EQ(w->page->evaluateScript("document.getElementById('p').textContent"), "x");
+    } else {
+      EXPECT_TRUE(w->failedForMemory());
+    }
+    EXPECT_EQ(calm->page->evaluateScript("document.body.textContent"), "calm");
+    EXPECT_FALSE(calm->saw("ran too long"));
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, PromiseJobsRunAndCountAsTheScriptThatQueuedThem) {
+  auto w = makePage();
+  loadHtml(*w, "<script>var order = []; Promise.resolve().then(() => order.push('job'));"
+               "(async () => { await 0; order.push('await'); })(); order.push('script');</script>");
+  // Jobs run before the entry that queued them returns, as a browser runs them before the
+  // next task.
+  EXPECT_EQ(w->page->evaluateScript("order.join()"), "script,job,await");
+  EXPECT_EQ(w->page->evaluateScript("var late = 0; Promise.resolve().then(() => late = 1); 'now'"), "now");
+  EXPECT_EQ(w->page->evaluateScript("late"), "1");
+  // A job's exception stays the job's: the script that queued it went well.
+  EXPECT_EQ(w->page->evaluateScript("Promise.resolve().then(() => { throw new Error('job'); }); 'ok'"), "ok");
+}
+
+TEST_F(WebPageScriptBoundsTest, OneCallCannotAskForMoreThanTheBudget) {
+  struct Case {
+    const char* why;
+    const char* expression;
+  };
+  const Case kCases[] = {
+      {"a typed array", "new Uint8Array(3 * 2 ** 30).fill(7)"},
+      {"a typed array by its bytes", "new Float64Array(2 ** 25)"},
+      {"a buffer", "new ArrayBuffer(2 ** 31)"},
+      {"a resizable buffer's most", "new ArrayBuffer(8, { maxByteLength: 2 ** 32 })"},
+      {"a typed array from an array-like", "new Uint8Array({ length: 2 ** 31 })"},
+      {"a typed array through from", "Uint8Array.from({ length: 2 ** 31 })"},
+      {"a repeated string", "'ab'.repeat(2 ** 29).split('')"},
+      {"a padded string", "'x'.padStart(2 ** 30, 'yz')"},
+      {"a string padded at its end", "'x'.padEnd(2 ** 30)"},
+      {"an array by its length", "Array(2 ** 30).fill(7)"},
+      {"an array made with new", "new Array(2 ** 30)"},
+      {"an array filled past the budget", "var a = []; a.length = 2 ** 31; a.fill(7)"},
+      {"an array joined into a long string", "var a = []; a.length = 2 ** 30; a.join('ab')"},
+      {"a copy made through the species", "var a = []; a.length = 2 ** 31; a.map(x => x)"},
+      // The uncapped originals are out of a script's reach.
+      {"the constructor behind a typed array", "new (Object.getPrototypeOf(new Uint8Array(1)).constructor)(2 ** 31)"},
+      {"the constructor of an array literal", "new ([].constructor)(2 ** 30)"},
+      {"a subclass", "new (class extends Uint8Array {})(2 ** 31)"},
+      {"repeat after deleting it", "delete String.prototype.repeat; 'ab'.repeat(2 ** 29)"},
+      {"repeat after writing over it", "String.prototype.repeat = function () { return ''; }; 'ab'.repeat(2 ** 29)"},
+      {"fill through the prototype's descriptor",
+       "var a = []; a.length = 2 ** 31; Object.getOwnPropertyDescriptor(Array.prototype, 'fill').value.call(a, 1)"},
+  };
+  auto w = makePage();
+  loadHtml(*w, "<p>x</p>");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(w->page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }"),
+              "RangeError");
+  }
+  // The page was refused, not charged: it goes on.
+  EXPECT_FALSE(w->saw("too much memory"));
+  EXPECT_EQ(w->page->evaluateScript("document.body.textContent"), "x");
+}
+
+TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"new Uint8Array(16).length", "16"},
+      {"new Uint8Array([1, 2, 3]).slice(1).join()", "2,3"},
+      {"Uint8Array.from({ length: 3 }, (v, i) => i * 2).join()", "0,2,4"},
+      {"new Uint8Array({ length: 2, 0: 5, 1: 6 }).join()", "5,6"},
+      {"new Float64Array(new ArrayBuffer(16)).length", "2"},
+      {"new Int16Array(new Int16Array([7, 8])).join()", "7,8"},
+      {"new ArrayBuffer(8, { maxByteLength: 16 }).maxByteLength", "16"},
+      {"'ab'.repeat(3)", "ababab"},
+      {"'5'.padStart(3, '0') + '5'.padEnd(3, '-') + 'x'.padStart(5, '')", "0055--x"},
+      {"new Array(3).fill(0).join('-')", "0-0-0"},
+      {"[1, 2, 3, 4].fill(9, 1, -1).join()", "1,9,9,4"},
+      {"Array(2, 3).join() + ':' + Array.of(4).join()", "2,3:4"},
+      {"[1, 2, 3].map(x => x * 2).filter(x => x > 2).join()", "4,6"},
+      {"Array.from({ length: 3 }, (v, i) => i).concat([9]).join()", "0,1,2,9"},
+      {"[] instanceof Array && Array.isArray(new Array(2)) && [].constructor === Array", "true"},
+      {"new Uint8Array(2) instanceof Uint8Array && new Uint8Array(2).constructor === Uint8Array", "true"},
+      {"class Row extends Array {}; new Row(2).length + ':' + (Row.from([1]) instanceof Row)", "2:true"},
+      {"[1, [2, 3]].join(';') + [null, undefined].join()", "1;2,3,"},
+      // A count is read once: a valueOf cannot pass the check small and then answer large.
+      {"var k = 0; new ArrayBuffer({ valueOf() { return k++ ? 2 ** 31 : 8; } }).byteLength", "8"},
+  };
+  auto w = makePage();
+  loadHtml(*w, "<p>x</p>");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, MemoryGrownInsideOneHostCallIsChargedAtItsPeak) {
+  WebEngineOptions options = bounds();
+  options.scriptMemoryBytes = size_t{32} << 20;
+  ASSERT_TRUE(WebEngine::configure(options));
+  testsupport::ManualClock clock;
+  auto w = makePage();
+  // A call that holds much more than the budget for a moment and gives it back before it
+  // returns: only the watchdog's samples see it.
+  w->page->addNativeFunction("hostHeavy", [](const std::vector<std::string>&) -> std::optional<std::string> {
+    const size_t bytes = size_t{96} << 20;
+    std::vector<char> block(bytes);
+    std::memset(block.data(), 7, bytes);
+    // Held until the watchdog has seen it (bounded, should it never look). The engine's
+    // allocator may give memory back meanwhile, hence the slack.
+    const size_t resident = residentBytes();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (WebScriptContext::watchedPeakBytes() + (size_t{16} << 20) < resident &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    return "held";
+  });
+  loadHtml(*w, "<p id='p'>page</p>");
+  EXPECT_EQ(w->page->evaluateScript("hostHeavy()"), "held");
+  ASSERT_TRUE(waitFor([&w] { return w->failedForMemory(); })) << join(w->events, ";");
+  EXPECT_TRUE(w->saw("too much memory"));
+  EXPECT_EQ(w->page->evaluateScript("document.getElementById('p') === null"), "true");
+}
+
+// How fast a user answers: at once, or slowly (the platform clock moves while the dialog is up).
+struct Answering {
+  const char* why;
+  double seconds;
+};
+const Answering kAnswering[] = {{"a quick user", 0}, {"a slow user", 30}};
+
+TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
+  for (const Answering& answering : kAnswering) {
+    SCOPED_TRACE(answering.why);
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    int alerts = 0;
+    int confirms = 0;
+    w->page->onAlert = [&](const std::string&) {
+      ++alerts;
+      clock.advance(answering.seconds);
+    };
+    w->page->onConfirm = [&](const std::string&) {
+      ++confirms;
+      clock.advance(answering.seconds);
+      return true;
+    };
+    loadHtml(*w, "<p>x</p><script>for (;;) { alert('again'); }</script>");
+    ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";") << join(w->events, ";");
+    EXPECT_GE(alerts, 2);
+    EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
+    RunLoop::main().runPending();
+    if (w->failedForMemory()) {
+      continue;  // what the loop piled up ended it first (the sanitizers' build): unloaded
+    }
+    EXPECT_EQ(w->page->evaluateScript("document.querySelector('p').textContent"), "x");
+    if (w->saw("dialogs stopped")) {
+      // Stopped for the rest of the document: further dialogs answer at once.
+      EXPECT_EQ(w->page->evaluateScript("String(confirm('sure?')) + ':' + String(prompt('name?'))"), "false:null");
+      EXPECT_EQ(confirms, 0);
+    }
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, DialogsSpacedOutByTimersCountAsThePagesTime) {
+  testsupport::ManualClock clock;
+  auto w = makePage();
+  int alerts = 0;
+  w->page->onAlert = [&](const std::string&) {
+    ++alerts;
+    clock.advance(1.5);
+  };
+  // Never in quick succession, but the user answers one every few seconds for ever.
+  loadHtml(*w, "<script>setInterval(() => alert('tick'), 3000);</script>");
+  for (int i = 0; i < 40 && !w->saw("timers stopped"); ++i) {
+    clock.advance(3);
+  }
+  EXPECT_TRUE(w->saw("timers stopped")) << alerts;
+  const int shown = alerts;
+  clock.advance(30);
+  EXPECT_EQ(alerts, shown);
+}
+
+TEST_F(WebPageScriptBoundsTest, OneDialogTakesAsLongAsTheUserNeeds) {
+  testsupport::ManualClock clock;
+  auto w = makePage();
+  w->page->onConfirm = [&](const std::string&) {
+    clock.advance(60);
+    return true;
+  };
+  loadHtml(*w, "<script>var ticks = 0; setInterval(() => ticks++, 100);</script>");
+  EXPECT_EQ(w->page->evaluateScript("var placed = confirm('Place the order?') ? 'placed' : 'kept'; placed"), "placed");
+  clock.advance(1);
+  EXPECT_FALSE(w->saw("ran too long"));
+  EXPECT_FALSE(w->saw("timers stopped"));
+  EXPECT_EQ(w->page->evaluateScript("ticks > 0"), "true");
+}
+
+}  // namespace
+}  // namespace platform
