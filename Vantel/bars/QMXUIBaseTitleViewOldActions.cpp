@@ -7,22 +7,6 @@
 #include "platform/core/MethodRegistry.h"
 #include "platform/ui/SearchBar.h"
 
-using platform::Button;
-using platform::ButtonType;
-using platform::Color;
-using platform::ControlEvent;
-using platform::ControlState;
-using platform::Font;
-using platform::Image;
-using platform::ImageView;
-using platform::Label;
-using platform::Object;
-using platform::Rect;
-using platform::SearchBar;
-using platform::Size;
-using platform::TextAlignment;
-using platform::View;
-
 using namespace qmxTitleBarParts;
 
 // ---- actions ----

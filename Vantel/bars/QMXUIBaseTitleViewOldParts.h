@@ -15,7 +15,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
 
 namespace qmxTitleBarParts {
 
@@ -23,11 +25,14 @@ using platform::Button;
 using platform::ButtonType;
 using platform::Color;
 using platform::ControlEvent;
+using platform::ControlState;
 using platform::Font;
 using platform::Image;
+using platform::ImageView;
 using platform::Label;
 using platform::Object;
 using platform::Rect;
+using platform::SearchBar;
 using platform::Size;
 using platform::TextAlignment;
 using platform::View;

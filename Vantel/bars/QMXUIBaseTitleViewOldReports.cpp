@@ -13,22 +13,6 @@
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Vantel/bars/QMXUIBaseTitleViewOldParts.h"
 
-using platform::Button;
-using platform::ButtonType;
-using platform::Color;
-using platform::ControlEvent;
-using platform::ControlState;
-using platform::Font;
-using platform::Image;
-using platform::ImageView;
-using platform::Label;
-using platform::Object;
-using platform::Rect;
-using platform::SearchBar;
-using platform::Size;
-using platform::TextAlignment;
-using platform::View;
-
 using namespace qmxTitleBarParts;
 
 std::shared_ptr<Button> QMXUIBaseTitleViewOld::reportBackButton(const Rect& r) {
