@@ -260,11 +260,15 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
     ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";") << join(w->events, ";");
     EXPECT_GE(alerts, 2);
     EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
+    // What the loop piled up can end the page for memory (the sanitizers' build), also
+    // at the next entry into it: then it is unloaded, which gets the user out too.
+    RunLoop::main().runPending();
+    const std::string text = w->page->evaluateScript("document.querySelector('p').textContent");
     RunLoop::main().runPending();
     if (w->failedForMemory()) {
-      continue;  // what the loop piled up ended it first (the sanitizers' build): unloaded
+      continue;
     }
-    EXPECT_EQ(w->page->evaluateScript("document.querySelector('p').textContent"), "x");
+    EXPECT_EQ(text, "x");
     if (w->saw("dialogs stopped")) {
       // Stopped for the rest of the document: further dialogs answer at once.
       EXPECT_EQ(w->page->evaluateScript("String(confirm('sure?')) + ':' + String(prompt('name?'))"), "false:null");
