@@ -20,6 +20,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/qmxLayoutBounds.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/CairoContext.h"
@@ -190,15 +191,7 @@ BENCHMARK(BM_ScriptFill_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond
 // the laid-out tree, styles and all) under the engine's bounds (1) and under none (0).
 void BM_LayOutLargePage(benchmark::State& state) {
   const auto document = platform::WebDocument::parse(page(2000, false));
-  platform::WebEngineOptions options;
-  if (state.range(0) == 0) {
-    options.layoutMilliseconds = 0;
-    options.layoutMaxBoxes = 0;
-    options.layoutMaxColspan = 0;
-    options.layoutMaxRowspan = 0;
-    options.layoutMaxTableDepth = 0;
-    options.layoutMaxFonts = 0;
-  }
+  const platform::WebEngineOptions options = qmxLayoutOptions(state.range(0) != 0);
   for (auto _ : state) {
     platform::WebPageLayout layout;
     layout.setOptions(options);

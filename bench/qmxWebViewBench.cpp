@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Vantel/foundation/qmxUIWebView.h"
+#include "bench/qmxLayoutBounds.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/web/WebDocument.h"
@@ -92,15 +93,7 @@ void BM_DemoPageLayout(benchmark::State& state) {
   const std::string html = demoPage();
   if (html.empty()) return state.SkipWithError("demo page not found");
   const auto document = platform::WebDocument::parse(html);
-  platform::WebEngineOptions options;
-  if (state.range(0) == 0) {
-    options.layoutMilliseconds = 0;
-    options.layoutMaxBoxes = 0;
-    options.layoutMaxColspan = 0;
-    options.layoutMaxRowspan = 0;
-    options.layoutMaxTableDepth = 0;
-    options.layoutMaxFonts = 0;
-  }
+  const platform::WebEngineOptions options = qmxLayoutOptions(state.range(0) != 0);
   for (auto _ : state) {
     platform::WebPageLayout layout;
     layout.setOptions(options);

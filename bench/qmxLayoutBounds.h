@@ -1,0 +1,17 @@
+#pragma once
+// The engine options a layout benchmark runs under: the engine's own bounds, or none, so a
+// pair of runs shows what the bounds cost an ordinary page.
+#include "platform/ui/web/WebScriptContext.h"
+
+inline platform::WebEngineOptions qmxLayoutOptions(bool bounded) {
+  platform::WebEngineOptions options;
+  if (!bounded) {
+    options.layoutMilliseconds = 0;
+    options.layoutMaxBoxes = 0;
+    options.layoutMaxColspan = 0;
+    options.layoutMaxRowspan = 0;
+    options.layoutMaxTableDepth = 0;
+    options.layoutMaxFonts = 0;
+  }
+  return options;
+}
