@@ -318,24 +318,32 @@ double timed(Fn draw) {
   return microseconds(std::chrono::steady_clock::now() - t0);
 }
 
-void BM_GridAgainstPlainScreen(benchmark::State& state) {
-  auto grid = quoteGrid(0);
-  PlainScreen plain(*grid);
-  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
-  platform::drawViewTree(*grid, context);
+// Times grid and plain screen in pairs, alternating which goes first, after `prepare`
+// (untimed) each round; the time reported is the grid's.
+template <typename Grid, typename Plain, typename Prepare>
+void timePairs(benchmark::State& state, Grid drawGrid, Plain drawPlain, Prepare prepare) {
   std::vector<double> gridTimes;
   std::vector<double> plainTimes;
   bool gridFirst = true;
   for (auto _ : state) {
+    prepare();
     double g = 0;
-    if (gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
-    plainTimes.push_back(timed([&] { plain.draw(); }));
-    if (!gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
+    if (gridFirst) g = timed(drawGrid);
+    plainTimes.push_back(timed(drawPlain));
+    if (!gridFirst) g = timed(drawGrid);
     gridTimes.push_back(g);
     state.SetIterationTime(g / 1e6);
     gridFirst = !gridFirst;
   }
   reportPairs(state, gridTimes, plainTimes);
+}
+
+void BM_GridAgainstPlainScreen(benchmark::State& state) {
+  auto grid = quoteGrid(0);
+  PlainScreen plain(*grid);
+  platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
+  platform::drawViewTree(*grid, context);
+  timePairs(state, [&] { platform::drawViewTree(*grid, context); }, [&] { plain.draw(); }, [] {});
   state.counters["texts"] = static_cast<double>(plain.texts());
   state.counters["plain_fills"] = static_cast<double>(plain.fills());
 }
@@ -351,29 +359,20 @@ void BM_GridAgainstPlainScreenEveryValueChanged(benchmark::State& state) {
   PlainScreen plain(*grid);
   platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
   platform::drawViewTree(*grid, context);
-  std::vector<double> gridTimes;
-  std::vector<double> plainTimes;
-  bool gridFirst = true;
   int64_t frame = 0;
-  for (auto _ : state) {
-    ++frame;
-    for (size_t i = 0; i < rows->size(); ++i) {
-      auto& row = *(*rows)[i];
-      for (size_t col = 1; col + 1 < row.size(); ++col) {
-        const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
-        row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
-      }
-    }
-    plain.setTexts(screenTexts(*grid));
-    double g = 0;
-    if (gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
-    plainTimes.push_back(timed([&] { plain.draw(); }));
-    if (!gridFirst) g = timed([&] { platform::drawViewTree(*grid, context); });
-    gridTimes.push_back(g);
-    state.SetIterationTime(g / 1e6);
-    gridFirst = !gridFirst;
-  }
-  reportPairs(state, gridTimes, plainTimes);
+  timePairs(
+      state, [&] { platform::drawViewTree(*grid, context); }, [&] { plain.draw(); },
+      [&] {
+        ++frame;
+        for (size_t i = 0; i < rows->size(); ++i) {
+          auto& row = *(*rows)[i];
+          for (size_t col = 1; col + 1 < row.size(); ++col) {
+            const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
+            row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
+          }
+        }
+        plain.setTexts(screenTexts(*grid));
+      });
   state.counters["texts"] = static_cast<double>(plain.texts());
 }
 BENCHMARK(BM_GridAgainstPlainScreenEveryValueChanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
