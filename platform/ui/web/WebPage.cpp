@@ -959,7 +959,7 @@ void WebPage::setUpScript() {
     }
   });
   defineBridge();
-  script_->evaluate(webScriptBootstrap(), "qmx:bootstrap");
+  script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap");
   const auto natives = natives_;
   for (const auto& [name, function] : natives) {
     addNativeFunction(name, function);

@@ -251,7 +251,7 @@ void deleteNative(gpointer user) {
 
 // One entry into script, from its start to its return.
 struct WebScriptContext::Run {
-  explicit Run(WebScriptContext& owner);
+  Run(WebScriptContext& owner, bool ownCode);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -265,6 +265,7 @@ struct WebScriptContext::Run {
   size_t residentAtStart = 0;
   size_t peakBefore = 0;
   bool outermost = false;  // of its context: the entry charged for time and memory
+  bool ownCode = false;    // the engine's own code: neither timed nor charged to the page
   bool first = false;      // of the machine: nothing else on the stack, the jobs run here
   bool sampled = false;
   bool reported = false;   // its exception went to the error handler already
@@ -279,10 +280,15 @@ std::vector<WebScriptContext::Run*> runs;
 
 }  // namespace
 
-WebScriptContext::Run::Run(WebScriptContext& owner) : context(owner), start(nowNanoseconds()) {
+WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
+    : context(owner), start(nowNanoseconds()), ownCode(own) {
   const WebEngineOptions& options = context.options_;
   outermost = context.running_++ == 0;
   first = runs.empty();
+  if (ownCode) {
+    runs.push_back(this);
+    return;
+  }
   residentAtStart = options.scriptMemoryBytes > 0 ? residentBytes() : 0;
   if (outermost && options.scriptMemoryBytes > 0) {
     peakBefore = MemorySampler::shared().begin(residentAtStart, options.memorySampleMilliseconds);
@@ -321,7 +327,7 @@ bool runsShouldEnd() {
   bool end = false;
   for (WebScriptContext::Run* run : runs) {
     const WebEngineOptions& options = run->context.options_;
-    if (!run->outermost || options.scriptMemoryBytes == 0) {
+    if (!run->outermost || run->ownCode || options.scriptMemoryBytes == 0) {
       continue;
     }
     const size_t grown = run->context.grown_ + run->grownBy(peak);
@@ -431,7 +437,7 @@ int64_t WebScriptContext::usedInWindow(int64_t now) {
 }
 
 void WebScriptContext::finishRun(Run& run) {
-  if (!run.outermost) {
+  if (!run.outermost || run.ownCode) {
     return;
   }
   const WebEngineOptions& options = options_;
@@ -542,11 +548,19 @@ bool WebScriptContext::reportException(Run* run) {
 }
 
 std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view code, std::string_view sourceUrl) {
+  return evaluateIn(code, sourceUrl, false);
+}
+
+void WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
+  evaluateIn(code, sourceUrl, true);
+}
+
+std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode) {
   if (halted_) {
     return std::nullopt;
   }
   const std::string uri(sourceUrl);
-  Run run(*this);
+  Run run(*this, ownCode);
   struct Evaluation {
     WebScriptContext* self;
     Run* run;
@@ -602,7 +616,7 @@ bool WebScriptContext::call(const WebScriptFunction& function, const std::vector
   if (halted_) {
     return false;
   }
-  Run run(*this);
+  Run run(*this, false);
   struct Call {
     WebScriptContext* self;
     Run* run;

@@ -190,6 +190,10 @@ class WebScriptContext {
   // watchdog's end) or a syntax error; nothing in those last cases from evaluateChecked.
   std::string evaluate(std::string_view code, std::string_view sourceUrl = {});
   std::optional<std::string> evaluateChecked(std::string_view code, std::string_view sourceUrl = {});
+  // The engine's own code (what every document starts with): the page did not choose it,
+  // so it is neither timed against the page's limits nor charged to its memory; a slow
+  // first start of the engine must not leave the page without its document.
+  void evaluateOwnCode(std::string_view code, std::string_view sourceUrl);
   // Defines a global function (or, with an object name, a method of that global object,
   // made when missing). The function answers synchronously.
   void defineFunction(const std::string& objectName, const std::string& name, Native native);
@@ -204,6 +208,7 @@ class WebScriptContext {
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);
   void finishRun(Run& run);
+  std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode);
   // Does the work as the run's entry into script; the outermost entry of the machine also
   // runs the promise jobs the work queued, under the same limits.
   void enter(Run& run, void (*work)(void*), void* data);

@@ -113,6 +113,24 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
   EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
 }
 
+TEST_F(WebPageLimitsTest, TheEnginesOwnStartIsNotThePagesTime) {
+  // Shorter than any start of the engine's own code, which must still leave the page its
+  // document, while the page's own code stays bound.
+  WebEngineOptions options = limits();
+  options.watchdogMilliseconds = 1;
+  ASSERT_TRUE(WebEngine::configure(options));
+  auto w = makePage();
+  loadHtml(*w, "<p id='p'>x</p>");
+  std::string tag;
+  // Each try is far under a millisecond; tried again if the machine took the thread away.
+  for (int i = 0; i < 20 && tag != "P"; ++i) {
+    tag = w->page->evaluateScript("document.getElementById('p').tagName");
+  }
+  EXPECT_EQ(tag, "P") << join(w->console, ";");
+  EXPECT_EQ(w->page->evaluateScript("for (;;) {}"), "");
+  EXPECT_TRUE(w->saw("ran too long"));
+}
+
 // A smaller budget: each page's account starts empty, whatever an earlier one left behind.
 class WebPageMemoryTest : public WebPageLimitsTest {
  protected:

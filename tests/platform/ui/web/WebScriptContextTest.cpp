@@ -18,17 +18,19 @@ class WebScriptContextTest : public testing::Test {
 
 TEST_F(WebScriptContextTest, EachContextKeepsTheOptionsItWasMadeWith) {
   WebEngineOptions first;
-  first.watchdogMilliseconds = 1234;
+  // Marks, not bounds to meet: the first script of a process starts the engine, which
+  // under ThreadSanitizer on a busy machine takes seconds.
+  first.watchdogMilliseconds = 12'340;
   ASSERT_TRUE(WebEngine::configure(first));
   const auto older = WebScriptContext::create();
   WebEngineOptions second;
-  second.watchdogMilliseconds = 4321;
+  second.watchdogMilliseconds = 43'210;
   second.scriptAllocationBytes = size_t{8} << 20;
   ASSERT_TRUE(WebEngine::configure(second));
   const auto newer = WebScriptContext::create();
   EXPECT_EQ(WebEngine::options(), second);
-  EXPECT_EQ(older->options().watchdogMilliseconds, 1234u);
-  EXPECT_EQ(newer->options().watchdogMilliseconds, 4321u);
+  EXPECT_EQ(older->options().watchdogMilliseconds, 12'340u);
+  EXPECT_EQ(newer->options().watchdogMilliseconds, 43'210u);
   // Without a bound of its own, one call may take the whole budget.
   EXPECT_EQ(older->allocationLimit(), first.scriptMemoryBytes);
   EXPECT_EQ(newer->allocationLimit(), size_t{8} << 20);
