@@ -32,6 +32,15 @@ void loadProfile() {
   g_pQMXTabBarProfile->LoadTabBarItem();
 }
 
+// Both bars draw the logo at their head (the page bar on a tablet only) and start their
+// pages at the profile's head margin whatever the logo covers: the host leaves the logo its
+// room, as the demo application does.
+void leaveLogoRoom() {
+  const auto logo = imageQmxNamed("QMXLogo.png");
+  if (logo && g_pQMXTabBarProfile->nMarginHead() == 0)
+    g_pQMXTabBarProfile->setNMarginHead(static_cast<int>(logo->size().width) + 20);
+}
+
 std::shared_ptr<View> screen(View& root, const std::string& title, const std::string& line) {
   auto page = qmxDemoGalleryFormPage::page(root, title);
   const double w = page->bounds().width();
@@ -42,7 +51,9 @@ std::shared_ptr<View> screen(View& root, const std::string& title, const std::st
 void buildPageBar(View& root, int status) {
   loadProfile();
   auto page = screen(root, "资讯", status > 0 ? "资讯页有" + std::to_string(status) + "条新消息" : "底部导航栏");
-  const double height = platform::Environment::current().isPad() ? 56 : 49;
+  const bool pad = platform::Environment::current().isPad();
+  if (pad) leaveLogoRoom();
+  const double height = pad ? 56 : 49;
   auto bar = View::create<QMXUIToolBarView>();
   page->addSubview(bar);
   if (status > 0 && g_pQMXTabBarProfile->ayTabBarItem().size() > kNewsPage) {
@@ -63,13 +74,16 @@ void buildTabBar(View& root, qmxDemoGallery::Scene& scene, bool bouncing) {
   loadProfile();
   auto page = screen(root, "行情", bouncing ? "点击交易页" : "自绘标签栏");
   const double height = 49;
-  // The bar spreads its slots by half the room left on each side of every slot: on a wide
-  // screen the host gives the slots a width that fills the bar.
+  leaveLogoRoom();
+  // The bar spreads its slots by half the room left on each side of every slot: the host
+  // gives the slots a width that fills the room beside the logo.
   const double w = page->bounds().width();
-  if (platform::Environment::current().isPad()) g_pQMXTabBarProfile->setNFixedIconWidth(static_cast<int>(w / 5));
+  const auto items = qmxDemoGallery::profileTabItems();
+  const double room = w - g_pQMXTabBarProfile->nMarginHead() - g_pQMXTabBarProfile->nMarginTail();
+  if (!items.empty()) g_pQMXTabBarProfile->setNFixedIconWidth(static_cast<int>(room / static_cast<double>(items.size())));
   auto bar = View::create<QMXUITabBar>(Rect(0, page->bounds().height() - height, page->bounds().width(), height));
   page->addSubview(bar);
-  bar->SetItemList(qmxDemoGallery::profileTabItems());
+  bar->SetItemList(items);
   bar->ChangeSelect(1);
   if (bouncing) {
     auto owner = std::make_shared<TabOwner>();

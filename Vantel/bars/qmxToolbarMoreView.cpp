@@ -81,9 +81,11 @@ void qmxToolbarMoreView::setFrame(const Rect& f) {
   // The title strip comes on top of the rows the menu is sized for, never out of them, so
   // every row stays in sight; a menu held to the bottom grows upward by it.
   const double strip = nsTitle_ && !nsTitle_->empty() ? kTitleHeight : 0;
+  // The grid's room under its last row comes on top of the rows too, for the same reason.
+  const double under = grid ? qmxUINineGridView::kMoreViewBottomMargin : 0;
   Rect m = b;
   m.origin.x = 0;
-  if (nPosition_ & kPositionBottom) m.origin.y = H - rows * fCellHeight_ - strip - szOffset_.height;
+  if (nPosition_ & kPositionBottom) m.origin.y = H - rows * fCellHeight_ - strip - under - szOffset_.height;
   if (nPosition_ & kPositionLeft) m.origin.x = 0;
   if (nPosition_ & kPositionRight) m.origin.x = W - width;
   if (nPosition_ & kPositionTop) {
@@ -93,7 +95,7 @@ void qmxToolbarMoreView::setFrame(const Rect& f) {
       m.origin.y += szOffset_.height;
   }
   if (szOffset_.width > 0) m.origin.x += szOffset_.width;
-  m.size.height = rows * fCellHeight_ + strip;
+  m.size.height = rows * fCellHeight_ + strip + under;
   m.size.width = width;
 
   if (strip > 0) {

@@ -9,13 +9,15 @@
 // bits 1, 4, 8, 2:
 //   rows    grid: nRowCount (below 1: the items over nColCount, rounded up); list: the
 //           items, at most 5 (6 under the main title set with setSixRowMainTitle)
-//   bit 1   y = H - rows x fCellHeight - szOffset.height (anchored to the bottom)
+//   height  rows x fCellHeight, plus the title strip, plus in grid mode the grid's room
+//           under its last row (qmxUINineGridView::kMoreViewBottomMargin)
+//   bit 1   y = H - height - szOffset.height (anchored to the bottom)
 //   bit 4   x = 0
 //   bit 8   x = W - width (anchored to the right)
 //   bit 2   y = 65 (45 before system 7), or grown by szOffset.height when that is above 0
-//   then    x grows by szOffset.width when above 0; height rows x fCellHeight; width
-//           fMenuWidth, or W when that is 0 or less
-// The title strip takes the top 20 points of the rectangle.
+//   then    x grows by szOffset.width when above 0; width fMenuWidth, or W when that is
+//           0 or less
+// The title strip takes the top 20 points of the rectangle, so every row stays in sight.
 //
 // A tap on a function reports its record to the delegate (pDelegate, when it is a
 // qmxNineGridViewDelegate) and closes the panel: in the grid the panel closes first and

@@ -156,7 +156,8 @@ void qmxUINineGridView::initsubframe(const Rect& r) {
   pScrollView_->setFrame(bounds());
 
   const double cw = r.width() / static_cast<double>(nFixCol_);
-  double ch = std::min(r.height() / static_cast<double>(rowCount_), kMaxRowHeight);
+  const double rowsHeight = bIsMoreView_ ? std::max(0.0, r.height() - kMoreViewBottomMargin) : r.height();
+  double ch = std::min(rowsHeight / static_cast<double>(rowCount_), kMaxRowHeight);
   if (fCellSize_ > ch && !bIsMoreView_) {
     ch = fCellSize_;
     content = Size{r.width(), fCellSize_ * static_cast<double>(rowCount_)};

@@ -5,9 +5,9 @@
 // page indicator at the bottom centre while the grid has more than one page. Records
 // fill the whole content row by row: with 3 rows, 6 columns and 3 per page, the first
 // page shows records 0-2, 6-8 and 12-14. Rows are at most 90 points high; fCellSize
-// makes them that high at least (scrolling down), except in the more panel. The
-// indicator's page count follows the column counts at every layout, and it hides once
-// the grid no longer pages. A tap on a cell reports its record to the delegate (not
+// makes them that high at least (scrolling down), except in the more panel, whose rows
+// share its height less kMoreViewBottomMargin. The indicator's page count follows the
+// column counts at every layout, and it hides once the grid no longer pages. A tap on a cell reports its record to the delegate (not
 // retained).
 //
 // Trade rights: the host posts "QMXNotifi_CheckTradeGrid" with a dictionary
@@ -53,6 +53,10 @@ class qmxUINineGridView : public platform::View,
   // The cell view of visible record i carries this tag plus i.
   static constexpr int64_t kCellTagBase = 0x110000;
   static constexpr double kMaxRowHeight = 90;
+  // Room the more panel's grid keeps under its last row: a title sits at the bottom of
+  // its cell, and the next row's icon keeps the other rows' titles clear of what follows;
+  // the last row's titles would otherwise touch the bar under the panel.
+  static constexpr double kMoreViewBottomMargin = 8;
   // The page indicator: width and height, centred on the bottom edge.
   static constexpr double kIndicatorWidth = 110;
   static constexpr double kIndicatorHeight = 10;

@@ -152,6 +152,7 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
+      {"QMXUIBaseTitleViewOld", 0, "phone", "image-title"},
       {"qmxUIBarButtonItem", 0, "phone", "toolbar"},
       {"qmxUIBarButtonItem", 1, "phone", "traderow"},
       {"qmxUIBarButtonItem", 0, "tablet", "strip"},

@@ -40,12 +40,25 @@ void fillVertical(cairo_t* cr, double y0, double y1, uint32_t top, uint32_t bott
   cairo_pattern_destroy(p);
 }
 
-void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, bool bold) {
+namespace {
+
+cairo_text_extents_t extentsOf(cairo_t* cr, const std::string& text, double size, bool bold) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
   cairo_text_extents(cr, text.c_str(), &e);
+  return e;
+}
+
+}  // namespace
+
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold) {
+  return extentsOf(cr, text, size, bold).width;
+}
+
+void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, bool bold) {
+  const cairo_text_extents_t e = extentsOf(cr, text, size, bold);
   cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
   cairo_show_text(cr, text.c_str());
 }

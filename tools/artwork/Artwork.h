@@ -33,5 +33,7 @@ void roundedRect(cairo_t* cr, double x, double y, double width, double height, d
 void fillVertical(cairo_t* cr, double y0, double y1, uint32_t top, uint32_t bottom, double alpha = 1.0);
 // Text centred on (cx, cy) in a sans face, for glyph-like marks and badges.
 void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, bool bold = true);
+// The inked width of what centredText draws, to set marks beside a text.
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold = true);
 
 }  // namespace artwork

@@ -10,10 +10,13 @@ namespace {
 using artwork::centredText;
 using artwork::roundedRect;
 using artwork::setColour;
+using artwork::textWidth;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xD8392B;
 constexpr uint32_t kGold = 0xF2B33D;
+constexpr double kBadgeRadius = 5;
+constexpr double kBadgeGap = 1.5;
 
 void chevron(cairo_t* cr, double cx, double cy, double half, bool left, double width) {
   cairo_set_line_width(cr, width);
@@ -54,11 +57,14 @@ void logo(cairo_t* cr, bool badge) {
   // The letters start clear of the round mark.
   centredText(cr, "QMX", 45, 15, 12);
   if (badge) {
-    cairo_arc(cr, 61, 7, 5, 0, 2 * M_PI);
+    // The badge rides at the letters' top right, a little apart from them: over the
+    // letters it hid the last one.
+    const double x = 45 + textWidth(cr, "QMX", 12) / 2 + kBadgeGap + kBadgeRadius;
+    cairo_arc(cr, x, 7, kBadgeRadius, 0, 2 * M_PI);
     setColour(cr, kGold);
     cairo_fill(cr);
     setColour(cr, 0x222222);
-    centredText(cr, "1", 61, 7, 7);
+    centredText(cr, "1", x, 7, 7);
   }
 }
 
@@ -126,7 +132,8 @@ static artwork::Register drawings({
        }
      }},
     {"QMXLogo", 68, 30, [](cairo_t* cr) { logo(cr, false); }},
-    {"QMXLogo+1", 68, 30, [](cairo_t* cr) { logo(cr, true); }},
+    // Wider than the plain logo by the badge beside the letters.
+    {"QMXLogo+1", 75, 30, [](cairo_t* cr) { logo(cr, true); }},
     {"QMXHKIcon", 12, 9, [](cairo_t* cr) { marketTag(cr, 0x2F7BD9, "HK"); }},
     {"QMXRZRQIcon", 12, 9, [](cairo_t* cr) { marketTag(cr, 0xE0822B, "R"); }},
     {"QMXArrow_Left", 12, 20,
@@ -202,15 +209,21 @@ static artwork::Register drawings({
        cairo_line_to(cr, 24, 25);
        cairo_stroke(cr);
      }},
-    {"QMXMainTitleEx", 140, 30,
+    {"QMXMainTitleEx", 150, 30,
      [](cairo_t* cr) {
-       cairo_arc(cr, 15, 15, 10, 0, 2 * M_PI);
+       // The round mark, a gap and the name, centred together: the name must not reach
+       // into the mark.
+       const char* name = "QMX Securities";
+       const double nameWidth = textWidth(cr, name, 13);
+       const double radius = 10;
+       const double gap = 4;
+       const double left = (150 - (2 * radius + gap + nameWidth)) / 2;
+       cairo_arc(cr, left + radius, 15, radius, 0, 2 * M_PI);
        setColour(cr, kRed);
        cairo_fill(cr);
        setColour(cr, kWhite);
-       centredText(cr, "Q", 15, 15, 12);
-       setColour(cr, kWhite);
-       centredText(cr, "QMX Securities", 80, 15, 13);
+       centredText(cr, "Q", left + radius, 15, 12);
+       centredText(cr, name, left + 2 * radius + gap + nameWidth / 2, 15, 13);
      }},
 });
 

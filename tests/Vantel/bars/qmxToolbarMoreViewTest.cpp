@@ -107,12 +107,13 @@ TEST_F(qmxToolbarMoreViewTest, PlacesTheMenuByPositionBitsOffsetWidthAndTitle) {
     bool sixRows = false;
   };
   const Case cases[] = {
-      {"grid of 7 anchored to the bottom: 3 x 3 of 64", {0, 7, 1}, Rect(0, 288, 320, 192), Rect()},
-      {"grid with its own counts", {0, 5, 0, {}, 0, 0, 2, 4}, Rect(0, 0, 320, 128), Rect()},
+      {"grid of 7 anchored to the bottom: 3 x 3 of 64 and the room under them", {0, 7, 1}, Rect(0, 280, 320, 200),
+       Rect()},
+      {"grid with its own counts", {0, 5, 0, {}, 0, 0, 2, 4}, Rect(0, 0, 320, 136), Rect()},
       {"list of 8 rows of 44 at the bottom: 5 rows", {1, 8, 1, {}, 0, 44}, Rect(0, 260, 320, 220), Rect()},
       {"a title sits on top of every row", {1, 8, 1, {}, 0, 44, 0, 0, "更多功能"}, Rect(0, 260, 320, 220),
        Rect(0, 240, 320, 20)},
-      {"grid with a title", {0, 6, 1, {}, 0, 0, 0, 0, "更多功能"}, Rect(0, 352, 320, 128), Rect(0, 332, 320, 20)},
+      {"grid with a title", {0, 6, 1, {}, 0, 0, 0, 0, "更多功能"}, Rect(0, 344, 320, 136), Rect(0, 324, 320, 20)},
       {"top without offset", {1, 3, 2, {}, 0, 44}, Rect(0, 65, 320, 132), Rect()},
       {"top with a title: the rows under it", {1, 3, 2, {}, 0, 44, 0, 0, "更多"}, Rect(0, 85, 320, 132),
        Rect(0, 65, 320, 20)},
@@ -184,7 +185,27 @@ TEST_F(qmxToolbarMoreViewTest, SecondFrameMovesTheMenuWithoutRebuildingIt) {
   const auto grid = p->pNineGridView();
   p->setFrame(Rect(0, 0, 320, 400));
   EXPECT_EQ(p->pNineGridView(), grid);
-  EXPECT_EQ(grid->frame(), Rect(0, 208, 320, 192));
+  EXPECT_EQ(grid->frame(), Rect(0, 200, 320, 200));
+}
+
+TEST_F(qmxToolbarMoreViewTest, GridRowsKeepTheirHeightAndTheLastTitlesClearOfTheBottomEdge) {
+  // Under a panel anchored to the bottom lies the page bar: the titles of the last row end
+  // the grid's room above it, and no row is cut off for that room.
+  for (double cellHeight : {64.0, 80.0, 90.0}) {
+    SCOPED_TRACE(cellHeight);
+    auto p = panel({0, 9, 1, {}, 0, cellHeight});
+    auto& grid = *p->pNineGridView();
+    for (int64_t i = 0; i < 9; ++i) {
+      SCOPED_TRACE(i);
+      auto cell = std::dynamic_pointer_cast<qmxNineCellView>(grid.viewWithTag(qmxUINineGridView::kCellTagBase + i));
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->frame().height(), cellHeight);
+      const auto& label = *cell->celllab();
+      const Rect inPanel = label.convertRectTo(label.bounds(), p.get());
+      EXPECT_GE(inPanel.minY(), grid.frame().minY());
+      EXPECT_LE(inPanel.maxY(), kPanelHeight - qmxUINineGridView::kMoreViewBottomMargin);
+    }
+  }
 }
 
 TEST_F(qmxToolbarMoreViewTest, ListRowsShowTitlesInAlternatingColours) {
@@ -329,8 +350,8 @@ TEST_F(qmxToolbarMoreViewTest, TouchesOutsideTheMenuClose) {
     bool closes;
     bool viaWindow;  // also a real tap (a tap on a list row selects it)
   };
-  // The grid's 3 rows lie at 288-480 under the strip at 268, the list's 5 at 260-480
-  // under the strip at 240.
+  // The grid's 3 rows and the room under them lie at 280-480 under the strip at 260, the
+  // list's 5 rows at 260-480 under the strip at 240.
   const Case cases[] = {
       {"above the grid", 0, {160, 100}, true, true},
       {"on the grid beside the cells", 0, {300, 450}, false, true},

@@ -81,6 +81,8 @@ TEST_F(qmxUINineGridViewTest, LaysCellsOutRowByRowOverThePages) {
        Size{300, 360}, 0},
       {"rows of the more panel never grow", {3, 3, 0, 120, true}, 9, range(0, 8), Rect(100, 90, 100, 90),
        Size{300, 300}, 0},
+      {"rows of the more panel share its height less the room under the last", {4, 3, 0, 0, true}, 12,
+       range(0, 11), Rect(100, 73, 100, 73), Size{300, 300}, 0},
       {"counts below 1 become 3", {0, -2}, 9, range(0, 8), Rect(100, 90, 100, 90), Size{300, 300}, 0},
   };
   for (const Case& c : cases) {
