@@ -587,6 +587,30 @@ TEST(qmxNewMSParseTest, JsonTextStopsAtItsCap) {
   EXPECT_EQ(dropped->GetJsonText(small.size() - 1), std::nullopt);
 }
 
+// A large answer's text is allocated once at its length, whether it is written from the
+// fields as read or from a table: no room to spare beside the record it comes from.
+TEST(qmxNewMSParseTest, JsonTextOfALargeAnswerIsHeldInExactlyItsLength) {
+  std::string grid;
+  for (int row = 0; grid.size() < 300 * 1024; ++row)
+    grid += std::to_string(600000 + row) + "|\xe9\x93\xb6\xe8\xa1\x8c\"q\"|\\|\x01|\r\n";
+  const Data answer = record(7, "k", {{"ErrorNo", "0"}, {"Title", "a\x02" "b"}, {"Note", std::string(2000, '\n')},
+                                      {"GRID0", grid}, {"GRID3", " x\r\ny "}});
+  const auto want = libraryText(*parsed(answer));
+  ASSERT_TRUE(want.has_value());
+  qmxNewMSParse host;
+  host.setDictvalue(parsed(answer)->dictvalue());
+  const auto read = parsed(answer);
+  for (const qmxNewMSParse* parse : {read.get(), &host}) {
+    const auto bytes = parse->GetJsonBytes();
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *want);
+    EXPECT_EQ(bytes->capacity(), bytes->size());
+    const auto text = parse->GetJsonText();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->capacity(), text->size());
+  }
+}
+
 // Collects what the answer stores.
 class FakeTokenSink : public qmxTokenSink {
  public:
