@@ -109,7 +109,7 @@ inline Answer answerOf(size_t bytes, bool compress) {
 
 // The client's steps for one frame arriving in reads of `readBytes`, as the data socket and
 // the channel take them (the body taken out of the receive buffer, unpacked in its own
-// storage where it can be, the record kept by the parsed answer); the page's JSON text
+// storage where it can be, the body let go, the record kept by the parsed answer); the page's JSON text
 // length, 0 when something failed.
 // The answers are a page's: their key is listed with the page's reply cap while they are read,
 // as a waiting page request lists it.
@@ -134,6 +134,7 @@ inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 *
         answer.setActionAns2013(qmxAnswerUnpack::clearHead(body));
         answer.markTooLarge();
       } else if (e == qmxAnswerError::None) {
+        platform::Data().swap(body);  // as the data socket lets a compressed body go
         answer.setActionAns2013(std::move(record));
       } else {
         return 0;

@@ -18,7 +18,27 @@ void qmxAnswerFraming::append(std::span<const uint8_t> bytes) {
   if (refused_) return;
   recedata_.consume(handedOut_);
   handedOut_ = 0;
+  joinBehind();
+  if (!behind_.empty()) {
+    behind_.insert(behind_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  // The read that completes a frame usually brings the start of the next one. Where the
+  // frame's storage has no room for it, it waits aside: growing the storage would copy the
+  // whole frame, and room reserved for it would go with the frame into the answer.
+  const size_t missing = insideFrame_ && receMax_ > recedata_.size() ? receMax_ - recedata_.size() : 0;
+  if (missing > 0 && bytes.size() > missing && recedata_.size() + bytes.size() > recedata_.capacity()) {
+    recedata_.append(bytes.first(missing));
+    behind_.assign(bytes.begin() + static_cast<ptrdiff_t>(missing), bytes.end());
+    return;
+  }
   recedata_.append(bytes);
+}
+
+void qmxAnswerFraming::joinBehind() {
+  if (insideFrame_ || handedOut_ != 0 || behind_.empty()) return;
+  recedata_.append(behind_);
+  platform::Data().swap(behind_);
 }
 
 qmxAnswerError qmxAnswerFraming::next(std::span<const uint8_t>& body) {
@@ -26,6 +46,7 @@ qmxAnswerError qmxAnswerFraming::next(std::span<const uint8_t>& body) {
   recedata_.consume(handedOut_);
   handedOut_ = 0;
   if (refused_) return qmxAnswerError::FrameTooLarge;
+  joinBehind();
 
   if (!insideFrame_) {
     bool found = false;
@@ -37,6 +58,7 @@ qmxAnswerError qmxAnswerFraming::next(std::span<const uint8_t>& body) {
       // Never wait for (or buffer) a body this size: the peer is broken or hostile.
       refused_ = true;
       recedata_.clear();
+      platform::Data().swap(behind_);
       if (g_qmxLogLevel.load() & 0x02)
         qmxConsoleLog(platform::format("应答包长度超限:%u>%u,断开连接", length, maxFrameBytes_));
       return qmxAnswerError::FrameTooLarge;
@@ -65,12 +87,14 @@ qmxAnswerError qmxAnswerFraming::takeNext(platform::Data& body) {
   if (e == qmxAnswerError::None) {
     body = recedata_.take(handedOut_);
     handedOut_ = 0;
+    joinBehind();
   }
   return e;
 }
 
 void qmxAnswerFraming::reset() {
   recedata_.clear();
+  platform::Data().swap(behind_);
   insideFrame_ = false;
   receMax_ = 0;
   recelen_ = 0;

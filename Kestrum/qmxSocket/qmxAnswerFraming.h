@@ -55,10 +55,10 @@ class qmxAnswerFraming {
   uint32_t receMax() const { return receMax_; }
   // Bytes of that frame's body buffered when the last next() stopped for more.
   size_t recelen() const { return recelen_; }
-  // Bytes held in the receive buffer.
-  size_t bufferedBytes() const { return recedata_.size(); }
+  // Bytes held and not yet cut.
+  size_t bufferedBytes() const { return recedata_.size() + behind_.size(); }
   // Nothing buffered, no frame open, no refusal: the next bytes start afresh.
-  bool isIdle() const { return recedata_.size() == 0 && !insideFrame_ && !refused_; }
+  bool isIdle() const { return bufferedBytes() == 0 && !insideFrame_ && !refused_; }
   uint32_t maxFrameBytes() const { return maxFrameBytes_; }
 
  private:
@@ -66,6 +66,8 @@ class qmxAnswerFraming {
   // the searched bytes that cannot begin a header).
   size_t searchForTermWithPreBuffering(bool& found, uint32_t& datalen);
   size_t headerBytes() const { return markerBytes_ + kqmxLengthBytes; }
+  // Once the frame is cut, the bytes that came behind it join the receive buffer.
+  void joinBehind();
 
   std::array<uint8_t, kqmxMaxMarkerBytes> marker_{};
   size_t markerBytes_ = 0;
@@ -75,5 +77,8 @@ class qmxAnswerFraming {
   uint32_t receMax_ = 0;
   size_t recelen_ = 0;
   size_t handedOut_ = 0;   // bytes of the last returned body, cut at the next call
+  // Bytes read past the open frame that its storage (reserved at its exact length) has no
+  // room for; they follow the frame into the buffer once it is cut.
+  platform::Data behind_;
   bool refused_ = false;   // a frame over the cap was announced
 };

@@ -199,6 +199,9 @@ void qmxGCDDataSocket::ReceiveData(std::span<const uint8_t> bytes) {
         dropConnection();
         return;
       }
+      // A compressed body is read no further: it goes before the channel parses the record
+      // and a page's reply is written from it, which is when an answer holds the most.
+      Data().swap(body);
       const size_t recordBytes = record.size();
       if (unpacked == qmxAnswerError::None) {
         answerArrived(record);

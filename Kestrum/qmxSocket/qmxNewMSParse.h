@@ -117,9 +117,10 @@ class qmxNewMSParse : public platform::Object {
   // and the grids "GRID0".."GRID9" as lists of row texts; nothing when there are no fields.
   std::optional<platform::Dictionary> GetJsonData() const;
   // GetJsonData as compact JSON text (UTF-8 kept as it is, escapes as the JSON library
-  // writes them), escaped in one pass from the fields into one buffer: no copy of the table,
-  // no allocation per field. Nothing when there are no fields, or when the text would be
-  // longer than `maxBytes` (it stops there, before holding more).
+  // writes them), measured and then escaped from the fields into one buffer of its length: no
+  // copy of the table, no allocation per field, no room to spare. Nothing when there are no
+  // fields, or when the text would be longer than `maxBytes` (measured first, such a text is
+  // as a rule never held).
   std::optional<std::string> GetJsonText(size_t maxBytes = SIZE_MAX) const;
   // The same text as bytes (the body of a page's reply).
   std::optional<platform::Data> GetJsonBytes(size_t maxBytes = SIZE_MAX) const;

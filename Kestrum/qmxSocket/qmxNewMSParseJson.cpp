@@ -1,5 +1,5 @@
 // The JSON views of a parsed answer, as a page gets it: the dictionary view (GetJsonData)
-// and the compact text written in one pass from the fields as read (GetJsonText,
+// and the compact text measured and then written from the fields as read (GetJsonText,
 // GetJsonBytes). Apart from the reading of the record because the text writer is a job of
 // its own (escaping, grids as row lists, the reply cap) and the largest part of the class.
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
@@ -120,17 +120,19 @@ constexpr std::array<uint8_t, 256> kByteClass = [] {
   return table;
 }();
 
-// The first of 8 bytes (in memory order) that needs anything: below 0x20, '"', '\' or above
-// 0x7F; 8 when none does. (Each test flags its first hit exactly; later flags may be false,
-// which the lowest one never is.)
+// The first of 8 bytes (in memory order) that needs anything: below 0x20, '"', '\' or (with
+// `highs`) above 0x7F; 8 when none does. (Each test flags its first hit exactly; later flags
+// may be false, which the lowest one never is.)
+template <bool highs = true>
 inline size_t firstSpecial(uint64_t x) {
   static_assert(std::endian::native == std::endian::little, "the lowest flag must be the first byte");
   constexpr uint64_t ones = 0x0101010101010101ULL;
-  constexpr uint64_t highs = 0x8080808080808080ULL;
+  constexpr uint64_t high = 0x8080808080808080ULL;
   const uint64_t quote = x ^ (ones * '"');
   const uint64_t slash = x ^ (ones * '\\');
-  const uint64_t flags = (x & highs) | ((x - ones * 0x20) & ~x & highs) | ((quote - ones) & ~quote & highs) |
-                         ((slash - ones) & ~slash & highs);
+  uint64_t flags =
+      ((x - ones * 0x20) & ~x & high) | ((quote - ones) & ~quote & high) | ((slash - ones) & ~slash & high);
+  if constexpr (highs) flags |= x & high;
   return flags ? static_cast<size_t>(__builtin_ctzll(flags)) / 8 : 8;
 }
 
@@ -202,20 +204,50 @@ std::string_view trimmedView(std::string_view text) {
 // every CR LF ends a row (the text is the inside of a list of row texts).
 enum class CellControls { Escape, Drop, Grid };
 
+// Measures the text instead of writing it: the writer then only counts. `checked`: values
+// are checked as UTF-8 as when written; unchecked, every value counts as UTF-8, and the
+// length is that of the text when they all are (an upper bound unless a grid that is not
+// UTF-8 has a stand-in), found without stopping at every byte above 0x7F.
+template <bool checked>
+struct JsonLength {
+  static constexpr bool kCheckUtf8 = checked;
+};
+
+template <class Buffer>
+constexpr bool isJsonLength = false;
+template <bool checked>
+constexpr bool isJsonLength<JsonLength<checked>> = true;
+
 // Writes at a cursor into `out`, which it grows itself (doubling) and cuts back to what was
-// written when it goes: no per-piece insert with its checks and bookkeeping.
+// written when it goes: no per-piece insert with its checks and bookkeeping. Over a
+// JsonLength it writes nothing and only counts (size()).
 template <class Buffer>
 class JsonWriter {
+  static constexpr bool kCounting = isJsonLength<Buffer>;
+  static constexpr bool kCheckUtf8 = [] {
+    if constexpr (kCounting) {
+      return Buffer::kCheckUtf8;
+    } else {
+      return true;
+    }
+  }();
+
  public:
-  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(out.size()), size_(out.size()), maxBytes_(maxBytes) {}
-  ~JsonWriter() { out_.resize(size_); }
+  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(sizeOf(out)), size_(start_), maxBytes_(maxBytes) {}
+  ~JsonWriter() {
+    if constexpr (!kCounting) out_.resize(size_);
+  }
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
   // False once something would have taken the text beyond the cap (nothing more is held).
   bool fits() const { return !overflowed_; }
+  // Bytes of text so far.
+  size_t size() const { return size_ - start_; }
   void makeRoom(size_t bytes) {
-    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
+    if constexpr (!kCounting) {
+      if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
+    }
   }
   size_t mark() const { return size_; }
   // Takes back what was written since `mark`, the overflow of it too.
@@ -227,22 +259,35 @@ class JsonWriter {
   // Inline, so the short constant pieces are copied without a call.
   [[gnu::always_inline]] void raw(std::string_view text) {
     if (text.empty() || !room(text.size())) return;
-    std::memcpy(at(text.size()), text.data(), text.size());
+    if constexpr (kCounting) {
+      size_ += text.size();
+    } else {
+      std::memcpy(at(text.size()), text.data(), text.size());
+    }
   }
   [[gnu::always_inline]] void raw(char c) {
-    if (room(1)) *at(1) = static_cast<typename Buffer::value_type>(c);
+    if (!room(1)) return;
+    if constexpr (kCounting) {
+      ++size_;
+    } else {
+      *at(1) = static_cast<typename Buffer::value_type>(c);
+    }
   }
   // `,"name":` (without the comma for the first), for a name that needs no escape.
   void plainKey(std::string_view name, bool first) {
     const size_t size = name.size() + (first ? 3 : 4);
     if (!room(size)) return;
-    auto* p = at(size);
-    if (!first) *p++ = ',';
-    *p++ = '"';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
-    *p++ = '"';
-    *p = ':';
+    if constexpr (kCounting) {
+      size_ += size;
+    } else {
+      auto* p = at(size);
+      if (!first) *p++ = ',';
+      *p++ = '"';
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
+      *p++ = '"';
+      *p = ':';
+    }
   }
 
   // `text` as the inside of a JSON string; false when it is not valid UTF-8 or the cap was
@@ -256,7 +301,7 @@ class JsonWriter {
       if (n - i >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        const size_t plain = firstSpecial(word);
+        const size_t plain = firstSpecial<kCheckUtf8>(word);
         i += plain;
         if (plain == 8) continue;
       }
@@ -266,6 +311,20 @@ class JsonWriter {
           ++i;
           break;
         case 2: {
+          if constexpr (!kCheckUtf8) {
+            ++i;
+            break;
+          }
+          // Most text above ASCII here is Chinese: its three-byte sequences are checked
+          // inline (not overlong, not a surrogate); anything else goes the long way.
+          if (n - i >= 3 && (c & 0xF0) == 0xE0) {
+            const auto c1 = static_cast<unsigned char>(p[i + 1]);
+            const auto c2 = static_cast<unsigned char>(p[i + 2]);
+            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && (c != 0xE0 || c1 >= 0xA0) && (c != 0xED || c1 < 0xA0)) {
+              i += 3;
+              break;
+            }
+          }
           const size_t length = utf8SequenceAt(text, i);
           if (length == 0) return false;
           i += length;
@@ -294,8 +353,16 @@ class JsonWriter {
     return !overflowed_;
   }
 
+  static size_t sizeOf(const Buffer& out) {
+    if constexpr (kCounting) {
+      return 0;
+    } else {
+      return out.size();
+    }
+  }
+
   // Where `more` bytes go, the buffer grown first when they do not fit.
-  [[gnu::always_inline]] typename Buffer::value_type* at(size_t more) {
+  [[gnu::always_inline]] auto* at(size_t more) {
     if (out_.size() - size_ < more) grow(more);
     typename Buffer::value_type* where = out_.data() + size_;
     size_ += more;
@@ -426,33 +493,15 @@ struct FieldView {
   std::optional<bool> plainName;        // isPlainName(name), when known
 };
 
-// `parsed`: the names are those of a parsed answer, upper case and UTF-8 already.
-template <bool parsed, class Buffer, class Fields, class Entry>
-Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry entry) {
-  // A table filled by the host may hold two names that meet in upper case, or names that
-  // are not UTF-8; the dictionary view settles those as it always did. Parsed answers are
-  // upper case and UTF-8 throughout, so their grids are found by their exact names here,
-  // in the same pass.
-  // One allocation for text that needs few escapes (an eighth more than the bytes leaves room
-  // for the quotes and commas of grid rows); never more than the cap.
-  size_t estimate = 2;
+// The grids of a set of fields, by number, and the field "GRID" that stands in for "GRID0".
+struct GridFields {
   std::array<std::optional<std::string_view>, kGridCount> grids{};
-  std::optional<std::string_view> gridStandIn;
-  for (const auto& field : fields) {
-    const auto [name, raw, plain] = entry(field);
-    if (!parsed && !isSimpleName(name)) return Written::NotSimple;
-    if (raw) estimate += name.size() + raw->size() + raw->size() / 8 + 8;
-    if (name.starts_with(kGridPrefix)) {
-      if (name.size() == kGridPrefix.size()) {
-        gridStandIn = raw;
-      } else if (name.size() == kGridPrefix.size() + 1 && name.back() >= '0' && name.back() <= '9') {
-        grids[static_cast<size_t>(name.back() - '0')] = raw;
-      }
-    }
-  }
+  std::optional<std::string_view> standIn;
+};
 
-  JsonWriter<Buffer> json(out, maxBytes);
-  json.makeRoom(maxBytes < estimate ? maxBytes + 1 : estimate);
+// The text of the fields into `json`: the fields in their order, then the grids.
+template <class Buffer, class Fields, class Entry>
+Written writeFields(JsonWriter<Buffer>& json, const Fields& fields, Entry entry, const GridFields& grids) {
   json.raw('{');
   bool first = true;
   for (const auto& field : fields) {
@@ -472,15 +521,58 @@ Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry en
     }
     json.raw('"');
   }
-  for (size_t n = 0; n < grids.size(); ++n) {
+  for (size_t n = 0; n < grids.grids.size(); ++n) {
     const std::string_view gridName = kGridNames[n];
     // "GRID" stands in for a "GRID0" that is missing, empty or not UTF-8.
-    GridText grid = writeGrid(json, first, gridName, grids[n]);
-    if (n == 0 && grid == GridText::Unusable && json.fits()) grid = writeGrid(json, first, gridName, gridStandIn);
+    GridText grid = writeGrid(json, first, gridName, grids.grids[n]);
+    if (n == 0 && grid == GridText::Unusable && json.fits()) grid = writeGrid(json, first, gridName, grids.standIn);
     if (!json.fits()) return Written::None;
   }
   json.raw('}');
   return json.fits() ? Written::Text : Written::None;
+}
+
+// `parsed`: the names are those of a parsed answer, upper case and UTF-8 already.
+template <bool parsed, class Buffer, class Fields, class Entry>
+Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry entry) {
+  // A table filled by the host may hold two names that meet in upper case, or names that
+  // are not UTF-8; the dictionary view settles those as it always did. Parsed answers are
+  // upper case and UTF-8 throughout, so their grids are found by their exact names here,
+  // in the same pass.
+  GridFields grids;
+  for (const auto& field : fields) {
+    const auto [name, raw, plain] = entry(field);
+    if (!parsed && !isSimpleName(name)) return Written::NotSimple;
+    if (name.starts_with(kGridPrefix)) {
+      if (name.size() == kGridPrefix.size()) {
+        grids.standIn = raw;
+      } else if (name.size() == kGridPrefix.size() + 1 && name.back() >= '0' && name.back() <= '9') {
+        grids.grids[static_cast<size_t>(name.back() - '0')] = raw;
+      }
+    }
+  }
+  // Measured first and then written into a buffer of that size: a large answer's text is
+  // allocated once, never held twice while a doubling buffer moves, never with room to spare
+  // beside the record it comes from. The measure takes the values for UTF-8 (they nearly
+  // always are): exact then, and checked again only when it is over the cap, so that a text
+  // over the cap is refused before anything of its size is allocated.
+  size_t length = 0;
+  {
+    JsonLength<false> none;
+    JsonWriter<JsonLength<false>> counter(none, SIZE_MAX);
+    writeFields(counter, fields, entry, grids);
+    length = counter.size();
+  }
+  if (length > maxBytes) {
+    JsonLength<true> none;
+    JsonWriter<JsonLength<true>> counter(none, maxBytes);
+    const Written counted = writeFields(counter, fields, entry, grids);
+    if (counted != Written::Text) return counted;
+    length = counter.size();
+  }
+  JsonWriter<Buffer> json(out, maxBytes);
+  json.makeRoom(length);
+  return writeFields(json, fields, entry, grids);
 }
 
 }  // namespace

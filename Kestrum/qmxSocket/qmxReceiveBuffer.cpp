@@ -53,9 +53,7 @@ void qmxReceiveBuffer::reserveFor(size_t total) {
     data_.erase(data_.begin(), data_.begin() + static_cast<ptrdiff_t>(offset_));
     offset_ = 0;
   }
-  // The read that completes a frame usually brings the start of the next one: room for it
-  // spares a second allocation (and a copy of the whole frame) at the frame's end.
-  data_.reserve(total + kReadRoom);
+  data_.reserve(total);
 }
 
 void qmxReceiveBuffer::clear() {

@@ -21,7 +21,8 @@ class qmxReceiveBuffer {
   // Capacity kept whatever the frames: nothing is given back below it.
   static constexpr size_t kKeepCapacity = 1024 * 1024;
   static constexpr unsigned kSmallFramesBeforeShrink = 16;
-  // Room kept beyond a reserved frame for the bytes of one more read.
+  // A large frame with more than this behind it is copied out (take) rather than handed
+  // over: the bytes behind it would have to be copied instead, and they are more.
   static constexpr size_t kReadRoom = 64 * 1024;
   // From this size on, bytes taken (take) that lie at the front of the storage are handed
   // over with it instead of copied out.
@@ -44,8 +45,10 @@ class qmxReceiveBuffer {
   // one: the frame is then held once instead of twice, and the receiver of the frame would
   // have allocated as much for it anyway.
   platform::Data take(size_t n);
-  // Makes room for `total` unread bytes in one allocation (a frame whose length is known
-  // and already checked against its cap), instead of growing step by step.
+  // Makes room for exactly `total` unread bytes in one allocation (a frame whose length is
+  // known and already checked against its cap), instead of growing step by step. Nothing
+  // more: a frame handed over (take) brings no spare room into the answer that keeps it, so
+  // the caller keeps bytes past the frame elsewhere until the frame is cut.
   void reserveFor(size_t total);
   // Drops everything and gives the memory back.
   void clear();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,78 @@ TEST(qmxAnswerFramingTest, ResetForgetsAPartialFrame) {
   EXPECT_FALSE(framing.isInsideFrame());
   EXPECT_EQ(framing.bufferedBytes(), 0u);
   EXPECT_EQ(feed(framing, {frame(kqmxJYData2013, bodyOf("new"))}).bodies, std::vector<Bytes>{bodyOf("new")});
+}
+
+}  // namespace
+
+namespace {
+
+// A large frame is handed over in storage of exactly its length (the answer keeps that
+// storage), however much of what follows it came in the read that completed it; what
+// followed comes out next, whole and in order.
+TEST(qmxAnswerFramingTest, LargeFrameIsHandedOverWithoutRoomForWhatFollowsIt) {
+  struct Case {
+    const char* why;
+    size_t extra;        // bytes after the large frame in the read that completes it
+    bool secondRead;     // more bytes arrive before the frame is taken
+  };
+  const Bytes large = [] {
+    Bytes b(qmxReceiveBuffer::kHandOverBytes + 4321);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return b;
+  }();
+  const Bytes largeFrame = frame(kqmxJYData2013, large);
+  Bytes behind = frame(kqmxJYData2013, bodyOf("next"));
+  const Bytes third = frame(kqmxJYData2013, Bytes(3 * qmxReceiveBuffer::kReadRoom, 0x33));
+  behind.insert(behind.end(), third.begin(), third.end());
+  const Case cases[] = {
+      {"nothing behind it", 0, false},
+      {"one byte of the next marker", 1, false},
+      {"the next header only", 6, false},
+      {"the next frame whole", 10, false},
+      {"the next frame and part of a third", 100, false},
+      {"more than a read's worth behind it", qmxReceiveBuffer::kReadRoom + 7, false},
+      {"a read more before the frame is taken", 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    qmxAnswerFraming framing(kqmxJYData2013);
+    Bytes stream = largeFrame;
+    stream.insert(stream.end(), behind.begin(), behind.end());
+    const size_t completing = largeFrame.size() + c.extra;
+    // The frame's header and its start, then the rest up to the completing read.
+    framing.append(std::span<const uint8_t>(stream).first(1000));
+    Bytes body;
+    ASSERT_EQ(framing.takeNext(body), qmxAnswerError::NeedMore);
+    framing.append(std::span<const uint8_t>(stream).subspan(1000, completing - 1000));
+    size_t fed = completing;
+    if (c.secondRead) {
+      framing.append(std::span<const uint8_t>(stream).subspan(fed, 50));
+      fed += 50;
+    }
+    EXPECT_EQ(framing.bufferedBytes(), fed - (largeFrame.size() - large.size()));
+    EXPECT_FALSE(framing.isIdle());
+
+    ASSERT_EQ(framing.takeNext(body), qmxAnswerError::None);
+    EXPECT_EQ(body, large);
+    EXPECT_EQ(body.capacity(), large.size()) << "no room beside the frame";
+
+    std::vector<Bytes> after;
+    for (;;) {
+      const qmxAnswerError e = framing.takeNext(body);
+      if (e == qmxAnswerError::NeedMore) {
+        if (fed == stream.size()) break;
+        const size_t n = std::min<size_t>(qmxReceiveBuffer::kReadRoom, stream.size() - fed);
+        framing.append(std::span<const uint8_t>(stream).subspan(fed, n));
+        fed += n;
+        continue;
+      }
+      ASSERT_EQ(e, qmxAnswerError::None);
+      after.push_back(body);
+    }
+    EXPECT_EQ(after, (std::vector<Bytes>{bodyOf("next"), Bytes(third.begin() + 6, third.end())}));
+    EXPECT_TRUE(framing.isIdle());
+  }
 }
 
 }  // namespace

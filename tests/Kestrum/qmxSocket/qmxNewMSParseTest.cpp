@@ -371,6 +371,10 @@ TEST(qmxNewMSParseTest, JsonTextIsTheLibrarysTextOfTheDictionaryView) {
       {"specials at every word offset", {{"Long", shifted}}},
       {"cleaned fields drop the in-cell separators", {{"Title", specials}, {"BankMoney", "1\x02" "2"}, {"accountlist", "\t"}}},
       {"multi-byte text, 2 to 4 bytes", {{"Name", "\xc2\xa9 \xe6\xbc\x94\xe7\xa4\xba \xf0\x9f\x98\x80 end of a long text"}}},
+      {"three-byte sequences at the edges of the valid ones",
+       {{"Lowest", "\xe0\xa0\x80"}, {"BelowSurrogates", "\xed\x9f\xbf"}, {"AboveSurrogates", "\xee\x80\x80"},
+        {"Highest", "\xef\xbf\xbf"}, {"Overlong", "\xe0\x9f\xbf"}, {"Surrogate", "\xed\xbf\xbf"},
+        {"BadSecond", "\xe6\x3c\x94"}, {"BadThird", "\xe6\xbc\xc4"}, {"Cut", "\xe6\xbc"}}},
       {"values that are not UTF-8 are left out",
        {{"Over", "\xc0\xaf"}, {"Surrogate", "\xed\xa0\x80"}, {"Cut", "abcdefgh\xe4\xb8"}, {"High", "\xf4\x90\x80\x80"},
         {"Ok", "fine"}, {"Stray", "12345678\x80"}}},
@@ -585,6 +589,30 @@ TEST(qmxNewMSParseTest, JsonTextStopsAtItsCap) {
   EXPECT_EQ(dropped->GetJsonText(), small);
   EXPECT_EQ(dropped->GetJsonText(small.size()), small);
   EXPECT_EQ(dropped->GetJsonText(small.size() - 1), std::nullopt);
+}
+
+// A large answer's text is allocated once at its length, whether it is written from the
+// fields as read or from a table: no room to spare beside the record it comes from.
+TEST(qmxNewMSParseTest, JsonTextOfALargeAnswerIsHeldInExactlyItsLength) {
+  std::string grid;
+  for (int row = 0; grid.size() < 300 * 1024; ++row)
+    grid += std::to_string(600000 + row) + "|\xe9\x93\xb6\xe8\xa1\x8c\"q\"|\\|\x01|\r\n";
+  const Data answer = record(7, "k", {{"ErrorNo", "0"}, {"Title", "a\x02" "b"}, {"Note", std::string(2000, '\n')},
+                                      {"GRID0", grid}, {"GRID3", " x\r\ny "}});
+  const auto want = libraryText(*parsed(answer));
+  ASSERT_TRUE(want.has_value());
+  qmxNewMSParse host;
+  host.setDictvalue(parsed(answer)->dictvalue());
+  const auto read = parsed(answer);
+  for (const qmxNewMSParse* parse : {read.get(), &host}) {
+    const auto bytes = parse->GetJsonBytes();
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *want);
+    EXPECT_EQ(bytes->capacity(), bytes->size());
+    const auto text = parse->GetJsonText();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->capacity(), text->size());
+  }
 }
 
 // Collects what the answer stores.
