@@ -20,6 +20,7 @@
 
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPReply.h"
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
 #include "Kestrum/qmxSocket/qmxAnswerLimits.h"
@@ -109,8 +110,8 @@ inline Answer answerOf(size_t bytes, bool compress) {
 
 // The client's steps for one frame arriving in reads of `readBytes`, as the data socket and
 // the channel take them (the body taken out of the receive buffer, unpacked in its own
-// storage where it can be, the body let go, the record kept by the parsed answer); the page's JSON text
-// length, 0 when something failed.
+// storage where it can be, the body let go, the record kept by the parsed answer, the page's
+// reply built around its JSON text); the reply's length, 0 when something failed.
 // The answers are a page's: their key is listed with the page's reply cap while they are read,
 // as a waiting page request lists it.
 inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 * 1024) {
@@ -139,7 +140,11 @@ inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 *
       } else {
         return 0;
       }
-      jsonBytes = qmxHTTPSendData::pageReplyBody(answer).size();
+      // The reply the connection sends: the header before the text, where it was written.
+      constexpr size_t kRoom = qmxHTTPReply::kHeaderRoom;
+      jsonBytes = qmxHTTPReply::buildAroundBody(200, "POST", std::nullopt, qmxHTTPSendData::pageReplyBody(answer, kRoom),
+                                                kRoom, qmxHTTPReply::kFlagDynamic, qmxHTTPSendData::kJsonContentType)
+                      .size();
     }
   }
   return jsonBytes;

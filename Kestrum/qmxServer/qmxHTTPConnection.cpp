@@ -695,6 +695,14 @@ void qmxHTTPConnection::responseBlock(int status, std::string_view method, std::
   writeReply(std::move(bytes), false);
 }
 
+void qmxHTTPConnection::responseAroundBody(int status, std::string_view method, std::optional<platform::Date> date,
+                                           Data body, size_t room, int flags, std::string_view contentType) {
+  const qmxHTTPReply::Fields extra = extraFields(status, true);
+  Data bytes = qmxHTTPReply::buildAroundBody(status, method, date, std::move(body), room, flags, contentType, extra);
+  logReplyHeader(method, bytes);
+  writeReply(std::move(bytes), false);
+}
+
 void qmxHTTPConnection::replyWithBody(std::string_view method, std::span<const uint8_t> body, int flags,
                                       std::string_view contentType) {
   const qmxHTTPReply::Fields extra = extraFields(200, true);

@@ -148,6 +148,10 @@ class qmxHTTPConnection : public platform::Object,
   // page; "HEAD" writes the header alone.
   void responseBlock(int status, std::string_view method, std::optional<platform::Date> date,
                      std::optional<platform::Data> body, int flags, std::string_view contentType);
+  // The same for a body that begins with `room` bytes left for the header
+  // (qmxHTTPReply::buildAroundBody): a large answer's text is sent from where it was written.
+  void responseAroundBody(int status, std::string_view method, std::optional<platform::Date> date,
+                          platform::Data body, size_t room, int flags, std::string_view contentType);
 
   const std::shared_ptr<qmxHTTPConfig>& config() const { return config_; }
   // The session kind of the connection's server.

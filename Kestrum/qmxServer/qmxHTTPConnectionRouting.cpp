@@ -391,8 +391,9 @@ uintptr_t qmxHTTPConnection::OnCommNotify(uintptr_t wParam, uintptr_t /*lParam*/
   if (!answer->IsIphoneKey(static_cast<int64_t>(objectId()), _nqmxReq.load())) return 0;
   if (!answer->IsAction(kDocumentAction)) {
     // Its JSON text in one pass, capped; the error object -1 above the cap or without fields.
-    responseBlock(200, "POST", platform::Date{platform::Clock::shared().wallNow()},
-                  qmxHTTPSendData::pageReplyBody(*answer), kReplyDynamic, qmxHTTPSendData::kJsonContentType);
+    responseAroundBody(200, "POST", platform::Date{platform::Clock::shared().wallNow()},
+                       qmxHTTPSendData::pageReplyBody(*answer, qmxHTTPReply::kHeaderRoom), qmxHTTPReply::kHeaderRoom,
+                       kReplyDynamic, qmxHTTPSendData::kJsonContentType);
     return 1;
   }
   if (answer->GetErrorNo() < 0) {

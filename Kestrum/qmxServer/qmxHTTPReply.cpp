@@ -281,6 +281,22 @@ platform::Data qmxHTTPReply::buildFromBytes(int status, std::string_view method,
   return bytes;
 }
 
+platform::Data qmxHTTPReply::buildAroundBody(int status, std::string_view method,
+                                             std::optional<platform::Date> date, platform::Data body, size_t room,
+                                             int flags, std::string_view contentType, const Fields& extraFields) {
+  room = std::min(room, body.size());
+  const std::span<const uint8_t> text(body.data() + room, body.size() - room);
+  if (method == "HEAD") return buildFromBytes(status, method, date, text, flags, contentType, extraFields);
+  // The header alone, as a HEAD reply carries it: the same fields and length.
+  platform::Data header;
+  const size_t headerBytes = buildInto(header, status, "HEAD", date, text, flags, contentType, extraFields).size();
+  if (headerBytes > room) return buildFromBytes(status, method, date, text, flags, contentType, extraFields);
+  const size_t start = room - headerBytes;
+  std::copy_n(header.data(), headerBytes, body.data() + start);
+  body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(start));
+  return body;
+}
+
 std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int status, std::string_view method,
                                                  std::optional<platform::Date> date, std::span<const uint8_t> body,
                                                  int flags, std::string_view contentType,

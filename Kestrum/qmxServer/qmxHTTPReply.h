@@ -70,6 +70,15 @@ class qmxHTTPReply {
                                             std::optional<platform::Date> date, std::span<const uint8_t> body,
                                             int flags, std::string_view contentType,
                                             const Fields& extraFields = {});
+  // Room enough in front of a body for any reply header but one with long extra fields.
+  static constexpr size_t kHeaderRoom = 1024;
+  // The same, written into the body's own storage: `body` begins with `room` bytes left for
+  // the header, which goes right before the text, so a large body is never copied behind
+  // its header while the answer it was written from is still held. A header longer than
+  // the room is built as buildFromBytes builds it.
+  static platform::Data buildAroundBody(int status, std::string_view method, std::optional<platform::Date> date,
+                                        platform::Data body, size_t room, int flags, std::string_view contentType,
+                                        const Fields& extraFields = {});
   // The bytes of a reply that carries only the two common fields and no body, with `version`
   // (major * 10 + minor) in the status line: 505 names the client's own version.
   static platform::Data buildBare(int status, int version = 10, const Fields& extraFields = {});

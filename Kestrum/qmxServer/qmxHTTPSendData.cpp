@@ -52,16 +52,20 @@ size_t qmxHTTPSendData::maxPageReplyBytes() {
   });
 }
 
-platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer) {
+platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer, size_t room) {
   const size_t cap = maxPageReplyBytes();
-  std::optional<platform::Data> json = answer.GetJsonBytes(cap);
+  std::optional<platform::Data> json = answer.GetJsonBytes(cap, room);
   if (g_qmxLogLevel.load() & 0x04) {
     if (json)
       qmxConsoleLog("ajax应答JSON:" + qmxMaskedAnswerText(answer.dictvalue()));
     else if (!answer.dictvalue().empty())
       qmxConsoleLog(platform::format("ajax应答JSON超过%ld字节,返回-1", static_cast<int64_t>(cap)));
   }
-  if (!json) return platform::Data(kErrorObjectText.begin(), kErrorObjectText.end());
+  if (!json) {
+    platform::Data error(room);
+    error.insert(error.end(), kErrorObjectText.begin(), kErrorObjectText.end());
+    return error;
+  }
   return std::move(*json);
 }
 

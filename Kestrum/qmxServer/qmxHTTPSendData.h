@@ -99,7 +99,8 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   static size_t maxPageReplyBytes();
   // The body of the page's reply to an answer (see above). With log bit 4 it is traced with
   // its secrets masked.
-  static platform::Data pageReplyBody(const qmxNewMSParse& answer);
+  // `room`: bytes left in front of it for the reply's header (qmxHTTPReply::buildAroundBody).
+  static platform::Data pageReplyBody(const qmxNewMSParse& answer, size_t room = 0);
 
   // Ends a waiting request without answer: type 0 time-out, 1 connection failure.
   void endsendTimer(int type);

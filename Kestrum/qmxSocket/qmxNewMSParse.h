@@ -123,7 +123,8 @@ class qmxNewMSParse : public platform::Object {
   // as a rule never held).
   std::optional<std::string> GetJsonText(size_t maxBytes = SIZE_MAX) const;
   // The same text as bytes (the body of a page's reply).
-  std::optional<platform::Data> GetJsonBytes(size_t maxBytes = SIZE_MAX) const;
+  // `room`: bytes left (zero) in front of the text, for a header it is to be sent behind.
+  std::optional<platform::Data> GetJsonBytes(size_t maxBytes = SIZE_MAX, size_t room = 0) const;
 
   // Sends the host's log text to the trading server (action 41040) through the trading
   // channel's request sink; the send tag, 0 when nothing was sent.

@@ -606,8 +606,8 @@ std::optional<std::string> qmxNewMSParse::GetJsonText(size_t maxBytes) const {
   return out;
 }
 
-std::optional<Data> qmxNewMSParse::GetJsonBytes(size_t maxBytes) const {
-  Data out;
+std::optional<Data> qmxNewMSParse::GetJsonBytes(size_t maxBytes, size_t room) const {
+  Data out(room);
   if (!writeJson(out, maxBytes)) return std::nullopt;
   return out;
 }

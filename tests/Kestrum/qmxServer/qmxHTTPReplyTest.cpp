@@ -283,6 +283,37 @@ TEST_F(qmxHTTPReplyTest, ReplyBuiltInKeptRoomIsTheFreshOne) {
   }
 }
 
+TEST_F(qmxHTTPReplyTest, ReplyBuiltAroundItsBodyIsTheFreshOneInTheBodysStorage) {
+  const Fields longField = {{"X-Long", std::string(2000, 'v')}};
+  struct Case {
+    const char* why;
+    std::string method;
+    std::string text;
+    size_t room;
+    Fields extra;
+    bool inPlace;  // sent from the body's own storage
+  };
+  const Case kCases[] = {
+      {"a command reply", "POST", "{\"A\":\"1\"}", qmxHTTPReply::kHeaderRoom, {}, true},
+      {"a large answer", "POST", std::string(1 << 20, 'j'), qmxHTTPReply::kHeaderRoom, {}, true},
+      {"an empty text", "POST", "", qmxHTTPReply::kHeaderRoom, {}, true},
+      {"a header longer than the room", "POST", "{}", qmxHTTPReply::kHeaderRoom, longField, false},
+      {"no room at all", "POST", "{}", 0, {}, false},
+      {"a header alone", "HEAD", "{}", qmxHTTPReply::kHeaderRoom, {}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Data body(c.room, 0x55);
+    body.insert(body.end(), c.text.begin(), c.text.end());
+    const uint8_t* storage = body.data();
+    const Data built = qmxHTTPReply::buildAroundBody(200, c.method, Date{1700000000.5}, std::move(body), c.room, 0x10,
+                                                     "application/json;charset=utf-8", c.extra);
+    EXPECT_EQ(built, qmxHTTPReply::buildFromBytes(200, c.method, Date{1700000000.5}, bytes(c.text), 0x10,
+                                                  "application/json;charset=utf-8", c.extra));
+    EXPECT_EQ(built.data() == storage, c.inPlace);
+  }
+}
+
 TEST_F(qmxHTTPReplyTest, JsonTextIntoReplacesWhatTheTextHeld) {
   const struct {
     const char* why;
