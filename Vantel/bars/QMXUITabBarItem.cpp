@@ -96,6 +96,11 @@ void QMXUITabBarItem::DrawTitle(platform::Context& context, const Rect& rect, co
       title(), font, rect.width(), platform::LineBreakMode::CharWrap, rect.height());
   Rect moved = rect;
   moved.origin.y += std::trunc((rect.height() - text.height) / 2 - 0.5);
+  // The rectangle is as high as the point size, our font's line higher still, and the move
+  // above allows for only a little of that: at the slot's foot the line would pass the
+  // bar's bottom edge and lose the lower part of its glyphs. Lift it just onto that edge,
+  // to whole points as the move itself.
+  if (moved.minY() + text.height > rect.maxY()) moved.origin.y = std::floor(rect.maxY() - text.height);
   platform::TextStyle style;
   style.font = font;
   style.color = color.value_or(platform::Color::whiteColor());

@@ -37,6 +37,8 @@ class QMXUITabBarItem : public platform::TabBarItem {
   int GetWidth() const;
   // Draws the item into slot `rect`, raised by `offset` points (negative: lowered).
   void DrawInRect(platform::Context& context, int offset, const platform::Rect& rect, int selected) const;
+  // Draws the title centred on `rect`, a little high; a line taller than `rect` is kept
+  // from passing its foot, which is the bar's bottom edge.
   void DrawTitle(platform::Context& context, const platform::Rect& rect, const std::optional<platform::Color>& color,
                  int fontSize) const;
 

@@ -1,14 +1,18 @@
 // The demo bundle's colour tables, read through the theme's own loader: every text colour
 // is readable on every background it is drawn on (contrast of at least 4.5:1 by the WCAG
-// 2.x relative luminance), a selected row stands apart from the plain rows, and rises stay
-// red and falls green as this market shows them.
+// 2.x relative luminance), a selected row stands apart from the plain rows, rises stay
+// red and falls green as this market shows them, and the logo's letters stand out on every
+// bar the logo heads.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
@@ -228,6 +232,40 @@ TEST_F(qmxDemoColoursTest, MessageBoxButtonsCarryTheirTitles) {
       const auto image = imageQmxNamed(c.image);
       ASSERT_TRUE(image) << c.image;
       EXPECT_GE(worstContrast(c.title, *image), kReadable) << "skin " << skin << ", " << c.image;
+    }
+  }
+}
+
+// The logo heads the title bar, the page bar and the tab bar of both skins from one
+// picture, so its letters must stand out from the dark bars and the light ones alike. They
+// are a bold logotype: the 3:1 of large text and marks, not the 4.5:1 of running text.
+TEST_F(qmxDemoColoursTest, LogoLettersStandOutOnEveryBarItHeads) {
+  constexpr double kMarkApart = 3.0;
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    const auto tabBarBack = imageQmxNamed("QMXTabBarBG.png");
+    ASSERT_TRUE(tabBarBack);
+    const std::pair<const char*, std::function<double(const Color&)>> bars[] = {
+        {"title bar", [](const Color& ink) { return contrastOn(ink, qmxThemeBackgroundColorTitle()); }},
+        {"page bar", [](const Color& ink) { return contrastOn(ink, qmxThemeBackgroundColorToolBar()); }},
+        {"tab bar", [&](const Color& ink) { return worstContrast(ink, *tabBarBack); }},
+    };
+    for (const char* name : {"QMXLogo.png", "QMXLogo+1.png"}) {
+      const auto logo = imageQmxNamed(name);
+      ASSERT_TRUE(logo) << name;
+      // The letters lie between the round mark (up to x 26) and the badge (from x 58);
+      // their solid pixels carry the letters' colour, the rest only its edges.
+      std::set<std::tuple<int, int, int>> inks;
+      const int scale = static_cast<int>(logo->scale());
+      for (int y = 0; y < logo->pixelHeight(); ++y)
+        for (int x = 28 * scale; x < 56 * scale; ++x)
+          if (const auto p = logo->pixelAt(x, y); p.a == 255) inks.insert({p.r, p.g, p.b});
+      ASSERT_FALSE(inks.empty()) << name << ": no letters drawn";
+      for (const auto& [r, g, b] : inks) {
+        const Color ink(r / 255.0, g / 255.0, b / 255.0);
+        for (const auto& [where, apart] : bars)
+          EXPECT_GE(apart(ink), kMarkApart) << "skin " << skin << ", " << name << " on the " << where << ": " << rgb(ink);
+      }
     }
   }
 }

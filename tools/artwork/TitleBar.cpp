@@ -1,5 +1,6 @@
 // The title bars' pictures: buttons and marks drawn in white and the brand red over the
-// dark title band both skins share.
+// dark title band both skins share. The logo alone is also drawn on the bars at the foot,
+// light in the white skin, so its letters are red too.
 
 #include <cmath>
 
@@ -15,6 +16,9 @@ using artwork::textWidth;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xD8392B;
 constexpr uint32_t kGold = 0xF2B33D;
+// The logo's letters: a lighter shade of the mark's red, which reads about as well on the
+// dark title band and bars as on the white skin's light bars (white letters vanished there).
+constexpr uint32_t kLetterRed = 0xE5533F;
 constexpr double kBadgeRadius = 5;
 constexpr double kBadgeGap = 1.5;
 
@@ -53,7 +57,7 @@ void logo(cairo_t* cr, bool badge) {
   cairo_line_to(cr, 16, 17);
   cairo_line_to(cr, 22, 10);
   cairo_stroke(cr);
-  setColour(cr, kWhite);
+  setColour(cr, kLetterRed);
   // The letters start clear of the round mark.
   centredText(cr, "QMX", 45, 15, 12);
   if (badge) {

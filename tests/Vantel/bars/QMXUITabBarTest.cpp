@@ -254,8 +254,9 @@ TEST_F(QMXUITabBarTest, ItemsPlaceBackgroundHighlightIconAndTitleByTheProfile) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "News");
     EXPECT_EQ(texts[0].style.color, platform::Color(1, 0, 0));
-    // A 14-point line in a 14-point rectangle at the slot's foot, moved up by one.
-    EXPECT_EQ(texts[0].rect.minY(), 49 - 14 - 1);
+    // A 16.8-point line in a 14-point rectangle at the slot's foot: moved up by one it
+    // would pass the foot, so it rests on it (to whole points).
+    EXPECT_EQ(texts[0].rect.minY(), 32);
   }
   auto plain = QMXUITabBarItem::initWithTitle("Quote", icon, {}, "");
   RecordingContext context;
@@ -263,6 +264,72 @@ TEST_F(QMXUITabBarTest, ItemsPlaceBackgroundHighlightIconAndTitleByTheProfile) {
   ASSERT_EQ(context.operationsOf(RecordingContext::Kind::Text).size(), 1u);
   EXPECT_EQ(context.operationsOf(RecordingContext::Kind::Text)[0].style.color, platform::Color::whiteColor())
       << "no name colour in the profile: white";
+}
+
+TEST_F(QMXUITabBarTest, TitleKeepsItsPlaceUnlessItWouldPassTheSlotsFoot) {
+  struct Case {
+    const char* why;
+    double lineHeight;  // per point of font size
+    int font;
+    double slotHeight;
+    double y;  // top of the title's rectangle
+  };
+  const Case cases[] = {
+      {"a line as high as the font fits: rectangle at the foot, moved by nothing", 1.0, 14, 49, 35},
+      {"a shorter line is centred, to whole points", 0.5, 14, 49, 35 + 3},
+      {"a line 2.8 points over is lifted onto the foot, not just moved up by one", 1.2, 14, 49, 32},
+      {"a line 7 points over is lifted onto the foot, not just moved up by four", 1.5, 14, 49, 28},
+      {"in a low slot too", 1.5, 14, 30, 9},
+      {"a small font whose line fits keeps its place", 1.0, 10, 49, 39},
+  };
+  profile().setNDrawName(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::TextMeasurer::Scope measurer(std::make_shared<platform::FixedTextMeasurer>(0.5, c.lineHeight));
+    auto tab = QMXUITabBarItem::initWithTitle("News", nullptr, {}, "");
+    tab->setUnselectFont(c.font);
+    RecordingContext context;
+    tab->DrawInRect(context, 0, Rect(0, 0, 64, c.slotHeight), 0);
+    const auto texts = context.operationsOf(RecordingContext::Kind::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rect.minY(), c.y);
+    EXPECT_LE(texts[0].rect.minY() + c.lineHeight * c.font, c.slotHeight);
+  }
+}
+
+// With the font the screens draw in, every title of a phone's and a tablet's bar lies
+// within the bar: its line is taller than the point size the title's rectangle has.
+TEST_F(QMXUITabBarTest, TitlesLieWithinTheBarAtPhoneAndTabletWidths) {
+  profile().setNDrawName(1);
+  profile().setNDrawIconStyle(3);
+  profile().setNDrawMiddleLine(31);
+  struct Case {
+    const char* why;
+    double width;
+    int selectFont, unselectFont;
+  };
+  const Case cases[] = {{"phone", 320, 14, 14}, {"tablet", 768, 14, 14}, {"tablet, larger selected title", 768, 17, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto bar = makeBar(5, c.width);
+    for (size_t k = 0; k < 5; ++k) {
+      item(*bar, k)->setSelectFont(c.selectFont);
+      item(*bar, k)->setUnselectFont(c.unselectFont);
+    }
+    bar->ChangeSelect(2);
+    RecordingContext context;
+    bar->drawRect(context, bar->bounds());
+    const auto texts = context.operationsOf(RecordingContext::Kind::Text);
+    ASSERT_EQ(texts.size(), 5u);
+    for (const auto& text : texts) {
+      SCOPED_TRACE(text.text);
+      const platform::Size size = platform::TextMeasurer::current()->sizeWrapped(
+          text.text, text.style.font, text.rect.width(), platform::LineBreakMode::CharWrap, text.rect.height());
+      ASSERT_GT(size.height, text.style.font.pointSize()) << "the line is taller than the font";
+      EXPECT_LE(text.rect.minY() + size.height, bar->bounds().height());
+      EXPECT_GT(text.rect.minY() + size.height, bar->bounds().height() - 1) << "lifted no further than needed";
+    }
+  }
 }
 
 TEST_F(QMXUITabBarTest, APageMakesAnItemWithItsSelectedAndBackgroundImages) {
