@@ -107,10 +107,16 @@ namespace {
 // box and the box around it and everything below it (both in page coordinates).
 struct TrackedBox {
   uint32_t handle = 0;
+  litehtml::element* element = nullptr;  // the engine's element that holds this box
   bool hasFrame = false;
   bool hasExtent = false;
+  bool hasContents = false;
   Rect frame;
   Rect extent;
+  // Inside the borders (an inline element: none, at the frame's origin), and what the
+  // children cover: what scripts read as the element's client and scroll sizes.
+  Rect client;
+  Rect contents;
   // An inline element laid out on more than one line: its box on each (the frame holds them
   // all, and the room beside them).
   std::vector<Rect> lines;
@@ -166,9 +172,14 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   void asked(const WebDocument& document) { askedSerial_ = document.serial(); }
 
   // A pass is one update: building the tree (when the document changed) and laying it out.
-  void beginPass() {
+  // A pass asked for by a running script also ends when that script must (`until`): then
+  // the layout is dropped without halting the page, and the script is ended as it would be
+  // anyway, so its layouts cannot carry it past its limit.
+  void beginPass(std::optional<std::chrono::steady_clock::time_point> until) {
     options_ = setOptions_ ? *setOptions_ : WebEngine::options();
     over_ = false;
+    cut_ = false;
+    until_ = until;
     why_.clear();
     ticks_ = 0;
     boxes_ = 0;
@@ -181,9 +192,13 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // that is costly anyway (measuring text, making a font).
   bool spend(bool costly = false) {
     if (over_) return false;
-    if ((costly || (++ticks_ & 255) == 0) && deadline_ != Clock::TimePoint::max() &&
-        Clock::shared().now() >= deadline_) {
-      overrun("its layout took too long");
+    if (costly || (++ticks_ & 255) == 0) {
+      if (deadline_ != Clock::TimePoint::max() && Clock::shared().now() >= deadline_) {
+        overrun("its layout took too long");
+      } else if (until_ && std::chrono::steady_clock::now() >= *until_) {
+        over_ = true;
+        cut_ = true;
+      }
     }
     return !over_;
   }
@@ -214,6 +229,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     tracked_.clear();
     byHandle_.clear();
     parsedRules_.clear();
+    if (cut_) return std::nullopt;  // laid out afresh when next asked
     haltedSerial_ = serial_;
     return why_;
   }
@@ -293,6 +309,48 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     return it->second->frame;
   }
 
+  std::optional<Geometry> geometryOf(uint32_t handle) const {
+    const auto it = byHandle_.find(handle);
+    if (it == byHandle_.end() || !it->second->hasFrame) return std::nullopt;
+    const Tracked& box = *it->second;
+    Geometry geometry;
+    geometry.border = box.frame;
+    geometry.client = box.client;
+    // Overflow above or left of the client area cannot be scrolled to, as in a browser.
+    geometry.scrollSize = box.client.size;
+    if (box.hasContents) {
+      geometry.scrollSize.width = std::max(box.client.width(), box.contents.maxX() - box.client.minX());
+      geometry.scrollSize.height = std::max(box.client.height(), box.contents.maxY() - box.client.minY());
+    }
+    if (box.element == nullptr) return geometry;
+    // The offset parent as browsers find it: the nearest positioned ancestor, or for an
+    // element that is not positioned itself the nearest table or cell, else the body, whose
+    // offsets are the page's. The body, the root and fixed boxes have none.
+    auto tagOf = [](const litehtml::element& element) {
+      const char* tag = element.get_tagName();
+      return std::string_view(tag != nullptr ? tag : "");
+    };
+    const std::string_view tag = tagOf(*box.element);
+    const auto position = box.element->get_element_position();
+    if (tag == "body" || tag == "html" || position == litehtml::element_position_fixed) return geometry;
+    const bool positioned = position > litehtml::element_position_static;
+    for (litehtml::element::ptr at = box.element->parent(); at; at = at->parent()) {
+      const Tracked* above = trackedOf(at.get());
+      if (above == nullptr || above->handle == 0 || !above->hasFrame) continue;  // the engine's own boxes
+      const std::string_view aboveTag = tagOf(*at);
+      if (aboveTag == "body") {
+        geometry.offsetParent = above->handle;
+        break;
+      }
+      if (at->is_positioned() || (!positioned && (aboveTag == "td" || aboveTag == "th" || aboveTag == "table"))) {
+        geometry.offsetParent = above->handle;
+        geometry.offsetOrigin = above->client.origin;
+        break;
+      }
+    }
+    return geometry;
+  }
+
   // --- For the engine's elements ---
   bool measuring() const { return measuring_; }
   // Counts the layouts made: what was worked out from one layout's boxes holds until the next.
@@ -346,6 +404,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     return node != nullptr ? &node->box() : nullptr;
   }
   void track(litehtml::element* element, Tracked* tracked) {
+    tracked->element = element;
     tracked_.emplace_back(element, tracked);
     if (tracked->handle != 0) byHandle_[tracked->handle] = tracked;
   }
@@ -778,7 +837,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // then every box learns what its subtree covers, so drawing can pass by what is off screen.
   void measureFrames() {
     ++layouts_;
-    for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = false;
+    for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = tracked->hasContents = false;
     measuring_ = true;
     if (auto root = document_->root()) {
       place(*root, 0, 0, 0);
@@ -802,6 +861,21 @@ class WebPageLayout::Engine final : public litehtml::document_container {
       auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
       litehtml::table_grid* grid = tag != nullptr ? GridOf::of(*tag) : nullptr;
       if (grid == nullptr) return;
+      // A row is never drawn as a box of its own, so the engine leaves it unplaced; its box
+      // is its band of the grid, across the columns.
+      const int columns = grid->cols_count();
+      for (int row = 0; row < grid->rows_count() && columns > 0; ++row) {
+        const litehtml::table_row& band = grid->row(row);
+        if (TrackedNode* node = dynamic_cast<TrackedNode*>(band.el_row.get())) {
+          TrackedBox& box = node->box();
+          const double from = double(left) + grid->column(0).left;
+          box.frame = Rect(from, double(top) + band.top, std::max(0.0, double(left) + grid->column(columns - 1).right - from),
+                           std::max(0, band.height));
+          box.client = box.frame;
+          box.lines.clear();
+          box.hasFrame = true;
+        }
+      }
       for (int row = 0; row < grid->rows_count(); ++row) {
         for (int col = 0; col < grid->cols_count(); ++col) {
           litehtml::table_cell* cell = grid->cell(col, row);
@@ -824,19 +898,22 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   }
 
   std::optional<Rect> extentOf(litehtml::element& element, size_t depth) {
-    std::optional<Rect> extent;
-    Tracked* tracked = trackedOf(&element);
-    if (tracked != nullptr && tracked->hasFrame) extent = tracked->frame;
+    std::optional<Rect> contents;
     if (depth < kMaxDepth + 16) {
       for (size_t i = 0; i < element.get_children_count(); ++i) {
         if (auto child = element.get_child(static_cast<int>(i))) {
-          if (auto below = extentOf(*child, depth + 1)) extent = extent ? extent->unionWith(*below) : *below;
+          if (auto below = extentOf(*child, depth + 1)) contents = contents ? contents->unionWith(*below) : *below;
         }
       }
     }
+    Tracked* tracked = trackedOf(&element);
+    std::optional<Rect> extent = tracked != nullptr && tracked->hasFrame ? std::optional<Rect>(tracked->frame) : std::nullopt;
+    if (contents) extent = extent ? extent->unionWith(*contents) : *contents;
     if (tracked != nullptr) {
       tracked->extent = extent.value_or(Rect());
       tracked->hasExtent = extent.has_value();
+      tracked->contents = contents.value_or(Rect());
+      tracked->hasContents = contents.has_value();
     }
     return extent;
   }
@@ -897,6 +974,8 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   unsigned ticks_ = 0;
   size_t boxes_ = 0;
   bool over_ = false;
+  bool cut_ = false;  // over, but only because the script that asked must end
+  std::optional<std::chrono::steady_clock::time_point> until_;
   std::string why_;
   uint64_t haltedSerial_ = 0;
   uint64_t layouts_ = 0;
@@ -973,6 +1052,14 @@ class TrackedElement : public Base, public TrackedNode {
 
   void apply_stylesheet(const litehtml::css& stylesheet) override {
     if (engine_.spend()) Base::apply_stylesheet(stylesheet);
+  }
+  // Past the pass's bounds the rest of the tree is left as made: the document is dropped
+  // once the engine hands it back.
+  void parse_styles(bool is_reparse) override {
+    if (engine_.spend()) Base::parse_styles(is_reparse);
+  }
+  void init() override {
+    if (engine_.spend()) Base::init();
   }
 
   // Past the pass's bounds nothing more is laid out, also not by tables nested into each
@@ -1080,6 +1167,7 @@ class TrackedElement : public Base, public TrackedNode {
       if (boxes.size() > 1) {
         for (const auto& b : boxes) tracked_.lines.push_back(box(b));
       }
+      tracked_.client = Rect(frame.minX(), frame.minY(), 0, 0);
     } else {
       tracked_.lines.clear();
       const litehtml::position& p = this->m_pos;
@@ -1088,6 +1176,9 @@ class TrackedElement : public Base, public TrackedNode {
       frame = Rect(double(x) + p.x - left, double(y) + p.y - top,
                    double(p.width) + left + this->padding_right() + this->border_right(),
                    double(p.height) + top + this->padding_bottom() + this->border_bottom());
+      tracked_.client = Rect(frame.minX() + this->border_left(), frame.minY() + this->border_top(),
+                             std::max(0.0, frame.width() - this->border_left() - this->border_right()),
+                             std::max(0.0, frame.height() - this->border_top() - this->border_bottom()));
     }
     tracked_.frame = frame;
     tracked_.hasFrame = true;
@@ -1455,7 +1546,8 @@ void WebPageLayout::setOptions(const WebEngineOptions& options) { engine_->setOp
 
 bool WebPageLayout::halted() const { return engine_->lastHalted(); }
 
-void WebPageLayout::update(const WebDocument& document, double width) {
+void WebPageLayout::update(const WebDocument& document, double width,
+                           std::optional<std::chrono::steady_clock::time_point> until) {
   engine_->asked(document);
   if (engine_->halted(document)) return;
   size_t signature = 0;
@@ -1463,7 +1555,7 @@ void WebPageLayout::update(const WebDocument& document, double width) {
     for (const auto& [handle, text] : *styleSheets_) signature = signature * 1000003u + handle * 31u + text.size() + 1;
   }
   const size_t imageCount = images_ != nullptr ? images_->size() : 0;
-  engine_->beginPass();
+  engine_->beginPass(until);
   if (engine_->needsBuild(document, imageCount, signature)) engine_->build(document, images_, styleSheets_, signature);
   engine_->render(width);
   if (const std::optional<std::string> why = engine_->endPass(); why && onOverrun) onOverrun(*why);
@@ -1525,6 +1617,15 @@ std::optional<uint32_t> WebPageLayout::elementAt(const WebDocument& document, do
 std::optional<Rect> WebPageLayout::frameOf(const WebDocument& document, double width, uint32_t handle) {
   update(document, width);
   return engine_->frameOf(handle);
+}
+
+std::optional<WebPageLayout::Geometry> WebPageLayout::geometryOf(
+    const WebDocument& document, double width, uint32_t handle,
+    std::optional<std::chrono::steady_clock::time_point> until) {
+  // A script already at its end gets nothing: it is ended before it could use an answer.
+  if (until && std::chrono::steady_clock::now() >= *until) return std::nullopt;
+  update(document, width, until);
+  return engine_->geometryOf(handle);
 }
 
 std::vector<WebPageLayout::Box> WebPageLayout::boxesWithId(const WebDocument& document, double width) {

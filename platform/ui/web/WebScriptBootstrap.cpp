@@ -484,6 +484,12 @@ function activate(el) {
   }
 }
 
+// One number of an element's boxes (see the native box), rounded; 0 when not laid out.
+function boxPart(el, i) {
+  const b = q.box(el._h);
+  return b.length ? Math.round(b[i]) : 0;
+}
+
 class HTMLElement extends Node {
   get tagName() { return q.tag(this._h).toUpperCase(); }
   get nodeName() { return this.tagName; }
@@ -570,7 +576,25 @@ class HTMLElement extends Node {
   reset() {}
   focus() { if (isFocusable(this) && this.isConnected) moveFocus(this); }
   blur() { if (focused === this) moveFocus(null); }
-  getBoundingClientRect() { return { x: 0, y: 0, width: 0, height: 0, top: 0, left: 0, right: 0, bottom: 0 }; }
+  // Boxes come from the layout, made again first when the page changed since it was last
+  // laid out; an element not laid out (not shown, not in the document) answers zeros.
+  // Offsets, client and scroll sizes are whole numbers, as browsers answer them.
+  get offsetLeft() { return boxPart(this, 4); }
+  get offsetTop() { return boxPart(this, 5); }
+  get offsetWidth() { return boxPart(this, 2); }
+  get offsetHeight() { return boxPart(this, 3); }
+  get offsetParent() { const b = q.box(this._h); return b.length && b[6] >= 0 ? wrap(b[6]) : null; }
+  get clientLeft() { return boxPart(this, 7); }
+  get clientTop() { return boxPart(this, 8); }
+  get clientWidth() { return boxPart(this, 9); }
+  get clientHeight() { return boxPart(this, 10); }
+  get scrollWidth() { return boxPart(this, 11); }
+  get scrollHeight() { return boxPart(this, 12); }
+  getBoundingClientRect() {
+    const b = q.box(this._h);
+    const [x, y, width, height] = b.length ? b : [0, 0, 0, 0];
+    return { x, y, width, height, top: y, left: x, right: x + width, bottom: y + height };
+  }
 }
 
 class Document extends Node {

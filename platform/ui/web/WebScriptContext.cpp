@@ -369,8 +369,10 @@ WebScriptContext::WaitScope::~WaitScope() {
 }
 
 WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
-    : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 ? context
-                                                                                                   : nullptr) {
+    : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 &&
+                       context->running_ == 0
+                   ? context
+                   : nullptr) {
   if (context_ != nullptr) {
     residentAtStart_ = residentBytes();
     peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
@@ -410,6 +412,18 @@ void WebScriptContext::reportOverrun(Overrun overrun) {
     const OverrunHandler handler = onOverrun_;
     handler(overrun);
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> WebScriptContext::scriptDeadline() {
+  int64_t nearest = kNever;
+  for (const Run* run : runs) {
+    nearest = std::min(nearest, run->deadline);
+  }
+  if (nearest == kNever) {
+    return std::nullopt;
+  }
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nearest)));
 }
 
 size_t WebScriptContext::watchedPeakBytes() {
