@@ -7,7 +7,8 @@
 
 namespace platform {
 
-void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::string& text, litehtml::uint_ptr font, const Color& color, const Rect& rect) {
+void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::string& text, litehtml::uint_ptr font,
+                                            const Color& color, const Rect& rect) {
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_ || text.empty()) return;
   flushText();
@@ -23,7 +24,9 @@ void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::s
                     style);
 }
 
-litehtml::uint_ptr WebPageLayout::Engine::create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) {
+litehtml::uint_ptr WebPageLayout::Engine::create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                                      litehtml::font_style italic, unsigned int decoration,
+                                                      litehtml::font_metrics* fm) {
   std::string name = familyName(faceName ? faceName : "");
   const bool bold = weight >= 600;
   const bool slanted = italic == litehtml::fontStyleItalic;
@@ -71,7 +74,8 @@ int WebPageLayout::Engine::text_width(const litehtml::tchar_t* text, litehtml::u
   return width;
 }
 
-void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color, const litehtml::position& pos) {
+void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                                      litehtml::web_color color, const litehtml::position& pos) {
   Context* context = reinterpret_cast<Context*>(hdc);
   const FontEntry* entry = fontOf(hFont);
   if (context == nullptr || measuring_ || entry == nullptr || text == nullptr) return;
@@ -145,7 +149,8 @@ void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const liteht
   }
 }
 
-void WebPageLayout::Engine::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool) {
+void WebPageLayout::Engine::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                                         const litehtml::position& draw_pos, bool) {
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_) return;
   flushText();
@@ -200,7 +205,8 @@ void WebPageLayout::Engine::import_css(litehtml::tstring& text, const litehtml::
   text = takeStyle(it->second);
 }
 
-void WebPageLayout::Engine::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) {
+void WebPageLayout::Engine::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool,
+                                     bool) {
   if (drawing_ == nullptr || measuring_) return;
   flushText();
   drawing_->save();

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-void WebPageLayout::Engine::build(const WebDocument& document, const Images* images, const StyleSheets* sheets, size_t sheetSignature) {
+void WebPageLayout::Engine::build(const WebDocument& document, const Images* images, const StyleSheets* sheets,
+                                  size_t sheetSignature) {
   images_ = images;
   sheets_ = sheets;
   imageCount_ = images ? images->size() : 0;
@@ -125,7 +126,8 @@ const litehtml::style* WebPageLayout::Engine::parsedRule(const litehtml::tstring
   return &rule->style;
 }
 
-int WebPageLayout::Engine::ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector, bool applyPseudo) {
+int WebPageLayout::Engine::ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector,
+                                         bool applyPseudo) {
   std::vector<litehtml::element*> path;
   int result = litehtml::select_no_match;
   for (litehtml::element::ptr at = element.parent(); at; at = at->parent()) {
