@@ -220,6 +220,9 @@ JSCValue* valueOf(JSCContext* context, const WebScriptValue& result) {
   }
   if (const auto* numbers = std::get_if<std::vector<double>>(&result)) {
     JSCValue* array = jsc_value_new_array(context, G_TYPE_NONE);
+    if (array == nullptr) {
+      return nullptr;  // the script was ended meanwhile
+    }
     for (size_t i = 0; i < numbers->size(); ++i) {
       JSCValue* item = jsc_value_new_number(context, (*numbers)[i]);
       if (item == nullptr) {
