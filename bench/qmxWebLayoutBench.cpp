@@ -88,13 +88,14 @@ var fill = performance.now() - t0;
   return html + "</body></html>";
 }
 
-// The fill and the opening are timed in full: the script time bounds, which would end the
-// fill's script on a busy machine (its read lays out 4,000 rows, which counts as the page's
-// script time), are off; the memory and layout bounds are the engine's.
-void unboundScriptTime() {
+// The fill and the opening are timed in full, with the scripts' bounds off: its read lays
+// out 4,000 rows, which counts as the page's script time (past the share on a busy machine)
+// and memory (past the budget in a fresh process). The layout's bounds are the engine's.
+void unboundScripts() {
   platform::WebEngineOptions options;
   options.watchdogMilliseconds = 0;
   options.scriptShareMilliseconds = 0;
+  options.scriptMemoryBytes = 0;
   platform::WebEngine::configure(options);
 }
 
@@ -150,7 +151,7 @@ bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") 
 // Opens `html` once per iteration; closing the page is not part of opening it (Chromium's
 // time does not count it either).
 void openEachIteration(benchmark::State& state, const std::string& html) {
-  unboundScriptTime();
+  unboundScripts();
   for (auto _ : state) {
     auto view = openPage(html);
     if (!view) return state.SkipWithError("the page did not load");
@@ -212,7 +213,7 @@ bool sameHeight(benchmark::State& state, double height) {
 void BM_ScriptFill(benchmark::State& state) {
   const std::string fill = page(0, true);
   const std::string script = fill.substr(fill.find("<script>") + 8, fill.find("</script>") - fill.find("<script>") - 8);
-  unboundScriptTime();
+  unboundScripts();
   for (auto _ : state) {
     state.PauseTiming();
     auto view = openPage(page(2000, false));
