@@ -55,14 +55,19 @@ td.name { text-align: left; } td.up { color: #c0392b; } tr.r:nth-child(even) { b
 h1 { font-size: 1.3em; color: #0a5fa8; }
 </style>)";
 
-// The table page; with `fill`, a script adds 2,000 rows and, when `timed`, records how long
-// that took with the layout it forces.
-std::string page(int rows, bool fill, bool timed = false) {
+// The table page; with `fill`, a script adds 2,000 rows and reads the page's height, which
+// lays it out. When `timed` (for Chromium), the script records how long the fill took and the
+// height it read; with `laidOutFirst` too, the page is laid out before the fill's timer starts,
+// as ours is before BM_ScriptFill's.
+std::string page(int rows, bool fill, bool timed = false, bool laidOutFirst = false) {
   std::string html = std::string("<!DOCTYPE html><html><head><title>quotes</title>") + kStyle + "</head><body><h1>Quotes</h1><table id=t>" +
                      rowsHtml(rows) + "</table>";
   if (fill) {
-    html += R"(<script>
-var t0 = performance.now();
+    // The web view has no performance clock: without this the script would stop at its
+    // first line on our side and time nothing.
+    html += "<script>\nif (typeof performance === 'undefined') globalThis.performance = { now: function () { return Date.now(); } };\n";
+    if (laidOutFirst) html += "var before = document.body.offsetHeight;\n";
+    html += R"(var t0 = performance.now();
 var t = document.getElementById("t");
 for (var i = 0; i < 2000; i++) {
   var tr = document.createElement("tr"); tr.className = "r";
@@ -76,15 +81,27 @@ var fill = performance.now() - t0;
 )";
     if (timed) {
       // The page is parsed, styled, filled and laid out by now: that is its opening.
-      html += "document.title = 'timing fill=' + fill + ' open=' + performance.now() + ' end';\n";
+      html += "document.title = 'timing fill=' + fill + ' open=' + performance.now() + ' height=' + h + ' end';\n";
     }
     html += "</script>";
   }
   return html + "</body></html>";
 }
 
+// The fill and the opening are timed in full, with the scripts' bounds off: its read lays
+// out 4,000 rows, which counts as the page's script time (past the share on a busy machine)
+// and memory (past the budget in a fresh process). The layout's bounds are the engine's.
+void unboundScripts() {
+  platform::WebEngineOptions options;
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  options.scriptMemoryBytes = 0;
+  platform::WebEngine::configure(options);
+}
+
 std::shared_ptr<platform::WebPage> openPage(const std::string& html) {
   auto view = platform::WebPage::create();
+  view->contentSize(kWidth);  // the host's view has its width before the page loads
   bool done = false;
   view->onLoadFinish = [&done] { done = true; };
   view->loadHTMLString(html);
@@ -93,14 +110,24 @@ std::shared_ptr<platform::WebPage> openPage(const std::string& html) {
   return done ? view : nullptr;
 }
 
-// Chromium's own times for the page, in milliseconds: {open, fill}; negative when it failed.
-std::pair<double, double> chromiumTimes(const std::string& html) {
+struct ChromiumTimes {
+  double open = -1;  // milliseconds; negative when it failed
+  double fill = -1;
+  double height = -1;  // document.body.offsetHeight after the fill
+};
+
+// Chromium's own times for the page, its window as wide as our page is laid out.
+ChromiumTimes chromiumTimes(const std::string& html) {
   char folder[] = "/tmp/qmx-bench-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return {-1, -1};
+  if (::mkdtemp(folder) == nullptr) return {};
   const std::string dir = folder;
   std::ofstream(dir + "/page.html") << html;
-  const std::string command = "chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + dir +
-                              "/profile --dump-dom file://" + dir + "/page.html 2>/dev/null";
+  // A page's sans-serif text in the face our web view draws it with (the tests' setting), so
+  // both lay out the same text in the same boxes.
+  const std::string fonts = std::string(QMX_DEMO_BUNDLE_DIR) + "/../../tests/support/chromium-fonts.conf";
+  const std::string command = "FONTCONFIG_FILE=" + fonts + " chromium --headless --no-sandbox --disable-gpu --no-first-run --window-size=" +
+                              std::to_string(static_cast<int>(kWidth)) + "," + std::to_string(static_cast<int>(kScreen)) +
+                              " --user-data-dir=" + dir + "/profile --dump-dom file://" + dir + "/page.html 2>/dev/null";
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[65536];
@@ -110,11 +137,12 @@ std::pair<double, double> chromiumTimes(const std::string& html) {
   }
   std::system(("rm -rf " + dir).c_str());
   const size_t title = out.find("<title>timing ");
-  if (title == std::string::npos) return {-1, -1};
+  if (title == std::string::npos) return {};
   const size_t fill = out.find("fill=", title);
   const size_t open = out.find(" open=", title);
-  if (fill == std::string::npos || open == std::string::npos) return {-1, -1};
-  return {std::atof(out.c_str() + open + 6), std::atof(out.c_str() + fill + 5)};
+  const size_t height = out.find(" height=", title);
+  if (fill == std::string::npos || open == std::string::npos || height == std::string::npos) return {};
+  return {std::atof(out.c_str() + open + 6), std::atof(out.c_str() + fill + 5), std::atof(out.c_str() + height + 8)};
 }
 
 bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
@@ -123,6 +151,7 @@ bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") 
 // Opens `html` once per iteration; closing the page is not part of opening it (Chromium's
 // time does not count it either).
 void openEachIteration(benchmark::State& state, const std::string& html) {
+  unboundScripts();
   for (auto _ : state) {
     auto view = openPage(html);
     if (!view) return state.SkipWithError("the page did not load");
@@ -153,17 +182,38 @@ void BM_OpenLargePage_Chromium(benchmark::State& state) {
   if (!haveChromium()) return state.SkipWithError("no chromium");
   const std::string html = page(2000, true, true);
   for (auto _ : state) {
-    const auto [open, fill] = chromiumTimes(html);
-    if (open < 0) return state.SkipWithError("chromium gave no times");
-    state.SetIterationTime(open / 1000);
+    const ChromiumTimes times = chromiumTimes(html);
+    if (times.open < 0) return state.SkipWithError("chromium gave no times");
+    state.SetIterationTime(times.open / 1000);
   }
 }
 BENCHMARK(BM_OpenLargePage_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The script's fill of 2,000 rows and the layout before the next drawing.
+// The height both sides read after the fill; they must agree for the times to compare the
+// same work (set by whichever side ran first).
+double fillHeight = -1;
+
+bool sameHeight(benchmark::State& state, double height) {
+  state.counters["height"] = height;
+  if (height <= 0) {
+    state.SkipWithError("the fill read no height");
+    return false;
+  }
+  if (fillHeight < 0) fillHeight = height;
+  if (height != fillHeight) {
+    state.SkipWithError(("the fill read height " + std::to_string(height) + ", the other side " +
+                         std::to_string(fillHeight)).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The script's fill of 2,000 rows and the layout its read of the height forces, on a page
+// laid out before the timer starts.
 void BM_ScriptFill(benchmark::State& state) {
   const std::string fill = page(0, true);
   const std::string script = fill.substr(fill.find("<script>") + 8, fill.find("</script>") - fill.find("<script>") - 8);
+  unboundScripts();
   for (auto _ : state) {
     state.PauseTiming();
     auto view = openPage(page(2000, false));
@@ -172,17 +222,23 @@ void BM_ScriptFill(benchmark::State& state) {
     state.ResumeTiming();
     view->evaluateScript(script);
     benchmark::DoNotOptimize(view->contentSize(kWidth));
+    state.PauseTiming();
+    const double height = std::atof(view->evaluateScript("String(h)").c_str());
+    if (!sameHeight(state, height)) return;
+    view.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_ScriptFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScriptFill_Chromium(benchmark::State& state) {
   if (!haveChromium()) return state.SkipWithError("no chromium");
-  const std::string html = page(2000, true, true);
+  const std::string html = page(2000, true, true, true);
   for (auto _ : state) {
-    const auto [open, fill] = chromiumTimes(html);
-    if (fill < 0) return state.SkipWithError("chromium gave no times");
-    state.SetIterationTime(fill / 1000);
+    const ChromiumTimes times = chromiumTimes(html);
+    if (times.fill < 0) return state.SkipWithError("chromium gave no times");
+    if (!sameHeight(state, times.height)) return;
+    state.SetIterationTime(times.fill / 1000);
   }
 }
 BENCHMARK(BM_ScriptFill_Chromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

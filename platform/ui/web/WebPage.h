@@ -275,6 +275,12 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // then, and nothing shown.
   bool runDialog(const std::function<void()>& show);
   void unloadHaltedDocument(uint64_t documentId, std::string why = "the page's scripts used too much memory");
+  // The boxes of the element as a script reads them (laid out first if the page changed);
+  // empty when it is not laid out.
+  std::vector<double> scriptGeometry(uint32_t handle);
+  // The width the page is laid out at for scripts and what they see of it (see viewport_).
+  double viewportWidth() const;
+  Size viewportSize() const;
 
   std::unique_ptr<WebDocument> document_;
   std::unique_ptr<WebScriptContext> script_;
@@ -308,6 +314,15 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
   std::map<uint32_t, std::string> styleSheets_;  // by link element
   std::unique_ptr<WebPageLayout> layout_;
+  // What the host last showed of the page: the width it laid the page out at, and the part
+  // it drew (where the page was scrolled to, and how tall the view is). Scripts measure
+  // against it as against a browser's viewport; before the host's first layout, the screen.
+  struct Viewport {
+    double width = -1;
+    double height = -1;
+    Point scroll;
+  };
+  mutable Viewport viewport_;
   // The dialogs of the document shown.
   struct Dialogs {
     uint64_t documentId = 0;

@@ -22,6 +22,7 @@
 // and selectors are matched in time linear in the tree's depth. A document past a bound is
 // halted: it is not laid out again, draws nothing, and the owner hears of it (onOverrun).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,13 +100,30 @@ class WebPageLayout {
   };
   std::vector<Box> boxesWithId(const WebDocument& document, double width);
 
+  // What a script reads of an element's boxes, page coordinates: its border box, the box
+  // inside its borders (an inline element: none), the size of that box grown to what the
+  // children cover, and the element its offsets count from with the origin they count from
+  // (no element: the page's origin; a body's descendants count from there too). Nothing when
+  // the element is not laid out (not shown, not in the document). A pass a script asks for
+  // also ends at `until` (when that script must end), dropping the layout but not halting it.
+  struct Geometry {
+    Rect border;
+    Rect client;
+    Size scrollSize;
+    std::optional<uint32_t> offsetParent;
+    Point offsetOrigin;
+  };
+  std::optional<Geometry> geometryOf(const WebDocument& document, double width, uint32_t handle,
+                                     std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
+
   // The master style sheet: the default styles of HTML elements.
   static const char* masterStyleSheet();
 
   class Engine;
 
  private:
-  void update(const WebDocument& document, double width);
+  void update(const WebDocument& document, double width,
+              std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
 
   const Images* images_ = nullptr;
   const StyleSheets* styleSheets_ = nullptr;

@@ -220,6 +220,9 @@ JSCValue* valueOf(JSCContext* context, const WebScriptValue& result) {
   }
   if (const auto* numbers = std::get_if<std::vector<double>>(&result)) {
     JSCValue* array = jsc_value_new_array(context, G_TYPE_NONE);
+    if (array == nullptr) {
+      return nullptr;  // the script was ended meanwhile
+    }
     for (size_t i = 0; i < numbers->size(); ++i) {
       JSCValue* item = jsc_value_new_number(context, (*numbers)[i]);
       if (item == nullptr) {
@@ -375,8 +378,10 @@ WebScriptContext::WaitScope::~WaitScope() {
 }
 
 WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
-    : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 ? context
-                                                                                                   : nullptr) {
+    : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 &&
+                       context->running_ == 0
+                   ? context
+                   : nullptr) {
   if (context_ != nullptr) {
     residentAtStart_ = residentBytes();
     peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
@@ -416,6 +421,18 @@ void WebScriptContext::reportOverrun(Overrun overrun) {
     const OverrunHandler handler = onOverrun_;
     handler(overrun);
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> WebScriptContext::scriptDeadline() {
+  int64_t nearest = kNever;
+  for (const Run* run : runs) {
+    nearest = std::min(nearest, run->deadline);
+  }
+  if (nearest == kNever) {
+    return std::nullopt;
+  }
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nearest)));
 }
 
 size_t WebScriptContext::watchedPeakBytes() {

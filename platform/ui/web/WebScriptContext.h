@@ -12,6 +12,7 @@
 // that follow one another, the page's (WaitScope). The engine uses SIGUSR1 internally (in
 // gdb: handle SIGUSR1 nostop pass).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -149,7 +150,9 @@ class WebScriptContext {
   // While one lives, the host works for the context's page outside its scripts (lays it out):
   // the memory the process grows by meanwhile is charged to the context as its scripts' is.
   // A context past its budget is halted, and its owner told, when the scope ends. Null: no
-  // context, nothing charged.
+  // context, nothing charged. Inside one of the context's scripts (a layout a script asked
+  // for) it charges nothing itself: the script's entry already counts all the process grows
+  // by while it runs.
   class ChargeScope {
    public:
     explicit ChargeScope(WebScriptContext* context);
@@ -168,6 +171,10 @@ class WebScriptContext {
   // The highest resident size the memory watchdog has seen in the spans under way, 0 when
   // none is (for tests and diagnostics).
   static size_t watchedPeakBytes();
+  // When the scripts on the stack are to be ended (the nearest limit of any entry under way,
+  // by the steady clock); nothing when none is running or none has a limit. Work done for a
+  // running script (a layout it asked for) stops there too.
+  static std::optional<std::chrono::steady_clock::time_point> scriptDeadline();
   ~WebScriptContext();
   WebScriptContext(const WebScriptContext&) = delete;
   WebScriptContext& operator=(const WebScriptContext&) = delete;

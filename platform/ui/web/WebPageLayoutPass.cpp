@@ -1,0 +1,252 @@
+// The layout's passes: building the engine's document from ours, laying it out, finding each
+// element's box and what its subtree covers, and answering a script's questions about them.
+// Apart from the container callbacks as the work one pass does from start to end.
+
+#include "platform/ui/web/WebPageLayout.h"
+#include "platform/ui/web/WebPageLayoutEngine.h"
+
+namespace platform {
+
+void WebPageLayout::Engine::build(const WebDocument& document, const Images* images, const StyleSheets* sheets,
+                                  size_t sheetSignature) {
+  images_ = images;
+  sheets_ = sheets;
+  imageCount_ = images ? images->size() : 0;
+  sheetSignature_ = sheetSignature;
+  version_ = document.version();
+  serial_ = document.serial();
+  imagesBySource_.clear();
+  if (images != nullptr) {
+    for (const auto& [handle, image] : *images) {
+      const WebNode* node = document.node(handle);
+      if (node != nullptr && node->attribute("src") != nullptr) imagesBySource_[*node->attribute("src")] = image;
+    }
+  }
+  tracked_.clear();
+  parsedRules_.clear();
+  byHandle_.clear();
+  sheetsRead_.clear();
+  styleBytes_ = 0;
+  document_.reset();
+  if (fonts_.size() > kMaxKeptFonts) {
+    // Only between documents: the engine's document holds font handles.
+    fonts_.clear();
+    fontIndex_.clear();
+  }
+  documentFonts_.clear();
+  const std::string markup = serialize(document);
+  if (over_) return;
+  ancestors_.clear();
+  document_ = litehtml::document::createFromUTF8(markup.c_str(), this, context_.get());
+  ancestors_.clear();
+  width_ = -1;
+  if (over_) return;
+  transparent_ = pageIsTransparent();
+}
+
+void WebPageLayout::Engine::render(double width) {
+  if (!document_ || over_ || width == width_) return;
+  width_ = width;
+  clientHeight_ = std::max(1, static_cast<int>(width * 1.5));
+  try {
+    document_->render(std::max(1, static_cast<int>(std::floor(width))));
+  } catch (const Halted&) {
+    // The pass went past its bounds inside the engine's layout; the document is let go.
+  }
+  if (over_) return;
+  measureFrames();
+}
+
+void WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
+  if (!document_) return;
+  const litehtml::position clip(static_cast<int>(std::floor(visible.minX())), static_cast<int>(std::floor(visible.minY())),
+                                static_cast<int>(std::ceil(visible.width())) + 1,
+                                static_cast<int>(std::ceil(visible.height())) + 1);
+  drawing_ = &context;
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
+  flushText();
+  while (clipDepth_ > 0) {
+    context.restore();
+    --clipDepth_;
+  }
+  drawing_ = nullptr;
+}
+
+std::optional<WebPageLayout::Geometry> WebPageLayout::Engine::geometryOf(uint32_t handle) const {
+  const auto it = byHandle_.find(handle);
+  if (it == byHandle_.end() || !it->second->hasFrame) return std::nullopt;
+  const Tracked& box = *it->second;
+  Geometry geometry;
+  geometry.border = box.frame;
+  geometry.client = box.client;
+  // Overflow above or left of the client area cannot be scrolled to, as in a browser.
+  geometry.scrollSize = box.client.size;
+  if (box.hasContents) {
+    geometry.scrollSize.width = std::max(box.client.width(), box.contents.maxX() - box.client.minX());
+    geometry.scrollSize.height = std::max(box.client.height(), box.contents.maxY() - box.client.minY());
+  }
+  if (box.element == nullptr) return geometry;
+  // The offset parent as browsers find it: the nearest positioned ancestor, or for an
+  // element that is not positioned itself the nearest table or cell, else the body, whose
+  // offsets are the page's. The body, the root and fixed boxes have none.
+  auto tagOf = [](const litehtml::element& element) {
+    const char* tag = element.get_tagName();
+    return std::string_view(tag != nullptr ? tag : "");
+  };
+  const std::string_view tag = tagOf(*box.element);
+  const auto position = box.element->get_element_position();
+  if (tag == "body" || tag == "html" || position == litehtml::element_position_fixed) return geometry;
+  const bool positioned = position > litehtml::element_position_static;
+  for (litehtml::element::ptr at = box.element->parent(); at; at = at->parent()) {
+    const Tracked* above = trackedOf(at.get());
+    if (above == nullptr || above->handle == 0 || !above->hasFrame) continue;  // the engine's own boxes
+    const std::string_view aboveTag = tagOf(*at);
+    if (aboveTag == "body") {
+      geometry.offsetParent = above->handle;
+      break;
+    }
+    if (at->is_positioned() || (!positioned && (aboveTag == "td" || aboveTag == "th" || aboveTag == "table"))) {
+      geometry.offsetParent = above->handle;
+      geometry.offsetOrigin = above->client.origin;
+      break;
+    }
+  }
+  return geometry;
+}
+
+const litehtml::style* WebPageLayout::Engine::parsedRule(const litehtml::tstring& text, const litehtml::tstring& baseUrl) {
+  if (text.find("var(") != litehtml::tstring::npos) return nullptr;
+  std::unique_ptr<ParsedRule>& rule = parsedRules_[&text];
+  if (!rule || rule->text != text || rule->baseUrl != baseUrl) {
+    rule = std::make_unique<ParsedRule>();
+    rule->text = text;
+    rule->baseUrl = baseUrl;
+    rule->style.add(text.c_str(), baseUrl.c_str(), nullptr);
+  }
+  return &rule->style;
+}
+
+int WebPageLayout::Engine::ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector,
+                                         bool applyPseudo) {
+  std::vector<litehtml::element*> path;
+  int result = litehtml::select_no_match;
+  for (litehtml::element::ptr at = element.parent(); at; at = at->parent()) {
+    if (const auto known = ancestors_.find(AncestorKey{at.get(), &selector, applyPseudo});
+        known != ancestors_.end()) {
+      result = known->second;
+      break;
+    }
+    if (!spend()) return litehtml::select_no_match;
+    path.push_back(at.get());
+    result = at->select(selector, applyPseudo);
+    if (result != litehtml::select_no_match) break;
+  }
+  // Remembered as "the nearest of this element and its ancestors that matches": the same
+  // answer for every element passed on the way up.
+  for (litehtml::element* passed : path) {
+    if (options_.layoutMaxBoxes != 0 && ancestors_.size() >= options_.layoutMaxBoxes) {
+      overrun("its style rules took too much matching");
+      return litehtml::select_no_match;
+    }
+    ancestors_.emplace(AncestorKey{passed, &selector, applyPseudo}, result);
+  }
+  return result;
+}
+
+void WebPageLayout::Engine::measureFrames() {
+  ++layouts_;
+  for (auto& [element, tracked] : tracked_) tracked->hasFrame = tracked->hasExtent = tracked->hasContents = false;
+  measuring_ = true;
+  if (auto root = document_->root()) {
+    place(*root, 0, 0, 0);
+    extentOf(*root, 0);
+  }
+  measuring_ = false;
+}
+
+void WebPageLayout::Engine::place(litehtml::element& element, int x, int y, size_t depth) {
+  if (TrackedNode* node = dynamic_cast<TrackedNode*>(&element)) node->record(x, y);
+  if (depth >= kMaxDepth + 16) return;
+  const litehtml::position& pos = element.get_position();
+  const int left = x + pos.x;
+  const int top = y + pos.y;
+  const litehtml::style_display display = element.get_display();
+  if (display == litehtml::display_table || display == litehtml::display_inline_table) {
+    auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
+    litehtml::table_grid* grid = tag != nullptr ? GridOf::of(*tag) : nullptr;
+    if (grid == nullptr) return;
+    // A row is never drawn as a box of its own, so the engine leaves it unplaced; its box
+    // is its band of the grid, across the columns.
+    const int columns = grid->cols_count();
+    for (int row = 0; row < grid->rows_count() && columns > 0; ++row) {
+      const litehtml::table_row& band = grid->row(row);
+      if (TrackedNode* node = dynamic_cast<TrackedNode*>(band.el_row.get())) {
+        TrackedBox& box = node->box();
+        const double from = double(left) + grid->column(0).left;
+        box.frame = Rect(from, double(top) + band.top, std::max(0.0, double(left) + grid->column(columns - 1).right - from),
+                         std::max(0, band.height));
+        box.client = box.frame;
+        box.lines.clear();
+        box.hasFrame = true;
+      }
+    }
+    for (int row = 0; row < grid->rows_count(); ++row) {
+      for (int col = 0; col < grid->cols_count(); ++col) {
+        litehtml::table_cell* cell = grid->cell(col, row);
+        if (cell != nullptr && cell->el) place(*cell->el, left, top, depth + 1);
+      }
+    }
+    return;
+  }
+  const size_t count = element.get_children_count();
+  for (size_t i = 0; i < count; ++i) {
+    const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
+    if (!child || !child->is_visible()) continue;
+    if (child->get_children_count() == 0 && dynamic_cast<TrackedNode*>(child.get()) == nullptr) continue;
+    if (child->get_element_position() == litehtml::element_position_fixed) {
+      place(*child, 0, 0, depth + 1);
+    } else {
+      place(*child, left, top, depth + 1);
+    }
+  }
+}
+
+std::optional<Rect> WebPageLayout::Engine::extentOf(litehtml::element& element, size_t depth) {
+  std::optional<Rect> contents;
+  if (depth < kMaxDepth + 16) {
+    for (size_t i = 0; i < element.get_children_count(); ++i) {
+      if (auto child = element.get_child(static_cast<int>(i))) {
+        if (auto below = extentOf(*child, depth + 1)) contents = contents ? contents->unionWith(*below) : *below;
+      }
+    }
+  }
+  Tracked* tracked = trackedOf(&element);
+  std::optional<Rect> extent = tracked != nullptr && tracked->hasFrame ? std::optional<Rect>(tracked->frame) : std::nullopt;
+  if (contents) extent = extent ? extent->unionWith(*contents) : *contents;
+  if (tracked != nullptr) {
+    tracked->extent = extent.value_or(Rect());
+    tracked->hasExtent = extent.has_value();
+    tracked->contents = contents.value_or(Rect());
+    tracked->hasContents = contents.has_value();
+  }
+  return extent;
+}
+
+bool WebPageLayout::Engine::pageIsTransparent() const {
+  auto root = document_ ? document_->root() : nullptr;
+  if (!root) return false;
+  auto declared = [](const litehtml::element::ptr& element) {
+    const char* value = element ? element->get_style_property("background-color", false, nullptr) : nullptr;
+    if (value == nullptr) return false;
+    const auto color = WebPageLayout::parseColor(value);
+    return color && color->alpha() < 1;
+  };
+  litehtml::element::ptr body;
+  for (size_t i = 0; i < root->get_children_count(); ++i) {
+    auto child = root->get_child(static_cast<int>(i));
+    if (child && child->get_tagName() != nullptr && std::strcmp(child->get_tagName(), "body") == 0) body = child;
+  }
+  return declared(root) || declared(body);
+}
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+// WebPage's sub-resources and parser scripts: scripts, images and style sheets a document
+// loads, run and applied in document order, its load events and the end of its load. Apart
+// as the second half of loading, after a document is committed.
+
+#include "platform/ui/web/WebPage.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/web/WebPageLayout.h"
+#include "platform/ui/web/WebPageParts.h"
+
+namespace platform {
+
+using namespace webpage;
+
+// ---------------------------------------------------------------- sub-resources and scripts
+
+uint64_t WebPage::startResource(const std::string& url) {
+  const uint64_t id = nextResource_++;
+  if (onResourceStart) {
+    onResourceStart({id, url});
+  }
+  return id;
+}
+
+void WebPage::startSubresource(WebNode& node, const std::string& reference, bool isScript) {
+  const std::optional<WebUrl> url = documentUrl_.resolve(reference);
+  const std::string text = url ? url->text() : reference;
+  const uint64_t resource = startResource(text);
+  ++pendingResources_;
+  const uint64_t documentId = documentId_;
+  const uint64_t navigationId = navigationId_;
+  const uint32_t handle = node.handle;
+  const bool isSheet = !isScript && node.tag == "link";
+  auto done = [weak = weak_from_this(), documentId, navigationId, handle, resource, text, isScript, isSheet](
+                  std::optional<std::string> body, std::shared_ptr<const Image> image, const WebError& error) {
+    auto page = weak.lock();
+    if (!page || documentId != page->documentId_ || (page->loading_ && navigationId != page->navigationId_)) {
+      return;
+    }
+    if (page->pendingResources_ > 0) {
+      --page->pendingResources_;
+    }
+    if (body && page->onResourceFinish) {
+      page->onResourceFinish({resource, text});
+    } else if (!body && page->onResourceFail) {
+      page->onResourceFail({resource, text}, error);
+    }
+    if (image) {
+      page->images_[handle] = std::move(image);
+      page->contentChanged();
+    }
+    if (isSheet && body) {
+      // Cut at the cap on one sheet: a page's styles may not cost without bound.
+      page->styleSheets_[handle] = body->substr(0, WebPageLayout::kMaxStyleSheetBytes);
+      page->contentChanged();
+    }
+    if (isScript) {
+      for (const auto& item : page->scripts_) {
+        if (item->handle == handle && !item->code) {
+          item->code = body.value_or(std::string());
+          item->failed = !body;
+        }
+      }
+      page->runReadyScripts();
+    } else if (!isScript) {
+      const bool isImage = page->document_->node(handle) != nullptr && page->document_->node(handle)->tag == "img";
+      if (isImage) {
+        page->fireEvent(handle, body ? "load" : "error", false);
+      }
+    }
+    page->finishIfDone();
+  };
+  if (!url || !url->isHttp() || url->origin().opaque) {
+    RunLoop::main().async([done] { done(std::nullopt, nullptr, {WebError::kUnsupportedURL, "", "unsupported URL"}); });
+    return;
+  }
+  const WebOrigin page = documentUrl_.origin();
+  WebRequest request;
+  request.url = url->text();
+  const std::optional<WebOrigin> initiator = page;
+  HttpClient::Request http = httpRequest(request, *url, {initiator, false}, fetchSite(initiator, url->origin()),
+                                         "no-cors", isScript ? "script" : (node.tag == "img" ? "image" : "style"));
+  const bool isImage = node.tag == "img";
+  subresourceTimeouts(http);
+  WebFetchPool::shared().fetch(documentFetches_, std::move(http),
+                           [weak = weak_from_this(), url = *url, done, isImage](HttpClient::Response response) {
+                             auto owner = weak.lock();
+                             if (!owner) {
+                               return;
+                             }
+                             if (!response.ok()) {
+                               done(std::nullopt, nullptr, {errorCode(response.error), url.text(), response.message});
+                               return;
+                             }
+                             owner->storeCookies(url, response);
+                             std::optional<std::string> text = bodyText(response);
+                             if (!text || response.status >= 400) {
+                               done(std::nullopt, nullptr,
+                                    {WebError::kBadServerResponse, url.text(), "status " + std::to_string(response.status)});
+                               return;
+                             }
+                             std::shared_ptr<const Image> image;
+                             if (isImage) {
+                               image = Image::fromData(Data(text->begin(), text->end()));
+                             }
+                             done(std::move(text), std::move(image), {});
+                           });
+}
+
+void WebPage::onScriptNode(WebNode& node, bool fromParser) {
+  const std::string* type = node.attribute("type");
+  if (type != nullptr && !type->empty() && !containsIgnoringCase(*type, "javascript") &&
+      !equalsIgnoringCase(*type, "module")) {
+    return;  // a data block, not a script
+  }
+  auto item = std::make_shared<ScriptItem>();
+  item->handle = node.handle;
+  item->sourceUrl = documentUrl_.text();
+  if (node.attribute("src") == nullptr) {
+    item->code = WebDocument::textContent(node);
+  }
+  if (fromParser) {
+    scripts_.push_back(item);
+    if (node.attribute("src") != nullptr) {
+      startSubresource(node, *node.attribute("src"), true);
+    }
+    return;
+  }
+  // A script a page inserts runs once it is in the document: at once, or when its file arrives.
+  if (item->code) {
+    runScriptText(*item->code, item->sourceUrl, item->handle);
+    return;
+  }
+  scripts_.push_back(item);
+  startSubresource(node, *node.attribute("src"), true);
+}
+
+void WebPage::runReadyScripts() {
+  const uint64_t documentId = documentId_;
+  while (nextScript_ < scripts_.size() && scripts_[nextScript_]->code) {
+    const auto item = scripts_[nextScript_++];
+    if (!item->failed) {
+      runScriptText(*item->code, item->sourceUrl, item->handle);
+    } else {
+      fireEvent(item->handle, "error", false);
+    }
+    if (documentId != documentId_) {
+      return;
+    }
+    if (const WebNode* node = document_->node(item->handle); node != nullptr && node->attribute("src") != nullptr && !item->failed) {
+      fireEvent(item->handle, "load", false);
+    }
+  }
+  finishIfDone();
+}
+
+void WebPage::runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle) {
+  if (!script_) {
+    return;
+  }
+  script_->evaluate("__qmxCurrentScript(" + std::to_string(handle) + ")");
+  script_->evaluate(code, sourceUrl);
+  script_->evaluate("__qmxCurrentScript(-1)");
+}
+
+void WebPage::finishIfDone() {
+  if (loadEventFired_ || nextScript_ < scripts_.size() || pendingResources_ > 0) {
+    return;
+  }
+  if (script_ && script_->isHalted()) {
+    return;  // its unloading reports the failure
+  }
+  auto self = shared_from_this();
+  loadEventFired_ = true;
+  const uint64_t documentId = documentId_;
+  const bool wasLoading = loading_;
+  fireEvent(1, "DOMContentLoaded", true);
+  fireEvent(0, "load", false);
+  if (documentId != documentId_ || !wasLoading || !loading_) {
+    return;
+  }
+  loading_ = false;
+  if (onLoadFinish) {
+    onLoadFinish();
+  }
+}
+
+void WebPage::fireEvent(uint32_t handle, const std::string& type, bool bubbles) {
+  if (script_) {
+    script_->evaluate("__qmxFire(" + std::to_string(handle) + ",\"" + type + "\"," + (bubbles ? "true" : "false") + ")");
+  }
+}
+
+bool WebPage::clickElement(const std::string& id) {
+  WebNode* node = document_->elementById(id);
+  if (node == nullptr || !script_) {
+    return false;
+  }
+  script_->evaluate("(function(){var e=document.getElementById(" + answerJson(id) + ");if(e)e.click();})()");
+  return true;
+}
+
+std::shared_ptr<const Image> WebPage::imageFor(const std::string& id) const {
+  const WebNode* node = document_->elementById(id);
+  const auto it = node != nullptr ? images_.find(node->handle) : images_.end();
+  return it == images_.end() ? nullptr : it->second;
+}
+
+}  // namespace platform

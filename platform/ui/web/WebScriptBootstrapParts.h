@@ -1,0 +1,10 @@
+#pragma once
+// The parts of the page engine's script (see WebScriptBootstrap.h), in the order they run
+// as one script; for WebScriptBootstrap.cpp, which joins them.
+
+namespace platform {
+
+const char* webScriptBootstrapDom();
+const char* webScriptBootstrapWindow();
+
+}  // namespace platform
