@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -255,12 +256,11 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
   // what shows of a row runs from half a line above its top to half a line above the next
   // row (the last to half a line below its bottom). Those pieces do not overlap, and each
   // colour is filled in one go instead of a fill and a stroke per row.
-  bool stacked = rects.size() == colors.size() && lineWidth > 0;
-  for (size_t i = 0; stacked && i < rects.size(); ++i) {
+  bool rows = rects.size() == colors.size() && lineWidth > 0;
+  for (size_t i = 0; rows && i < rects.size(); ++i) {
     const Rect r = rects[i].standardized();
-    stacked = colors[i].alpha() >= 1 && !colors[i].isPattern() && r.minX() == rects[0].standardized().minX() &&
-              r.width() == rects[0].standardized().width() &&
-              (i == 0 || r.minY() == rects[i - 1].standardized().maxY());
+    rows = colors[i].alpha() >= 1 && !colors[i].isPattern() && r.minX() == rects[0].standardized().minX() &&
+           r.width() == rects[0].standardized().width() && (i == 0 || r.minY() == rects[i - 1].standardized().maxY());
   }
   // Only where every edge falls on a device pixel: elsewhere the anti-aliased edges of a
   // fill and a stroke blend otherwise than those of one fill.
@@ -269,6 +269,7 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     return std::abs(x - std::round(x)) < 1e-6 && std::abs(y - std::round(y)) < 1e-6;
   };
   const double half = lineWidth / 2;
+  bool stacked = rows;
   std::vector<std::pair<Color, std::vector<Rect>>> byColour;
   for (size_t i = 0; stacked && i < rects.size(); ++i) {
     const Rect r = rects[i].standardized();
@@ -281,10 +282,172 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     it->second.push_back(piece);
   }
   if (!stacked) {
+    if (rows && fillAndEdgeRowsFromSample(rects, colors, lineWidth)) return;
     Context::fillAndEdgeRects(rects, colors, lineWidth);
     return;
   }
   for (const auto& [colour, pieces] : byColour) fillRects(pieces, colour);
+}
+
+// A line narrower than whole pixels on each side of an edge lays partly covered pixels
+// over the rows, and those pixels cost a slow blend each time. Inside the rows, a pixel
+// depends only on its row's colour, the next row's colour and where it lies within a few
+// pixels of an edge: a sample of the same rows, each shortened to its edges and one pixel
+// between them, drawn the same way at the same scale, holds every value. Those values go
+// down as plain fills, the middle pixel of the sample stretched over the middle of the row.
+// The line also reaches past the rows' sides, where it blends with what was there row
+// after row; only when the clip keeps those columns out is the sample used.
+bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors,
+                                             double lineWidth) {
+  if (!valid_ || rects.empty() || alpha_ < 1 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  // One scale across and down, so that the line is as wide in device pixels both ways.
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || m.xx != m.yy) return false;
+  const double scale = m.xx;
+  const double reach = lineWidth / 2 * scale;  // device pixels on each side of an edge
+  constexpr int kMaxReach = 8;
+  if (!(reach > 0) || reach > kMaxReach) return false;
+  const int k = static_cast<int>(std::ceil(reach - 1e-9));
+  const int span = 2 * k + 1;
+  const auto whole = [](double v, long& out) {
+    const double r = std::round(v);
+    if (!(std::abs(v - r) < 1e-6) || std::abs(r) > 1e7) return false;
+    out = static_cast<long>(r);
+    return true;
+  };
+  const size_t n = rects.size();
+  long x0 = 0;
+  long x1 = 0;
+  std::vector<long> ys(n + 1);
+  const Rect first = rects[0].standardized();
+  if (!whole(m.xx * first.minX() + m.x0, x0) || !whole(m.xx * first.maxX() + m.x0, x1) || x1 - x0 < span) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Rect r = rects[i].standardized();
+    if (!whole(m.yy * r.minY() + m.y0, ys[i]) || !whole(m.yy * r.maxY() + m.y0, ys[i + 1]) || ys[i + 1] - ys[i] < span)
+      return false;
+  }
+
+  // The clip must fall on whole pixels (each pixel drawn whole or not at all) and keep the
+  // columns beside the rows out.
+  applyWaitingClip();
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
+  bool ok = clips->status == CAIRO_STATUS_SUCCESS;
+  long cx0 = x1;
+  long cx1 = x0;
+  long cy0 = 0;
+  long cy1 = 0;
+  bool any = false;
+  for (int i = 0; ok && i < clips->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clips->rectangles[i];
+    long a = 0, b = 0, top = 0, bottom = 0;
+    ok = whole(m.xx * c.x + m.x0, a) && whole(m.xx * (c.x + c.width) + m.x0, b) && whole(m.yy * c.y + m.y0, top) &&
+         whole(m.yy * (c.y + c.height) + m.y0, bottom);
+    if (!ok || a >= b || top >= bottom) continue;
+    cx0 = any ? std::min(cx0, a) : a;
+    cx1 = any ? std::max(cx1, b) : b;
+    cy0 = any ? std::min(cy0, top) : top;
+    cy1 = any ? std::max(cy1, bottom) : bottom;
+    any = true;
+  }
+  cairo_rectangle_list_destroy(clips);
+  if (!ok) return false;
+  if (!any) return true;  // all clipped away
+  if (cx0 < x0 || cx1 > x1) return false;
+
+  const RowSample* sample = nullptr;
+  for (const RowSample& s : rowSamples_)
+    if (s.scale == scale && s.lineWidth == lineWidth && std::equal(s.colors.begin(), s.colors.end(), colors.begin(), colors.end()))
+      sample = &s;
+  if (!sample) {
+    RowSample made{scale, lineWidth, {colors.begin(), colors.end()}, {}};
+    const int width = span + 2 * k;
+    const int height = static_cast<int>(n) * span + 2 * k;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    // As fillRect and strokeRect draw each row.
+    for (size_t i = 0; i < n; ++i) {
+      const double y = static_cast<double>(k + static_cast<int>(i) * span);
+      for (const bool edge : {false, true}) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, k / scale, y / scale, span / scale, span / scale);
+        cairosupport::setSource(cr, colors[i]);
+        if (edge) {
+          cairo_set_line_width(cr, lineWidth);
+          cairo_stroke(cr);
+        } else {
+          cairo_fill(cr);
+        }
+      }
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && data;
+    for (int y = k; ok && y < height - k; ++y)
+      for (int x = k; ok && x < k + span; ++x) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, data + static_cast<ptrdiff_t>(y) * stride + x * 4, sizeof pixel);
+        ok = pixel >> 24 == 0xff;  // opaque rows leave opaque pixels
+        made.pixels.push_back(pixel);
+      }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (!ok) return false;
+    constexpr size_t kKeptRowSamples = 4;
+    if (rowSamples_.size() >= kKeptRowSamples) rowSamples_.erase(rowSamples_.begin());
+    rowSamples_.push_back(std::move(made));
+    sample = &rowSamples_.back();
+  }
+
+  // Device pixels from a sample index: the k first and last stay at the edges, the middle
+  // one stretches between them.
+  const auto stretch = [&](int c, long from, long to) {
+    if (c < k) return std::pair<long, long>{from + c, from + c + 1};
+    if (c == k) return std::pair<long, long>{from + k, to - k};
+    return std::pair<long, long>{to - (span - c), to - (span - c) + 1};
+  };
+  std::vector<std::pair<uint32_t, std::vector<Rect>>> byValue;
+  for (size_t i = 0; i < n; ++i) {
+    if (ys[i + 1] <= cy0 || ys[i] >= cy1) continue;
+    for (int r = 0; r < span; ++r) {
+      const auto [top, bottom] = stretch(r, ys[i], ys[i + 1]);
+      for (int c = 0; c < span; ++c) {
+        const auto [left, right] = stretch(c, x0, x1);
+        const uint32_t pixel = sample->pixels[(i * span + r) * span + c];
+        auto it = std::find_if(byValue.begin(), byValue.end(), [&](const auto& e) { return e.first == pixel; });
+        if (it == byValue.end()) it = byValue.insert(byValue.end(), {pixel, {}});
+        it->second.emplace_back(left, top, right - left, bottom - top);
+      }
+    }
+  }
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  for (const auto& [pixel, boxes] : byValue) {
+    cairo_new_path(cr_);
+    for (const Rect& b : boxes) cairo_rectangle(cr_, b.minX(), b.minY(), b.width(), b.height());
+    // Opaque: the premultiplied channels are the colour itself, and v / 255 comes back as v.
+    cairo_set_source_rgba(cr_, (((pixel) >> 16) & 0xff) / 255.0, ((pixel >> 8) & 0xff) / 255.0, ((pixel) & 0xff) / 255.0, 1);
+    cairo_fill(cr_);
+  }
+  cairo_restore(cr_);
+  // Above the first row and below the last the line lays over what was there: drawn as the
+  // line draws it.
+  const Rect last = rects[n - 1].standardized();
+  if (cy0 < ys[0]) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, first.minX(), first.minY() - lineWidth / 2, first.width(), lineWidth / 2);
+    cairosupport::setSource(cr_, colors[0]);
+    cairo_fill(cr_);
+  }
+  if (cy1 > ys[n]) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, last.minX(), last.maxY(), last.width(), lineWidth / 2);
+    cairosupport::setSource(cr_, colors[n - 1]);
+    cairo_fill(cr_);
+  }
+  return true;
 }
 
 void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {

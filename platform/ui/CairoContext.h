@@ -2,6 +2,7 @@
 // CairoContext: a Context that paints into a bitmap with Cairo, text through Pango
 // exactly as the Pango measurer measures it. The bitmap starts transparent.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ class CairoContext : public Context {
   bool clipLeavesWhole(const Rect& rect) const;
   // Rectangles that do not overlap, in one colour, filled in one go.
   void fillRects(std::span<const Rect> rects, const Color& color);
+  // Opaque rows stacked on device pixels, edged with a line whose half width is not whole
+  // pixels, drawn from a small sample of the same rows; false (nothing drawn) where that
+  // cannot give the very pixels of filling and edging each row in turn.
+  bool fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth);
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
@@ -101,6 +106,14 @@ class CairoContext : public Context {
   double alpha_ = 1;
   std::optional<WaitingClip> waitingClip_;
   std::vector<Saved> saved_;
+  // Samples of edged rows drawn lately: a screen draws the same rows frame after frame.
+  struct RowSample {
+    double scale;
+    double lineWidth;
+    std::vector<Color> colors;
+    std::vector<uint32_t> pixels;  // (2k+1) columns by (2k+1) rows per row, premultiplied ARGB
+  };
+  std::vector<RowSample> rowSamples_;
 };
 
 }  // namespace platform

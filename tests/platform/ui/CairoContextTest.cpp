@@ -295,6 +295,51 @@ int differingPixels(const Image& a, const Image& b) {
   return differing;
 }
 
+// Rows on device pixels edged with a line that is not whole pixels wide on each side of an
+// edge (the data pane's half-point line at scale 2): where the clip keeps the columns
+// beside the rows out, every pixel is exactly what filling and edging each row in turn
+// gives, over whatever was there, frame after frame.
+TEST(CairoContextTest, RowsEdgedWithAThinLineLookExactlyAsOneAfterTheOther) {
+  const Color even(0.12, 0.13, 0.16);
+  const Color odd(0.09, 0.1, 0.12);
+  struct Case {
+    const char* name;
+    double scale;
+    double line;
+    Rect clip;  // in points
+    std::vector<Color> colours;
+  };
+  const std::vector<Color> alternating{even, odd, even, odd, even};
+  const Case cases[] = {
+      {"half a point at scale 2, clipped at the sides", 2, 0.5, {4, 0, 40, 80}, alternating},
+      {"clipped inside the rows at top and bottom", 2, 0.5, {10, 9, 20, 30}, alternating},
+      {"a point at scale 1", 1, 1, {4, 0, 40, 80}, alternating},
+      {"a line of three pixels at scale 3", 3, 1, {4, 0, 40, 80}, {Color::red(), Color::blue(), Color::green(), even, odd}},
+      {"a hair line at scale 1.5", 1.5, 0.3, {4, 0, 40, 80}, {even, even, odd, Color::whiteColor(), even}},
+      {"the columns beside the rows shown", 2, 0.5, {0, 0, 60, 80}, alternating},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rect> rows;
+    for (size_t i = 0; i < c.colours.size(); ++i) rows.emplace_back(4, 6 + 12.0 * static_cast<double>(i), 40, 12);
+    CairoContext batched(Size{60, 80}, c.scale);
+    CairoContext oneByOne(Size{60, 80}, c.scale);
+    for (CairoContext* context : {&batched, &oneByOne}) {
+      // See-through ground, so that whatever the edges lay over it shows.
+      context->fillRect(Rect(0, 0, 60, 80), Color(0.9, 0.3, 0.7, 0.6));
+      context->save();
+      context->clip(c.clip);
+    }
+    // Twice: the second frame draws from what the first kept.
+    for (int frame = 0; frame < 2; ++frame) {
+      batched.fillAndEdgeRects(rows, c.colours, c.line);
+      oneByOne.Context::fillAndEdgeRects(rows, c.colours, c.line);
+      EXPECT_EQ(differingPixels(*batched.image(), *oneByOne.image()), 0) << "frame " << frame;
+    }
+    for (CairoContext* context : {&batched, &oneByOne}) context->restore();
+  }
+}
+
 // Contexts keep the texts they laid out and draw them again without laying them out anew:
 // a text drawn again (elsewhere, in another colour, after its layout was pushed out by many
 // others, or at another scale) must come out pixel for pixel as a drawing of it laid out
