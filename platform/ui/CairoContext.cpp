@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -293,13 +294,16 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
 // over the rows, and those pixels cost a slow blend each time. Inside the rows, a pixel
 // depends only on its row's colour, the next row's colour and where it lies within a few
 // pixels of an edge: a sample of the same rows, each shortened to its edges and one pixel
-// between them, drawn the same way at the same scale, holds every value. Those values go
-// down as plain fills, the middle pixel of the sample stretched over the middle of the row.
+// between them, drawn the same way at the same scale, holds every value. Those values are
+// set as they are, the middle pixel of the sample stretched over the middle of the row.
 // The line also reaches past the rows' sides, where it blends with what was there row
 // after row; only when the clip keeps those columns out is the sample used.
 bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors,
                                              double lineWidth) {
   if (!valid_ || rects.empty() || alpha_ < 1 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+  // The pixels are written into the bitmap itself, not into a group on the way to it.
+  if (cairo_get_group_target(cr_) != surface_ || cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32)
+    return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   // One scale across and down, so that the line is as wide in device pixels both ways.
@@ -333,6 +337,10 @@ bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::s
   applyWaitingClip();
   cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
   bool ok = clips->status == CAIRO_STATUS_SUCCESS;
+  struct Box {
+    long x0, y0, x1, y1;
+  };
+  std::vector<Box> inClip;
   long cx0 = x1;
   long cx1 = x0;
   long cy0 = 0;
@@ -344,6 +352,7 @@ bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::s
     ok = whole(m.xx * c.x + m.x0, a) && whole(m.xx * (c.x + c.width) + m.x0, b) && whole(m.yy * c.y + m.y0, top) &&
          whole(m.yy * (c.y + c.height) + m.y0, bottom);
     if (!ok || a >= b || top >= bottom) continue;
+    inClip.push_back({a, top, b, bottom});
     cx0 = any ? std::min(cx0, a) : a;
     cx1 = any ? std::max(cx1, b) : b;
     cy0 = any ? std::min(cy0, top) : top;
@@ -408,30 +417,39 @@ bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::s
     if (c == k) return std::pair<long, long>{from + k, to - k};
     return std::pair<long, long>{to - (span - c), to - (span - c) + 1};
   };
-  std::vector<std::pair<uint32_t, std::vector<Rect>>> byValue;
-  for (size_t i = 0; i < n; ++i) {
-    if (ys[i + 1] <= cy0 || ys[i] >= cy1) continue;
-    for (int r = 0; r < span; ++r) {
-      const auto [top, bottom] = stretch(r, ys[i], ys[i + 1]);
-      for (int c = 0; c < span; ++c) {
-        const auto [left, right] = stretch(c, x0, x1);
-        const uint32_t pixel = sample->pixels[(i * span + r) * span + c];
-        auto it = std::find_if(byValue.begin(), byValue.end(), [&](const auto& e) { return e.first == pixel; });
-        if (it == byValue.end()) it = byValue.insert(byValue.end(), {pixel, {}});
-        it->second.emplace_back(left, top, right - left, bottom - top);
+  // Written straight into the bitmap: the clip is whole pixels and every value is opaque,
+  // so each pixel inside the clip simply takes its value, as an opaque fill would set it.
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const long stride = cairo_image_surface_get_stride(surface_);
+  const long width = cairo_image_surface_get_width(surface_);
+  const long height = cairo_image_surface_get_height(surface_);
+  if (!data) return false;
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  for (Box& clip : inClip) {
+    clip = {std::max(clip.x0, 0L), std::max(clip.y0, 0L), std::min(clip.x1, width), std::min(clip.y1, height)};
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) continue;
+    for (size_t i = 0; i < n; ++i) {
+      for (int r = 0; r < span; ++r) {
+        const auto [top, bottom] = stretch(r, ys[i], ys[i + 1]);
+        for (long y = std::max(top, clip.y0); y < std::min(bottom, clip.y1); ++y) {
+          auto* line = reinterpret_cast<uint32_t*>(data + y * stride);
+          const uint32_t* values = &sample->pixels[(i * span + r) * span];
+          for (int c = 0; c < span; ++c) {
+            const auto [left, right] = stretch(c, x0, x1);
+            const long from = std::max(left, clip.x0);
+            const long to = std::min(right, clip.x1);
+            // The C library's wide fill is the fastest store of one 32-bit value over a row.
+            if (from < to)
+              std::wmemset(reinterpret_cast<wchar_t*>(line + from), static_cast<wchar_t>(values[c]),
+                           static_cast<size_t>(to - from));
+          }
+        }
       }
     }
+    cairo_surface_mark_dirty_rectangle(surface_, static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                                       static_cast<int>(clip.x1 - clip.x0), static_cast<int>(clip.y1 - clip.y0));
   }
-  cairo_save(cr_);
-  cairo_identity_matrix(cr_);
-  for (const auto& [pixel, boxes] : byValue) {
-    cairo_new_path(cr_);
-    for (const Rect& b : boxes) cairo_rectangle(cr_, b.minX(), b.minY(), b.width(), b.height());
-    // Opaque: the premultiplied channels are the colour itself, and v / 255 comes back as v.
-    cairo_set_source_rgba(cr_, (((pixel) >> 16) & 0xff) / 255.0, ((pixel >> 8) & 0xff) / 255.0, ((pixel) & 0xff) / 255.0, 1);
-    cairo_fill(cr_);
-  }
-  cairo_restore(cr_);
   // Above the first row and below the last the line lays over what was there: drawn as the
   // line draws it.
   const Rect last = rects[n - 1].standardized();
