@@ -55,13 +55,19 @@ std::optional<CairoContext::DeviceBox> deviceBox(const Rect& r, const cairo_matr
 }
 
 // Whether all that is drawn inside `ink` lies in pixels a clip to `clip` leaves whole: the
-// clip multiplies them by one and changes nothing. A pixel of margin takes in the edges
-// anti-aliasing and glyph positioning may add.
-bool insideWholePixels(const CairoContext::DeviceBox& ink, const CairoContext::DeviceBox& clip) {
-  constexpr double kMargin = 1;
-  return std::floor(ink.x0 - kMargin) >= std::ceil(clip.x0) && std::ceil(ink.x1 + kMargin) <= std::floor(clip.x1) &&
-         std::floor(ink.y0 - kMargin) >= std::ceil(clip.y0) && std::ceil(ink.y1 + kMargin) <= std::floor(clip.y1);
+// clip multiplies them by one and changes nothing. `margin` pixels around the ink take in
+// what the drawing may add beyond it.
+bool insideWholePixels(const CairoContext::DeviceBox& ink, const CairoContext::DeviceBox& clip, double margin) {
+  return std::floor(ink.x0 - margin) >= std::ceil(clip.x0) && std::ceil(ink.x1 + margin) <= std::floor(clip.x1) &&
+         std::floor(ink.y0 - margin) >= std::ceil(clip.y0) && std::ceil(ink.y1 + margin) <= std::floor(clip.y1);
 }
+
+// A pixel of margin takes in the edges anti-aliasing and placing may add to a drawing.
+constexpr double kDrawingMargin = 1;
+// Glyphs leave ink only inside their outlines, and each is laid with its origin on a whole
+// device pixel: its pixels lie within half a pixel of its ink, give or take the rounding
+// of the extents (a 64th of a pixel, the font's own unit).
+constexpr double kGlyphMargin = 0.5 + 1.0 / 64;
 
 // Whether `outer` holds `inner` by more than Cairo's finest step (1/256 of a pixel), so
 // that a clip to both is the clip to `inner` alone.
@@ -145,12 +151,12 @@ void CairoContext::applyWaitingClip() {
   waitingClip_.reset();
 }
 
-bool CairoContext::clipLeavesWhole(const Rect& rect) const {
+bool CairoContext::clipLeavesWhole(const Rect& rect, double margin) const {
   if (!waitingClip_) return true;
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   const auto box = deviceBox(rect, m);
-  return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box);
+  return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box, margin);
 }
 
 void CairoContext::translate(double dx, double dy) {
@@ -231,7 +237,7 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
   if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
   withAlpha(
       [&] {
-        if (!clipLeavesWhole(rect)) applyWaitingClip();
+        if (!clipLeavesWhole(rect, kDrawingMargin)) applyWaitingClip();
         pathRect(rect, cornerRadius);
         cairosupport::setSource(cr_, color);
         cairo_fill(cr_);
@@ -603,8 +609,8 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
     const auto boxBox = deviceBox(box, m);
     const bool fits = kept && !style.color.isPattern() && inkBox && boxBox &&
                       cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER &&
-                      (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox));
-    if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink))) applyWaitingClip();
+                      (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox, kGlyphMargin));
+    if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink, kGlyphMargin))) applyWaitingClip();
     if (fits) {
       cairosupport::setSource(cr_, style.color);
       cairo_move_to(cr_, x, r.minY());

@@ -78,8 +78,9 @@ class CairoContext : public Context {
   void holdState();
   // Hands the waiting clip to Cairo.
   void applyWaitingClip();
-  // Whether the waiting clip (if any) would leave all drawn inside the rectangle as it is.
-  bool clipLeavesWhole(const Rect& rect) const;
+  // Whether the waiting clip (if any) would leave all drawn inside the rectangle, and
+  // `margin` device pixels around it, as it is.
+  bool clipLeavesWhole(const Rect& rect, double margin) const;
   // Rectangles that do not overlap, in one colour, filled in one go.
   void fillRects(std::span<const Rect> rects, const Color& color);
   // Opaque rows stacked on device pixels, edged with a line whose half width is not whole

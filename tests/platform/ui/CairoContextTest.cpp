@@ -507,12 +507,18 @@ TEST(CairoContextTest, TextsLeftUnclippedLookAsClipped) {
       {"at scale 3 off the pixels", "1.23%", centred, {10.1, 10.2, 50, 20.3}, {}, 3},
       {"at scale 1", "1.23%", centred, {10.5, 10.5, 50, 20}, {}, 1},
   };
-  // Boxes that end within a pixel or two of the glyphs, at every quarter of a point.
-  for (int i = 0; i < 8; ++i) {
-    const double d = i * 0.25;
+  // Boxes that end within a pixel or two of the glyphs, at every eighth of a point: where
+  // the glyphs come within half a pixel of the edge, the clip is needed.
+  for (int i = 0; i < 16; ++i) {
+    const double d = i * 0.125;
     cases.push_back({"tight, shifted " + std::to_string(d), "8.88", left, {10 + d, 10 + d, 30 + d, 19 + d}, {}});
     cases.push_back({"tight right, shifted " + std::to_string(d), "88.8",
                      style(15, TextAlignment::Right, LineBreakMode::Clip), {10 + d, 10, 30 - d, 18 + d}, {}});
+    // A name whose first glyph starts a fraction of a point inside its box, as in a list.
+    cases.push_back({"name at the left edge, shifted " + std::to_string(d), "演示股份001", left,
+                     {10 + d, 10 + d / 2, 73, 19 - d}, {}});
+    cases.push_back({"name at the left edge at scale 1, shifted " + std::to_string(d), "演示股份001", left,
+                     {10 + d, 10, 73, 19}, {}, 1});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
