@@ -118,7 +118,7 @@ void CairoContext::withAlpha(Fn draw, bool settlesClip) {
 // handed over): a view that only draws leaves it as it found it, and a saved state costs
 // about what drawing a short text does. The source and line width are not kept this way;
 // every drawing sets its own.
-void CairoContext::save() { saved_.push_back({alpha_, waitingClip_, false}); }
+void CairoContext::save() { saved_.push_back({alpha_, waitingClip_, false, std::nullopt}); }
 
 void CairoContext::holdState() {
   if (saved_.empty() || saved_.back().inCairo) return;
@@ -130,6 +130,11 @@ void CairoContext::restore() {
   if (saved_.empty()) return;
   // Undoes a waiting clip applied since the save too.
   if (saved_.back().inCairo) cairo_restore(cr_);
+  if (const auto& m = saved_.back().matrix) {
+    cairo_matrix_t then;
+    cairo_matrix_init(&then, m->a, m->b, m->c, m->d, m->tx, m->ty);
+    cairo_set_matrix(cr_, &then);
+  }
   alpha_ = saved_.back().alpha;
   waitingClip_ = saved_.back().waitingClip;
   saved_.pop_back();
@@ -159,8 +164,14 @@ bool CairoContext::clipLeavesWhole(const Rect& rect, double margin) const {
   return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box, margin);
 }
 
+// A move alone is undone by setting the matrix of the save back, exactly and for less than
+// saving Cairo's state: each view of a tree moves to its frame.
 void CairoContext::translate(double dx, double dy) {
-  holdState();
+  if (!saved_.empty() && !saved_.back().inCairo && !saved_.back().matrix) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    saved_.back().matrix = transformOf(m);
+  }
   cairo_translate(cr_, dx, dy);
 }
 

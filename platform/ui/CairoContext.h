@@ -103,6 +103,7 @@ class CairoContext : public Context {
     double alpha;
     std::optional<WaitingClip> waitingClip;
     bool inCairo;  // Cairo's state saved too
+    std::optional<AffineTransform> matrix;  // Cairo's matrix at the save, when moved since
   };
   double alpha_ = 1;
   std::optional<WaitingClip> waitingClip_;
