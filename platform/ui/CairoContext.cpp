@@ -257,6 +257,32 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
 }
 
 void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
+  // Pixels that two rectangles share would be blended twice one by one, once in one go.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  std::vector<DeviceBox> boxes;
+  boxes.reserve(rects.size());
+  bool apart = rects.size() > 1;
+  for (size_t i = 0; apart && i < rects.size(); ++i) {
+    if (rects[i].isEmpty()) continue;
+    const auto box = deviceBox(rects[i].standardized(), m);
+    apart = box.has_value();
+    if (!apart) break;
+    const DeviceBox whole{std::floor(box->x0), std::floor(box->y0), std::ceil(box->x1), std::ceil(box->y1)};
+    for (const DeviceBox& other : boxes)
+      apart = apart && (whole.x1 <= other.x0 || other.x1 <= whole.x0 || whole.y1 <= other.y0 || other.y1 <= whole.y0);
+    boxes.push_back(whole);
+  }
+  if (!apart) {
+    Context::fillRects(rects, color);
+    return;
+  }
+  if (boxes.empty() || (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER))
+    return;
+  fillDisjointRects(rects, color);
+}
+
+void CairoContext::fillDisjointRects(std::span<const Rect> rects, const Color& color) {
   withAlpha([&] {
     cairo_new_path(cr_);
     for (const Rect& rect : rects) {
@@ -304,7 +330,7 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     Context::fillAndEdgeRects(rects, colors, lineWidth);
     return;
   }
-  for (const auto& [colour, pieces] : byColour) fillRects(pieces, colour);
+  for (const auto& [colour, pieces] : byColour) fillDisjointRects(pieces, colour);
 }
 
 // A line narrower than whole pixels on each side of an edge lays partly covered pixels

@@ -35,6 +35,8 @@ class CairoContext : public Context {
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
   void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) override;
+  // In one go where no two of them touch a pixel in common.
+  void fillRects(std::span<const Rect> rects, const Color& color) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const Image& image, const Rect& rect) override;
@@ -82,7 +84,7 @@ class CairoContext : public Context {
   // `margin` device pixels around it, as it is.
   bool clipLeavesWhole(const Rect& rect, double margin) const;
   // Rectangles that do not overlap, in one colour, filled in one go.
-  void fillRects(std::span<const Rect> rects, const Color& color);
+  void fillDisjointRects(std::span<const Rect> rects, const Color& color);
   // Opaque rows stacked on device pixels, edged with a line whose half width is not whole
   // pixels, drawn from a small sample of the same rows; false (nothing drawn) where that
   // cannot give the very pixels of filling and edging each row in turn.

@@ -340,6 +340,35 @@ TEST(CairoContextTest, RowsEdgedWithAThinLineLookExactlyAsOneAfterTheOther) {
   }
 }
 
+// Rectangles of one colour filled together look exactly as filled one by one, also where
+// two of them meet inside a pixel and where the colour lets what is under it show.
+TEST(CairoContextTest, RectanglesFilledTogetherLookAsOneByOne) {
+  struct Case {
+    const char* name;
+    double scale;
+    std::vector<Rect> rects;
+    Color colour;
+  };
+  const Case cases[] = {
+      {"lines of a table on the pixels", 2, {{0, 4, 50, 0.5}, {0, 19, 50, 0.5}, {0, 34, 50, 0.5}}, Color(0.17, 0.17, 0.17)},
+      {"lines across pixels", 1, {{0, 4.25, 50, 0.5}, {0, 19.75, 50, 0.5}, {3.5, 30, 40, 0.5}}, Color(0.17, 0.17, 0.17)},
+      {"lines meeting in a pixel", 1, {{0, 4.25, 50, 0.5}, {0, 4.75, 50, 0.5}}, Color::red()},
+      {"see-through", 2, {{0, 4, 50, 3}, {0, 10, 50, 3}, {5, 20, 3, 10}}, Color(0.1, 0.5, 0.9, 0.4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CairoContext together(Size{60, 40}, c.scale);
+    CairoContext oneByOne(Size{60, 40}, c.scale);
+    for (CairoContext* context : {&together, &oneByOne}) {
+      context->fillRect(Rect(0, 0, 60, 40), Color(0.9, 0.3, 0.7, 0.6));
+      context->clip(Rect(1, 2, 45, 30));
+    }
+    together.fillRects(c.rects, c.colour);
+    oneByOne.Context::fillRects(c.rects, c.colour);
+    EXPECT_EQ(differingPixels(*together.image(), *oneByOne.image()), 0);
+  }
+}
+
 // Contexts keep the texts they laid out and draw them again without laying them out anew:
 // a text drawn again (elsewhere, in another colour, after its layout was pushed out by many
 // others, or at another scale) must come out pixel for pixel as a drawing of it laid out
