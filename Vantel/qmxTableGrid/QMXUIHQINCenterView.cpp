@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Vantel/foundation/qmxThemeColor.h"
@@ -88,7 +89,9 @@ void QMXUIHQINCenterView::DrawGridLine(Context& context, const Rect& shown) cons
   // Line i lies at the top edge of row i; the half-point line below the shown part is
   // taken in by widening the range by one row.
   const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
-  for (int64_t i = first; i < last; ++i) context.fillRect(Rect(0, -1 + i * h, w, 0.5), c);
+  std::vector<Rect> lines;
+  for (int64_t i = first; i < last; ++i) lines.emplace_back(0, -1 + i * h, w, 0.5);
+  context.fillRects(lines, c);
 }
 
 void QMXUIHQINCenterView::DrawString(Context& context, const Rect& shown) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
@@ -279,14 +280,16 @@ void QMXUIHQINLeftView::DrawGridLine(Context& context, const Rect& shown) const 
   const auto image = imageQmxNamed("QMXTradeGridContenLine.png");
   const Color c = nGridType_ == 1 ? qmxThemeJYGridColor() : qmxThemeHQGridColor();
   const auto [first, last] = qmxgridpane::bandsIn(shown.minY(), shown.maxY() + h, h, rowCount_ + 1);
+  std::vector<Rect> lines;
   for (int64_t i = first; i < last; ++i) {
     const double y = -1 + i * h;
     if (image) {
       context.drawImage(*image, Rect(0, y, w, 2));
     } else {
-      context.fillRect(Rect(0, y, w, 0.5), c);
+      lines.emplace_back(0, y, w, 0.5);
     }
   }
+  context.fillRects(lines, c);
 }
 
 void QMXUIHQINLeftView::doSelectAtRow(int64_t row) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -53,13 +55,19 @@ std::optional<CairoContext::DeviceBox> deviceBox(const Rect& r, const cairo_matr
 }
 
 // Whether all that is drawn inside `ink` lies in pixels a clip to `clip` leaves whole: the
-// clip multiplies them by one and changes nothing. A pixel of margin takes in the edges
-// anti-aliasing and glyph positioning may add.
-bool insideWholePixels(const CairoContext::DeviceBox& ink, const CairoContext::DeviceBox& clip) {
-  constexpr double kMargin = 1;
-  return std::floor(ink.x0 - kMargin) >= std::ceil(clip.x0) && std::ceil(ink.x1 + kMargin) <= std::floor(clip.x1) &&
-         std::floor(ink.y0 - kMargin) >= std::ceil(clip.y0) && std::ceil(ink.y1 + kMargin) <= std::floor(clip.y1);
+// clip multiplies them by one and changes nothing. `margin` pixels around the ink take in
+// what the drawing may add beyond it.
+bool insideWholePixels(const CairoContext::DeviceBox& ink, const CairoContext::DeviceBox& clip, double margin) {
+  return std::floor(ink.x0 - margin) >= std::ceil(clip.x0) && std::ceil(ink.x1 + margin) <= std::floor(clip.x1) &&
+         std::floor(ink.y0 - margin) >= std::ceil(clip.y0) && std::ceil(ink.y1 + margin) <= std::floor(clip.y1);
 }
+
+// A pixel of margin takes in the edges anti-aliasing and placing may add to a drawing.
+constexpr double kDrawingMargin = 1;
+// Glyphs leave ink only inside their outlines, and each is laid with its origin on a whole
+// device pixel: its pixels lie within half a pixel of its ink, give or take the rounding
+// of the extents (a 64th of a pixel, the font's own unit).
+constexpr double kGlyphMargin = 0.5 + 1.0 / 64;
 
 // Whether `outer` holds `inner` by more than Cairo's finest step (1/256 of a pixel), so
 // that a clip to both is the clip to `inner` alone.
@@ -110,7 +118,7 @@ void CairoContext::withAlpha(Fn draw, bool settlesClip) {
 // handed over): a view that only draws leaves it as it found it, and a saved state costs
 // about what drawing a short text does. The source and line width are not kept this way;
 // every drawing sets its own.
-void CairoContext::save() { saved_.push_back({alpha_, waitingClip_, false}); }
+void CairoContext::save() { saved_.push_back({alpha_, waitingClip_, false, std::nullopt}); }
 
 void CairoContext::holdState() {
   if (saved_.empty() || saved_.back().inCairo) return;
@@ -122,6 +130,11 @@ void CairoContext::restore() {
   if (saved_.empty()) return;
   // Undoes a waiting clip applied since the save too.
   if (saved_.back().inCairo) cairo_restore(cr_);
+  if (const auto& m = saved_.back().matrix) {
+    cairo_matrix_t then;
+    cairo_matrix_init(&then, m->a, m->b, m->c, m->d, m->tx, m->ty);
+    cairo_set_matrix(cr_, &then);
+  }
   alpha_ = saved_.back().alpha;
   waitingClip_ = saved_.back().waitingClip;
   saved_.pop_back();
@@ -143,16 +156,22 @@ void CairoContext::applyWaitingClip() {
   waitingClip_.reset();
 }
 
-bool CairoContext::clipLeavesWhole(const Rect& rect) const {
+bool CairoContext::clipLeavesWhole(const Rect& rect, double margin) const {
   if (!waitingClip_) return true;
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   const auto box = deviceBox(rect, m);
-  return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box);
+  return box && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER && insideWholePixels(*box, waitingClip_->box, margin);
 }
 
+// A move alone is undone by setting the matrix of the save back, exactly and for less than
+// saving Cairo's state: each view of a tree moves to its frame.
 void CairoContext::translate(double dx, double dy) {
-  holdState();
+  if (!saved_.empty() && !saved_.back().inCairo && !saved_.back().matrix) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    saved_.back().matrix = transformOf(m);
+  }
   cairo_translate(cr_, dx, dy);
 }
 
@@ -229,7 +248,7 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
   if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
   withAlpha(
       [&] {
-        if (!clipLeavesWhole(rect)) applyWaitingClip();
+        if (!clipLeavesWhole(rect, kDrawingMargin)) applyWaitingClip();
         pathRect(rect, cornerRadius);
         cairosupport::setSource(cr_, color);
         cairo_fill(cr_);
@@ -238,6 +257,32 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
 }
 
 void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
+  // Pixels that two rectangles share would be blended twice one by one, once in one go.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  std::vector<DeviceBox> boxes;
+  boxes.reserve(rects.size());
+  bool apart = rects.size() > 1;
+  for (size_t i = 0; apart && i < rects.size(); ++i) {
+    if (rects[i].isEmpty()) continue;
+    const auto box = deviceBox(rects[i].standardized(), m);
+    apart = box.has_value();
+    if (!apart) break;
+    const DeviceBox whole{std::floor(box->x0), std::floor(box->y0), std::ceil(box->x1), std::ceil(box->y1)};
+    for (const DeviceBox& other : boxes)
+      apart = apart && (whole.x1 <= other.x0 || other.x1 <= whole.x0 || whole.y1 <= other.y0 || other.y1 <= whole.y0);
+    boxes.push_back(whole);
+  }
+  if (!apart) {
+    Context::fillRects(rects, color);
+    return;
+  }
+  if (boxes.empty() || (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER))
+    return;
+  fillDisjointRects(rects, color);
+}
+
+void CairoContext::fillDisjointRects(std::span<const Rect> rects, const Color& color) {
   withAlpha([&] {
     cairo_new_path(cr_);
     for (const Rect& rect : rects) {
@@ -255,12 +300,11 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
   // what shows of a row runs from half a line above its top to half a line above the next
   // row (the last to half a line below its bottom). Those pieces do not overlap, and each
   // colour is filled in one go instead of a fill and a stroke per row.
-  bool stacked = rects.size() == colors.size() && lineWidth > 0;
-  for (size_t i = 0; stacked && i < rects.size(); ++i) {
+  bool rows = rects.size() == colors.size() && lineWidth > 0;
+  for (size_t i = 0; rows && i < rects.size(); ++i) {
     const Rect r = rects[i].standardized();
-    stacked = colors[i].alpha() >= 1 && !colors[i].isPattern() && r.minX() == rects[0].standardized().minX() &&
-              r.width() == rects[0].standardized().width() &&
-              (i == 0 || r.minY() == rects[i - 1].standardized().maxY());
+    rows = colors[i].alpha() >= 1 && !colors[i].isPattern() && r.minX() == rects[0].standardized().minX() &&
+           r.width() == rects[0].standardized().width() && (i == 0 || r.minY() == rects[i - 1].standardized().maxY());
   }
   // Only where every edge falls on a device pixel: elsewhere the anti-aliased edges of a
   // fill and a stroke blend otherwise than those of one fill.
@@ -269,6 +313,7 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     return std::abs(x - std::round(x)) < 1e-6 && std::abs(y - std::round(y)) < 1e-6;
   };
   const double half = lineWidth / 2;
+  bool stacked = rows;
   std::vector<std::pair<Color, std::vector<Rect>>> byColour;
   for (size_t i = 0; stacked && i < rects.size(); ++i) {
     const Rect r = rects[i].standardized();
@@ -281,10 +326,189 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     it->second.push_back(piece);
   }
   if (!stacked) {
+    if (rows && fillAndEdgeRowsFromSample(rects, colors, lineWidth)) return;
     Context::fillAndEdgeRects(rects, colors, lineWidth);
     return;
   }
-  for (const auto& [colour, pieces] : byColour) fillRects(pieces, colour);
+  for (const auto& [colour, pieces] : byColour) fillDisjointRects(pieces, colour);
+}
+
+// A line narrower than whole pixels on each side of an edge lays partly covered pixels
+// over the rows, and those pixels cost a slow blend each time. Inside the rows, a pixel
+// depends only on its row's colour, the next row's colour and where it lies within a few
+// pixels of an edge: a sample of the same rows, each shortened to its edges and one pixel
+// between them, drawn the same way at the same scale, holds every value. Those values are
+// set as they are, the middle pixel of the sample stretched over the middle of the row.
+// The line also reaches past the rows' sides, where it blends with what was there row
+// after row; only when the clip keeps those columns out is the sample used.
+bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors,
+                                             double lineWidth) {
+  if (!valid_ || rects.empty() || alpha_ < 1 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+  // The pixels are written into the bitmap itself, not into a group on the way to it.
+  if (cairo_get_group_target(cr_) != surface_ || cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32)
+    return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  // One scale across and down, so that the line is as wide in device pixels both ways.
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || m.xx != m.yy) return false;
+  const double scale = m.xx;
+  const double reach = lineWidth / 2 * scale;  // device pixels on each side of an edge
+  constexpr int kMaxReach = 8;
+  if (!(reach > 0) || reach > kMaxReach) return false;
+  const int k = static_cast<int>(std::ceil(reach - 1e-9));
+  const int span = 2 * k + 1;
+  const auto whole = [](double v, long& out) {
+    const double r = std::round(v);
+    if (!(std::abs(v - r) < 1e-6) || std::abs(r) > 1e7) return false;
+    out = static_cast<long>(r);
+    return true;
+  };
+  const size_t n = rects.size();
+  long x0 = 0;
+  long x1 = 0;
+  std::vector<long> ys(n + 1);
+  const Rect first = rects[0].standardized();
+  if (!whole(m.xx * first.minX() + m.x0, x0) || !whole(m.xx * first.maxX() + m.x0, x1) || x1 - x0 < span) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Rect r = rects[i].standardized();
+    if (!whole(m.yy * r.minY() + m.y0, ys[i]) || !whole(m.yy * r.maxY() + m.y0, ys[i + 1]) || ys[i + 1] - ys[i] < span)
+      return false;
+  }
+
+  // The clip must fall on whole pixels (each pixel drawn whole or not at all) and keep the
+  // columns beside the rows out.
+  applyWaitingClip();
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
+  bool ok = clips->status == CAIRO_STATUS_SUCCESS;
+  struct Box {
+    long x0, y0, x1, y1;
+  };
+  std::vector<Box> inClip;
+  long cx0 = x1;
+  long cx1 = x0;
+  long cy0 = 0;
+  long cy1 = 0;
+  bool any = false;
+  for (int i = 0; ok && i < clips->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clips->rectangles[i];
+    long a = 0, b = 0, top = 0, bottom = 0;
+    ok = whole(m.xx * c.x + m.x0, a) && whole(m.xx * (c.x + c.width) + m.x0, b) && whole(m.yy * c.y + m.y0, top) &&
+         whole(m.yy * (c.y + c.height) + m.y0, bottom);
+    if (!ok || a >= b || top >= bottom) continue;
+    inClip.push_back({a, top, b, bottom});
+    cx0 = any ? std::min(cx0, a) : a;
+    cx1 = any ? std::max(cx1, b) : b;
+    cy0 = any ? std::min(cy0, top) : top;
+    cy1 = any ? std::max(cy1, bottom) : bottom;
+    any = true;
+  }
+  cairo_rectangle_list_destroy(clips);
+  if (!ok) return false;
+  if (!any) return true;  // all clipped away
+  if (cx0 < x0 || cx1 > x1) return false;
+
+  const RowSample* sample = nullptr;
+  for (const RowSample& s : rowSamples_)
+    if (s.scale == scale && s.lineWidth == lineWidth && std::equal(s.colors.begin(), s.colors.end(), colors.begin(), colors.end()))
+      sample = &s;
+  if (!sample) {
+    RowSample made{scale, lineWidth, {colors.begin(), colors.end()}, {}};
+    const int width = span + 2 * k;
+    const int height = static_cast<int>(n) * span + 2 * k;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    // As fillRect and strokeRect draw each row.
+    for (size_t i = 0; i < n; ++i) {
+      const double y = static_cast<double>(k + static_cast<int>(i) * span);
+      for (const bool edge : {false, true}) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, k / scale, y / scale, span / scale, span / scale);
+        cairosupport::setSource(cr, colors[i]);
+        if (edge) {
+          cairo_set_line_width(cr, lineWidth);
+          cairo_stroke(cr);
+        } else {
+          cairo_fill(cr);
+        }
+      }
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && data;
+    for (int y = k; ok && y < height - k; ++y)
+      for (int x = k; ok && x < k + span; ++x) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, data + static_cast<ptrdiff_t>(y) * stride + x * 4, sizeof pixel);
+        ok = pixel >> 24 == 0xff;  // opaque rows leave opaque pixels
+        made.pixels.push_back(pixel);
+      }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (!ok) return false;
+    constexpr size_t kKeptRowSamples = 4;
+    if (rowSamples_.size() >= kKeptRowSamples) rowSamples_.erase(rowSamples_.begin());
+    rowSamples_.push_back(std::move(made));
+    sample = &rowSamples_.back();
+  }
+
+  // Device pixels from a sample index: the k first and last stay at the edges, the middle
+  // one stretches between them.
+  const auto stretch = [&](int c, long from, long to) {
+    if (c < k) return std::pair<long, long>{from + c, from + c + 1};
+    if (c == k) return std::pair<long, long>{from + k, to - k};
+    return std::pair<long, long>{to - (span - c), to - (span - c) + 1};
+  };
+  // Written straight into the bitmap: the clip is whole pixels and every value is opaque,
+  // so each pixel inside the clip simply takes its value, as an opaque fill would set it.
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const long stride = cairo_image_surface_get_stride(surface_);
+  const long width = cairo_image_surface_get_width(surface_);
+  const long height = cairo_image_surface_get_height(surface_);
+  if (!data) return false;
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  for (Box& clip : inClip) {
+    clip = {std::max(clip.x0, 0L), std::max(clip.y0, 0L), std::min(clip.x1, width), std::min(clip.y1, height)};
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) continue;
+    for (size_t i = 0; i < n; ++i) {
+      for (int r = 0; r < span; ++r) {
+        const auto [top, bottom] = stretch(r, ys[i], ys[i + 1]);
+        for (long y = std::max(top, clip.y0); y < std::min(bottom, clip.y1); ++y) {
+          auto* line = reinterpret_cast<uint32_t*>(data + y * stride);
+          const uint32_t* values = &sample->pixels[(i * span + r) * span];
+          for (int c = 0; c < span; ++c) {
+            const auto [left, right] = stretch(c, x0, x1);
+            const long from = std::max(left, clip.x0);
+            const long to = std::min(right, clip.x1);
+            // The C library's wide fill is the fastest store of one 32-bit value over a row.
+            if (from < to)
+              std::wmemset(reinterpret_cast<wchar_t*>(line + from), static_cast<wchar_t>(values[c]),
+                           static_cast<size_t>(to - from));
+          }
+        }
+      }
+    }
+    cairo_surface_mark_dirty_rectangle(surface_, static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                                       static_cast<int>(clip.x1 - clip.x0), static_cast<int>(clip.y1 - clip.y0));
+  }
+  // Above the first row and below the last the line lays over what was there: drawn as the
+  // line draws it.
+  const Rect last = rects[n - 1].standardized();
+  if (cy0 < ys[0]) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, first.minX(), first.minY() - lineWidth / 2, first.width(), lineWidth / 2);
+    cairosupport::setSource(cr_, colors[0]);
+    cairo_fill(cr_);
+  }
+  if (cy1 > ys[n]) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, last.minX(), last.maxY(), last.width(), lineWidth / 2);
+    cairosupport::setSource(cr_, colors[n - 1]);
+    cairo_fill(cr_);
+  }
+  return true;
 }
 
 void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {
@@ -422,8 +646,8 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
     const auto boxBox = deviceBox(box, m);
     const bool fits = kept && !style.color.isPattern() && inkBox && boxBox &&
                       cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER &&
-                      (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox));
-    if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink))) applyWaitingClip();
+                      (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox, kGlyphMargin));
+    if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink, kGlyphMargin))) applyWaitingClip();
     if (fits) {
       cairosupport::setSource(cr_, style.color);
       cairo_move_to(cr_, x, r.minY());

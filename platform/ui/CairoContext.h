@@ -2,6 +2,7 @@
 // CairoContext: a Context that paints into a bitmap with Cairo, text through Pango
 // exactly as the Pango measurer measures it. The bitmap starts transparent.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ class CairoContext : public Context {
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override;
   void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) override;
   void fillAndEdgeRects(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth) override;
+  // In one go where no two of them touch a pixel in common.
+  void fillRects(std::span<const Rect> rects, const Color& color) override;
   void drawLine(Point from, Point to, const Color& color, double lineWidth) override;
   void drawShadow(const Rect& rect, const Color& color, double blur, double cornerRadius = 0) override;
   void drawImage(const Image& image, const Rect& rect) override;
@@ -77,10 +80,15 @@ class CairoContext : public Context {
   void holdState();
   // Hands the waiting clip to Cairo.
   void applyWaitingClip();
-  // Whether the waiting clip (if any) would leave all drawn inside the rectangle as it is.
-  bool clipLeavesWhole(const Rect& rect) const;
+  // Whether the waiting clip (if any) would leave all drawn inside the rectangle, and
+  // `margin` device pixels around it, as it is.
+  bool clipLeavesWhole(const Rect& rect, double margin) const;
   // Rectangles that do not overlap, in one colour, filled in one go.
-  void fillRects(std::span<const Rect> rects, const Color& color);
+  void fillDisjointRects(std::span<const Rect> rects, const Color& color);
+  // Opaque rows stacked on device pixels, edged with a line whose half width is not whole
+  // pixels, drawn from a small sample of the same rows; false (nothing drawn) where that
+  // cannot give the very pixels of filling and edging each row in turn.
+  bool fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth);
 
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
@@ -97,10 +105,19 @@ class CairoContext : public Context {
     double alpha;
     std::optional<WaitingClip> waitingClip;
     bool inCairo;  // Cairo's state saved too
+    std::optional<AffineTransform> matrix;  // Cairo's matrix at the save, when moved since
   };
   double alpha_ = 1;
   std::optional<WaitingClip> waitingClip_;
   std::vector<Saved> saved_;
+  // Samples of edged rows drawn lately: a screen draws the same rows frame after frame.
+  struct RowSample {
+    double scale;
+    double lineWidth;
+    std::vector<Color> colors;
+    std::vector<uint32_t> pixels;  // (2k+1) columns by (2k+1) rows per row, premultiplied ARGB
+  };
+  std::vector<RowSample> rowSamples_;
 };
 
 }  // namespace platform

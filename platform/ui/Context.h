@@ -75,6 +75,10 @@ class Context {
       strokeRect(rects[i], colors[i], lineWidth);
     }
   }
+  // Rectangles in one colour, as fillRect draws each (the lines of a table).
+  virtual void fillRects(std::span<const Rect> rects, const Color& color) {
+    for (const Rect& rect : rects) fillRect(rect, color);
+  }
   virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
   // The soft shadow of a rectangle (rounded when radius > 0) in the colour, faded out
   // over `blur` points on both sides of its outline; a blur of 0 gives a hard edge.

@@ -96,10 +96,10 @@ void Label::drawRect(Context& context, const Rect& rect) const {
   auto measurer = TextMeasurer::current();
   if (!measured_ || measured_->measurer != measurer || measured_->bounds != bounds()) {
     const Font font = drawnFont();
-    measured_ = Measured{std::move(measurer), bounds(), font, textRectIn(bounds(), font)};
+    measured_ = Measured{std::move(measurer), bounds(), textStyleIn(font), textRectIn(bounds(), font)};
   }
   const Rect& textRect = measured_->textRect;
-  const TextStyle style = textStyleIn(measured_->font);
+  const TextStyle& style = measured_->style;
   if (shadowColor_) {
     TextStyle shadow = style;
     shadow.color = *shadowColor_;

@@ -72,7 +72,7 @@ class Label : public View {
   struct Measured {
     std::shared_ptr<const TextMeasurer> measurer;
     Rect bounds;
-    Font font;
+    TextStyle style;  // in the drawn font
     Rect textRect;
   };
   mutable std::optional<Measured> measured_;

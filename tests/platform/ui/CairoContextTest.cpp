@@ -295,6 +295,80 @@ int differingPixels(const Image& a, const Image& b) {
   return differing;
 }
 
+// Rows on device pixels edged with a line that is not whole pixels wide on each side of an
+// edge (the data pane's half-point line at scale 2): where the clip keeps the columns
+// beside the rows out, every pixel is exactly what filling and edging each row in turn
+// gives, over whatever was there, frame after frame.
+TEST(CairoContextTest, RowsEdgedWithAThinLineLookExactlyAsOneAfterTheOther) {
+  const Color even(0.12, 0.13, 0.16);
+  const Color odd(0.09, 0.1, 0.12);
+  struct Case {
+    const char* name;
+    double scale;
+    double line;
+    Rect clip;  // in points
+    std::vector<Color> colours;
+  };
+  const std::vector<Color> alternating{even, odd, even, odd, even};
+  const Case cases[] = {
+      {"half a point at scale 2, clipped at the sides", 2, 0.5, {4, 0, 40, 80}, alternating},
+      {"clipped inside the rows at top and bottom", 2, 0.5, {10, 9, 20, 30}, alternating},
+      {"a point at scale 1", 1, 1, {4, 0, 40, 80}, alternating},
+      {"a line of three pixels at scale 3", 3, 1, {4, 0, 40, 80}, {Color::red(), Color::blue(), Color::green(), even, odd}},
+      {"a hair line at scale 1.5", 1.5, 0.3, {4, 0, 40, 80}, {even, even, odd, Color::whiteColor(), even}},
+      {"the columns beside the rows shown", 2, 0.5, {0, 0, 60, 80}, alternating},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rect> rows;
+    for (size_t i = 0; i < c.colours.size(); ++i) rows.emplace_back(4, 6 + 12.0 * static_cast<double>(i), 40, 12);
+    CairoContext batched(Size{60, 80}, c.scale);
+    CairoContext oneByOne(Size{60, 80}, c.scale);
+    for (CairoContext* context : {&batched, &oneByOne}) {
+      // See-through ground, so that whatever the edges lay over it shows.
+      context->fillRect(Rect(0, 0, 60, 80), Color(0.9, 0.3, 0.7, 0.6));
+      context->save();
+      context->clip(c.clip);
+    }
+    // Twice: the second frame draws from what the first kept.
+    for (int frame = 0; frame < 2; ++frame) {
+      batched.fillAndEdgeRects(rows, c.colours, c.line);
+      oneByOne.Context::fillAndEdgeRects(rows, c.colours, c.line);
+      EXPECT_EQ(differingPixels(*batched.image(), *oneByOne.image()), 0) << "frame " << frame;
+    }
+    for (CairoContext* context : {&batched, &oneByOne}) context->restore();
+  }
+}
+
+// Rectangles of one colour filled together look exactly as filled one by one, also where
+// two of them meet inside a pixel and where the colour lets what is under it show.
+TEST(CairoContextTest, RectanglesFilledTogetherLookAsOneByOne) {
+  struct Case {
+    const char* name;
+    double scale;
+    std::vector<Rect> rects;
+    Color colour;
+  };
+  const Case cases[] = {
+      {"lines of a table on the pixels", 2, {{0, 4, 50, 0.5}, {0, 19, 50, 0.5}, {0, 34, 50, 0.5}}, Color(0.17, 0.17, 0.17)},
+      {"lines across pixels", 1, {{0, 4.25, 50, 0.5}, {0, 19.75, 50, 0.5}, {3.5, 30, 40, 0.5}}, Color(0.17, 0.17, 0.17)},
+      {"lines meeting in a pixel", 1, {{0, 4.25, 50, 0.5}, {0, 4.75, 50, 0.5}}, Color::red()},
+      {"see-through", 2, {{0, 4, 50, 3}, {0, 10, 50, 3}, {5, 20, 3, 10}}, Color(0.1, 0.5, 0.9, 0.4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CairoContext together(Size{60, 40}, c.scale);
+    CairoContext oneByOne(Size{60, 40}, c.scale);
+    for (CairoContext* context : {&together, &oneByOne}) {
+      context->fillRect(Rect(0, 0, 60, 40), Color(0.9, 0.3, 0.7, 0.6));
+      context->clip(Rect(1, 2, 45, 30));
+    }
+    together.fillRects(c.rects, c.colour);
+    oneByOne.Context::fillRects(c.rects, c.colour);
+    EXPECT_EQ(differingPixels(*together.image(), *oneByOne.image()), 0);
+  }
+}
+
 // Contexts keep the texts they laid out and draw them again without laying them out anew:
 // a text drawn again (elsewhere, in another colour, after its layout was pushed out by many
 // others, or at another scale) must come out pixel for pixel as a drawing of it laid out
@@ -462,12 +536,18 @@ TEST(CairoContextTest, TextsLeftUnclippedLookAsClipped) {
       {"at scale 3 off the pixels", "1.23%", centred, {10.1, 10.2, 50, 20.3}, {}, 3},
       {"at scale 1", "1.23%", centred, {10.5, 10.5, 50, 20}, {}, 1},
   };
-  // Boxes that end within a pixel or two of the glyphs, at every quarter of a point.
-  for (int i = 0; i < 8; ++i) {
-    const double d = i * 0.25;
+  // Boxes that end within a pixel or two of the glyphs, at every eighth of a point: where
+  // the glyphs come within half a pixel of the edge, the clip is needed.
+  for (int i = 0; i < 16; ++i) {
+    const double d = i * 0.125;
     cases.push_back({"tight, shifted " + std::to_string(d), "8.88", left, {10 + d, 10 + d, 30 + d, 19 + d}, {}});
     cases.push_back({"tight right, shifted " + std::to_string(d), "88.8",
                      style(15, TextAlignment::Right, LineBreakMode::Clip), {10 + d, 10, 30 - d, 18 + d}, {}});
+    // A name whose first glyph starts a fraction of a point inside its box, as in a list.
+    cases.push_back({"name at the left edge, shifted " + std::to_string(d), "演示股份001", left,
+                     {10 + d, 10 + d / 2, 73, 19 - d}, {}});
+    cases.push_back({"name at the left edge at scale 1, shifted " + std::to_string(d), "演示股份001", left,
+                     {10 + d, 10, 73, 19}, {}, 1});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
