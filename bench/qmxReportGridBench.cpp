@@ -111,6 +111,18 @@ std::vector<platform::RecordingContext::Operation> screenTexts(QMXUIReportGridVi
   return shown;
 }
 
+// Gives every value of every row (not the name and code) a new text for the frame: values
+// like today's prices in length; none repeats within a hundred frames.
+void changeEveryValue(QMXGridDataRows& rows, int64_t frame) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto& row = *rows[i];
+    for (size_t col = 1; col + 1 < row.size(); ++col) {
+      const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
+      row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
+    }
+  }
+}
+
 void BM_QuoteGridScreenIntoCairo(benchmark::State& state) {
   auto grid = quoteGrid(0);
   platform::CairoContext context({kScreenWidth, kScreenHeight}, kScale);
@@ -131,15 +143,7 @@ void BM_QuoteGridScreenEveryValueChanged(benchmark::State& state) {
   int64_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ++frame;
-    // Values like today's prices in length; none repeats within a hundred frames.
-    for (size_t i = 0; i < rows->size(); ++i) {
-      auto& row = *(*rows)[i];
-      for (size_t col = 1; col + 1 < row.size(); ++col) {
-        const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
-        row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
-      }
-    }
+    changeEveryValue(*rows, ++frame);
     state.ResumeTiming();
     platform::drawViewTree(*grid, context);
   }
@@ -363,14 +367,7 @@ void BM_GridAgainstPlainScreenEveryValueChanged(benchmark::State& state) {
   timePairs(
       state, [&] { platform::drawViewTree(*grid, context); }, [&] { plain.draw(); },
       [&] {
-        ++frame;
-        for (size_t i = 0; i < rows->size(); ++i) {
-          auto& row = *(*rows)[i];
-          for (size_t col = 1; col + 1 < row.size(); ++col) {
-            const int64_t v = (frame * 997 + static_cast<int64_t>(i * 8 + col)) % 100000;
-            row[col]->setText(platform::format("%d.%02d", {v / 100, v % 100}));
-          }
-        }
+        changeEveryValue(*rows, ++frame);
         plain.setTexts(screenTexts(*grid));
       });
   state.counters["texts"] = static_cast<double>(plain.texts());
