@@ -165,6 +165,8 @@ class QMXUIBaseTitleViewOld : public QMXUIBaseView, public platform::SearchBarDe
   void layoutLeft(const platform::Rect& r, int left);
   void layoutTitle(const platform::Rect& r, int title);
   void layoutStockTitle();
+  // The title label at `frame`, shown; made on first need, bold, shrinking to fit.
+  void placeTitleLabel(const platform::Rect& frame, double fontSize);
   void layoutMiddle(const platform::Rect& r, int middle, int right);
   void layoutRight(const platform::Rect& r, int right);
   // The two-line title's lines inside titlelabel, made on first need.

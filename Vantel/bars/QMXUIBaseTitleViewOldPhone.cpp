@@ -92,14 +92,7 @@ void QMXUIBaseTitleViewOld::layoutTitle(const Rect& r, int title) {
   }
   if (auto iv = imageView()) iv->setHidden(true);
   const Rect frame(r.minX() + (r.width() - 140) / 2, r.minY() + (r.height() - 35) / 2, 140, 35);
-  if (titlelabel_) {
-    titlelabel_->setFrame(frame);
-  } else {
-    titlelabel_ = barLabel(frame, bold(19), TextAlignment::Center);
-    titlelabel_->setAdjustsFontSizeToFitWidth(true);
-    addSubview(titlelabel_);
-  }
-  titlelabel_->setHidden(false);
+  placeTitleLabel(frame, 19);
   if (title == 0x2000) {
     layoutStockTitle();
   } else {
@@ -160,6 +153,17 @@ void QMXUIBaseTitleViewOld::showTwoLines(const std::string& first, const std::st
   bottom->setText(second);
   top->setHidden(false);
   bottom->setHidden(false);
+}
+
+void QMXUIBaseTitleViewOld::placeTitleLabel(const Rect& frame, double fontSize) {
+  if (titlelabel_) {
+    titlelabel_->setFrame(frame);
+  } else {
+    titlelabel_ = barLabel(frame, bold(fontSize), TextAlignment::Center);
+    titlelabel_->setAdjustsFontSizeToFitWidth(true);
+    addSubview(titlelabel_);
+  }
+  titlelabel_->setHidden(false);
 }
 
 void QMXUIBaseTitleViewOld::layoutStockTitle() {

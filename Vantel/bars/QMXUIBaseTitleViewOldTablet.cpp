@@ -136,14 +136,7 @@ void QMXUIBaseTitleViewOld::setTitleType_iPad(int type) {
   const int title = type & 0xF000;
   const Rect titleRect(r.minX() + (r.width() - 160) / 2, r.minY() + (r.height() - 35) / 2, 160, 35);
   if (title == 0x1000 || title == 0x2000) {
-    if (titlelabel_) {
-      titlelabel_->setFrame(titleRect);
-    } else {
-      titlelabel_ = barLabel(titleRect, bold(18), TextAlignment::Center);
-      titlelabel_->setAdjustsFontSizeToFitWidth(true);
-      addSubview(titlelabel_);
-    }
-    titlelabel_->setHidden(false);
+    placeTitleLabel(titleRect, 18);
     const std::string code = nsStockCode().value_or("");
     if (title == 0x2000 && (!nsStockName_.empty() || !code.empty())) {
       titlelabel_->setText(nsStockName_ + " " + code);
