@@ -246,6 +246,7 @@ void CairoContext::fillRect(const Rect& rect, const Color& color, double cornerR
   // A clear colour laid over what is there leaves it as it is; views with a clear
   // background (every label of a grid) would pay a fill each for nothing.
   if (!color.isPattern() && color.alpha() <= 0 && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) return;
+  if (cornerRadius <= 0 && setOpaqueRects(std::span<const Rect>(&rect, 1), color)) return;
   withAlpha(
       [&] {
         if (!clipLeavesWhole(rect, kDrawingMargin)) applyWaitingClip();
@@ -283,6 +284,7 @@ void CairoContext::fillRects(std::span<const Rect> rects, const Color& color) {
 }
 
 void CairoContext::fillDisjointRects(std::span<const Rect> rects, const Color& color) {
+  if (setOpaqueRects(rects, color)) return;
   withAlpha([&] {
     cairo_new_path(cr_);
     for (const Rect& rect : rects) {
@@ -331,184 +333,6 @@ void CairoContext::fillAndEdgeRects(std::span<const Rect> rects, std::span<const
     return;
   }
   for (const auto& [colour, pieces] : byColour) fillDisjointRects(pieces, colour);
-}
-
-// A line narrower than whole pixels on each side of an edge lays partly covered pixels
-// over the rows, and those pixels cost a slow blend each time. Inside the rows, a pixel
-// depends only on its row's colour, the next row's colour and where it lies within a few
-// pixels of an edge: a sample of the same rows, each shortened to its edges and one pixel
-// between them, drawn the same way at the same scale, holds every value. Those values are
-// set as they are, the middle pixel of the sample stretched over the middle of the row.
-// The line also reaches past the rows' sides, where it blends with what was there row
-// after row; only when the clip keeps those columns out is the sample used.
-bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors,
-                                             double lineWidth) {
-  if (!valid_ || rects.empty() || alpha_ < 1 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
-  // The pixels are written into the bitmap itself, not into a group on the way to it.
-  if (cairo_get_group_target(cr_) != surface_ || cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32)
-    return false;
-  cairo_matrix_t m;
-  cairo_get_matrix(cr_, &m);
-  // One scale across and down, so that the line is as wide in device pixels both ways.
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || m.xx != m.yy) return false;
-  const double scale = m.xx;
-  const double reach = lineWidth / 2 * scale;  // device pixels on each side of an edge
-  constexpr int kMaxReach = 8;
-  if (!(reach > 0) || reach > kMaxReach) return false;
-  const int k = static_cast<int>(std::ceil(reach - 1e-9));
-  const int span = 2 * k + 1;
-  const auto whole = [](double v, long& out) {
-    const double r = std::round(v);
-    if (!(std::abs(v - r) < 1e-6) || std::abs(r) > 1e7) return false;
-    out = static_cast<long>(r);
-    return true;
-  };
-  const size_t n = rects.size();
-  long x0 = 0;
-  long x1 = 0;
-  std::vector<long> ys(n + 1);
-  const Rect first = rects[0].standardized();
-  if (!whole(m.xx * first.minX() + m.x0, x0) || !whole(m.xx * first.maxX() + m.x0, x1) || x1 - x0 < span) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const Rect r = rects[i].standardized();
-    if (!whole(m.yy * r.minY() + m.y0, ys[i]) || !whole(m.yy * r.maxY() + m.y0, ys[i + 1]) || ys[i + 1] - ys[i] < span)
-      return false;
-  }
-
-  // The clip must fall on whole pixels (each pixel drawn whole or not at all) and keep the
-  // columns beside the rows out.
-  applyWaitingClip();
-  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
-  bool ok = clips->status == CAIRO_STATUS_SUCCESS;
-  struct Box {
-    long x0, y0, x1, y1;
-  };
-  std::vector<Box> inClip;
-  long cx0 = x1;
-  long cx1 = x0;
-  long cy0 = 0;
-  long cy1 = 0;
-  bool any = false;
-  for (int i = 0; ok && i < clips->num_rectangles; ++i) {
-    const cairo_rectangle_t& c = clips->rectangles[i];
-    long a = 0, b = 0, top = 0, bottom = 0;
-    ok = whole(m.xx * c.x + m.x0, a) && whole(m.xx * (c.x + c.width) + m.x0, b) && whole(m.yy * c.y + m.y0, top) &&
-         whole(m.yy * (c.y + c.height) + m.y0, bottom);
-    if (!ok || a >= b || top >= bottom) continue;
-    inClip.push_back({a, top, b, bottom});
-    cx0 = any ? std::min(cx0, a) : a;
-    cx1 = any ? std::max(cx1, b) : b;
-    cy0 = any ? std::min(cy0, top) : top;
-    cy1 = any ? std::max(cy1, bottom) : bottom;
-    any = true;
-  }
-  cairo_rectangle_list_destroy(clips);
-  if (!ok) return false;
-  if (!any) return true;  // all clipped away
-  if (cx0 < x0 || cx1 > x1) return false;
-
-  const RowSample* sample = nullptr;
-  for (const RowSample& s : rowSamples_)
-    if (s.scale == scale && s.lineWidth == lineWidth && std::equal(s.colors.begin(), s.colors.end(), colors.begin(), colors.end()))
-      sample = &s;
-  if (!sample) {
-    RowSample made{scale, lineWidth, {colors.begin(), colors.end()}, {}};
-    const int width = span + 2 * k;
-    const int height = static_cast<int>(n) * span + 2 * k;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    // As fillRect and strokeRect draw each row.
-    for (size_t i = 0; i < n; ++i) {
-      const double y = static_cast<double>(k + static_cast<int>(i) * span);
-      for (const bool edge : {false, true}) {
-        cairo_new_path(cr);
-        cairo_rectangle(cr, k / scale, y / scale, span / scale, span / scale);
-        cairosupport::setSource(cr, colors[i]);
-        if (edge) {
-          cairo_set_line_width(cr, lineWidth);
-          cairo_stroke(cr);
-        } else {
-          cairo_fill(cr);
-        }
-      }
-    }
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && data;
-    for (int y = k; ok && y < height - k; ++y)
-      for (int x = k; ok && x < k + span; ++x) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, data + static_cast<ptrdiff_t>(y) * stride + x * 4, sizeof pixel);
-        ok = pixel >> 24 == 0xff;  // opaque rows leave opaque pixels
-        made.pixels.push_back(pixel);
-      }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (!ok) return false;
-    constexpr size_t kKeptRowSamples = 4;
-    if (rowSamples_.size() >= kKeptRowSamples) rowSamples_.erase(rowSamples_.begin());
-    rowSamples_.push_back(std::move(made));
-    sample = &rowSamples_.back();
-  }
-
-  // Device pixels from a sample index: the k first and last stay at the edges, the middle
-  // one stretches between them.
-  const auto stretch = [&](int c, long from, long to) {
-    if (c < k) return std::pair<long, long>{from + c, from + c + 1};
-    if (c == k) return std::pair<long, long>{from + k, to - k};
-    return std::pair<long, long>{to - (span - c), to - (span - c) + 1};
-  };
-  // Written straight into the bitmap: the clip is whole pixels and every value is opaque,
-  // so each pixel inside the clip simply takes its value, as an opaque fill would set it.
-  cairo_surface_flush(surface_);
-  unsigned char* data = cairo_image_surface_get_data(surface_);
-  const long stride = cairo_image_surface_get_stride(surface_);
-  const long width = cairo_image_surface_get_width(surface_);
-  const long height = cairo_image_surface_get_height(surface_);
-  if (!data) return false;
-  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-  for (Box& clip : inClip) {
-    clip = {std::max(clip.x0, 0L), std::max(clip.y0, 0L), std::min(clip.x1, width), std::min(clip.y1, height)};
-    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) continue;
-    for (size_t i = 0; i < n; ++i) {
-      for (int r = 0; r < span; ++r) {
-        const auto [top, bottom] = stretch(r, ys[i], ys[i + 1]);
-        for (long y = std::max(top, clip.y0); y < std::min(bottom, clip.y1); ++y) {
-          auto* line = reinterpret_cast<uint32_t*>(data + y * stride);
-          const uint32_t* values = &sample->pixels[(i * span + r) * span];
-          for (int c = 0; c < span; ++c) {
-            const auto [left, right] = stretch(c, x0, x1);
-            const long from = std::max(left, clip.x0);
-            const long to = std::min(right, clip.x1);
-            // The C library's wide fill is the fastest store of one 32-bit value over a row.
-            if (from < to)
-              std::wmemset(reinterpret_cast<wchar_t*>(line + from), static_cast<wchar_t>(values[c]),
-                           static_cast<size_t>(to - from));
-          }
-        }
-      }
-    }
-    cairo_surface_mark_dirty_rectangle(surface_, static_cast<int>(clip.x0), static_cast<int>(clip.y0),
-                                       static_cast<int>(clip.x1 - clip.x0), static_cast<int>(clip.y1 - clip.y0));
-  }
-  // Above the first row and below the last the line lays over what was there: drawn as the
-  // line draws it.
-  const Rect last = rects[n - 1].standardized();
-  if (cy0 < ys[0]) {
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, first.minX(), first.minY() - lineWidth / 2, first.width(), lineWidth / 2);
-    cairosupport::setSource(cr_, colors[0]);
-    cairo_fill(cr_);
-  }
-  if (cy1 > ys[n]) {
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, last.minX(), last.maxY(), last.width(), lineWidth / 2);
-    cairosupport::setSource(cr_, colors[n - 1]);
-    cairo_fill(cr_);
-  }
-  return true;
 }
 
 void CairoContext::strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) {

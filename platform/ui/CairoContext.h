@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Image.h"
 
 struct _cairo;
+struct _cairo_matrix;
 struct _cairo_surface;
 
 namespace platform {
@@ -90,6 +92,22 @@ class CairoContext : public Context {
   // cannot give the very pixels of filling and edging each row in turn.
   bool fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors, double lineWidth);
 
+  // Pixels set straight into the bitmap (where an opaque colour covers whole pixels, laying
+  // it over what is there gives the colour itself).
+  struct PixelBox {
+    long x0, y0, x1, y1;
+  };
+  // The clip in force, the waiting one taken in, as boxes of whole device pixels inside the
+  // bitmap, where pixels may be set straight: no group, no alpha below 1, colours laid over
+  // (no other blend), the drawing neither turned nor skewed. Nothing otherwise.
+  std::optional<std::vector<PixelBox>> writableClip(const _cairo_matrix& m);
+  // Opaque rectangles on whole device pixels, set straight; false (nothing drawn) where
+  // that would not give the very pixels of filling them.
+  bool setOpaqueRects(std::span<const Rect> rects, const Color& color);
+  void setPixels(const PixelBox& box, uint32_t value);
+  // An opaque colour as Cairo stores it.
+  uint32_t pixelOf(const Color& color);
+
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
   double scale_ = 1;
@@ -118,6 +136,7 @@ class CairoContext : public Context {
     std::vector<uint32_t> pixels;  // (2k+1) columns by (2k+1) rows per row, premultiplied ARGB
   };
   std::vector<RowSample> rowSamples_;
+  std::vector<std::pair<Color, uint32_t>> pixels_;  // colours set lately, with their pixels
 };
 
 }  // namespace platform

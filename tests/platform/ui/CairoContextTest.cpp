@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "platform/core/FileUtil.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/CairoSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -693,6 +697,103 @@ TEST(CairoContextTest, ClipsThatWaitClipAsAtOnce) {
     const auto atOnce = draw(true);
     ASSERT_TRUE(waiting && atOnce);
     EXPECT_EQ(differingPixels(*waiting, *atOnce), 0);
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Opaque fills on whole device pixels are set straight into the bitmap: the picture must be
+// exactly Cairo's own fill of the same rectangles under the same clips, also where any of
+// them leaves whole pixels (the fill then goes through Cairo) and under an alpha or blend.
+TEST(CairoContextTest, OpaqueFillsSetStraightLookAsCairoFillsThem) {
+  const Color grey(0.17, 0.18, 0.2);
+  struct Case {
+    const char* name;
+    double scale;
+    Point move;                // translation before the clips
+    std::vector<Rect> clips;   // one after the other, each as the context takes it
+    std::vector<Rect> rects;
+    Color colour;
+    double alpha;
+    BlendMode blend;
+  };
+  const std::vector<Rect> lines{{0, 4, 50, 0.5}, {0, 19, 50, 0.5}, {0, 34, 50, 0.5}, {-5, 40, 80, 3}};
+  const std::vector<Rect> bands{{0, 0, 60, 12}, {0, 12, 60, 12}, {2.5, 30, 20, 5}};
+  const Case cases[] = {
+      {"lines at scale 2 in a clip", 2, {0, 0}, {{1, 2, 45, 30}}, lines, grey, 1, BlendMode::Normal},
+      {"moved, two clips that narrow", 2, {3, 1.5}, {{1, 2, 45, 30}, {4, 0, 20, 60}}, bands, grey, 1, BlendMode::Normal},
+      {"two clips that cross", 2, {0, 0}, {{1, 2, 30, 30}, {10, 10, 40, 40}}, bands, Color::red(), 1, BlendMode::Normal},
+      {"no clip, past the bitmap", 1, {-2, -3}, {}, bands, Color::blue(), 1, BlendMode::Normal},
+      {"a clip across pixels", 1, {0, 0}, {{1.5, 2.25, 40, 30}}, bands, grey, 1, BlendMode::Normal},
+      {"moved off the pixels", 2, {0.25, 0}, {{1, 2, 45, 30}}, lines, grey, 1, BlendMode::Normal},
+      {"scale 1.5", 1.5, {0, 0}, {{2, 2, 40, 30}}, bands, grey, 1, BlendMode::Normal},
+      {"scale 3", 3, {1, 1}, {{0, 0, 20, 20}}, lines, grey, 1, BlendMode::Normal},
+      {"see-through colour", 2, {0, 0}, {{1, 2, 45, 30}}, bands, grey.withAlpha(0.5), 1, BlendMode::Normal},
+      {"under an alpha", 2, {0, 0}, {{1, 2, 45, 30}}, bands, grey, 0.5, BlendMode::Normal},
+      {"hard light", 2, {0, 0}, {{1, 2, 45, 30}}, bands, grey, 1, BlendMode::HardLight},
+      {"all clipped away", 2, {0, 0}, {{1, 2, 5, 5}, {30, 30, 5, 5}}, lines, grey, 1, BlendMode::Normal},
+  };
+  const Size size{60, 44};
+  const Color ground(0.9, 0.3, 0.7, 0.6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool together : {false, true}) {
+      SCOPED_TRACE(together ? "fillRects" : "fillRect one by one");
+      CairoContext context(size, c.scale);
+      context.fillRect(Rect(0, 0, size.width, size.height), ground);
+      context.save();
+      context.translate(c.move.x, c.move.y);
+      for (const Rect& clip : c.clips) context.clip(clip);
+      context.setAlpha(c.alpha);
+      context.setBlendMode(c.blend);
+      if (together) {
+        context.fillRects(c.rects, c.colour);
+      } else {
+        for (const Rect& r : c.rects) context.fillRect(r, c.colour);
+      }
+      context.restore();
+
+      cairo_surface_t* surface = cairo_image_surface_create(
+          CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(size.width * c.scale)), static_cast<int>(std::ceil(size.height * c.scale)));
+      cairo_t* cr = cairo_create(surface);
+      cairo_scale(cr, c.scale, c.scale);
+      cairosupport::setSource(cr, ground);
+      cairo_rectangle(cr, 0, 0, size.width, size.height);
+      cairo_fill(cr);
+      cairo_translate(cr, c.move.x, c.move.y);
+      for (const Rect& clip : c.clips) {
+        cairo_rectangle(cr, clip.minX(), clip.minY(), clip.width(), clip.height());
+        cairo_clip(cr);
+      }
+      if (c.blend == BlendMode::HardLight) cairo_set_operator(cr, CAIRO_OPERATOR_HARD_LIGHT);
+      if (c.alpha < 1) {
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
+      const auto fill = [&](std::span<const Rect> rects) {
+        for (const Rect& r : rects) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairosupport::setSource(cr, c.colour);
+        cairo_fill(cr);
+      };
+      if (together) {
+        fill(c.rects);
+      } else {
+        for (const Rect& r : c.rects) fill(std::span<const Rect>(&r, 1));
+      }
+      if (c.alpha < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, c.alpha);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(surface);
+      const auto cairoOwn = cairosupport::imageFromSurface(surface, c.scale);
+      cairo_surface_destroy(surface);
+      EXPECT_EQ(differingPixels(*context.image(), *cairoOwn), 0);
+    }
   }
 }
 
