@@ -156,7 +156,8 @@ BENCHMARK(BM_QuoteGridScreenEveryValueChanged)->Unit(benchmark::kMicrosecond);
 // places, in the same fonts and colours, from layouts made once before the runs (as the
 // context keeps its laid-out texts), and the fills that screen needs, each part of it
 // filled once: the title band, one band per row in its colour, one line per row edge.
-// A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it.
+// A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it, and a
+// text whose glyphs reach past the pane that shows it is clipped there, as on the grid.
 class PlainScreen {
  public:
   explicit PlainScreen(QMXUIReportGridView& grid)
@@ -198,7 +199,7 @@ class PlainScreen {
   // The texts of the next frame: a text that differs from the one at its place before is
   // laid out again when the frame is drawn, the others are drawn as they were laid out.
   void setTexts(std::vector<platform::RecordingContext::Operation> ops) {
-    while (texts_.size() < ops.size()) texts_.push_back({pango_layout_new(pango_), {}, 0, false});
+    while (texts_.size() < ops.size()) texts_.push_back({pango_layout_new(pango_), {}, 0, false, {}});
     texts_.resize(ops.size());
     for (size_t k = 0; k < ops.size(); ++k) {
       Text& t = texts_[k];
@@ -223,8 +224,19 @@ class PlainScreen {
       if (texts_[k].stale) layOut(k);
       const platform::Color& c = next_[k].style.color;
       cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
+      // A text whose glyphs reach past what its pane shows is cut there, as on the grid's
+      // screen; the others are drawn as they are.
+      const platform::Rect& clip = next_[k].clip;
+      const platform::Rect& ink = texts_[k].ink;
+      const bool cut = !clip.isNull() && !clip.contains(ink.offsetBy(texts_[k].x, next_[k].rect.minY()));
+      if (cut) {
+        cairo_save(cr_);
+        cairo_rectangle(cr_, clip.minX(), clip.minY(), clip.width(), clip.height());
+        cairo_clip(cr_);
+      }
       cairo_move_to(cr_, texts_[k].x, next_[k].rect.minY());
       pango_cairo_show_layout(cr_, texts_[k].layout);
+      if (cut) cairo_restore(cr_);
     }
   }
 
@@ -241,6 +253,7 @@ class PlainScreen {
     std::string text;
     double x;
     bool stale;
+    platform::Rect ink;  // what the glyphs cover, from where the text is drawn
   };
 
   const PangoFontDescription* font(const platform::Font& f) {
@@ -275,6 +288,10 @@ class PlainScreen {
     } else if (op.style.alignment == platform::TextAlignment::Right) {
       t.x += op.rect.width() - w;
     }
+    PangoRectangle inkBox;
+    pango_layout_get_extents(layout, &inkBox, nullptr);
+    t.ink = platform::Rect(inkBox.x / double(PANGO_SCALE), inkBox.y / double(PANGO_SCALE),
+                           inkBox.width / double(PANGO_SCALE), inkBox.height / double(PANGO_SCALE));
     t.text = op.text;
     t.stale = false;
   }
