@@ -79,6 +79,31 @@ bool holds(const CairoContext::DeviceBox& outer, const CairoContext::DeviceBox& 
 
 AffineTransform transformOf(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
+// Cairo's unit of device space on a path: 1/256 of a pixel.
+constexpr double kFixedOne = 256;
+
+// The edges of an upright rectangle as Cairo's path of it puts them, in units of 1/256 of
+// a device pixel (whole numbers): the corner brought into device space and rounded, each
+// side added as a rounded distance. Nothing for a turned drawing or one far off.
+struct FixedEdges {
+  double x0, y0, x1, y1;
+};
+std::optional<FixedEdges> fixedEdgesOf(const Rect& rect, const AffineTransform& t) {
+  if (t.b != 0 || t.c != 0) return std::nullopt;
+  const Rect r = rect.standardized();
+  const auto fixed = [](double v) { return std::nearbyint(v * kFixedOne); };
+  FixedEdges e{fixed(t.a * r.minX() + t.tx), fixed(t.d * r.minY() + t.ty), 0, 0};
+  e.x1 = e.x0 + fixed(t.a * r.width());
+  e.y1 = e.y0 + fixed(t.d * r.height());
+  if (e.x0 > e.x1) std::swap(e.x0, e.x1);
+  if (e.y0 > e.y1) std::swap(e.y0, e.y1);
+  // Cairo's coordinates hold 24 bits of whole pixels.
+  constexpr double kReach = kFixedOne * (1 << 22);
+  for (const double v : {e.x0, e.y0, e.x1, e.y1})
+    if (!(std::abs(v) < kReach)) return std::nullopt;
+  return e;
+}
+
 }  // namespace
 
 CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale : 1) {
@@ -222,7 +247,25 @@ void CairoContext::clip(const Rect& rect, double cornerRadius) {
         // The same rectangle again (a view clipping to its bounds twice), or one holding the
         // waiting one, narrows nothing.
         if ((waitingClip_->rect == r && waitingClip_->matrix == transformOf(m)) || holds(*box, waitingClip_->box)) return;
-        if (!holds(waitingClip_->box, *box)) applyWaitingClip();
+        if (!holds(waitingClip_->box, *box)) {
+          // Two upright rectangles that cross (a label reaching past its pane): Cairo
+          // clips to the overlap of their edges as its paths put them, so that overlap
+          // waits instead, in device space.
+          const auto a = fixedEdgesOf(waitingClip_->rect, waitingClip_->matrix);
+          const auto b = fixedEdgesOf(r, transformOf(m));
+          if (a && b) {
+            const FixedEdges both{std::max(a->x0, b->x0), std::max(a->y0, b->y0), std::min(a->x1, b->x1),
+                                  std::min(a->y1, b->y1)};
+            if (both.x0 < both.x1 && both.y0 < both.y1) {
+              const Rect overlap(both.x0 / kFixedOne, both.y0 / kFixedOne, (both.x1 - both.x0) / kFixedOne,
+                                 (both.y1 - both.y0) / kFixedOne);
+              waitingClip_ = WaitingClip{overlap, AffineTransform::identity(),
+                                         DeviceBox{overlap.minX(), overlap.minY(), overlap.maxX(), overlap.maxY()}};
+              return;
+            }
+          }
+          applyWaitingClip();
+        }
       }
       waitingClip_ = WaitingClip{r, transformOf(m), *box};
       return;

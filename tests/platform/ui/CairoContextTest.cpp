@@ -677,6 +677,26 @@ TEST(CairoContextTest, ClipsThatWaitClipAsAtOnce) {
          p.c.drawText("12.34", Rect(10, 10, 60, 20), price);
          p.c.fillRect(Rect(20, 20, 20, 5), halfGreen);
        }},
+      {"crossing clips off the pixels, moved between them", [&](Painter& p) {
+         p.clip(Rect(10.3, 4.7, 40.11, 30.2));
+         p.c.translate(7.13, 2.9);
+         p.clip(Rect(20.21, 0.37, 50.5, 20.03));
+         p.c.fillRect(Rect(0, 0, 100, 100), halfGreen);
+         p.c.drawText("演示12.34", Rect(15, 2, 60, 20), price);
+       }, 1.5},
+      {"three crossing clips, the last across the first two", [&](Painter& p) {
+         p.clip(Rect(0.1, 0.1, 60.3, 40.3));
+         p.clip(Rect(30.7, 10.9, 60, 30));
+         p.c.translate(-3.3, 1.1);
+         p.clip(Rect(20.01, 5.55, 20.2, 50));
+         p.c.fillRect(Rect(0, 0, 100, 100), red);
+         p.c.fillRect(Rect(25, 0, 100, 20), halfGreen);
+       }, 3},
+      {"crossing clips that leave nothing", [&](Painter& p) {
+         p.clip(Rect(0, 0, 20, 20));
+         p.clip(Rect(40, 30, 20, 20));
+         p.c.fillRect(Rect(0, 0, 100, 100), red);
+       }},
       {"a null clip hides all after it", [&](Painter& p) {
          p.clip(Rect(5, 5, 80, 30));
          p.clip(Rect::null());
