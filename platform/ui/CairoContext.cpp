@@ -79,6 +79,20 @@ bool holds(const CairoContext::DeviceBox& outer, const CairoContext::DeviceBox& 
 
 AffineTransform transformOf(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
+// Pango sets each run's font inside a saved state of its own, which Cairo forgets at once,
+// so that the next text looks the font up again: set on the drawing's own state (and
+// looked up there once), the font of a screen's texts stays found from one to the next.
+void keepFontOfFirstRun(cairo_t* cr, PangoLayout* layout) {
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  if (!line || !line->runs) return;
+  const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+  if (!run || !run->item || !run->item->analysis.font || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) return;
+  cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+  if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+  cairo_set_scaled_font(cr, font);
+  cairo_get_scaled_font(cr);
+}
+
 // Cairo's unit of device space on a path: 1/256 of a pixel.
 constexpr double kFixedOne = 256;
 
@@ -516,6 +530,7 @@ void CairoContext::showText(std::string_view text, const AttributedString* attri
                       (ink.isEmpty() || insideWholePixels(*inkBox, *boxBox, kGlyphMargin));
     if (!fits || !(ink.isEmpty() || clipLeavesWhole(ink, kGlyphMargin))) applyWaitingClip();
     if (fits) {
+      keepFontOfFirstRun(cr_, layout);
       cairosupport::setSource(cr_, style.color);
       cairo_move_to(cr_, x, r.minY());
       pango_cairo_show_layout(cr_, layout);
