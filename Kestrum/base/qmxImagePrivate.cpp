@@ -161,6 +161,7 @@ class FolderWatch {
   int fd_ = -1;
 };
 
+// Tests set it to see the lookups as where no folder can be watched.
 std::atomic<bool> g_stampsOnly{false};
 
 // Lookups are remembered: a screen asks for the same few images on every drawing, and one
