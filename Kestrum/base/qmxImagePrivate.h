@@ -40,3 +40,7 @@ std::optional<std::string> qmxImagePath(std::string_view bundlePath, std::string
 
 // A new 1 x 1 image at scale 1 filled with the colour (transparent colours stay so).
 std::shared_ptr<platform::Image> qmxCreateImageWithColor(const platform::Color& color);
+
+// For tests only: remembered lookups read the stamps of their folders and files, as where
+// the folders cannot be watched (no inotify, or past its limits), from the next lookup on.
+void qmxImageLookupsByStampsOnlyForTesting(bool on);

@@ -289,3 +289,205 @@ TEST_F(qmxImagePrivateTest, WithinOneDrawingAChangeShowsFromTheNextDrawing) {
   const platform::DrawingPass next;
   EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 2);
 }
+
+namespace {
+
+// Changes to the files and folders of remembered lookups, made while screens are drawn:
+// each must show from the next drawing, both where the folders are watched and where
+// stamps are read instead (no inotify, or past its limits).
+struct PassCase {
+  const char* name;
+  // Makes the tree the lookup of "icon.png" starts from (before it is aged).
+  std::function<void(const testsupport::TempAppBundle&)> setup;
+  std::function<void(const testsupport::TempAppBundle&)> change;
+  int before;  // width of the image found before the change, 0 for none
+  int after;
+};
+
+void moveFolder(const std::string& from, const std::string& to) { std::filesystem::rename(from, to); }
+
+std::string resourceImage(const testsupport::TempAppBundle& app, const std::string& file) {
+  return app.bundlePath() + "/image/" + file;
+}
+
+// The resource bundle holds icon.png of width 1, the fallback bundle one of width 2.
+void inResourcesAndFallback(const testsupport::TempAppBundle& app) {
+  app.writeBundleFile("image/icon.png", pngOfWidth(1));
+  app.writeBundleFile("image/icon.png", pngOfWidth(2), "qmx");
+}
+
+const PassCase kPassCases[] = {
+    {"FileRewrittenInPlace", inResourcesAndFallback,
+     [](const auto& app) {
+       std::ofstream(resourceImage(app, "icon.png"), std::ios::binary | std::ios::trunc) << pngOfWidth(3);
+     },
+     1, 3},
+    {"FileReplacedUnderTheSameName", inResourcesAndFallback,
+     [](const auto& app) { FileUtil::writeAtomically(resourceImage(app, "icon.png"), pngOfWidth(3)); }, 1, 3},
+    {"FileAddedThatNowWins", [](const auto& app) { app.writeBundleFile("image/icon@2x.png", pngOfWidth(1)); },
+     [](const auto& app) { app.writeBundleFile("image/icon.png", pngOfWidth(3)); }, 1, 3},
+    {"FileRemoved", inResourcesAndFallback, [](const auto& app) { FileUtil::remove(resourceImage(app, "icon.png")); },
+     1, 2},
+    {"LastFileRemoved", [](const auto& app) { app.writeBundleFile("image/icon.png", pngOfWidth(1)); },
+     [](const auto& app) { FileUtil::remove(resourceImage(app, "icon.png")); }, 1, 0},
+    {"LocalisationFolderAppears",
+     [](const auto& app) {
+       app.writeBundleFile("image/other.png", pngOfWidth(1));
+       app.writeBundleFile("image/icon.png", pngOfWidth(2), "qmx");
+     },
+     [](const auto& app) { app.writeBundleFile("image/Base.lproj/icon.png", pngOfWidth(4)); }, 2, 4},
+    {"FileAddedToALocalisationFolder",
+     [](const auto& app) {
+       app.writeBundleFile("image/Base.lproj/other.png", pngOfWidth(1));
+       app.writeBundleFile("image/icon.png", pngOfWidth(2), "qmx");
+     },
+     [](const auto& app) { app.writeBundleFile("image/Base.lproj/icon.png", pngOfWidth(4)); }, 2, 4},
+    {"ImageFolderRenamedAway", inResourcesAndFallback,
+     [](const auto& app) { moveFolder(app.bundlePath() + "/image", app.bundlePath() + "/image.old"); }, 1, 2},
+    {"BundleRenamedAway", inResourcesAndFallback,
+     [](const auto& app) { moveFolder(app.bundlePath(), app.bundlePath("old")); }, 1, 2},
+    {"DownloadedCopyMovedIn",
+     [](const auto& app) {
+       app.writeBundleFile("image/icon.png", pngOfWidth(1));
+       app.writeDocumentsFile("keep", "");
+     },
+     [](const auto& app) {
+       app.writeDocumentsFile("incoming/image/icon.png", pngOfWidth(5));
+       moveFolder(app.documents() + "/incoming", app.documents() + "/qmx_iphone.bundle");
+     },
+     1, 5},
+    {"DownloadedCopyGetsItsImageFolder",
+     [](const auto& app) {
+       app.writeBundleFile("image/icon.png", pngOfWidth(1));
+       app.writeDocumentsFile("qmx_iphone.bundle/keep", "");
+     },
+     [](const auto& app) { app.writeDocumentsFile("qmx_iphone.bundle/image/icon.png", pngOfWidth(5)); }, 1, 5},
+};
+
+struct PassParam {
+  const PassCase* c;
+  bool watched;     // the folders may be watched; else stamps only
+  bool duringPass;  // the change is made while a screen is drawn, else between two
+};
+
+std::string passParamName(const PassParam& p) {
+  return std::string(p.c->name) + (p.watched ? "_Watched" : "_Stamps") +
+         (p.duringPass ? "_DuringADrawing" : "_BetweenDrawings");
+}
+
+void PrintTo(const PassParam& p, std::ostream* os) { *os << passParamName(p); }
+
+class qmxImagePassTest : public qmxImagePrivateTest, public testing::WithParamInterface<PassParam> {
+ protected:
+  void SetUp() override {
+    qmxImagePrivateTest::SetUp();
+    qmxImageLookupsByStampsOnlyForTesting(!GetParam().watched);
+  }
+  void TearDown() override {
+    qmxImageLookupsByStampsOnlyForTesting(false);
+    qmxImagePrivateTest::TearDown();
+  }
+
+  static int widthFound() {
+    const auto image = imageQmxNamed("icon.png");
+    return image ? image->pixelWidth() : 0;
+  }
+};
+
+TEST_P(qmxImagePassTest, AChangeShowsFromTheNextDrawing) {
+  const PassCase& c = *GetParam().c;
+  c.setup(app);
+  ageTree(app, 60);
+  {
+    const platform::DrawingPass pass;
+    EXPECT_EQ(widthFound(), c.before);
+    EXPECT_EQ(widthFound(), c.before);
+    if (GetParam().duringPass) {
+      c.change(app);
+      Image::clearNamedCache();
+      EXPECT_EQ(widthFound(), c.before) << "files hold still while a screen is drawn";
+    }
+  }
+  if (!GetParam().duringPass) {
+    c.change(app);
+    Image::clearNamedCache();
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "the next drawing" : "the one after");
+    const platform::DrawingPass pass;
+    EXPECT_EQ(widthFound(), c.after);
+    EXPECT_EQ(widthFound(), c.after);
+  }
+}
+
+std::vector<PassParam> passParams() {
+  std::vector<PassParam> params;
+  for (const PassCase& c : kPassCases)
+    for (bool watched : {true, false})
+      for (bool during : {true, false}) params.push_back({&c, watched, during});
+  return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, qmxImagePassTest, testing::ValuesIn(passParams()),
+                         [](const testing::TestParamInfo<PassParam>& info) { return passParamName(info.param); });
+
+// Where the folders are watched, a drawing gives remembered images without looking at their
+// files: a file changed while a screen is drawn shows from the next drawing, even for a name
+// not yet asked for in this one. Where stamps are read, the first ask of a drawing sees it.
+TEST_F(qmxImagePrivateTest, WithWatchesADrawingDoesNotLookAtRememberedFiles) {
+  const std::string icon = write(Where::Resources, "icon.png", pngOfWidth(1));
+  write(Where::Resources, "other.png", pngOfWidth(7));
+  ageTree(app, 60);
+  struct Case {
+    bool watched;
+    int midDrawing;  // width of icon.png asked for first after the change within the drawing
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 3}}) {
+    SCOPED_TRACE(c.watched ? "watched" : "stamps");
+    qmxImageLookupsByStampsOnlyForTesting(!c.watched);
+    {
+      const platform::DrawingPass pass;
+      EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 1);
+    }
+    {
+      const platform::DrawingPass pass;
+      EXPECT_EQ(imageQmxNamed("other.png")->pixelWidth(), 7);
+      std::ofstream(icon, std::ios::binary | std::ios::trunc) << pngOfWidth(3);
+      EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), c.midDrawing);
+    }
+    const platform::DrawingPass next;
+    EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 3);
+    std::ofstream(icon, std::ios::binary | std::ios::trunc) << pngOfWidth(1);
+    ageTree(app, 60);
+  }
+  qmxImageLookupsByStampsOnlyForTesting(false);
+}
+
+// A 1 x 1 PNG of the colour: files of the same size whatever the colour.
+std::string onePixel(const Color& color) {
+  const platform::Data bytes = Image::withColor(color, {1, 1}, 1)->pngData();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A file read in a drawing right after it was written carries a stamp too young to tell a
+// second change in the same clock step (same file, same size, same time): outside the
+// drawing the lookup must still see that change.
+TEST_F(qmxImagePrivateTest, AFileRewrittenInTheClockStepOfADrawingIsSeenOutsideIt) {
+  const std::string red = onePixel(Color::red());
+  const std::string blue = onePixel(Color::blue());
+  ASSERT_EQ(red.size(), blue.size());
+  const std::string path = write(Where::Resources, "icon.png", pngOfWidth(3));
+  ageTree(app, 60);
+  EXPECT_EQ(imageQmxNamed("icon.png")->pixelWidth(), 3);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << red;
+  const auto redTime = std::filesystem::last_write_time(path);
+  {
+    const platform::DrawingPass pass;
+    EXPECT_EQ(imageQmxNamed("icon.png")->pixelAt(0, 0), (Image::Pixel{255, 0, 0, 255}));
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << blue;
+  std::filesystem::last_write_time(path, redTime);  // as when both writes fall in one clock step
+  EXPECT_EQ(imageQmxNamed("icon.png")->pixelAt(0, 0), (Image::Pixel{0, 0, 255, 255}));
+}
+
+}  // namespace
