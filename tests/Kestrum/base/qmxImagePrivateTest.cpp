@@ -1,6 +1,8 @@
 #include "Kestrum/base/qmxImagePrivate.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -435,6 +437,13 @@ INSTANTIATE_TEST_SUITE_P(Changes, qmxImagePassTest, testing::ValuesIn(passParams
 // files: a file changed while a screen is drawn shows from the next drawing, even for a name
 // not yet asked for in this one. Where stamps are read, the first ask of a drawing sees it.
 TEST_F(qmxImagePrivateTest, WithWatchesADrawingDoesNotLookAtRememberedFiles) {
+  // Where the system gives no inotify (a locked-down container, its limits reached) the
+  // lookups read stamps, which the other cases cover.
+  if (const int fd = ::inotify_init1(IN_CLOEXEC); fd < 0) {
+    GTEST_SKIP() << "inotify cannot be had here";
+  } else {
+    ::close(fd);
+  }
   const std::string icon = write(Where::Resources, "icon.png", pngOfWidth(1));
   write(Where::Resources, "other.png", pngOfWidth(7));
   ageTree(app, 60);
