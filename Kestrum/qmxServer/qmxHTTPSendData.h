@@ -52,6 +52,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
+class qmxAnswerJsonStream;
 class qmxMoblieStockComm;
 class qmxNewMSParse;
 
@@ -101,6 +102,9 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   // its secrets masked.
   // `room`: bytes left in front of it for the reply's header (qmxHTTPReply::buildAroundBody).
   static platform::Data pageReplyBody(const qmxNewMSParse& answer, size_t room = 0);
+  // The same body made chunk by chunk as it is sent (the error object held whole), for an
+  // answer held shared: it stays until the last chunk is made.
+  static qmxAnswerJsonStream pageReplyStream(const std::shared_ptr<const qmxNewMSParse>& answer);
 
   // Ends a waiting request without answer: type 0 time-out, 1 connection failure.
   void endsendTimer(int type);
