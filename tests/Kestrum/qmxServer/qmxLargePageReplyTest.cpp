@@ -1,7 +1,8 @@
 // A page's reply to an answer of several MiB, made and sent in chunks as the socket takes them:
 // the bytes are those of the one-pass text with its exact length, the connection serves the
 // next request after it, and a client that goes away half-way leaves the server serving and
-// the answer let go. Real local server and simulated broker on loopback.
+// the answer let go, as does one that stops reading once its write times out. Real local server
+// and simulated broker on loopback, on the test's clock.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -175,14 +176,18 @@ struct HalfReader {
   bool send(const std::string& bytes) const {
     return connected && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
-  // Reads until `bytes` came; false when the connection ended first or nothing came in time.
+  // Reads until `bytes` came; false when the connection ended first (`ended`) or nothing came
+  // in time.
   bool readAtLeast(size_t bytes) {
     char buffer[16 * 1024];
     while (received < bytes) {
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 10000) <= 0) return false;
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
+      if (n <= 0) {
+        ended = true;
+        return false;
+      }
       received += static_cast<size_t>(n);
     }
     return true;
@@ -197,34 +202,47 @@ struct HalfReader {
   int fd = -1;
   bool connected = false;
   size_t received = 0;
+  bool ended = false;
 };
 
-TEST_F(qmxLargePageReplyTest, AClientThatGoesAwayHalfWayLeavesTheServerServing) {
+// A client that stops half-way, by going away or by no longer reading: the reply ends there
+// (the write time-out, on the test's clock, ends the second), the answer is let go, and the
+// server goes on serving.
+TEST_F(qmxLargePageReplyTest, AClientThatStopsHalfWayLeavesTheServerServing) {
   // Far more text than the system's buffers hold, so the reply is still being made when the
-  // client goes.
+  // client stops.
   app_.writeStringsTable("qmxappsys", {{"qmxapp_maxpagereplybytes", std::to_string(32u << 20)}});
-  answerWithGrid(12u << 20, true);
-  HalfReader reader(port_);
-  ASSERT_TRUE(reader.connected);
-  ASSERT_TRUE(reader.send(request(kLargeAction)));
-  std::atomic<bool> halfRead{false};
-  auto reading = std::async(std::launch::async, [&] { return halfRead = reader.readAtLeast(512 * 1024); });
-  ASSERT_TRUE(serveUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0,
-                         60));
-  ASSERT_TRUE(reading.get()) << "the reply's first bytes came";
-  EXPECT_TRUE(isHeld(kLargeAction)) << "the reply is still being made from its answer";
-  reader.goAway();
-  EXPECT_TRUE(serveUntil([&] { return everyAnswerGone(); }, 0, 30)) << "the answer is let go with the reply";
+  for (const bool goesAway : {true, false}) {
+    SCOPED_TRACE(goesAway ? "the client goes away" : "the client stops reading");
+    answerWithGrid(12u << 20, true);
+    HalfReader reader(port_);
+    ASSERT_TRUE(reader.connected);
+    ASSERT_TRUE(reader.send(request(kLargeAction)));
+    auto reading = std::async(std::launch::async, [&] { return reader.readAtLeast(512 * 1024); });
+    ASSERT_TRUE(serveUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                           0, 60));
+    ASSERT_TRUE(reading.get()) << "the reply's first bytes came";
+    EXPECT_TRUE(isHeld(kLargeAction)) << "the reply is still being made from its answer";
+    if (goesAway) {
+      reader.goAway();
+      EXPECT_TRUE(serveUntil([&] { return !isHeld(kLargeAction); }, 0, 30)) << "the answer is let go with the reply";
+    } else {
+      EXPECT_TRUE(serveUntil([&] { return !isHeld(kLargeAction); }, 1, 30))
+          << "the write times out and the answer is let go";
+      reader.readAtLeast(SIZE_MAX);
+      EXPECT_TRUE(reader.ended) << "the server closed the connection";
+    }
 
-  // The server goes on serving: another client gets a long reply whole.
-  answerWithGrid(1u << 20, false);
-  const auto reply = whileServing([&] {
-    testsupport::LocalHttpClient client(port_);
-    return client.send(request(kLargeAction)) ? client.readReply() : std::nullopt;
-  });
-  ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->body == oneAnswer(kLargeAction));
-  EXPECT_EQ(reply->field("Content-Length"), std::to_string(reply->body.size()));
+    // Another client gets a long reply whole.
+    answerWithGrid(1u << 20, false);
+    const auto reply = whileServing([&] {
+      testsupport::LocalHttpClient client(port_);
+      return client.send(request(kLargeAction)) ? client.readReply() : std::nullopt;
+    });
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->body == oneAnswer(kLargeAction));
+    EXPECT_EQ(reply->field("Content-Length"), std::to_string(reply->body.size()));
+  }
 }
 
 }  // namespace
