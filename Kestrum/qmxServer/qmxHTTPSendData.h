@@ -29,7 +29,9 @@
 // pass from its fields and capped by the setting "qmxapp_maxpagereplybytes" (table
 // "qmxappsys", bytes, default 16 MiB): a page never gets, and the client never builds, a
 // larger reply. Above the cap, and for an answer without fields, the page gets the error
-// object with ERRORNO "-1" (not "-100", on which pages retry).
+// object with ERRORNO "-1" (not "-100", on which pages retry). For an answer held shared
+// (pageReplyStream) the same text is made chunk by chunk as the connection sends it, so a
+// long one is never held whole beside its answer.
 //
 // While it waits, the request's key is listed in qmxAnswerLimits with the page's reply cap,
 // so an answer whose body is larger is never inflated: the socket reports it unreadable
