@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "Kestrum/base/qmxAppStrings.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPConnection.h"
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 #include "Kestrum/qmxSocket/qmxAnswerFraming.h"
@@ -111,7 +113,9 @@ inline Answer answerOf(size_t bytes, bool compress) {
 // The client's steps for one frame arriving in reads of `readBytes`, as the data socket and
 // the channel take them (the body taken out of the receive buffer, unpacked in its own
 // storage where it can be, the body let go, the record kept by the parsed answer, the page's
-// reply built around its JSON text); the reply's length, 0 when something failed.
+// reply made as the connection makes it: a short one around its JSON text, a long one in
+// chunks, each let go (as the socket takes it) before the next is made); the reply's
+// length, 0 when something failed.
 // The answers are a page's: their key is listed with the page's reply cap while they are read,
 // as a waiting page request lists it.
 inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 * 1024) {
@@ -130,21 +134,39 @@ inline size_t takeAnswer(std::span<const uint8_t> frame, size_t readBytes = 64 *
       platform::Data record;
       const qmxAnswerError e = unpack.unpackOwned(body, record);
       limits.remove(key);
-      qmxNewMSParse answer;
+      // Shared, as the channel makes it: the reply's stream holds it until its last chunk.
+      auto answer = std::make_shared<qmxNewMSParse>();
       if (e == qmxAnswerError::AnswerTooLarge) {
-        answer.setActionAns2013(qmxAnswerUnpack::clearHead(body));
-        answer.markTooLarge();
+        answer->setActionAns2013(qmxAnswerUnpack::clearHead(body));
+        answer->markTooLarge();
       } else if (e == qmxAnswerError::None) {
         platform::Data().swap(body);  // as the data socket lets a compressed body go
-        answer.setActionAns2013(std::move(record));
+        answer->setActionAns2013(std::move(record));
       } else {
         return 0;
       }
-      // The reply the connection sends: the header before the text, where it was written.
+      qmxAnswerJsonStream text = qmxHTTPSendData::pageReplyStream(answer);
+      answer.reset();  // the channel lets go once its observers have it
       constexpr size_t kRoom = qmxHTTPReply::kHeaderRoom;
-      jsonBytes = qmxHTTPReply::buildAroundBody(200, "POST", std::nullopt, qmxHTTPSendData::pageReplyBody(answer, kRoom),
-                                                kRoom, qmxHTTPReply::kFlagDynamic, qmxHTTPSendData::kJsonContentType)
-                      .size();
+      if (text.size() <= qmxHTTPConnection::kStreamedReplyBytes) {
+        // The header before the text, where it was written.
+        platform::Data reply(kRoom);
+        text.nextChunk(reply, text.size());
+        jsonBytes = qmxHTTPReply::buildAroundBody(200, "POST", std::nullopt, std::move(reply), kRoom,
+                                                  qmxHTTPReply::kFlagDynamic, qmxHTTPSendData::kJsonContentType)
+                        .size();
+      } else {
+        platform::Data chunk = qmxHTTPReply::buildHeader(200, std::nullopt, text.size(), qmxHTTPReply::kFlagDynamic,
+                                                         qmxHTTPSendData::kJsonContentType);
+        text.nextChunk(chunk, qmxHTTPConnection::kReplyChunkBytes);
+        jsonBytes = chunk.size();
+        while (!text.done()) {
+          platform::Data().swap(chunk);
+          text.nextChunk(chunk, qmxHTTPConnection::kReplyChunkBytes);
+          jsonBytes += chunk.size();
+          benchmark::DoNotOptimize(chunk.data());
+        }
+      }
     }
   }
   return jsonBytes;

@@ -14,6 +14,7 @@
 #include "Kestrum/qmxServer/qmxHTTPServer.h"
 #include "Kestrum/qmxServer/qmxHttpFilePrivate.h"
 #include "Kestrum/qmxServer/qmxRequestSigner.h"
+#include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "Kestrum/qmxSocket/qmxTraceMask.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -355,6 +356,13 @@ void qmxHTTPConnection::takeBytes(const Data& data) {
 
 void qmxHTTPConnection::socketDidWriteData(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                            size_t /*length*/, int64_t tag) {
+  if (tag == kWriteChunkTag) {
+    if (!replyStream_) return;
+    Data bytes;
+    replyStream_->nextChunk(bytes, kReplyChunkBytes);
+    writeReplyChunks(std::move(bytes), true);
+    return;
+  }
   if (tag != kWriteTag) return;
   replyWritten();
 }
@@ -385,6 +393,8 @@ void qmxHTTPConnection::replyWritten(bool mayServe) {
 void qmxHTTPConnection::socketDidDisconnect(const std::shared_ptr<platform::AsyncSocket>& /*socket*/,
                                             platform::SocketError /*error*/) {
   closed_ = true;
+  // Nothing more of a reply goes out: the answer it is made from goes now.
+  replyStream_.reset();
   platform::NotificationCenter::defaultCenter().post(std::string(kConnectionDidDie),
                                                      static_cast<const void*>(this));
 }
@@ -640,6 +650,57 @@ void qmxHTTPConnection::writeReply(std::span<const uint8_t> bytes, Data* owned, 
   if (readAhead) readMore();
 }
 
+void qmxHTTPConnection::writeReplyStream(Data first, std::unique_ptr<qmxAnswerJsonStream> rest) {
+  {
+    std::lock_guard<std::mutex> lock(replyMutex_);
+    // One reply per request, as writeReply decides it.
+    if (!busy_ || replied_ || closed_) return;
+    if (!beginRequest()) return;
+    replied_ = true;
+  }
+  if (connectionQueue_->isCurrent()) {
+    startReplyStream(first, rest, true);
+    return;
+  }
+  if (connectionQueue_->runNowIfIdle([&] { startReplyStream(first, rest, false); })) return;
+  // The stream lives on the connection queue only: it is handed over there.
+  struct Handover {
+    Data first;
+    std::unique_ptr<qmxAnswerJsonStream> rest;
+  };
+  auto handover = std::make_shared<Handover>(Handover{std::move(first), std::move(rest)});
+  std::weak_ptr<qmxHTTPConnection> weak = sharedAs<qmxHTTPConnection>();
+  connectionQueue_->async([weak, handover] {
+    if (auto self = weak.lock()) self->startReplyStream(handover->first, handover->rest, true);
+  });
+}
+
+void qmxHTTPConnection::startReplyStream(Data& bytes, std::unique_ptr<qmxAnswerJsonStream>& rest, bool mayServe) {
+  // A socket closed meanwhile takes nothing more, and reports nothing that would end the
+  // stream: it goes here.
+  if (asyncSocket_->isDisconnected()) return;
+  replyStream_ = std::move(rest);
+  writeReplyChunks(std::move(bytes), mayServe);
+}
+
+void qmxHTTPConnection::writeReplyChunks(Data bytes, bool mayServe) {
+  while (replyStream_) {
+    const bool last = replyStream_->done();
+    if (last) replyStream_.reset();
+    if (!asyncSocket_->writeDataInline(std::move(bytes), kWriteTimeoutSeconds, last ? kWriteTag : kWriteChunkTag)) {
+      // Reported once written; or dropped by a socket that has closed.
+      if (asyncSocket_->isDisconnected()) replyStream_.reset();
+      return;
+    }
+    if (last) {
+      replyWritten(mayServe);
+      return;
+    }
+    bytes = Data();
+    replyStream_->nextChunk(bytes, kReplyChunkBytes);
+  }
+}
+
 bool qmxHTTPConnection::replyFromPageCache(std::string_view method, std::string_view lowerPath,
                                            std::string_view ifNoneMatch) {
   // The web path as the routing resolves it (qmxHTTPConnectionRouting.cpp).
@@ -701,6 +762,22 @@ void qmxHTTPConnection::responseAroundBody(int status, std::string_view method, 
   Data bytes = qmxHTTPReply::buildAroundBody(status, method, date, std::move(body), room, flags, contentType, extra);
   logReplyHeader(method, bytes);
   writeReply(std::move(bytes), false);
+}
+
+void qmxHTTPConnection::responseJsonStream(std::optional<platform::Date> date, qmxAnswerJsonStream text) {
+  if (text.size() <= kStreamedReplyBytes) {
+    // Made whole behind room for its header, as any other reply.
+    constexpr size_t kRoom = qmxHTTPReply::kHeaderRoom;
+    Data body(kRoom);
+    text.nextChunk(body, text.size());
+    responseAroundBody(200, "POST", date, std::move(body), kRoom, kReplyDynamic, kJsonContentType);
+    return;
+  }
+  const qmxHTTPReply::Fields extra = extraFields(200, true);
+  Data bytes = qmxHTTPReply::buildHeader(200, date, text.size(), kReplyDynamic, kJsonContentType, extra);
+  logReplyHeader("POST", bytes);
+  text.nextChunk(bytes, kReplyChunkBytes);
+  writeReplyStream(std::move(bytes), std::make_unique<qmxAnswerJsonStream>(std::move(text)));
 }
 
 void qmxHTTPConnection::replyWithBody(std::string_view method, std::span<const uint8_t> body, int flags,

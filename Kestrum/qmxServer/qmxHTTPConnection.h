@@ -5,7 +5,9 @@
 // rules, answers conditional requests for cached web files with 304, answers web files kept
 // in memory (qmxHTTPPageCache) on its own queue, and hands every other request to the
 // routing operation dataFormethod (qmxHTTPConnectionRouting.cpp). Every reply goes through
-// writeReply.
+// writeReply, but a page's long reply to an answer: writeReplyStream sends its header and
+// first chunk, and each next chunk once the socket reports the one before written
+// (kWriteChunkTag); the last ends the request as writeReply's write does.
 //
 // Every request gets exactly one reply. The rules for the routing operation:
 // - It returns what it did (qmxRouteResult). kReplied: a reply was written, or a pending
@@ -50,6 +52,7 @@ class DispatchQueue;
 class HttpRequestGatherer;
 struct HttpGatheredRequest;
 }  // namespace platform
+class qmxAnswerJsonStream;
 class qmxHTTPConfig;
 class qmxHTTPSendData;
 class qmxMoblieStockComm;
@@ -69,9 +72,16 @@ class qmxHTTPConnection : public platform::Object,
   static constexpr int kReplyGzip = qmxHTTPReply::kFlagGzip;
   static constexpr int kReplySkinFile = qmxHTTPReply::kFlagSkinFile;
 
-  // Socket tags: reads of request bytes, writes of replies.
+  // Socket tags: reads of request bytes, writes of replies (the last or only write of one),
+  // writes of a reply sent in chunks that more chunks follow.
   static constexpr int64_t kReadTag = 15;
   static constexpr int64_t kWriteTag = 30;
+  static constexpr int64_t kWriteChunkTag = 31;
+  // A page's reply to an answer longer than this is made and sent in chunks of
+  // kReplyChunkBytes, each made once the one before is written: its text is never held
+  // whole beside the answer.
+  static constexpr size_t kStreamedReplyBytes = 256 * 1024;
+  static constexpr size_t kReplyChunkBytes = 256 * 1024;
   // Time-out of a reply write, and of a client that sends nothing (idle keep-alive, or a
   // request that stalls half-way). A request head must also be complete within
   // qmxHTTPServer::headTimeoutSeconds() of its first byte, however slowly it trickles in.
@@ -152,6 +162,9 @@ class qmxHTTPConnection : public platform::Object,
   // (qmxHTTPReply::buildAroundBody): a large answer's text is sent from where it was written.
   void responseAroundBody(int status, std::string_view method, std::optional<platform::Date> date,
                           platform::Data body, size_t room, int flags, std::string_view contentType);
+  // A page's JSON reply to an answer (status 200, "POST", command flags, JSON type), made
+  // from `text` as it is sent: in chunks when it is longer than kStreamedReplyBytes.
+  void responseJsonStream(std::optional<platform::Date> date, qmxAnswerJsonStream text);
 
   const std::shared_ptr<qmxHTTPConfig>& config() const { return config_; }
   // The session kind of the connection's server.
@@ -196,6 +209,13 @@ class qmxHTTPConnection : public platform::Object,
   void replyRefused(std::string_view method, std::string_view why);
   // Writes serialised reply bytes for the current request, once.
   void writeReply(platform::Data bytes, bool closeAfter);
+  // The same for a reply whose first bytes are `first` and whose rest is made from `rest`
+  // chunk by chunk as the socket takes them.
+  void writeReplyStream(platform::Data first, std::unique_ptr<qmxAnswerJsonStream> rest);
+  // Takes over the rest of the reply and writes from `bytes` on (connection queue's work).
+  void startReplyStream(platform::Data& bytes, std::unique_ptr<qmxAnswerJsonStream>& rest, bool mayServe);
+  // Writes `bytes` and every next chunk the socket takes at once; the last ends the request.
+  void writeReplyChunks(platform::Data bytes, bool mayServe);
   // The same for bytes the caller keeps, copied only if they must wait; `owned`, when given,
   // holds them and may be taken instead.
   void writeReply(std::span<const uint8_t> bytes, platform::Data* owned, bool closeAfter);
@@ -244,6 +264,9 @@ class qmxHTTPConnection : public platform::Object,
   double headTimeoutSeconds_ = 0;
   uint64_t headTimer_ = 0;          // the armed head deadline's timer; connection queue only
   uint64_t headRound_ = 0;          // counts arming and cancelling, so a late firing is ignored
+  // The rest of a reply being sent in chunks (connection queue only); let go, and the answer
+  // it is made from with it, once its last chunk is made or the socket closes.
+  std::unique_ptr<qmxAnswerJsonStream> replyStream_;
   bool serving_ = false;            // serveNext is running; connection queue only
   bool serveAgain_ = false;         // a request ended during it: serve the next one
   bool onNetworkThread_ = false;    // serving a read taken in on the network thread

@@ -390,7 +390,14 @@ uintptr_t qmxHTTPConnection::OnCommNotify(uintptr_t wParam, uintptr_t /*lParam*/
   if (!answer) return 0;
   if (!answer->IsIphoneKey(static_cast<int64_t>(objectId()), _nqmxReq.load())) return 0;
   if (!answer->IsAction(kDocumentAction)) {
-    // Its JSON text in one pass, capped; the error object -1 above the cap or without fields.
+    // Its JSON text, capped; the error object -1 above the cap or without fields. An answer
+    // held shared (as the channel holds it) stays with the reply until its text is made, so a
+    // long text is made as it is sent instead of held whole beside the answer.
+    if (std::shared_ptr<platform::Object> owner = answer->weak_from_this().lock()) {
+      responseJsonStream(platform::Date{platform::Clock::shared().wallNow()},
+                         qmxHTTPSendData::pageReplyStream(std::shared_ptr<const qmxNewMSParse>(owner, answer)));
+      return 1;
+    }
     responseAroundBody(200, "POST", platform::Date{platform::Clock::shared().wallNow()},
                        qmxHTTPSendData::pageReplyBody(*answer, qmxHTTPReply::kHeaderRoom), qmxHTTPReply::kHeaderRoom,
                        kReplyDynamic, qmxHTTPSendData::kJsonContentType);

@@ -301,7 +301,22 @@ std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int statu
                                                  std::optional<platform::Date> date, std::span<const uint8_t> body,
                                                  int flags, std::string_view contentType,
                                                  const Fields& extraFields) {
-  const bool headerOnly = method == "HEAD";
+  return buildReply(room, status, method == "HEAD", date, body.size(), body.data(), flags, contentType, extraFields);
+}
+
+platform::Data qmxHTTPReply::buildHeader(int status, std::optional<platform::Date> date, size_t bodyBytes, int flags,
+                                         std::string_view contentType, const Fields& extraFields) {
+  platform::Data bytes;
+  const size_t size =
+      buildReply(bytes, status, true, date, bodyBytes, nullptr, flags, contentType, extraFields).size();
+  bytes.resize(size);
+  return bytes;
+}
+
+std::span<const uint8_t> qmxHTTPReply::buildReply(platform::Data& room, int status, bool headerOnly,
+                                                  std::optional<platform::Date> date, size_t contentLength,
+                                                  const uint8_t* body, int flags, std::string_view contentType,
+                                                  const Fields& extraFields) {
   // Nearly every reply is a 200: its phrase is looked up once.
   static const std::string kOkReason = platform::HttpReplyWriter::reasonPhrase(200);
   std::string otherReason;
@@ -309,7 +324,7 @@ std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int statu
   const std::string_view reason = status == 200 ? std::string_view(kOkReason) : std::string_view(otherReason);
   size_t extraBytes = 0;
   for (const auto& [name, value] : extraFields) extraBytes += name.size() + value.size() + 4;
-  const size_t bodyBytes = headerOnly ? 0 : body.size();
+  const size_t bodyBytes = headerOnly ? 0 : contentLength;
   // Room for the most the header can take; what is written is returned.
   const size_t most = kCommonHeaderBytes + reason.size() + contentType.size() + extraBytes + bodyBytes;
   if (room.size() < most) room.resize(most);
@@ -319,16 +334,16 @@ std::span<const uint8_t> qmxHTTPReply::buildInto(platform::Data& room, int statu
   out.text(" ");
   out.text(reason);
   out.text("\r\nContent-Length: ");
-  out.number(static_cast<int64_t>(body.size()));
+  out.number(static_cast<int64_t>(contentLength));
   out.text("\r\nConnection: Keep-Alive\r\n");
   if (status == 200) {
     addFields(out, date, flags, contentType);
-  } else if (status == 404 && !body.empty()) {
+  } else if (status == 404 && contentLength > 0) {
     out.text("Content-Type: text/html;charset=utf-8\r\n");
   }
   for (const auto& [name, value] : extraFields) out.field(name, value);
   out.text("\r\n");
-  if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body.data()), bodyBytes));
+  if (bodyBytes > 0) out.text(std::string_view(reinterpret_cast<const char*>(body), bodyBytes));
   return std::span<const uint8_t>(room.data(), out.size());
 }
 

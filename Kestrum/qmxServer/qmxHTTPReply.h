@@ -79,6 +79,10 @@ class qmxHTTPReply {
   static platform::Data buildAroundBody(int status, std::string_view method, std::optional<platform::Date> date,
                                         platform::Data body, size_t room, int flags, std::string_view contentType,
                                         const Fields& extraFields = {});
+  // The header alone of a reply whose body of `bodyBytes` follows separately (written in
+  // chunks): what build() writes before such a body.
+  static platform::Data buildHeader(int status, std::optional<platform::Date> date, size_t bodyBytes, int flags,
+                                    std::string_view contentType, const Fields& extraFields = {});
   // The bytes of a reply that carries only the two common fields and no body, with `version`
   // (major * 10 + minor) in the status line: 505 names the client's own version.
   static platform::Data buildBare(int status, int version = 10, const Fields& extraFields = {});
@@ -101,4 +105,12 @@ class qmxHTTPReply {
   // and each listed tag is read as a number and compared at the "%f" precision it was
   // written with.
   static bool eTagMatches(std::string_view ifNoneMatch, platform::Date date);
+
+ private:
+  // buildInto for a body of `contentLength` bytes at `body`, written after the header
+  // unless `headerOnly`.
+  static std::span<const uint8_t> buildReply(platform::Data& room, int status, bool headerOnly,
+                                             std::optional<platform::Date> date, size_t contentLength,
+                                             const uint8_t* body, int flags, std::string_view contentType,
+                                             const Fields& extraFields);
 };

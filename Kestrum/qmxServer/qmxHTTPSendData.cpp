@@ -52,21 +52,39 @@ size_t qmxHTTPSendData::maxPageReplyBytes() {
   });
 }
 
+namespace {
+
+// The trace of a page's reply (log bit 4): the answer with its secrets masked, or why the page
+// gets the error object.
+void tracePageReply(const qmxNewMSParse& answer, bool answered, size_t cap) {
+  if (!(g_qmxLogLevel.load() & 0x04)) return;
+  if (answered)
+    qmxConsoleLog("ajax应答JSON:" + qmxMaskedAnswerText(answer.dictvalue()));
+  else if (!answer.dictvalue().empty())
+    qmxConsoleLog(platform::format("ajax应答JSON超过%ld字节,返回-1", static_cast<int64_t>(cap)));
+}
+
+}  // namespace
+
 platform::Data qmxHTTPSendData::pageReplyBody(const qmxNewMSParse& answer, size_t room) {
   const size_t cap = maxPageReplyBytes();
   std::optional<platform::Data> json = answer.GetJsonBytes(cap, room);
-  if (g_qmxLogLevel.load() & 0x04) {
-    if (json)
-      qmxConsoleLog("ajax应答JSON:" + qmxMaskedAnswerText(answer.dictvalue()));
-    else if (!answer.dictvalue().empty())
-      qmxConsoleLog(platform::format("ajax应答JSON超过%ld字节,返回-1", static_cast<int64_t>(cap)));
-  }
+  tracePageReply(answer, json.has_value(), cap);
   if (!json) {
     platform::Data error(room);
     error.insert(error.end(), kErrorObjectText.begin(), kErrorObjectText.end());
     return error;
   }
   return std::move(*json);
+}
+
+qmxAnswerJsonStream qmxHTTPSendData::pageReplyStream(const std::shared_ptr<const qmxNewMSParse>& answer) {
+  if (!answer) return qmxAnswerJsonStream::ofText(kErrorObjectText);
+  const size_t cap = maxPageReplyBytes();
+  std::optional<qmxAnswerJsonStream> stream = qmxAnswerJsonStream::of(answer, cap);
+  tracePageReply(*answer, stream.has_value(), cap);
+  if (!stream) return qmxAnswerJsonStream::ofText(kErrorObjectText);
+  return std::move(*stream);
 }
 
 std::shared_ptr<qmxHTTPSendData> qmxHTTPSendData::create(platform::Dictionary sendData) {

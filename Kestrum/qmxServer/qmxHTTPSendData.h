@@ -29,7 +29,9 @@
 // pass from its fields and capped by the setting "qmxapp_maxpagereplybytes" (table
 // "qmxappsys", bytes, default 16 MiB): a page never gets, and the client never builds, a
 // larger reply. Above the cap, and for an answer without fields, the page gets the error
-// object with ERRORNO "-1" (not "-100", on which pages retry).
+// object with ERRORNO "-1" (not "-100", on which pages retry). For an answer held shared
+// (pageReplyStream) the same text is made chunk by chunk as the connection sends it, so a
+// long one is never held whole beside its answer.
 //
 // While it waits, the request's key is listed in qmxAnswerLimits with the page's reply cap,
 // so an answer whose body is larger is never inflated: the socket reports it unreadable
@@ -52,6 +54,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
+class qmxAnswerJsonStream;
 class qmxMoblieStockComm;
 class qmxNewMSParse;
 
@@ -101,6 +104,9 @@ class qmxHTTPSendData : public platform::Object, public qmxSocketDataDelegate {
   // its secrets masked.
   // `room`: bytes left in front of it for the reply's header (qmxHTTPReply::buildAroundBody).
   static platform::Data pageReplyBody(const qmxNewMSParse& answer, size_t room = 0);
+  // The same body made chunk by chunk as it is sent (the error object held whole), for an
+  // answer held shared: it stays until the last chunk is made.
+  static qmxAnswerJsonStream pageReplyStream(const std::shared_ptr<const qmxNewMSParse>& answer);
 
   // Ends a waiting request without answer: type 0 time-out, 1 connection failure.
   void endsendTimer(int type);

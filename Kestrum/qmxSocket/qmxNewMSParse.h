@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,8 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+
+class qmxAnswerJsonStream;
 
 class qmxNewMSParse : public platform::Object {
  public:
@@ -131,6 +134,8 @@ class qmxNewMSParse : public platform::Object {
   static int64_t UpLoadLogInfo(std::string_view text);
 
  private:
+  friend class qmxAnswerJsonStream;
+
   // A field of a parsed answer as read: views into `record_`, whose names were upper-cased
   // in place. `text`: a text value (the header's action), not bytes.
   struct Field {
@@ -174,4 +179,54 @@ class qmxNewMSParse : public platform::Object {
   mutable std::optional<int> action_;  // GetAction, once asked; the fields never change meanwhile
   mutable platform::Dictionary dictvalue_;
   bool tooLarge_ = false;
+};
+
+// An answer's JSON text (qmxNewMSParse::GetJsonText with the same cap), made chunk by chunk
+// for a page's reply too large to be held whole beside the answer it is written from. The
+// text's length is known before the first chunk. Short values are written at once, as the
+// one-pass writer writes them; long ones (grids) are checked as UTF-8 and measured then,
+// and escaped from the answer's record chunk by chunk, so the answer is held (shared) until
+// the last chunk is made and let go then. One thread at a time.
+class qmxAnswerJsonStream {
+ public:
+  // What the writer makes of an answer: the text of everything but the long values, and
+  // where each long value goes in it.
+  struct Deferred {
+    size_t at = 0;  // where in `text` the value's text goes
+    std::string_view value;
+    uint8_t cells = 0;   // how the servers' in-cell separators are written
+    size_t length = 0;   // bytes of the value's text
+  };
+  struct Plan {
+    std::string text;
+    std::vector<Deferred> deferred;
+    size_t deferredBytes = 0;
+  };
+
+  // The stream of answer->GetJsonText(maxBytes); nothing where that gives nothing.
+  static std::optional<qmxAnswerJsonStream> of(std::shared_ptr<const qmxNewMSParse> answer,
+                                               size_t maxBytes = SIZE_MAX);
+  // The stream of a text held whole (the error object in place of an answer).
+  static qmxAnswerJsonStream ofText(std::string_view text);
+
+  // Bytes of the whole text.
+  size_t size() const { return size_; }
+  size_t remaining() const { return size_ - made_; }
+  bool done() const { return made_ == size_; }
+  // Appends the next chunk of the text to `out`: at most `bytes` bytes (at most 6 for a
+  // `bytes` below that: one escape is never cut), at least one while any remain, and all
+  // that remain when `bytes` is at least remaining().
+  void nextChunk(platform::Data& out, size_t bytes);
+
+ private:
+  qmxAnswerJsonStream() = default;
+
+  std::shared_ptr<const qmxNewMSParse> answer_;  // where the long values lie, until the last chunk
+  Plan plan_;
+  size_t size_ = 0;
+  size_t made_ = 0;
+  size_t textAt_ = 0;      // next byte of plan_.text
+  size_t deferredAt_ = 0;  // next long value
+  size_t valueAt_ = 0;     // next byte of it
+  size_t valueMade_ = 0;   // bytes of its text made
 };

@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/Text.h"
@@ -218,22 +219,43 @@ constexpr bool isJsonLength = false;
 template <bool checked>
 constexpr bool isJsonLength<JsonLength<checked>> = true;
 
+// Writes the text of the short values and only checks and measures the long ones, whose
+// text is made later chunk by chunk (qmxAnswerJsonStream).
+using JsonPlan = qmxAnswerJsonStream::Plan;
+template <class Buffer>
+constexpr bool isJsonPlan = std::is_same_v<Buffer, JsonPlan>;
+// From this length on a value is left to the stream: below it, a value costs less written
+// than recorded.
+constexpr size_t kDeferredValueBytes = 512;
+
 // Writes at a cursor into `out`, which it grows itself (doubling) and cuts back to what was
 // written when it goes: no per-piece insert with its checks and bookkeeping. Over a
-// JsonLength it writes nothing and only counts (size()).
-template <class Buffer>
+// JsonLength it writes nothing and only counts (size()). `trusted`: the values are known to
+// be UTF-8 (their chunks are made after they were checked), so none is checked again.
+template <class Buffer, bool trusted = false>
 class JsonWriter {
   static constexpr bool kCounting = isJsonLength<Buffer>;
+  static constexpr bool kPlanning = isJsonPlan<Buffer>;
   static constexpr bool kCheckUtf8 = [] {
-    if constexpr (kCounting) {
+    if constexpr (trusted) {
+      return false;
+    } else if constexpr (kCounting) {
       return Buffer::kCheckUtf8;
     } else {
       return true;
     }
   }();
+  using Out = std::conditional_t<kPlanning, std::string, Buffer>;
 
  public:
-  JsonWriter(Buffer& out, size_t maxBytes) : out_(out), start_(sizeOf(out)), size_(start_), maxBytes_(maxBytes) {}
+  // What rollBack returns to.
+  struct Mark {
+    size_t at;
+    size_t deferred;
+  };
+
+  JsonWriter(Buffer& buffer, size_t maxBytes)
+      : buffer_(buffer), out_(outOf(buffer)), start_(sizeOf(out_)), size_(start_), maxBytes_(maxBytes) {}
   ~JsonWriter() {
     if constexpr (!kCounting) out_.resize(size_);
   }
@@ -242,17 +264,35 @@ class JsonWriter {
 
   // False once something would have taken the text beyond the cap (nothing more is held).
   bool fits() const { return !overflowed_; }
-  // Bytes of text so far.
-  size_t size() const { return size_ - start_; }
+  // Bytes of text so far (planning: the long values' too).
+  size_t size() const {
+    if constexpr (kPlanning) {
+      return size_ - start_ + buffer_.deferredBytes;
+    } else {
+      return size_ - start_;
+    }
+  }
   void makeRoom(size_t bytes) {
     if constexpr (!kCounting) {
       if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
     }
   }
-  size_t mark() const { return size_; }
+  Mark mark() const {
+    if constexpr (kPlanning) {
+      return {size_, buffer_.deferred.size()};
+    } else {
+      return {size_, 0};
+    }
+  }
   // Takes back what was written since `mark`, the overflow of it too.
-  void rollBack(size_t mark) {
-    size_ = mark;
+  void rollBack(Mark mark) {
+    size_ = mark.at;
+    if constexpr (kPlanning) {
+      while (buffer_.deferred.size() > mark.deferred) {
+        buffer_.deferredBytes -= buffer_.deferred.back().length;
+        buffer_.deferred.pop_back();
+      }
+    }
     overflowed_ = false;
   }
 
@@ -270,7 +310,7 @@ class JsonWriter {
     if constexpr (kCounting) {
       ++size_;
     } else {
-      *at(1) = static_cast<typename Buffer::value_type>(c);
+      *at(1) = static_cast<typename Out::value_type>(c);
     }
   }
   // `,"name":` (without the comma for the first), for a name that needs no escape.
@@ -293,6 +333,9 @@ class JsonWriter {
   // `text` as the inside of a JSON string; false when it is not valid UTF-8 or the cap was
   // reached.
   bool escaped(std::string_view text, CellControls cells) {
+    if constexpr (kPlanning) {
+      if (text.size() >= kDeferredValueBytes) return defer(text, cells);
+    }
     const size_t n = text.size();
     const char* const p = text.data();
     size_t i = 0;
@@ -349,11 +392,34 @@ class JsonWriter {
 
  private:
   [[gnu::always_inline]] bool room(size_t more) {
-    if (!overflowed_ && size_ - start_ + more > maxBytes_) overflowed_ = true;
+    if (!overflowed_ && size() + more > maxBytes_) overflowed_ = true;
     return !overflowed_;
   }
 
-  static size_t sizeOf(const Buffer& out) {
+  // A long value is checked and measured now, as escaped() would check and write it
+  // (the same outcome for a value that is not UTF-8 or that meets the cap), and recorded.
+  bool defer(std::string_view text, CellControls cells) {
+    if (overflowed_) return false;
+    JsonLength<true> none;
+    JsonWriter<JsonLength<true>> counter(none, maxBytes_ - size());
+    if (!counter.escaped(text, cells)) {
+      if (!counter.fits()) overflowed_ = true;
+      return false;
+    }
+    buffer_.deferred.push_back({size_, text, static_cast<uint8_t>(cells), counter.size()});
+    buffer_.deferredBytes += counter.size();
+    return true;
+  }
+
+  static Out& outOf(Buffer& buffer) {
+    if constexpr (kPlanning) {
+      return buffer.text;
+    } else {
+      return buffer;
+    }
+  }
+
+  static size_t sizeOf(const Out& out) {
     if constexpr (kCounting) {
       return 0;
     } else {
@@ -364,7 +430,7 @@ class JsonWriter {
   // Where `more` bytes go, the buffer grown first when they do not fit.
   [[gnu::always_inline]] auto* at(size_t more) {
     if (out_.size() - size_ < more) grow(more);
-    typename Buffer::value_type* where = out_.data() + size_;
+    typename Out::value_type* where = out_.data() + size_;
     size_ += more;
     return where;
   }
@@ -393,7 +459,8 @@ class JsonWriter {
   // Kept out of line: the pieces written inline stay small.
   [[gnu::noinline]] void grow(size_t more) { out_.resize(std::max(out_.size() * 2, size_ + more)); }
 
-  Buffer& out_;
+  Buffer& buffer_;
+  Out& out_;
   const size_t start_;
   size_t size_;  // end of what was written; `out_` may be longer
   const size_t maxBytes_;
@@ -435,7 +502,7 @@ GridText writeGrid(JsonWriter<Buffer>& json, bool& first, std::string_view name,
   if (!grid || grid->empty()) return GridText::Unusable;
   const std::string_view text = trimmedView(*grid);
   if (text.empty()) return GridText::Blank;
-  const size_t mark = json.mark();
+  const auto mark = json.mark();
   const bool wasFirst = first;
   writeKey(json, first, name);
   json.raw("[\"");
@@ -508,7 +575,7 @@ Written writeFields(JsonWriter<Buffer>& json, const Fields& fields, Entry entry,
     const auto [name, raw, plain] = entry(field);
     if (name.starts_with(kGridPrefix)) continue;
     if (!raw) continue;
-    const size_t mark = json.mark();
+    const auto mark = json.mark();
     const bool wasFirst = first;
     writeKey(json, first, name, plain);
     json.raw('"');
@@ -551,28 +618,42 @@ Written writeJsonOf(Buffer& out, size_t maxBytes, const Fields& fields, Entry en
       }
     }
   }
-  // Measured first and then written into a buffer of that size: a large answer's text is
-  // allocated once, never held twice while a doubling buffer moves, never with room to spare
-  // beside the record it comes from. The measure takes the values for UTF-8 (they nearly
-  // always are): exact then, and checked again only when it is over the cap, so that a text
-  // over the cap is refused before anything of its size is allocated.
-  size_t length = 0;
-  {
-    JsonLength<false> none;
-    JsonWriter<JsonLength<false>> counter(none, SIZE_MAX);
-    writeFields(counter, fields, entry, grids);
-    length = counter.size();
+  if constexpr (isJsonPlan<Buffer>) {
+    // The stream needs no buffer of the text's size: what is written here is short, and
+    // room for about its length is made at once rather than by doubling.
+    size_t shortBytes = 2;
+    for (const auto& field : fields) {
+      const auto [name, raw, plain] = entry(field);
+      const size_t value = raw ? raw->size() : 0;
+      shortBytes += name.size() + 6 + (value < kDeferredValueBytes ? value : 0);
+    }
+    JsonWriter<Buffer> json(out, maxBytes);
+    json.makeRoom(shortBytes);
+    return writeFields(json, fields, entry, grids);
+  } else {
+    // Measured first and then written into a buffer of that size: a large answer's text is
+    // allocated once, never held twice while a doubling buffer moves, never with room to spare
+    // beside the record it comes from. The measure takes the values for UTF-8 (they nearly
+    // always are): exact then, and checked again only when it is over the cap, so that a text
+    // over the cap is refused before anything of its size is allocated.
+    size_t length = 0;
+    {
+      JsonLength<false> none;
+      JsonWriter<JsonLength<false>> counter(none, SIZE_MAX);
+      writeFields(counter, fields, entry, grids);
+      length = counter.size();
+    }
+    if (length > maxBytes) {
+      JsonLength<true> none;
+      JsonWriter<JsonLength<true>> counter(none, maxBytes);
+      const Written counted = writeFields(counter, fields, entry, grids);
+      if (counted != Written::Text) return counted;
+      length = counter.size();
+    }
+    JsonWriter<Buffer> json(out, maxBytes);
+    json.makeRoom(length);
+    return writeFields(json, fields, entry, grids);
   }
-  if (length > maxBytes) {
-    JsonLength<true> none;
-    JsonWriter<JsonLength<true>> counter(none, maxBytes);
-    const Written counted = writeFields(counter, fields, entry, grids);
-    if (counted != Written::Text) return counted;
-    length = counter.size();
-  }
-  JsonWriter<Buffer> json(out, maxBytes);
-  json.makeRoom(length);
-  return writeFields(json, fields, entry, grids);
 }
 
 }  // namespace
@@ -596,7 +677,11 @@ bool qmxNewMSParse::writeJson(Buffer& out, size_t maxBytes) const {
   const auto json = GetJsonData();
   const auto text = json ? jsonTextOf(*json) : std::nullopt;
   if (!text || text->size() > maxBytes) return false;
-  out.insert(out.end(), text->begin(), text->end());
+  if constexpr (isJsonPlan<Buffer>) {
+    out.text = *text;
+  } else {
+    out.insert(out.end(), text->begin(), text->end());
+  }
   return true;
 }
 
@@ -610,4 +695,100 @@ std::optional<Data> qmxNewMSParse::GetJsonBytes(size_t maxBytes, size_t room) co
   Data out(room);
   if (!writeJson(out, maxBytes)) return std::nullopt;
   return out;
+}
+
+// ---- the same text in chunks ----
+
+namespace {
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a slice of `text` from `start` ends at about `end` (start < end) so that no escape
+// spans the cut: never inside a UTF-8 sequence, never between the CR and LF of a row break.
+// Cut earlier where the slice keeps a byte, else later.
+size_t cutOf(std::string_view text, size_t start, size_t end, CellControls cells) {
+  const size_t n = text.size();
+  if (end >= n) return n;
+  const size_t wanted = end;
+  while (end > start && isContinuationByte(text[end])) --end;
+  if (end == start) {
+    end = wanted;
+    while (end < n && isContinuationByte(text[end])) ++end;
+  }
+  if (cells == CellControls::Grid && end < n && text[end] == '\n' && text[end - 1] == '\r') {
+    end = end - 1 > start ? end - 1 : end + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::optional<qmxAnswerJsonStream> qmxAnswerJsonStream::of(std::shared_ptr<const qmxNewMSParse> answer,
+                                                           size_t maxBytes) {
+  if (!answer) return std::nullopt;
+  qmxAnswerJsonStream stream;
+  if (!answer->writeJson(stream.plan_, maxBytes)) return std::nullopt;
+  // The short values' text may be long for an answer of very many fields: its doubling's spare
+  // room is not held while the stream goes out.
+  std::string& text = stream.plan_.text;
+  if (text.capacity() - text.size() > 64 * 1024) text.shrink_to_fit();
+  stream.size_ = text.size() + stream.plan_.deferredBytes;
+  if (!stream.plan_.deferred.empty()) stream.answer_ = std::move(answer);
+  return stream;
+}
+
+qmxAnswerJsonStream qmxAnswerJsonStream::ofText(std::string_view text) {
+  qmxAnswerJsonStream stream;
+  stream.plan_.text = std::string(text);
+  stream.size_ = text.size();
+  return stream;
+}
+
+void qmxAnswerJsonStream::nextChunk(Data& out, size_t bytes) {
+  if (done()) return;
+  bytes = std::min(bytes, remaining());
+  // One escape (six bytes) goes whole into a chunk shorter than it.
+  const size_t most = std::max<size_t>(bytes, 6);
+  out.reserve(out.size() + most);
+  size_t wrote = 0;
+  {
+    JsonWriter<Data, true> json(out, SIZE_MAX);
+    json.makeRoom(most);
+    while (made_ + json.size() < size_ && (json.size() < bytes || json.size() == 0)) {
+      const size_t room = bytes > json.size() ? bytes - json.size() : 0;
+      const Deferred* value = deferredAt_ < plan_.deferred.size() ? &plan_.deferred[deferredAt_] : nullptr;
+      if (!value || textAt_ < value->at) {
+        const size_t until = value ? value->at : plan_.text.size();
+        const size_t n = std::min(std::max<size_t>(room, 1), until - textAt_);
+        json.raw(std::string_view(plan_.text).substr(textAt_, n));
+        textAt_ += n;
+        continue;
+      }
+      const auto cells = static_cast<CellControls>(value->cells);
+      size_t end = value->value.size();
+      if (value->length - valueMade_ > room) {
+        // No byte makes more than six of text, so a sixth of the room always fits; the room
+        // that is left is filled in smaller slices.
+        const size_t slice = room / 6;
+        if (slice == 0 && json.size() > 0) break;
+        end = cutOf(value->value, valueAt_, valueAt_ + std::max<size_t>(slice, 1), cells);
+      }
+      const size_t before = json.size();
+      json.escaped(value->value.substr(valueAt_, end - valueAt_), cells);
+      valueMade_ += json.size() - before;
+      valueAt_ = end;
+      if (valueAt_ == value->value.size()) {
+        ++deferredAt_;
+        valueAt_ = 0;
+        valueMade_ = 0;
+      }
+    }
+    wrote = json.size();
+  }
+  made_ += wrote;
+  if (done()) {
+    // The last chunk is made: the answer may go.
+    answer_.reset();
+    plan_ = Plan();
+  }
 }

@@ -314,6 +314,34 @@ TEST_F(qmxHTTPReplyTest, ReplyBuiltAroundItsBodyIsTheFreshOneInTheBodysStorage) 
   }
 }
 
+// A body sent apart from its header (in chunks) goes behind the header of the whole reply.
+TEST_F(qmxHTTPReplyTest, HeaderOfABodySentApartIsThatOfTheWholeReply) {
+  const Fields cookie = {{"Set-Cookie", "QMXPAGETOKEN=t; Path=/"}};
+  struct Case {
+    const char* why;
+    int status;
+    std::optional<Date> date;
+    std::string body;
+    int flags;
+    Fields extra;
+  };
+  const Case kCases[] = {
+      {"a page's JSON reply", 200, Date{1700000000.5}, std::string(300000, 'j'), 0x10, {}},
+      {"with the page cookie and no date", 200, std::nullopt, "{}", 0x10, cookie},
+      {"an empty body", 200, Date{2}, "", 0x10, {}},
+      {"another status", 404, std::nullopt, "gone", 0x10, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Data body = bytes(c.body);
+    Data sent = qmxHTTPReply::buildHeader(c.status, c.date, body.size(), c.flags, "application/json;charset=utf-8",
+                                          c.extra);
+    sent.insert(sent.end(), body.begin(), body.end());
+    EXPECT_EQ(sent, qmxHTTPReply::buildFromBytes(c.status, "POST", c.date, body, c.flags,
+                                                 "application/json;charset=utf-8", c.extra));
+  }
+}
+
 TEST_F(qmxHTTPReplyTest, JsonTextIntoReplacesWhatTheTextHeld) {
   const struct {
     const char* why;

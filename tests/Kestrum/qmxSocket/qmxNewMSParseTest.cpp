@@ -351,6 +351,31 @@ std::optional<std::string> libraryText(const qmxNewMSParse& parse) {
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The text of the answer's stream (qmxAnswerJsonStream), made in chunks of `chunkBytes`, each
+// checked for its length; nothing where the stream gives nothing.
+std::optional<std::string> streamedText(const std::shared_ptr<const qmxNewMSParse>& answer, size_t chunkBytes,
+                                        size_t maxBytes = SIZE_MAX) {
+  std::optional<qmxAnswerJsonStream> stream = qmxAnswerJsonStream::of(answer, maxBytes);
+  if (!stream) return std::nullopt;
+  const size_t size = stream->size();
+  std::string text;
+  Data chunk;
+  while (!stream->done()) {
+    chunk.clear();
+    const size_t remaining = stream->remaining();
+    stream->nextChunk(chunk, chunkBytes);
+    EXPECT_GE(chunk.size(), 1u) << "a chunk while some remain";
+    EXPECT_LE(chunk.size(), std::max<size_t>(chunkBytes, 6));
+    if (chunkBytes >= remaining) {
+      EXPECT_EQ(chunk.size(), remaining) << "the rest in one chunk";
+    }
+    if (chunk.empty()) break;
+    text.append(chunk.begin(), chunk.end());
+  }
+  EXPECT_EQ(text.size(), size) << "the length told before the first chunk";
+  return text;
+}
+
 std::string allControls() {
   std::string out;
   for (int c = 0; c < 0x20; ++c) out += static_cast<char>(c);
@@ -435,6 +460,11 @@ TEST(qmxNewMSParseTest, JsonTextOfRandomAnswersIsTheLibrarysText) {
     // At the cap the text is whole, one byte under it there is none.
     ASSERT_EQ(parse->GetJsonText(want->size()), want);
     ASSERT_EQ(parse->GetJsonText(want->size() - 1), std::nullopt);
+    // And the same made in chunks, the long values left to them.
+    const size_t chunk = 1 + rng() % 40;
+    ASSERT_EQ(streamedText(parse, chunk), want) << "chunks of " << chunk;
+    ASSERT_EQ(streamedText(parse, chunk, want->size()), want);
+    ASSERT_EQ(streamedText(parse, chunk, want->size() - 1), std::nullopt);
   }
 }
 
@@ -613,6 +643,91 @@ TEST(qmxNewMSParseTest, JsonTextOfALargeAnswerIsHeldInExactlyItsLength) {
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->capacity(), text->size());
   }
+}
+
+// The text made in chunks is the one-pass text byte for byte, wherever the chunks are cut:
+// at every byte of long values (at row breaks, inside multi-byte text, at escapes and cell
+// separators), for every rule of the one-pass writer.
+TEST(qmxNewMSParseTest, TextMadeInChunksIsTheOnePassText) {
+  // Rows of cells with Chinese, 4-byte text, quotes, a backslash, cell separators and a
+  // lone CR and LF inside rows; long enough to be left to the chunks.
+  std::string rows;
+  for (int row = 0; rows.size() < 3000; ++row) {
+    rows += std::to_string(600000 + row) + "|\xe9\x93\xb6\xe8\xa1\x8c\"q\"|\\|\x01|\xf0\x9f\x98\x80|a\rb\nc|\r\n";
+  }
+  const std::string oneRow = std::string(2000, 'x') + "\xe4\xb8\xad\x02\"" + std::string(700, 'y');
+  const std::string notUtf8 = std::string(1500, 'r') + "\r\n\xff" + std::string(100, 's');
+  std::string controls;
+  for (int n = 0; n < 40; ++n) controls += allControls() + "\xc2\xa9";
+  struct Case {
+    const char* why;
+    Data record;
+  };
+  const Case cases[] = {
+      {"a grid with row breaks beside short fields",
+       record(7, "k", {{"ErrorNo", "0"}, {"Name", "x"}, {"GRID0", rows}, {"Count", "12"}})},
+      {"a grid of one row, and grids trimmed of Unicode spaces",
+       record(7, "k", {{"GRID1", oneRow}, {"GRID2", "\xe3\x80\x80 \r\n" + rows + "\xc2\xa0\t\r\n"}})},
+      {"a GRID0 that is not UTF-8 gives way to GRID", record(7, "k", {{"GRID0", notUtf8}, {"GRID", rows}})},
+      {"a long field that is not UTF-8 is left out",
+       record(7, "k", {{"Bad", notUtf8}, {"Text", controls}, {"Short", "s"}})},
+      {"a long cleaned field drops its cell separators", record(7, "k", {{"Title", controls}, {"GRID9", rows}})},
+      {"only short values", record(7, "k", {{"ErrorNo", "0"}, {"GRID3", "a|b\r\nc"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto parse = parsed(c.record);
+    const auto want = parse->GetJsonText();
+    ASSERT_TRUE(want.has_value());
+    for (const size_t chunk : std::vector<size_t>{1, 2, 3, 5, 7, 8, 13, 64, 4096, SIZE_MAX}) {
+      SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
+      EXPECT_EQ(streamedText(parse, chunk), want);
+    }
+    // The cap as for the one-pass text: at it the text is whole, one byte under it there is none.
+    EXPECT_EQ(streamedText(parse, 100, want->size()), want);
+    EXPECT_EQ(streamedText(parse, 100, want->size() - 1), std::nullopt);
+  }
+
+  // A record without fields, an answer read only to its header, a table the host filled
+  // (names in lower case, as the dictionary view writes them).
+  EXPECT_EQ(streamedText(parsed(Data{1, 2, 3}), 10), std::nullopt);
+  const auto tooLarge = parsed(record(7, "k", {{"GRID0", rows}}));
+  tooLarge->markTooLarge();
+  EXPECT_EQ(streamedText(tooLarge, 10), std::nullopt);
+  auto host = std::make_shared<qmxNewMSParse>();
+  host->setDictvalue(Dictionary{{"grid0", Value(bytes(rows))}, {"Name", Value(bytes(controls))}});
+  EXPECT_EQ(streamedText(host, 7), host->GetJsonText());
+  EXPECT_EQ(streamedText(nullptr, 7), std::nullopt);
+}
+
+// The stream keeps the answer its long values are read from until its last chunk is made,
+// and lets it go then.
+TEST(qmxNewMSParseTest, TheStreamHoldsItsAnswerUntilTheLastChunk) {
+  std::string grid;
+  while (grid.size() < 100000) grid += "60|\xe9\x93\xb6|1.5|\r\n";
+  auto answer = parsed(record(7, "k", {{"GRID0", grid}}));
+  const std::string want = *answer->GetJsonText();
+  const std::weak_ptr<qmxNewMSParse> watched = answer;
+  std::optional<qmxAnswerJsonStream> stream = qmxAnswerJsonStream::of(answer);
+  answer.reset();
+  ASSERT_TRUE(stream.has_value());
+  std::string text;
+  Data chunk;
+  while (stream->remaining() > 1000) {
+    EXPECT_FALSE(watched.expired());
+    chunk.clear();
+    stream->nextChunk(chunk, 1000);
+    text.append(chunk.begin(), chunk.end());
+  }
+  chunk.clear();
+  stream->nextChunk(chunk, 1000);
+  text.append(chunk.begin(), chunk.end());
+  EXPECT_TRUE(stream->done());
+  EXPECT_TRUE(watched.expired()) << "let go with the last chunk";
+  EXPECT_EQ(text, want);
+  chunk.clear();
+  stream->nextChunk(chunk, 1000);
+  EXPECT_TRUE(chunk.empty()) << "nothing after the last chunk";
 }
 
 // Collects what the answer stores.
