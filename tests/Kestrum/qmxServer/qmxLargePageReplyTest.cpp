@@ -23,17 +23,11 @@
 #include <vector>
 
 #include "Kestrum/qmxServer/qmxHTTPConnection.h"
-#include "Kestrum/qmxServer/qmxHTTPData.h"
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
-#include "Kestrum/qmxServer/qmxRequestSigner.h"
-#include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
-#include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "platform/core/MethodRegistry.h"
-#include "platform/core/Text.h"
-#include "tests/support/BrokerRoad.h"
 #include "tests/support/LocalHttpClient.h"
-#include "tests/support/LocalServerEnvironment.h"
+#include "tests/support/PageRoad.h"
 #include "tools/broker-sim/BrokerServer.h"
 
 namespace {
@@ -53,16 +47,11 @@ std::string gridOf(size_t bytes) {
   return out;
 }
 
-class qmxLargePageReplyTest : public testsupport::BrokerRoad {
+class qmxLargePageReplyTest : public testsupport::PageRoad {
  protected:
   void SetUp() override {
-    BrokerRoad::SetUp();
-    trading_ = brokersim::BrokerServer::start(brokersim::BrokerConfig{});
-    ASSERT_TRUE(trading_);
-    QMXServerListDeal::initShareClass()->SetAddressInfo(2, address(*trading_));
-    port_ = qmxlocalHTTPServer::getShareInstance(2)->port();
-    ASSERT_NE(port_, 0);
-    cookie_ = platform::split(qmxRequestSigner::setCookieValue(), ";")[0];
+    PageRoad::SetUp();
+    if (HasFatalFailure()) return;
     // Every answer as the channel made it: its one-pass text (what the page must get, byte
     // for byte) and a watch on its life.
     platform::MethodRegistry::shared().addMethod(
@@ -79,8 +68,7 @@ class qmxLargePageReplyTest : public testsupport::BrokerRoad {
 
   void TearDown() override {
     platform::MethodRegistry::shared().removeMethod(qmxNewMSParse::staticClassName(), qmxNewMSParse::kStatisticsHook);
-    qmxHTTPData::freeShareInstance();
-    BrokerRoad::TearDown();
+    PageRoad::TearDown();
   }
 
   std::string request(uint16_t action) const {
@@ -121,10 +109,6 @@ class qmxLargePageReplyTest : public testsupport::BrokerRoad {
     return done.get();
   }
 
-  testsupport::LocalServerEnvironment servers_{app_};
-  std::unique_ptr<brokersim::BrokerServer> trading_;
-  uint16_t port_ = 0;
-  std::string cookie_;
   std::mutex mutex_;
   std::map<int, std::string> oneAnswer_;
   std::vector<std::weak_ptr<platform::Object>> answers_;

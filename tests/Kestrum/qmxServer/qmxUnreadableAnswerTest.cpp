@@ -11,14 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "Kestrum/qmxServer/qmxHTTPData.h"
-#include "Kestrum/qmxServer/qmxRequestSigner.h"
-#include "Kestrum/qmxServer/qmxlocalHTTPServer.h"
-#include "Kestrum/qmxSocket/QMXServerListDeal.h"
-#include "platform/core/Text.h"
-#include "tests/support/BrokerRoad.h"
 #include "tests/support/LocalHttpClient.h"
-#include "tests/support/LocalServerEnvironment.h"
+#include "tests/support/PageRoad.h"
 #include "tools/broker-sim/BrokerServer.h"
 
 namespace {
@@ -26,23 +20,8 @@ namespace {
 using nlohmann::json;
 using PageReply = testsupport::LocalHttpClient::Reply;
 
-class qmxUnreadableAnswerTest : public testsupport::BrokerRoad {
+class qmxUnreadableAnswerTest : public testsupport::PageRoad {
  protected:
-  void SetUp() override {
-    BrokerRoad::SetUp();
-    trading_ = brokersim::BrokerServer::start(brokersim::BrokerConfig{});
-    ASSERT_TRUE(trading_);
-    QMXServerListDeal::initShareClass()->SetAddressInfo(2, address(*trading_));
-    port_ = qmxlocalHTTPServer::getShareInstance(2)->port();
-    ASSERT_NE(port_, 0);
-    cookie_ = platform::split(qmxRequestSigner::setCookieValue(), ";")[0];
-  }
-
-  void TearDown() override {
-    qmxHTTPData::freeShareInstance();
-    BrokerRoad::TearDown();
-  }
-
   // The page's request and its reply, with the clock standing still: its 30-second time-out
   // cannot be what answers it.
   std::optional<PageReply> page(const std::string& target) {
@@ -57,10 +36,6 @@ class qmxUnreadableAnswerTest : public testsupport::BrokerRoad {
     return reply.get();
   }
 
-  testsupport::LocalServerEnvironment servers_{app_};
-  std::unique_ptr<brokersim::BrokerServer> trading_;
-  uint16_t port_ = 0;
-  std::string cookie_;
 };
 
 TEST_F(qmxUnreadableAnswerTest, ThePageIsAnsweredAtOnceAndTheLinkServesTheNextRequest) {
