@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <cwchar>
 #include <numbers>
 #include <optional>
 #include <utility>

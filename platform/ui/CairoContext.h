@@ -59,6 +59,10 @@ class CairoContext : public Context {
   struct DeviceBox {
     double x0, y0, x1, y1;
   };
+  // A rectangle of whole device pixels.
+  struct PixelBox {
+    long x0, y0, x1, y1;
+  };
 
   // What has been drawn so far; nothing when invalid.
   std::shared_ptr<Image> image() const;
@@ -94,9 +98,6 @@ class CairoContext : public Context {
 
   // Pixels set straight into the bitmap (where an opaque colour covers whole pixels, laying
   // it over what is there gives the colour itself).
-  struct PixelBox {
-    long x0, y0, x1, y1;
-  };
   // The clip in force, the waiting one taken in, as boxes of whole device pixels inside the
   // bitmap, where pixels may be set straight: no group, no alpha below 1, colours laid over
   // (no other blend), the drawing neither turned nor skewed. Nothing otherwise.

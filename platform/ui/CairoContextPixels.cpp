@@ -25,6 +25,25 @@ bool wholePixel(double v, long& out) {
   return true;
 }
 
+// An upright rectangle of user space in whole device pixels, when its edges lie on them.
+std::optional<CairoContext::PixelBox> wholePixelBox(const Rect& rect, const cairo_matrix_t& m) {
+  const Rect r = rect.standardized();
+  CairoContext::PixelBox b{};
+  if (!wholePixel(m.xx * r.minX() + m.x0, b.x0) || !wholePixel(m.xx * r.maxX() + m.x0, b.x1) ||
+      !wholePixel(m.yy * r.minY() + m.y0, b.y0) || !wholePixel(m.yy * r.maxY() + m.y0, b.y1))
+    return std::nullopt;
+  if (b.x0 > b.x1) std::swap(b.x0, b.x1);
+  if (b.y0 > b.y1) std::swap(b.y0, b.y1);
+  return b;
+}
+
+// Empty (x0 >= x1 or y0 >= y1) where they do not overlap.
+CairoContext::PixelBox overlap(const CairoContext::PixelBox& a, const CairoContext::PixelBox& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool isEmpty(const CairoContext::PixelBox& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
+
 }  // namespace
 
 std::optional<std::vector<CairoContext::PixelBox>> CairoContext::writableClip(const cairo_matrix_t& m) {
@@ -45,17 +64,14 @@ std::optional<std::vector<CairoContext::PixelBox>> CairoContext::writableClip(co
   cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
   bool ok = clips->status == CAIRO_STATUS_SUCCESS;
   std::vector<PixelBox> boxes;
-  const long width = cairo_image_surface_get_width(surface_);
-  const long height = cairo_image_surface_get_height(surface_);
+  const PixelBox bitmap{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)};
   for (int i = 0; ok && i < clips->num_rectangles; ++i) {
     const cairo_rectangle_t& c = clips->rectangles[i];
-    PixelBox b{};
-    ok = wholePixel(m.xx * c.x + m.x0, b.x0) && wholePixel(m.xx * (c.x + c.width) + m.x0, b.x1) &&
-         wholePixel(m.yy * c.y + m.y0, b.y0) && wholePixel(m.yy * (c.y + c.height) + m.y0, b.y1);
-    if (waiting) b = {std::max(b.x0, waiting->x0), std::max(b.y0, waiting->y0), std::min(b.x1, waiting->x1),
-                      std::min(b.y1, waiting->y1)};
-    b = {std::max(b.x0, 0L), std::max(b.y0, 0L), std::min(b.x1, width), std::min(b.y1, height)};
-    if (ok && b.x0 < b.x1 && b.y0 < b.y1) boxes.push_back(b);
+    const auto clip = wholePixelBox(Rect(c.x, c.y, c.width, c.height), m);
+    ok = clip.has_value();
+    if (!ok) break;
+    const PixelBox b = overlap(waiting ? overlap(*clip, *waiting) : *clip, bitmap);
+    if (!isEmpty(b)) boxes.push_back(b);
   }
   cairo_rectangle_list_destroy(clips);
   if (!ok) return std::nullopt;
@@ -106,14 +122,9 @@ bool CairoContext::setOpaqueRects(std::span<const Rect> rects, const Color& colo
   boxes.reserve(rects.size());
   for (const Rect& rect : rects) {
     if (rect.isEmpty()) continue;
-    const Rect r = rect.standardized();
-    PixelBox b{};
-    if (!wholePixel(m.xx * r.minX() + m.x0, b.x0) || !wholePixel(m.xx * r.maxX() + m.x0, b.x1) ||
-        !wholePixel(m.yy * r.minY() + m.y0, b.y0) || !wholePixel(m.yy * r.maxY() + m.y0, b.y1))
-      return false;
-    if (b.x0 > b.x1) std::swap(b.x0, b.x1);
-    if (b.y0 > b.y1) std::swap(b.y0, b.y1);
-    boxes.push_back(b);
+    const auto b = wholePixelBox(rect, m);
+    if (!b) return false;
+    boxes.push_back(*b);
   }
   const auto clip = writableClip(m);
   if (!clip) return false;
@@ -123,8 +134,8 @@ bool CairoContext::setOpaqueRects(std::span<const Rect> rects, const Color& colo
   for (const PixelBox& c : *clip) {
     PixelBox touched{c.x1, c.y1, c.x0, c.y0};
     for (const PixelBox& b : boxes) {
-      const PixelBox in{std::max(b.x0, c.x0), std::max(b.y0, c.y0), std::min(b.x1, c.x1), std::min(b.y1, c.y1)};
-      if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;
+      const PixelBox in = overlap(b, c);
+      if (isEmpty(in)) continue;
       setPixels(in, value);
       touched = {std::min(touched.x0, in.x0), std::min(touched.y0, in.y0), std::max(touched.x1, in.x1),
                  std::max(touched.y1, in.y1)};
@@ -147,7 +158,6 @@ bool CairoContext::setOpaqueRects(std::span<const Rect> rects, const Color& colo
 // after row; only when the clip keeps those columns out is the sample used.
 bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::span<const Color> colors,
                                              double lineWidth) {
-  if (!valid_ || rects.empty() || alpha_ < 1 || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
   if (rects.empty()) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
@@ -252,8 +262,8 @@ bool CairoContext::fillAndEdgeRowsFromSample(std::span<const Rect> rects, std::s
         const uint32_t* values = &sample->pixels[(i * span + r) * span];
         for (int c = 0; c < span; ++c) {
           const auto [left, right] = stretch(c, x0, x1);
-          const PixelBox piece{std::max(left, clip.x0), y0, std::min(right, clip.x1), y1};
-          if (piece.x0 < piece.x1) setPixels(piece, values[c]);
+          const PixelBox piece = overlap({left, y0, right, y1}, clip);
+          if (!isEmpty(piece)) setPixels(piece, values[c]);
         }
       }
     }
