@@ -613,18 +613,21 @@ void qmxHTTPConnection::route(std::string_view method, std::string_view path, st
 
 void qmxHTTPConnection::writeReply(Data bytes, bool closeAfter) { writeReply(bytes, &bytes, closeAfter); }
 
+bool qmxHTTPConnection::claimReply(bool closeAfter) {
+  std::lock_guard<std::mutex> lock(replyMutex_);
+  // One reply per request: a late answer after its time-out, or a second reply from a
+  // route, finds the request answered and is dropped.
+  if (!busy_ || replied_ || closed_) return false;
+  // A reply that comes after its request was given up is in progress again, unless the
+  // connection was closed for a newcomer meanwhile.
+  if (!beginRequest()) return false;
+  replied_ = true;
+  if (closeAfter) closed_ = true;
+  return true;
+}
+
 void qmxHTTPConnection::writeReply(std::span<const uint8_t> bytes, Data* owned, bool closeAfter) {
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    // One reply per request: a late answer after its time-out, or a second reply from a
-    // route, finds the request answered and is dropped.
-    if (!busy_ || replied_ || closed_) return;
-    // A reply that comes after its request was given up is in progress again, unless the
-    // connection was closed for a newcomer meanwhile.
-    if (!beginRequest()) return;
-    replied_ = true;
-    if (closeAfter) closed_ = true;
-  }
+  if (!claimReply(closeAfter)) return;
   // The next request is read for as soon as a small reply is on its way: the read then
   // needs no trip of its own once the write is done. A client that closes its sending side
   // still gets the reply, as the socket sends what it was given before it reads the end.
@@ -651,13 +654,7 @@ void qmxHTTPConnection::writeReply(std::span<const uint8_t> bytes, Data* owned, 
 }
 
 void qmxHTTPConnection::writeReplyStream(Data first, std::unique_ptr<qmxAnswerJsonStream> rest) {
-  {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    // One reply per request, as writeReply decides it.
-    if (!busy_ || replied_ || closed_) return;
-    if (!beginRequest()) return;
-    replied_ = true;
-  }
+  if (!claimReply(false)) return;
   if (connectionQueue_->isCurrent()) {
     startReplyStream(first, rest, true);
     return;

@@ -207,6 +207,9 @@ class qmxHTTPConnection : public platform::Object,
   void replyStatus(int status, int version, bool closeAfter);
   // A 403 whose text body tells the client why (HTTP/1.0; the header alone for HEAD).
   void replyRefused(std::string_view method, std::string_view why);
+  // Takes the current request's one reply for the caller; false when it is not to be
+  // written (answered already, no request, the connection closed).
+  bool claimReply(bool closeAfter);
   // Writes serialised reply bytes for the current request, once.
   void writeReply(platform::Data bytes, bool closeAfter);
   // The same for a reply whose first bytes are `first` and whose rest is made from `rest`

@@ -287,9 +287,8 @@ platform::Data qmxHTTPReply::buildAroundBody(int status, std::string_view method
   room = std::min(room, body.size());
   const std::span<const uint8_t> text(body.data() + room, body.size() - room);
   if (method == "HEAD") return buildFromBytes(status, method, date, text, flags, contentType, extraFields);
-  // The header alone, as a HEAD reply carries it: the same fields and length.
-  platform::Data header;
-  const size_t headerBytes = buildInto(header, status, "HEAD", date, text, flags, contentType, extraFields).size();
+  const platform::Data header = buildHeader(status, date, text.size(), flags, contentType, extraFields);
+  const size_t headerBytes = header.size();
   if (headerBytes > room) return buildFromBytes(status, method, date, text, flags, contentType, extraFields);
   const size_t start = room - headerBytes;
   std::copy_n(header.data(), headerBytes, body.data() + start);
