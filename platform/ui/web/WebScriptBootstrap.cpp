@@ -284,6 +284,69 @@ delete globalThis.__qmx;
     },
   }.concat);
 
+  // The copying methods, made here by what was read once: the engine would read the length
+  // again to make the copy (a page's getter could answer otherwise the second time). Their
+  // copies are new arrays of the engine's own kind, as the engine makes them.
+  function integer(v) { return trunc(NumberOf(v)) || 0; }
+  function objectOf(self, name) {
+    if (self === null || self === undefined) throw new Fault("Array.prototype." + name + " called on null or undefined");
+    return isObject(self) ? self : ObjectOf(self);
+  }
+  function made(length) {
+    check(length * 8);
+    return new ArrayOf(length);
+  }
+  const arraySort = arrayProto.sort;
+  const copying = {
+    toReversed() {
+      const self = objectOf(this, "toReversed");
+      const length = count(self.length);
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = self[length - 1 - k];
+      return result;
+    },
+    toSorted(compare) {
+      if (compare !== undefined && typeof compare !== "function") throw new Fault("the comparator must be a function");
+      const self = objectOf(this, "toSorted");
+      const length = count(self.length);
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = self[k];
+      return apply(arraySort, result, [compare]);
+    },
+    with(index, value) {
+      const self = objectOf(this, "with");
+      const length = count(self.length);
+      const relative = integer(index);
+      const at = relative >= 0 ? relative : length + relative;
+      if (at >= length || at < 0) throw new Refusal("index out of range");
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = k === at ? value : self[k];
+      return result;
+    },
+    toSpliced(start, skip, ...items) {
+      const self = objectOf(this, "toSpliced");
+      const length = count(self.length);
+      const relative = integer(start);
+      const from = relative < 0 ? (length + relative > 0 ? length + relative : 0) : (relative < length ? relative : length);
+      let skipped = 0;
+      if (arguments.length === 1) {
+        skipped = length - from;
+      } else if (arguments.length > 1) {
+        const wanted = integer(skip);
+        skipped = wanted < 0 ? 0 : (wanted < length - from ? wanted : length - from);
+      }
+      const result = made(length + items.length - skipped);
+      let n = 0;
+      for (let k = 0; k < from; ++k) result[n++] = self[k];
+      for (let k = 0; k < items.length; ++k) result[n++] = items[k];
+      for (let k = from + skipped; k < length; ++k) result[n++] = self[k];
+      return result;
+    },
+  };
+  for (const name of ["toReversed", "toSorted", "with", "toSpliced"]) {
+    if (typeof arrayProto[name] === "function") fix(arrayProto, name, copying[name]);
+  }
+
   const stringConcat = stringProto.concat;
   fix(stringProto, "concat", {
     concat(...items) {

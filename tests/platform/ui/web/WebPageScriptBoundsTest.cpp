@@ -217,7 +217,15 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
        "{\"x\":12e3,\"t\":\"J\"}undefined"},
       {"try { var o = {}; o.o = o; JSON.stringify(o); } catch (e) { e.name }", "TypeError"},
       {"new Uint8Array(new Set([1, 2])).join() + new Uint8Array({ length: 2, 0: 3 }).join()", "1,23,0"},
-      // What a cap read is what the engine gets: spreading asked once.
+      {"[3, 1, 2].toSorted().join() + [3, 1, 2].toSorted((a, b) => b - a).join() + [1, 2].toReversed().join()",
+       "1,2,33,2,12,1"},
+      {"[1, 2, 3].with(-1, 9).join() + '|' + [1, 2, 3, 4].toSpliced(1, 2, 'a', 'b').join() + '|' + [1, 2, 3].toSpliced(1)"
+       " + '|' + (1 in [1, , 3].toReversed()) + '|' + [].toSpliced.length",
+       "1,2,9|1,a,b,4|1|true|2"},
+      {"try { [1].with(1, 0); } catch (e) { e.name }", "RangeError"},
+      // What a cap read is what the engine gets: a length read once, spreading asked once.
+      {"var n = 0; Array.prototype.toSorted.call({ get length() { return n++ ? 2 ** 25 : 2; }, 0: 'b', 1: 'a' }).join()",
+       "a,b"},
       {"var a = new Array(2 ** 20).fill(0), n = 0; Object.defineProperty(a, Symbol.isConcatSpreadable, "
        "{ get() { return n++ >= 16; } }); [].concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a).length",
        "16"},
@@ -287,6 +295,10 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "r.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; 'x'.replace(r, '$<x>')",
        Outcome::Refused},
       {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
+      {"a reversed copy of an array-like", "Array.prototype.toReversed.call({ length: 2 ** 25 })", Outcome::Refused},
+      {"a sorted copy of an array-like", "Array.prototype.toSorted.call({ length: 2 ** 25 })", Outcome::Refused},
+      {"a copy with one item changed", "Array.prototype.with.call({ length: 2 ** 25 }, 0, 1)", Outcome::Refused},
+      {"a spliced copy", "Array.prototype.toSpliced.call({ length: 2 ** 25 }, 0, 0, 1)", Outcome::Refused},
       {"a typed array from a sparse array", "var a = []; a.length = 2 ** 25; new Float64Array(a)", Outcome::Refused},
       // Strings joined by + are joined in one piece only when first read; the engine bounds
       // neither, so the budget ends the page.
