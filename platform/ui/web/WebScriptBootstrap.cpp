@@ -76,8 +76,13 @@ delete globalThis.__qmx;
     if (self === null || self === undefined) throw new Fault("String.prototype method called on null or undefined");
     return textOf(self);
   }
-  // A list of our own: no prototype a page could have put setters on.
-  function list() { return create(null); }
+  // A list of our own: an array without a prototype, so no setter a page put on one is met.
+  const setPrototypeOf = Object.setPrototypeOf;
+  function list() {
+    const items = [];
+    setPrototypeOf(items, null);
+    return items;
+  }
   function fix(object, name, value) {
     defineProperty(object, name, { value, writable: false, enumerable: false, configurable: false });
   }
@@ -590,8 +595,8 @@ delete globalThis.__qmx;
       const counting = function (key, v) {
         if (given) v = apply(given, this, [key, v]);
         if (isObject(v) && typeof v !== "function") {
-          const length = getOwnPropertyDescriptor(v, "length");
-          if (length !== undefined && !length.writable && !length.configurable && isStringObject(v)) v = textOf(v);
+          // A boxed string's length is its own: no getter of a page's answers for it.
+          if (typeof v.length === "number" && !isArray(v) && isStringObject(v)) v = textOf(v);
         }
         const depth = depthOf(this);
         const inArray = depth >= 0 && isArray(this);
@@ -618,7 +623,7 @@ delete globalThis.__qmx;
               const source = v;
               v = weakGet(views, source);
               if (v === undefined) {
-                v = new ProxyOf(list(), {
+                v = new ProxyOf(create(null), {
                   ownKeys: viewTraps.ownKeys,
                   getOwnPropertyDescriptor: viewTraps.getOwnPropertyDescriptor,
                   get(target, name) { return source[name]; },
