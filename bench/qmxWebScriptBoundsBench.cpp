@@ -1,5 +1,6 @@
 // What the page's bounds cost an ordinary page's script: the same work (rows of quotes
-// filtered, formatted with padding, joined, sorted, a small typed array) run in a page, whose
+// filtered, formatted with padding, joined, sorted, written as JSON, text replaced, a small
+// typed array) run in a page, whose
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
 // the two is the caps' cost. Entry measures one tiny entry into a page's script (the entry's
@@ -29,7 +30,10 @@ function work() {
   const sorted = rows.slice().sort((a, b) => b.price - a.price).map(r => r.price);
   const line = "-".repeat(40);
   const index = Array.from({ length: 16 }, (v, i) => i).concat([1]);
-  return text.length + sorted.length + line.length + index.length + new Array(8).fill(0).length + bytes[3];
+  const json = JSON.stringify(rows.slice(0, 50));
+  const cleaned = text.replace(/\s+/g, " ").replaceAll("-", "+").concat(line);
+  return text.length + sorted.length + line.length + index.length + new Array(8).fill(0).length + bytes[3] +
+         json.length + cleaned.length;
 }
 )JS";
 

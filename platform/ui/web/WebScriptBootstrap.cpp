@@ -20,25 +20,69 @@ delete globalThis.__qmx;
 
 // One built-in call may allocate at most this much for the page: the engine's own limits
 // (gigabytes) are far above what the app can hold, and a single call is not interrupted.
-// Set before any script of the page runs, with the originals held only here: the capped
-// constructors replace them wherever a script finds a constructor (globals, prototypes'
-// constructor, species), and the capped methods cannot be written over or deleted.
+// Set before any script of the page runs. Everything the caps use is taken here, once: the
+// originals, the symbols, the prototypes' methods and the helpers of Object, Reflect and
+// Math. A page can write over any global later; the caps never look at one again. The
+// capped constructors replace the originals wherever a script finds a constructor (globals,
+// prototypes' constructor, species), and the capped methods cannot be written over or
+// deleted. What the engine reads of the page's own objects (a length, an iterator, a string
+// from toString) is read once by the cap, and what the cap checked is what the engine gets.
 (function () {
   const cap = Number(q.allocationLimit()) || Infinity;
   const { apply, construct } = Reflect;
-  const { defineProperty, getOwnPropertyDescriptor, getPrototypeOf } = Object;
+  const { defineProperty, getOwnPropertyDescriptor, getPrototypeOf, create, freeze } = Object;
   const isArray = Array.isArray;
   const trunc = Math.trunc;
   const NumberOf = Number;
-  const StringOf = String;
+  const ObjectOf = Object;
+  const finite = Number.isFinite;
   const Refusal = RangeError;
   const Fault = TypeError;
-  const arraySlice = Array.prototype.slice;
+  const ProxyOf = Proxy;
+  const WeakMapOf = WeakMap;
+  const iteratorKey = Symbol.iterator;
+  const replaceKey = Symbol.replace;
+  const spreadableKey = Symbol.isConcatSpreadable;
+  const arrayProto = Array.prototype;
+  const stringProto = String.prototype;
+  // Called through bound calls, made now: quicker than Reflect.apply, and out of reach.
+  const invoke = Function.prototype.call;
+  function bound(f) { return apply(invoke.bind, invoke, [f]); }
+  const weakGet = bound(WeakMap.prototype.get);
+  const weakSet = bound(WeakMap.prototype.set);
+  const isRawJSON = typeof JSON.isRawJSON === "function" ? JSON.isRawJSON : function () { return false; };
+  function getter(proto, name) {
+    const d = proto ? getOwnPropertyDescriptor(proto, name) : undefined;
+    return d && d.get;
+  }
+  // Brand checks: true only for the engine's own kind of object, whatever its prototype says.
+  function branded(check) {
+    return function (v) { if (!check) return false; try { apply(check, v, []); return true; } catch (e) { return false; } };
+  }
+  const isBuffer = branded(getter(ArrayBuffer.prototype, "byteLength"));
+  const isSharedBuffer = branded(getter(typeof SharedArrayBuffer === "function" ? SharedArrayBuffer.prototype : null, "byteLength"));
+  const isNumberObject = branded(Number.prototype.valueOf);
+  const isStringObject = branded(String.prototype.valueOf);
+  const isBooleanObject = branded(Boolean.prototype.valueOf);
   function refuse() { throw new Refusal("Out of memory"); }
   function check(bytes) { if (bytes > cap) refuse(); }
+  function isObject(v) { return (typeof v === "object" && v !== null) || typeof v === "function"; }
   // A count as the engine reads it; converted once, so a valueOf cannot answer twice.
   function count(v) { const n = trunc(NumberOf(v)); return n > 0 ? n : 0; }
-  function primitive(v) { return (typeof v !== "object" && typeof v !== "function") || v === null ? v : NumberOf(v); }
+  function primitive(v) { return isObject(v) ? NumberOf(v) : v; }
+  // ToString as the engine does it (a symbol throws, an object's toString comes first).
+  function textOf(v) { return typeof v === "string" ? v : `${v}`; }
+  function text(self) {
+    if (self === null || self === undefined) throw new Fault("String.prototype method called on null or undefined");
+    return textOf(self);
+  }
+  // A list of our own: an array without a prototype, so no setter a page put on one is met.
+  const setPrototypeOf = Object.setPrototypeOf;
+  function list() {
+    const items = [];
+    setPrototypeOf(items, null);
+    return items;
+  }
   function fix(object, name, value) {
     defineProperty(object, name, { value, writable: false, enumerable: false, configurable: false });
   }
@@ -51,24 +95,25 @@ delete globalThis.__qmx;
   function capConstructor(holder, name, guard) {
     const original = holder[name];
     if (typeof original !== "function") return;
-    const capped = new Proxy(original, {
+    const capped = new ProxyOf(original, {
       apply(target, self, args) { return apply(target, self, guard(args)); },
       construct(target, args, newTarget) { return construct(target, guard(args), newTarget === capped ? target : newTarget); },
     });
     fix(original.prototype, "constructor", capped);
     defineProperty(holder, name, { value: capped, writable: true, enumerable: false, configurable: true });
   }
+  // The species of arrays stays the engine's: capped copies go through it.
+  const species = getOwnPropertyDescriptor(Array, Symbol.species);
+  if (species) defineProperty(Array, Symbol.species, { get: species.get, enumerable: false, configurable: false });
 
   function bufferArgs(args) {
     if (args.length > 0) args[0] = primitive(args[0]);
     check(count(args[0]));
     const options = args[1];
-    if (options !== null && typeof options === "object") {
+    if (isObject(options)) {
       const max = options.maxByteLength;
-      if (max !== undefined) {
-        args[1] = { maxByteLength: primitive(max) };
-        check(count(args[1].maxByteLength));
-      }
+      args[1] = max === undefined ? undefined : { maxByteLength: primitive(max) };
+      if (max !== undefined) check(count(args[1].maxByteLength));
     }
     return args;
   }
@@ -81,72 +126,529 @@ delete globalThis.__qmx;
     });
   }
 
-  const typedLength = getOwnPropertyDescriptor(getPrototypeOf(Int8Array.prototype), "length").get;
+  const typedProto = getPrototypeOf(Int8Array.prototype);
+  const typedLength = getter(typedProto, "length");
   const isView = ArrayBuffer.isView;
   for (const name of ["Int8Array", "Uint8Array", "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array",
                       "Uint32Array", "Float16Array", "Float32Array", "Float64Array", "BigInt64Array", "BigUint64Array"]) {
     const type = globalThis[name];
     if (typeof type !== "function") continue;
     const size = type.BYTES_PER_ELEMENT;
+    const held = size > 8 ? size : 8;  // what a value read from the source holds meanwhile
     capConstructor(globalThis, name, function (args) {
       const source = args[0];
-      if (source === null || (typeof source !== "object" && typeof source !== "function")) {
+      if (!isObject(source)) {
         check(count(source) * size);
       } else if (isView(source)) {
         let length = 0;
         try { length = apply(typedLength, source, []); } catch (e) { length = 0; }  // a DataView
         check(length * size);
-      } else if (isArray(source)) {
-        check(source.length * size);
-      } else if (typeof source[Symbol.iterator] !== "function" && !(source instanceof ArrayBuffer)) {
-        // An array-like: its length read once, and the copy made no longer than that.
-        const length = count(source.length);
-        check(length * (size > 8 ? size : 8));
-        args[0] = apply(arraySlice, source, [0, length]);
+      } else if (!isBuffer(source) && !isSharedBuffer(source)) {
+        // The engine is handed what was checked: the iterator read here, or a copy of the
+        // array-like no longer than the length read here.
+        const iterate = source[iteratorKey];
+        if (iterate !== undefined && iterate !== null) {
+          if (typeof iterate !== "function") throw new Fault("Symbol.iterator is not a function");
+          if (isArray(source)) check(count(source.length) * held);
+          args[0] = { [iteratorKey]() { return apply(iterate, source, []); } };
+        } else {
+          const length = count(source.length);
+          check(length * held);
+          const copy = list();
+          for (let i = 0; i < length; ++i) copy[i] = source[i];
+          copy.length = length;
+          args[0] = copy;
+        }
       }
       return args;
     });
   }
+  // A typed array's items are numbers: each at most as long as its type's longest one.
+  const typedJoin = typedProto.join;
+  const typedName = getter(typedProto, Symbol.toStringTag);
+  const longest = create(null);
+  const longestOf = { Int8Array: 4, Uint8Array: 3, Uint8ClampedArray: 3, Int16Array: 6, Uint16Array: 5, Int32Array: 11,
+                    Uint32Array: 10, BigInt64Array: 20, BigUint64Array: 20 };
+  for (const name in longestOf) longest[name] = longestOf[name];
+  fix(typedProto, "join", {
+    join(separator) {
+      const length = apply(typedLength, this, []);
+      const most = longest[apply(typedName, this, [])] || 24;  // a float's longest form
+      separator = separator === undefined ? "," : textOf(separator);
+      check((length * most + (length > 1 ? (length - 1) * separator.length : 0)) * 2);
+      return apply(typedJoin, this, [separator]);
+    },
+  }.join);
 
   capConstructor(globalThis, "Array", function (args) {
     if (args.length === 1 && typeof args[0] === "number") check(count(args[0]) * 8);
     return args;
   });
-  method(Array.prototype, "fill", function (self, args) {
+  method(arrayProto, "fill", function (self, args) {
     const length = count(self.length);
-    for (let i = 1; i < 3 && i < args.length; ++i) args[i] = primitive(args[i]);
-    const from = args.length > 1 && args[1] !== undefined ? trunc(NumberOf(args[1])) || 0 : 0;
-    const to = args.length > 2 && args[2] !== undefined ? trunc(NumberOf(args[2])) || 0 : length;
+    const value = args[0];
+    const from = args.length > 1 && args[1] !== undefined ? trunc(NumberOf(primitive(args[1]))) || 0 : 0;
+    const to = args.length > 2 && args[2] !== undefined ? trunc(NumberOf(primitive(args[2]))) || 0 : length;
     const start = from < 0 ? (length + from > 0 ? length + from : 0) : (from < length ? from : length);
     const end = to < 0 ? (length + to > 0 ? length + to : 0) : (to < length ? to : length);
     check((end - start) * 8);
-    return args;
-  });
-  method(Array.prototype, "join", function (self, args) {
-    const separator = args.length === 0 || args[0] === undefined ? "," : StringOf(args[0]);
-    args[0] = separator;
-    // The separators alone: what the items add is already held (walking them would cost
-    // every join more than the join itself; the memory watchdog charges the result).
-    const length = count(self.length);
-    check((length > 1 ? (length - 1) * separator.length : 0) * 2);
-    return args;
+    // The range checked is the range filled, whatever the length reads as next.
+    return [value, start, end];
   });
 
-  function text(self) {
-    if (self === null || self === undefined) throw new Fault("String.prototype method called on null or undefined");
-    return StringOf(self);
+  // Joined from strings read here once, each item's at most once: the result's length is
+  // known before the engine makes it. An array met again inside its own join joins as "",
+  // as the engine's join does.
+  const arrayJoin = arrayProto.join;
+  const joining = list();
+  let joinDepth = 0;
+  fix(arrayProto, "join", {
+    join(separator) {
+      if (this === null || this === undefined) throw new Fault("Array.prototype.join called on null or undefined");
+      const self = isObject(this) ? this : ObjectOf(this);
+      const length = count(self.length);
+      separator = separator === undefined ? "," : textOf(separator);
+      let chars = length > 1 ? (length - 1) * separator.length : 0;
+      check(chars * 2);
+      for (let d = 0; d < joinDepth; ++d) if (joining[d] === self) return "";
+      joining[joinDepth++] = self;
+      try {
+        const parts = list();
+        for (let i = 0; i < length; ++i) {
+          const item = self[i];
+          const part = item === undefined || item === null ? "" : textOf(item);
+          chars += part.length;
+          if (chars * 2 > cap) refuse();
+          parts[i] = part;
+        }
+        parts.length = length;
+        return apply(arrayJoin, parts, [separator]);
+      } finally {
+        joining[--joinDepth] = undefined;
+      }
+    },
+  }.join);
+
+  // Arrays joined by concat, copied here: each item's spreading and length are read once
+  // and the copy grows only as far as was checked (the engine would read both again, and a
+  // page's getter could answer otherwise the second time). Elements count 8 bytes each.
+  const ArrayOf = Array;
+  const speciesKey = Symbol.species;
+  function arrayLike(self, length) {
+    if (!isArray(self)) return new ArrayOf(length);
+    let make = self.constructor;
+    if (isObject(make)) {
+      make = make[speciesKey];
+      if (make === null) make = undefined;
+    }
+    if (make === undefined) return new ArrayOf(length);
+    if (typeof make !== "function") throw new Fault("species is not a constructor");
+    return construct(make, [length]);
   }
-  const stringProto = String.prototype;
-  // Called through bound calls, made now: quicker than Reflect.apply, and out of reach.
-  const invoke = Function.prototype.call;
-  const repeat = apply(invoke.bind, invoke, [stringProto.repeat]);
-  const padStart = apply(invoke.bind, invoke, [stringProto.padStart]);
-  const padEnd = apply(invoke.bind, invoke, [stringProto.padEnd]);
+  function put(target, index, value, plain) {
+    if (plain) target[index] = value;
+    else defineProperty(target, index, { value, writable: true, enumerable: true, configurable: true });
+  }
+  fix(arrayProto, "concat", {
+    concat(...items) {
+      if (this === null || this === undefined) throw new Fault("Array.prototype.concat called on null or undefined");
+      const self = isObject(this) ? this : ObjectOf(this);
+      // First what each item brings (the whole checked before anything is copied), then the
+      // copy, by what was read.
+      const lengths = list();
+      let total = 0;
+      for (let i = -1; i < items.length; ++i) {
+        const item = i < 0 ? self : items[i];
+        let spreads = false;
+        if (isObject(item)) {
+          const flag = item[spreadableKey];
+          spreads = flag !== undefined ? !!flag : isArray(item);
+        }
+        const length = spreads ? count(item.length) : -1;
+        lengths[i + 1] = length;
+        total += length < 0 ? 1 : length;
+        check(total * 8);
+      }
+      const result = arrayLike(self, 0);
+      // A plain array of ours takes its elements by assignment, the quick way.
+      const plain = isArray(result) && getPrototypeOf(result) === arrayProto;
+      let n = 0;
+      for (let i = -1; i < items.length; ++i) {
+        const item = i < 0 ? self : items[i];
+        const length = lengths[i + 1];
+        if (length < 0) {
+          put(result, n++, item, plain);
+          continue;
+        }
+        for (let k = 0; k < length; ++k, ++n) {
+          if (k in item) put(result, n, item[k], plain);
+        }
+      }
+      result.length = n;
+      return result;
+    },
+  }.concat);
+
+  // The copying methods, made here by what was read once: the engine would read the length
+  // again to make the copy (a page's getter could answer otherwise the second time). Their
+  // copies are new arrays of the engine's own kind, as the engine makes them.
+  function integer(v) { return trunc(NumberOf(v)) || 0; }
+  function objectOf(self, name) {
+    if (self === null || self === undefined) throw new Fault("Array.prototype." + name + " called on null or undefined");
+    return isObject(self) ? self : ObjectOf(self);
+  }
+  function made(length) {
+    check(length * 8);
+    return new ArrayOf(length);
+  }
+  const arraySort = arrayProto.sort;
+  const copying = {
+    toReversed() {
+      const self = objectOf(this, "toReversed");
+      const length = count(self.length);
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = self[length - 1 - k];
+      return result;
+    },
+    toSorted(compare) {
+      if (compare !== undefined && typeof compare !== "function") throw new Fault("the comparator must be a function");
+      const self = objectOf(this, "toSorted");
+      const length = count(self.length);
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = self[k];
+      return apply(arraySort, result, [compare]);
+    },
+    with(index, value) {
+      const self = objectOf(this, "with");
+      const length = count(self.length);
+      const relative = integer(index);
+      const at = relative >= 0 ? relative : length + relative;
+      if (at >= length || at < 0) throw new Refusal("index out of range");
+      const result = made(length);
+      for (let k = 0; k < length; ++k) result[k] = k === at ? value : self[k];
+      return result;
+    },
+    toSpliced(start, skip, ...items) {
+      const self = objectOf(this, "toSpliced");
+      const length = count(self.length);
+      const relative = integer(start);
+      const from = relative < 0 ? (length + relative > 0 ? length + relative : 0) : (relative < length ? relative : length);
+      let skipped = 0;
+      if (arguments.length === 1) {
+        skipped = length - from;
+      } else if (arguments.length > 1) {
+        const wanted = integer(skip);
+        skipped = wanted < 0 ? 0 : (wanted < length - from ? wanted : length - from);
+      }
+      const result = made(length + items.length - skipped);
+      let n = 0;
+      for (let k = 0; k < from; ++k) result[n++] = self[k];
+      for (let k = 0; k < items.length; ++k) result[n++] = items[k];
+      for (let k = from + skipped; k < length; ++k) result[n++] = self[k];
+      return result;
+    },
+  };
+  for (const name of ["toReversed", "toSorted", "with", "toSpliced"]) {
+    if (typeof arrayProto[name] === "function") fix(arrayProto, name, copying[name]);
+  }
+
+  const stringConcat = stringProto.concat;
+  fix(stringProto, "concat", {
+    concat(...items) {
+      const self = typeof this === "string" ? this : text(this);
+      let chars = self.length;
+      const parts = list();
+      for (let i = 0; i < items.length; ++i) {
+        const part = textOf(items[i]);
+        chars += part.length;
+        if (chars * 2 > cap) refuse();
+        parts[i] = part;
+      }
+      parts.length = items.length;
+      return apply(stringConcat, self, parts);
+    },
+  }.concat);
+
+  // Replacements are made by a function of ours, which counts what the result grows by as
+  // the engine asks for each one: a replacement string is expanded here, as the engine
+  // would ($&, $1, $<name>, ...). A plain string replaced by a plain string in a subject
+  // too short for the result to reach the cap goes to the engine as it is.
+  const stringSlice = stringProto.slice;
+  const stringIndexOf = stringProto.indexOf;
+  function substitution(template, matched, position, subject, captures, groups) {
+    let out = "";
+    let at = 0;
+    for (;;) {
+      const dollar = apply(stringIndexOf, template, ["$", at]);
+      if (dollar < 0 || dollar + 1 >= template.length) break;
+      out += apply(stringSlice, template, [at, dollar]);
+      const next = template[dollar + 1];
+      at = dollar + 2;
+      if (next === "$") {
+        out += "$";
+      } else if (next === "&") {
+        out += matched;
+      } else if (next === "`") {
+        out += apply(stringSlice, subject, [0, position]);
+      } else if (next === "'") {
+        const tail = position + matched.length;
+        if (tail < subject.length) out += apply(stringSlice, subject, [tail]);
+      } else if (next >= "0" && next <= "9") {
+        let digits = 1;
+        let index = NumberOf(next);
+        const second = template[dollar + 2];
+        if (second !== undefined && second >= "0" && second <= "9") {
+          const two = index * 10 + NumberOf(second);
+          if (two >= 1 && two <= captures.length) { digits = 2; index = two; }
+        }
+        if (index >= 1 && index <= captures.length) {
+          const capture = captures[index - 1];
+          if (capture !== undefined) out += textOf(capture);
+          at = dollar + 1 + digits;
+        } else {
+          out += "$" + next;
+        }
+      } else if (next === "<" && groups !== undefined) {
+        const close = apply(stringIndexOf, template, [">", dollar]);
+        if (close < 0) {
+          out += "$<";
+        } else {
+          const capture = groups[apply(stringSlice, template, [dollar + 2, close])];
+          if (capture !== undefined) out += textOf(capture);
+          at = close + 1;
+        }
+      } else {
+        out += "$" + next;
+      }
+    }
+    return out + apply(stringSlice, template, [at]);
+  }
+  // A pattern of the engine's own, none of whose parts the page has changed, matches at most
+  // once a position and captures only pieces of the subject: what its replacements can add
+  // is known before it runs.
+  const regExpProto = RegExp.prototype;
+  const isRegExp = branded(getter(regExpProto, "source"));
+  const getOwnPropertyNames = Object.getOwnPropertyNames;
+  const regExpReplace = regExpProto[replaceKey];
+  const regExpParts = list();
+  let regExpPartCount = 0;
+  for (const part of ["exec", "flags", "global", "unicode", "unicodeSets", "hasIndices", "sticky", "ignoreCase",
+                      "multiline", "dotAll"]) {
+    const d = getOwnPropertyDescriptor(regExpProto, part);
+    if (d) regExpParts[regExpPartCount++] = { name: part, value: d.value, get: d.get };
+  }
+  function untouched(search) {
+    if (!isRegExp(search) || getPrototypeOf(search) !== regExpProto) return false;
+    const own = getOwnPropertyNames(search);
+    if (own.length !== 1 || typeof search.lastIndex !== "number") return false;
+    for (let i = 0; i < regExpPartCount; ++i) {
+      const part = regExpParts[i];
+      const d = getOwnPropertyDescriptor(regExpProto, part.name);
+      if (d === undefined || d.value !== part.value || d.get !== part.get) return false;
+    }
+    return true;
+  }
+  function replacing(name) {
+    const original = stringProto[name];
+    fix(stringProto, name, {
+      [name](search, replacement) {
+        const subject = typeof this === "string" ? this : text(this);
+        const custom = search !== undefined && search !== null && search[replaceKey];
+        if (!custom && isObject(search)) search = textOf(search);
+        const given = typeof replacement === "function" ? replacement : undefined;
+        const template = given ? "" : textOf(replacement);
+        if (!given && (!custom || (custom === regExpReplace && untouched(search)))) {
+          // Each "$" brings in at most the subject's length.
+          let dollars = 0;
+          for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
+            ++dollars;
+          }
+          const length = subject.length;
+          if (((length + 1) * (template.length + dollars * length) + length) * 2 <= cap) {
+            return apply(original, subject, [search, template]);
+          }
+        }
+        // The result: the subject less what the engine takes out of it, plus each replacement.
+        let chars = subject.length;
+        let next = 0;
+        const replace = function (matched) {
+          // (matched, captures..., position, subject[, groups]): the position is a number
+          // and the subject a string, so the groups come last when the subject does not.
+          const last = arguments.length;
+          const tail = typeof arguments[last - 2] === "number" ? last - 2 : last - 3;
+          const named = tail === last - 3 ? arguments[last - 1] : undefined;
+          const position = arguments[tail];
+          const made = given ? textOf(apply(given, undefined, arguments))
+                             : substitution(template, matched, position, subject, apply(arraySlice, arguments, [1, tail]), named);
+          chars += made.length;
+          if (position >= next) {
+            const end = position + matched.length;
+            chars -= (end < subject.length ? end : subject.length) - position;
+            next = end;
+          }
+          if (chars * 2 > cap) refuse();
+          return made;
+        };
+        return apply(original, subject, [search, replace]);
+      },
+    }[name]);
+  }
+  const arraySlice = arrayProto.slice;
+  replacing("replace");
+  replacing("replaceAll");
+
+  // JSON made through a replacer of ours, called by the engine for every value it writes:
+  // the text grows by what each value adds (keys, quotes and escapes, indentation), counted
+  // before the engine writes it. Boxed primitives are opened here, once. A page's replacer
+  // runs first; a page's list of names is kept by handing the engine, for each object, a
+  // view of just those names in their order.
+  const jsonStringify = JSON.stringify;
+  // What escaping adds to a string, as the engine's own JSON says, a piece at a time (a pair
+  // of surrogates cut in two counts as two escapes: more, never less).
+  function escaped(s) {
+    let more = 0;
+    for (let at = 0; at < s.length; at += 1 << 20) {
+      const piece = apply(stringSlice, s, [at, at + (1 << 20)]);
+      more += apply(jsonStringify, undefined, [piece]).length - 2 - piece.length;
+    }
+    return more;
+  }
+  fix(JSON, "stringify", {
+    stringify(value, replacer, space) {
+      if (isObject(space)) {
+        if (isNumberObject(space)) space = NumberOf(space);
+        else if (isStringObject(space)) space = textOf(space);
+      }
+      let gap = "";
+      if (typeof space === "number") {
+        const n = trunc(space) || 0;
+        gap = n >= 1 ? apply(stringSlice, "          ", [0, n > 10 ? 10 : n]) : "";
+      } else if (typeof space === "string") {
+        gap = apply(stringSlice, space, [0, 10]);
+      }
+      const given = typeof replacer === "function" ? replacer : undefined;
+      let names;
+      if (!given && isArray(replacer)) {
+        names = list();
+        let n = 0;
+        const length = count(replacer.length);
+        for (let i = 0; i < length; ++i) {
+          const v = replacer[i];
+          let item;
+          if (typeof v === "string") item = v;
+          else if (typeof v === "number" || isNumberObject(v) || isStringObject(v)) item = textOf(v);
+          if (item === undefined) continue;
+          let seen = false;
+          for (let j = 0; j < n && !seen; ++j) seen = names[j] === item;
+          if (!seen) names[n++] = item;
+        }
+        names.length = n;
+        names = freeze(apply(arraySlice, names, []));
+      }
+      const depths = new WeakMapOf();
+      const views = new WeakMapOf();
+      // How deep a holder is (only indentation needs it); -1: the engine's own, around the value.
+      let root = true;
+      const depthOf = function (holder) {
+        if (root) { root = false; return -1; }
+        if (!gap) return 0;
+        const d = weakGet(depths, holder);
+        return d === undefined ? -1 : d;
+      };
+      const viewTraps = {
+        ownKeys() { return names; },
+        getOwnPropertyDescriptor() { return { value: undefined, writable: true, enumerable: true, configurable: true }; },
+      };
+      // Strings count their quotes at once and their escapes (at most 5 more characters a
+      // character) only once the text could pass the cap with them (slack: what may come).
+      let chars = 0;
+      let unscanned = list();
+      let unscannedCount = 0;
+      let slack = 0;
+      const quoted = function (s) {
+        if (s.length > 0) {
+          unscanned[unscannedCount++] = s;
+          slack += s.length * 5;
+        }
+        return s.length + 2;
+      };
+      const settle = function () {
+        if ((chars + slack) * 2 <= cap) return;
+        for (let i = 0; i < unscannedCount; ++i) chars += escaped(unscanned[i]);
+        for (let i = 0; i < unsureCount; ++i) {
+          if (isNumberObject(unsure[i])) chars += 22;
+          else if (isBooleanObject(unsure[i])) chars += 3;
+        }
+        unscanned = list();
+        unscannedCount = 0;
+        unsure = list();
+        unsureCount = 0;
+        slack = 0;
+        if (chars * 2 > cap) refuse();
+      };
+      // A boxed string is opened here, once: the engine would ask its toString again. Boxed
+      // numbers and booleans come out short whatever their valueOf says; each object counts
+      // the longest of those until the text could pass the cap (telling them apart costs an
+      // exception for every plain object).
+      let unsure = list();
+      let unsureCount = 0;
+      const counting = function (key, v) {
+        if (given) v = apply(given, this, [key, v]);
+        if (isObject(v) && typeof v !== "function") {
+          // A boxed string's length is its own: no getter of a page's answers for it.
+          if (typeof v.length === "number" && !isArray(v) && isStringObject(v)) v = textOf(v);
+        }
+        const depth = depthOf(this);
+        const inArray = depth >= 0 && isArray(this);
+        const written = v !== undefined && typeof v !== "function" && typeof v !== "symbol";
+        if (depth >= 0 && (written || inArray)) {
+          chars += 1 + (gap ? 1 + gap.length * (depth + 1) : 0);
+          if (!inArray) chars += quoted(key) + 1 + (gap ? 1 : 0);
+        }
+        if (typeof v === "string") chars += quoted(v);
+        else if (typeof v === "number") chars += finite(v) ? textOf(v).length : 4;
+        else if (typeof v === "boolean") chars += v ? 4 : 5;
+        else if (v === null || (!written && inArray)) chars += 4;
+        else if (isObject(v) && written) {
+          if (isRawJSON(v)) {
+            chars += v.rawJSON.length;
+          } else {
+            chars += 2 + (gap ? 1 + gap.length * (depth + 1) : 0);
+            if (!isArray(v)) {
+              unsure[unsureCount++] = v;
+              slack += 22;  // "-1.2345678901234567e-308" less "{}"
+            }
+            if (names && !isArray(v)) {
+              // One view for one object, so the engine still finds a cycle.
+              const source = v;
+              v = weakGet(views, source);
+              if (v === undefined) {
+                v = new ProxyOf(create(null), {
+                  ownKeys: viewTraps.ownKeys,
+                  getOwnPropertyDescriptor: viewTraps.getOwnPropertyDescriptor,
+                  get(target, name) { return source[name]; },
+                });
+                weakSet(views, source, v);
+              }
+            }
+            if (gap) weakSet(depths, v, depth + 1);
+          }
+        }
+        settle();
+        return v;
+      };
+      return apply(jsonStringify, undefined, [value, counting, gap]);
+    },
+  }.stringify);
+
+  const repeat = bound(stringProto.repeat);
+  const padStart = bound(stringProto.padStart);
+  const padEnd = bound(stringProto.padEnd);
   // The common case (a string and a number) checked without converting anything.
   function padded(original, self, length, fill) {
     if (typeof self !== "string") self = text(self);
     if (typeof length !== "number") length = primitive(length);
-    if (fill !== undefined && typeof fill !== "string") fill = StringOf(fill);
+    if (fill !== undefined && typeof fill !== "string") fill = textOf(fill);
     if (length * 2 > cap && (fill === undefined || fill.length > 0)) refuse();
     return original(self, length, fill);
   }

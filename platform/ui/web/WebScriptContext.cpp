@@ -43,6 +43,8 @@ namespace {
 
 std::mutex optionsMutex;
 WebEngineOptions currentOptions;
+// The machine's own settings, once it is made (under optionsMutex).
+std::optional<bool> machineWebAssembly;
 
 // How often, in script CPU time, the engine asks whether a running script should end.
 constexpr double kCheckSeconds = 0.01;
@@ -50,12 +52,16 @@ constexpr int64_t kNever = INT64_MAX;
 
 // The one virtual machine of the process, made with the first context and kept for the
 // process's life: contexts of pages come and go, the machine (and its options) stays.
-JSCVirtualMachine* sharedMachine() {
-  static JSCVirtualMachine* machine = [] {
+JSCVirtualMachine* sharedMachine(const WebEngineOptions& options) {
+  static JSCVirtualMachine* machine = [&options] {
     // Compiled loops look at the engine's checks themselves, rather than being stopped by a
     // signal: asked as often as the limit below asks, the signal way can miss one and leave a
     // runaway loop running.
     jsc_options_set_boolean("usePollingTraps", TRUE);
+    // Without it the WebAssembly global is not there at all.
+    jsc_options_set_boolean("useWasm", options.scriptWebAssembly ? TRUE : FALSE);
+    std::lock_guard lock(optionsMutex);
+    machineWebAssembly = options.scriptWebAssembly;
     return jsc_virtual_machine_new();
   }();
   return machine;
@@ -440,7 +446,7 @@ size_t WebScriptContext::watchedPeakBytes() {
 }
 
 size_t WebScriptContext::allocationLimit() const {
-  return options_.scriptAllocationBytes > 0 ? options_.scriptAllocationBytes : options_.scriptMemoryBytes;
+  return options_.scriptAllocationBytes > 0 ? options_.scriptAllocationBytes : options_.scriptMemoryBytes / 4;
 }
 
 int64_t WebScriptContext::usedInWindow(int64_t now) {
@@ -478,6 +484,9 @@ void WebScriptContext::finishRun(Run& run) {
 
 bool WebEngine::configure(const WebEngineOptions& options) {
   std::lock_guard lock(optionsMutex);
+  if (machineWebAssembly && *machineWebAssembly != options.scriptWebAssembly) {
+    return false;
+  }
   currentOptions = options;
   return true;
 }
@@ -498,7 +507,7 @@ std::unique_ptr<WebScriptContext> WebScriptContext::create() {
 }
 
 WebScriptContext::WebScriptContext()
-    : options_(WebEngine::options()), context_(jsc_context_new_with_virtual_machine(sharedMachine())) {
+    : options_(WebEngine::options()), context_(jsc_context_new_with_virtual_machine(sharedMachine(options_))) {
   entry_ = jsc_value_new_function_variadic(context_, nullptr, G_CALLBACK(runEntry), this, nullptr, JSC_TYPE_VALUE);
   // The machine's limit is set once, through its first context; every context shares it.
   static const bool limited = [this] {

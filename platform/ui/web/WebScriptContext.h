@@ -41,10 +41,16 @@ struct WebEngineOptions {
   // entries into script) before it is halted; 0 sets no bound.
   size_t scriptMemoryBytes = size_t{256} << 20;
   // Script:
-  // The most one built-in call may allocate at a script's request (a buffer, a typed array,
-  // an array's elements at 8 bytes each, a string from repeat, padding or join at 2 bytes a
-  // character); asked for more it throws a RangeError. 0: the memory budget.
+  // The most one built-in call may make at a script's request (a buffer, a typed array, an
+  // array's elements at 8 bytes each, a string at 2 bytes a character from repeat, padding,
+  // join, concat, replace and replaceAll or JSON.stringify); asked for more it throws a
+  // RangeError. 0: a quarter of the memory budget, as a call that builds its result piece by
+  // piece (JSON, a join) holds up to twice what it has made meanwhile, and its arguments
+  // are held too. The engine has no such limit of its own.
   size_t scriptAllocationBytes = 0;
+  // Whether pages have WebAssembly (its memories grow by gigabytes in one call). A setting of
+  // the virtual machine: taken from the options in force when the first context is made.
+  bool scriptWebAssembly = false;
   // How often the memory of a process running a page's script or layout is sampled.
   unsigned memorySampleMilliseconds = 5;
   // Dialogs a page may open one right after another (each within dialogGapMilliseconds of
@@ -84,7 +90,8 @@ class WebEngine {
  public:
   WebEngine() = delete;
   // Sets the options for the script contexts made from now on; those that exist keep theirs.
-  // Always accepted (true): none of them is a setting of the virtual machine itself.
+  // Refused (false, nothing changed) only when it would change a setting of the virtual
+  // machine (scriptWebAssembly) once the machine is made.
   static bool configure(const WebEngineOptions& options);
   static WebEngineOptions options();
 };

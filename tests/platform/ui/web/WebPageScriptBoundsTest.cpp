@@ -147,6 +147,7 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotAskForMoreThanTheBudget) {
       {"an array made with new", "new Array(2 ** 30)"},
       {"an array filled past the budget", "var a = []; a.length = 2 ** 31; a.fill(7)"},
       {"an array joined into a long string", "var a = []; a.length = 2 ** 30; a.join('ab')"},
+      {"long strings joined", "var s = 'x'.repeat(2 ** 22); [s, s, s, s, s, s, s, s].join('')"},
       {"a copy made through the species", "var a = []; a.length = 2 ** 31; a.map(x => x)"},
       // The uncapped originals are out of a script's reach.
       {"the constructor behind a typed array", "new (Object.getPrototypeOf(new Uint8Array(1)).constructor)(2 ** 31)"},
@@ -193,6 +194,41 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
       {"new Uint8Array(2) instanceof Uint8Array && new Uint8Array(2).constructor === Uint8Array", "true"},
       {"class Row extends Array {}; new Row(2).length + ':' + (Row.from([1]) instanceof Row)", "2:true"},
       {"[1, [2, 3]].join(';') + [null, undefined].join()", "1;2,3,"},
+      {"var a = [1]; a.push(a, 2); a.join('-') + ':' + String(a)", "1--2:1,,2"},
+      {"[{ toString() { return 'T'; } }, 2n, true].join() + Array.prototype.join.call('abc', '.')", "T,2,truea.b.c"},
+      {"try { [Symbol()].join(); } catch (e) { e.name }", "TypeError"},
+      {"new Float64Array([1.5, -2]).join('; ') + ':' + new BigInt64Array([5n]).join()", "1.5; -2:5"},
+      {"'a'.concat(1, null, [2, 3]) + ''.concat()", "a1null2,3"},
+      {"[1].concat(2, [3, [4]], { length: 1, 0: 5, [Symbol.isConcatSpreadable]: true }).length", "5"},
+      {"'a-b-c'.replace('-', '+') + 'a-b-c'.replaceAll('-', '$$') + 'abc'.replace('b', '[$`|$&|$\\']')",
+       "a+b-ca$b$ca[a|b|c]c"},
+      {"'2024-05-06'.replace(/(\\d+)-(\\d+)-(?<day>\\d+)/, '$<day>.$2.$1 $3 $4 $10 $01 $0 $<none>|')",
+       "06.05.2024 06 $4 20240 2024 $0 |"},
+      {"'aXbX'.replace(/x/gi, (m, p, s) => m.toLowerCase() + p + s.length)", "ax14bx34"},
+      {"'abc'.replace(/(?<l>b)/, (...a) => typeof a[a.length - 1] + a[a.length - 1].l + a[a.length - 3])", "aobjectb1c"},
+      {"'a.b'.replaceAll('.', '$&$&') + 'xy'.replace('', '_') + 'ab'.replaceAll('', '-')", "a..b_xy-a-b-"},
+      {"JSON.stringify({ a: [1, 'x\"y', null, undefined, () => 1], b: { c: true }, d: undefined }, null, 2)",
+       "{\n  \"a\": [\n    1,\n    \"x\\\"y\",\n    null,\n    null,\n    null\n  ],\n  \"b\": {\n    \"c\": true\n  }\n}"},
+      {"JSON.stringify({ b: 1, a: { b: 2, c: 3 }, c: [{ a: 4, z: 5 }] }, ['c', 'a', 'b', 'a'])",
+       "{\"c\":[{\"a\":4}],\"a\":{\"c\":3,\"b\":2},\"b\":1}"},
+      {"JSON.stringify([Object(1), Object('s'), Object(false), new Date(0)], (k, v) => k === '0' ? 7 : v, '--')",
+       "[\n--7,\n--\"s\",\n--false,\n--\"1970-01-01T00:00:00.000Z\"\n]"},
+      {"JSON.stringify({ x: JSON.rawJSON('12e3'), t: { toJSON() { return 'J'; } } }) + JSON.stringify(undefined)",
+       "{\"x\":12e3,\"t\":\"J\"}undefined"},
+      {"try { var o = {}; o.o = o; JSON.stringify(o); } catch (e) { e.name }", "TypeError"},
+      {"new Uint8Array(new Set([1, 2])).join() + new Uint8Array({ length: 2, 0: 3 }).join()", "1,23,0"},
+      {"[3, 1, 2].toSorted().join() + [3, 1, 2].toSorted((a, b) => b - a).join() + [1, 2].toReversed().join()",
+       "1,2,33,2,12,1"},
+      {"[1, 2, 3].with(-1, 9).join() + '|' + [1, 2, 3, 4].toSpliced(1, 2, 'a', 'b').join() + '|' + [1, 2, 3].toSpliced(1)"
+       " + '|' + (1 in [1, , 3].toReversed()) + '|' + [].toSpliced.length",
+       "1,2,9|1,a,b,4|1|true|2"},
+      {"try { [1].with(1, 0); } catch (e) { e.name }", "RangeError"},
+      // What a cap read is what the engine gets: a length read once, spreading asked once.
+      {"var n = 0; Array.prototype.toSorted.call({ get length() { return n++ ? 2 ** 25 : 2; }, 0: 'b', 1: 'a' }).join()",
+       "a,b"},
+      {"var a = new Array(2 ** 20).fill(0), n = 0; Object.defineProperty(a, Symbol.isConcatSpreadable, "
+       "{ get() { return n++ >= 16; } }); [].concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a).length",
+       "16"},
       // A count is read once: a valueOf cannot pass the check small and then answer large.
       {"var k = 0; new ArrayBuffer({ valueOf() { return k++ ? 2 ** 31 : 8; } }).byteLength", "8"},
   };
@@ -202,6 +238,178 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
   }
+}
+
+// The process's highest resident size since the last reset (resetPeak).
+size_t peakBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
+    }
+  }
+  return 0;
+}
+void resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
+  enum class Outcome { Refused, Halted };
+  struct Case {
+    const char* why;
+    const char* expression;
+    Outcome outcome;
+  };
+  // Each string the page makes itself stays within what one call may make (a quarter of the
+  // budget); what one call would build from them does not.
+  const Case kCases[] = {
+      {"long strings joined", "var s = 'x'.repeat(2 ** 22); Array(8).fill(s).join('')", Outcome::Refused},
+      {"items whose toString answers long",
+       "var s = 'x'.repeat(2 ** 22); Array(8).fill({ toString() { return s; } }).join()", Outcome::Refused},
+      {"a typed array joined", "new Uint8Array(2 ** 22).join('x'.repeat(20))", Outcome::Refused},
+      {"long strings in JSON", "JSON.stringify(Array(8).fill('x'.repeat(2 ** 22)))", Outcome::Refused},
+      {"JSON of escaped text", "JSON.stringify(Array(2).fill('\\u0001'.repeat(2 ** 22)))", Outcome::Refused},
+      {"JSON indented deep", "var o = 1; for (var i = 0; i < 3000; ++i) o = [o]; JSON.stringify([o], null, 10)",
+       Outcome::Refused},
+      {"JSON through a replacer", "var s = 'x'.repeat(2 ** 22); JSON.stringify([1, 2, 3, 4, 5, 6, 7, 8], (k, v) => k ? s : v)",
+       Outcome::Refused},
+      {"JSON through a list of names",
+       "var s = 'x'.repeat(2 ** 22); JSON.stringify({ a: s, b: [s, s], c: s, d: { a: s } }, ['a', 'b', 'c', 'd'])",
+       Outcome::Refused},
+      {"JSON of boxed strings", "JSON.stringify(Array(8).fill(Object('x'.repeat(2 ** 22))))", Outcome::Refused},
+      {"JSON of raw text", "JSON.stringify(Array(8).fill(JSON.rawJSON('\"' + 'x'.repeat(2 ** 22) + '\"')))",
+       Outcome::Refused},
+      {"strings concatenated", "var s = 'x'.repeat(2 ** 22); s.concat(s, s, s, s, s, s, s)", Outcome::Refused},
+      {"arrays concatenated", "var a = new Array(2 ** 20).fill(0); a.concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a)",
+       Outcome::Refused},
+      {"a string replaced by long ones", "'x'.repeat(2 ** 10).replaceAll('x', 'y'.repeat(2 ** 17))", Outcome::Refused},
+      {"a pattern replaced by long ones", "'x'.repeat(2 ** 10).replace(/x/g, 'y'.repeat(2 ** 17))", Outcome::Refused},
+      {"a replacement that copies the rest", "'x'.repeat(2 ** 14).replace(/x/g, \"$'\")", Outcome::Refused},
+      {"a replacement that copies the match", "'x'.repeat(2 ** 22).replace(/x+/, '$&$&$&$&$&$&')", Outcome::Refused},
+      {"a function's replacements", "'x'.repeat(2 ** 10).replaceAll('x', () => 'y'.repeat(2 ** 17))",
+       Outcome::Refused},
+      {"matches a page's exec makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0, r = /x/g;"
+       "r.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; 'x'.replace(r, '$<x>')",
+       Outcome::Refused},
+      {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
+      {"a reversed copy of an array-like", "Array.prototype.toReversed.call({ length: 2 ** 25 })", Outcome::Refused},
+      {"a sorted copy of an array-like", "Array.prototype.toSorted.call({ length: 2 ** 25 })", Outcome::Refused},
+      {"a copy with one item changed", "Array.prototype.with.call({ length: 2 ** 25 }, 0, 1)", Outcome::Refused},
+      {"a spliced copy", "Array.prototype.toSpliced.call({ length: 2 ** 25 }, 0, 0, 1)", Outcome::Refused},
+      {"a typed array from a sparse array", "var a = []; a.length = 2 ** 25; new Float64Array(a)", Outcome::Refused},
+      // Strings joined by + are joined in one piece only when first read; the engine bounds
+      // neither, so the budget ends the page.
+      {"a long string flattened", "var s = 'x'.repeat(2 ** 20), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
+       Outcome::Halted},
+  };
+  const size_t budget = bounds().scriptMemoryBytes;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    const size_t before = residentBytes();
+    resetPeak();
+    const std::string result =
+        w->page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }");
+    if (c.outcome == Outcome::Refused) {
+      EXPECT_EQ(result, "RangeError") << join(w->console, ";");
+      // Refused before it was made: the process never held the result.
+      EXPECT_LT(peakBytes(), before + budget);
+      EXPECT_FALSE(w->saw("too much memory"));
+      EXPECT_EQ(w->page->evaluateScript("document.body.textContent"), "x");
+    } else {
+      ASSERT_TRUE(waitFor([&w] { return w->failedForMemory(); })) << join(w->events, ";");
+    }
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
+  struct Case {
+    const char* why;
+    const char* script;
+    bool changesWhatIsAsked;  // a getter answering otherwise the next time
+  };
+  const Case kTampering[] = {
+      {"a buffer type that claims every object", "globalThis.ArrayBuffer = { [Symbol.hasInstance]() { return true; } };", false},
+      {"symbols that are plain names",
+       "globalThis.Symbol = { iterator: 'iterator', replace: 'replace', isConcatSpreadable: 'spread', "
+       "species: 'species', hasInstance: 'is', toStringTag: 'tag' };", false},
+      {"the globals the caps use",
+       "Array = String = Object = Reflect = Math = Number = Proxy = WeakMap = RegExp = Boolean = Function = "
+       "Int8Array = undefined;", false},
+      {"the methods the caps call",
+       "Array.prototype.reduce = Array.prototype.slice = Array.prototype.push = () => [];"
+       "String.prototype.slice = String.prototype.indexOf = () => -1; RegExp.prototype.exec = () => null;"
+       "Function.prototype.call = Function.prototype.apply = Function.prototype.bind = () => 0;"
+       "WeakMap.prototype.get = WeakMap.prototype.set = () => undefined; Object.defineProperty = () => {};"
+       "ArrayBuffer.isView = () => false; Array.isArray = () => false; Number.isFinite = () => true;"
+       "Reflect.apply = Reflect.construct = () => 0; Math.trunc = () => 0;", false},
+      {"getters on the prototypes",
+       "var n = 0, m = 0; Object.defineProperty(Array.prototype, 0, { get() { return 0; }, set() {} });"
+       "Object.defineProperty(Object.prototype, 'length', { get() { return 0; } });"
+       "Object.defineProperty(Array.prototype, Symbol.isConcatSpreadable, { get() { return n++ % 2 === 1; } });"
+       "Object.defineProperty(Object.prototype, Symbol.iterator, { get() { return m++ % 2 ? function* () {} : "
+       "undefined; } });"
+       "try { Object.defineProperty(Array, Symbol.species, { get() { return function () { return {}; }; } }); }"
+       "catch (e) {}",
+       true},
+  };
+  // Made only of literals and what the tampering leaves alone. Each is refused, or (where
+  // the tampering changed what the page asked for) made as small as the cap saw it: never
+  // made as large as the engine alone would have made it.
+  const char* const kAttacks[] = {
+      "new Float64Array({ length: 2 ** 26 })",
+      "new Float64Array({ length: 2 ** 26, [Symbol.iterator]: undefined })",
+      "new Float64Array(2 ** 26)",
+      "var a = []; a.length = 2 ** 26; new Float64Array(a)",
+      "new ([].constructor)(2 ** 30)",
+      "var a = []; a.length = 2 ** 30; a.fill(7)",
+      "var a = []; a.length = 120; a.fill('x'.repeat(2 ** 20)).join('')",
+      "'ab'.repeat(2 ** 29)",
+      "'x'.padStart(2 ** 30, 'yz')",
+      "var s = 'x'.repeat(2 ** 22); s.concat(s, s, s, s, s, s, s)",
+      "'x'.repeat(2 ** 10).replaceAll('x', 'y'.repeat(2 ** 17))",
+      "JSON.stringify({ a: [1, 2, 3, 4, 5, 6, 7, 8].fill('x'.repeat(2 ** 22)) })",
+      "var a = [0]; a.length = 2 ** 20; a.fill(0); [].concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a)",
+  };
+  const size_t budget = bounds().scriptMemoryBytes;
+  for (const Case& c : kTampering) {
+    SCOPED_TRACE(c.why);
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    w->page->evaluateScript(std::string("try { ") + c.script + " } catch (e) {}");
+    for (const char* attack : kAttacks) {
+      SCOPED_TRACE(attack);
+      const size_t before = residentBytes();
+      resetPeak();
+      const std::string result =
+          w->page->evaluateScript(std::string("try { ") + attack + "; 'made' } catch (e) { e.name }");
+      if (c.changesWhatIsAsked) {
+        EXPECT_TRUE(result == "RangeError" || result == "made") << result;
+      } else {
+        EXPECT_EQ(result, "RangeError");
+      }
+      EXPECT_LT(peakBytes(), before + budget);
+    }
+    EXPECT_FALSE(w->saw("too much memory"));
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, PagesHaveNoWebAssembly) {
+  auto w = makePage();
+  loadHtml(*w, "<p>x</p>");
+  EXPECT_EQ(w->page->evaluateScript("typeof WebAssembly"), "undefined");
+  // A setting of the machine, made with it: asking for it later changes nothing.
+  WebEngineOptions wanted = bounds();
+  wanted.scriptWebAssembly = true;
+  EXPECT_FALSE(WebEngine::configure(wanted));
+  EXPECT_EQ(WebEngine::options(), bounds());
+  auto later = makePage();
+  loadHtml(*later, "<p>y</p>");
+  EXPECT_EQ(later->page->evaluateScript("typeof WebAssembly"), "undefined");
 }
 
 TEST_F(WebPageScriptBoundsTest, MemoryGrownInsideOneHostCallIsChargedAtItsPeak) {

@@ -32,7 +32,7 @@ TEST_F(WebScriptContextTest, EachContextKeepsTheOptionsItWasMadeWith) {
   EXPECT_EQ(older->options().watchdogMilliseconds, 12'340u);
   EXPECT_EQ(newer->options().watchdogMilliseconds, 43'210u);
   // Without a bound of its own, one call may take the whole budget.
-  EXPECT_EQ(older->allocationLimit(), first.scriptMemoryBytes);
+  EXPECT_EQ(older->allocationLimit(), first.scriptMemoryBytes / 4);
   EXPECT_EQ(newer->allocationLimit(), size_t{8} << 20);
   EXPECT_EQ(older->evaluate("6 * 7"), "42");
 }
