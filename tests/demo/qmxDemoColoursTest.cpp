@@ -1,8 +1,8 @@
 // The demo bundle's colour tables, read through the theme's own loader: every text colour
 // is readable on every background it is drawn on (contrast of at least 4.5:1 by the WCAG
 // 2.x relative luminance), a selected row stands apart from the plain rows, rises stay
-// red and falls green as this market shows them, and the logo's letters stand out on every
-// bar the logo heads.
+// red and falls green as this market shows them, and the logo's letters and the guide's
+// page dots stand out on what lies under them.
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,15 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/foundation/qmxColorFontManager.h"
 #include "Vantel/foundation/qmxThemeColor.h"
+#include "Vantel/widgets/PavoGuideViewController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewRenderer.h"
+#include "tests/support/DeviceEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -212,6 +218,50 @@ TEST_F(qmxDemoColoursTest, RisesStayRedAndFallsGreen) {
     for (const Color& up : {qmxThemeHQUpColor(), upBlock()}) EXPECT_TRUE(reddish(up)) << "skin " << skin << ": " << rgb(up);
     for (const Color& down : {qmxThemeHQDownColor(), downBlock()})
       EXPECT_TRUE(greenish(down)) << "skin " << skin << ": " << rgb(down);
+  }
+}
+
+// The guide lays its page dots over the pages, grey and the current one black: both show
+// against the page under them on every page, on phones and a tablet.
+TEST_F(qmxDemoColoursTest, GuideDotsShowOnEveryPage) {
+  constexpr double kMarkApart = 3.0;
+  struct Device {
+    const char* name;
+    platform::Environment environment;
+  };
+  platform::Environment tall;
+  tall.screenSize = {320, 568};
+  tall.screenScale = 2;
+  platform::Environment small;
+  small.screenSize = {320, 480};
+  const Device devices[] = {{"phone", small}, {"tall phone", tall}, {"tablet", testsupport::device(true)}};
+  for (const Device& d : devices) {
+    platform::Environment::Scope scope(d.environment);
+    auto guide = PavoGuideViewController::initWithNibName();
+    const auto& dots = *guide->pagecontroll();
+    const double width = guide->pageScroll()->frame().width();
+    for (int64_t page = 0; page < dots.numberOfPages(); ++page) {
+      SCOPED_TRACE(std::string(d.name) + ", page " + std::to_string(page + 1));
+      ASSERT_TRUE(guide->pageScroll()->viewWithTag(PavoGuideViewController::kPageTagBase + page));
+      guide->pageScroll()->setContentOffset({width * static_cast<double>(page), 0});
+      guide->scrollViewDidEndDecelerating(*guide->pageScroll());
+      const auto picture = platform::renderToImage(*guide->view(), 1);
+      ASSERT_TRUE(picture);
+      for (int64_t dot = 0; dot < dots.numberOfPages(); ++dot) {
+        const Color ink = dot == page ? dots.currentPageIndicatorTintColor().value_or(Color::whiteColor())
+                                      : dots.pageIndicatorTintColor().value_or(Color::whiteColor());
+        const platform::Rect r = dots.convertRectTo(dots.rectForPage(dot), guide->view().get());
+        // The page around the dot: a ring clear of it and of its neighbours.
+        double worst = 21;
+        for (int k = 0; k < 16; ++k) {
+          const double a = k * M_PI / 8;
+          const auto p = picture->pixelAt(static_cast<int>(r.midX() + 6 * std::cos(a)),
+                                          static_cast<int>(r.midY() + 6 * std::sin(a)));
+          worst = std::min(worst, contrast(ink, Color(p.r / 255.0, p.g / 255.0, p.b / 255.0)));
+        }
+        EXPECT_GE(worst, kMarkApart) << "dot " << dot + 1 << (dot == page ? " (current)" : "");
+      }
+    }
   }
 }
 
