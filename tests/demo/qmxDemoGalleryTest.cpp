@@ -151,6 +151,7 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIBaseTitleViewOld", 1, "tablet", "stock"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "edit-market-settings"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "image-title"},
       {"qmxUIBarButtonItem", 0, "phone", "toolbar"},
