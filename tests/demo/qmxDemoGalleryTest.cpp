@@ -178,6 +178,7 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxIdentifyCodeView", 1, "tablet"},
       {"PavoGuideViewController", 1, "phone", "first"},
       {"PavoGuideViewController", 0, "phone", "last"},
+      {"PavoGuideViewController", 1, "tablet", "last"},
       {"QMXUIBaseTitleView", 0, "phone", "layout-stock"},
       {"QMXUIBaseTitleView", 1, "phone", "stock"},
   };
