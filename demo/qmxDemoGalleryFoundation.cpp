@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "Kestrum/base/qmxColorPrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/bars/QMXUIToolBarView.h"
 #include "Vantel/foundation/GetTitleByID.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/foundation/QMXUIBaseView.h"
@@ -121,7 +123,8 @@ void buildBaseView(View& root, qmxDemoGallery::Scene&) {
   const double itemW = w / 5;
   for (int item = 0; item < 5; ++item) {
     const bool on = item == selected;
-    const Color color = on ? qmxThemeTextColorButtonSel() : qmxThemeTextColorButton();
+    // As the page bar writes its names: a fixed light grey on the skin's dark bar.
+    const Color color = on ? qmxThemeTextColorButtonSel() : colorWithRGBULong(QMXUIToolBarView::kNameColour);
     auto dot = band(*bar, Rect(item * itemW + itemW / 2 - 11, 7, 22, 16), color.withAlpha(on ? 1 : 0.35));
     dot->layer().setCornerRadius(4);
     qmxDemoGalleryLabel(*bar, title(1001 + item, "功能"), Rect(item * itemW, 26, itemW, 18), 12, color, TextAlignment::Center);

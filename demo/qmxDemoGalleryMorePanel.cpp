@@ -56,7 +56,8 @@ void accountLines(View& screen, double top) {
   }
 }
 
-// A plain stand-in for the bottom page bar, its more page chosen.
+// A plain stand-in for the bottom page bar, its more page chosen; the bar is dark in both
+// skins.
 void pageBar(View& screen) {
   const double w = screen.bounds().width();
   const double h = screen.bounds().height();
@@ -69,11 +70,11 @@ void pageBar(View& screen) {
     const bool chosen = i == 4;
     if (chosen) {
       auto mark = View::create(Rect(slot * i, 0, slot, kPageBarHeight));
-      mark->setBackgroundColor(blackSkin() ? Color::white(1, 0.12) : Color::white(0, 0.06));
+      mark->setBackgroundColor(Color::white(1, 0.12));
       bar->addSubview(mark);
     }
     qmxDemoGalleryLabel(*bar, pages[i], Rect(slot * i, 0, slot, kPageBarHeight), 13,
-                        chosen ? colorWithRGBULong(0x3CA0F0) : (blackSkin() ? Color::white(0.85) : colorWithRGBULong(0x666666)),
+                        chosen ? colorWithRGBULong(0x3CA0F0) : Color::white(0.85),
                         TextAlignment::Center, chosen);
   }
 }

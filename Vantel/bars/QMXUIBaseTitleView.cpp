@@ -8,6 +8,7 @@
 #include "Kestrum/base/qmxListFile.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Kestrum/base/qmxPerformSelector.h"
+#include "Vantel/bars/QMXUITitleLinesLabel.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/Numbers.h"
@@ -35,8 +36,9 @@ std::string entryText(const platform::Dictionary* entry, std::string_view key) {
   return text ? *text : std::string();
 }
 
-std::shared_ptr<platform::Label> makeLabel(double size, const platform::Color& colour) {
-  auto label = platform::View::create<platform::Label>();
+template <class L = platform::Label>
+std::shared_ptr<L> makeLabel(double size, const platform::Color& colour) {
+  auto label = platform::View::create<L>();
   label->setBackgroundColor(platform::Color::clear());
   label->setTextAlignment(platform::TextAlignment::Center);
   label->setAdjustsFontSizeToFitWidth(true);
@@ -205,7 +207,8 @@ bool QMXUIBaseTitleView::setTitleBtnView(const std::string& code, int index) {
 void QMXUIBaseTitleView::setTitleTitleView(const std::string& code) {
   const int value = platform::intValue(code);
   if (!titleLab()) {
-    auto label = makeLabel(17, platform::Color::whiteColor());
+    // It holds the stock's two lines: while they show, its own text is not drawn.
+    auto label = makeLabel<QMXUITitleLinesLabel>(17, platform::Color::whiteColor());
     label->setTag(value);
     addSubview(label);
     titleLab_ = label;
@@ -280,6 +283,9 @@ void QMXUIBaseTitleView::setTitle(const std::string& title) {
   for (const auto& area : {preHideBtn(), nextHideBtn()})
     if (area) area->setUserInteractionEnabled(false);
   if (auto label = titleLab()) label->setText(title);
+  // The title takes the stock's place: its lines would cover it.
+  for (const auto& line : {topLab(), bottomLab()})
+    if (line) line->setHidden(true);
 }
 
 void QMXUIBaseTitleView::setCurrentStockInfo(const std::string& code, const std::optional<std::string>& name) {

@@ -55,8 +55,9 @@ inline Font bold(double size) { return Font::named(g_nsFontNameBold.get(), size)
 inline std::shared_ptr<Button> customButton() { return Button::buttonWithType(ButtonType::Custom); }
 
 // A label as the bar makes them: clear background, white text.
-inline std::shared_ptr<Label> barLabel(const Rect& frame, const Font& font, TextAlignment alignment) {
-  auto label = View::create<Label>(frame);
+template <class L = Label>
+std::shared_ptr<L> barLabel(const Rect& frame, const Font& font, TextAlignment alignment) {
+  auto label = View::create<L>(frame);
   label->setBackgroundColor(Color::clear());
   label->setTextColor(Color::whiteColor());
   label->setFont(font);

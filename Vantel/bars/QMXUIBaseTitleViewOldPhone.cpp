@@ -13,6 +13,7 @@
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
 #include "Vantel/bars/QMXUIBaseTitleViewOldParts.h"
+#include "Vantel/bars/QMXUITitleLinesLabel.h"
 #include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/qmxTableGrid/qmxStockInfoMarket.h"
 #include "platform/ui/ImageView.h"
@@ -159,7 +160,8 @@ void QMXUIBaseTitleViewOld::placeTitleLabel(const Rect& frame, double fontSize) 
   if (titlelabel_) {
     titlelabel_->setFrame(frame);
   } else {
-    titlelabel_ = barLabel(frame, bold(fontSize), TextAlignment::Center);
+    // It holds the two lines of the two-line and stock titles: one text at a time.
+    titlelabel_ = barLabel<QMXUITitleLinesLabel>(frame, bold(fontSize), TextAlignment::Center);
     titlelabel_->setAdjustsFontSizeToFitWidth(true);
     addSubview(titlelabel_);
   }

@@ -25,8 +25,6 @@ namespace {
 
 using platform::Rect;
 
-constexpr uint32_t kNameColour = 0xB7B7B7;
-
 // Page buttons are wired to the bar by method name, as the host may wire its own.
 const bool g_methodsRegistered = [] {
   platform::MethodRegistry::shared().addMethod(
@@ -283,7 +281,7 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
       label->setBackgroundColor(platform::Color::clear());
       label->setFont(platform::Font::named(g_nsFontNameBold.get(), 12));
       label->setAdjustsFontSizeToFitWidth(true);
-      label->setTextColor(colorWithRGBULong(kNameColour));
+      label->setTextColor(colorWithRGBULong(QMXUIToolBarView::kNameColour));
       label->setTag(tag + 3072);
       button->addSubview(label);
     }

@@ -56,6 +56,8 @@ class QMXUIToolBarView : public QMXUIBaseView {
   static constexpr int64_t kSeperatorTag = 2048;
   static constexpr int64_t kIconTag = 3072;
   static constexpr int64_t kLabelTag = 4096;
+  // The page names of the drawn bar, in every skin: the bar's ground must be dark.
+  static constexpr uint32_t kNameColour = 0xB7B7B7;
 
   ~QMXUIToolBarView() override;
 

@@ -56,6 +56,22 @@ std::vector<platform::GifFrame> gifFrames(const std::string& base) {
   return platform::GifImage::fromFile(path).value_or(std::vector<platform::GifFrame>{});
 }
 
+// The check box of a tablet's last page, standing on the artwork where it stands on a
+// phone: the phone's page is 320 points wide and 20 shorter than the artwork, which it
+// fills; the tablet's page shows the artwork scaled by the larger of its two ratios,
+// centred. The box grows with the artwork, so it keeps its size beside the label.
+void placeOnArtwork(platform::View& box, platform::Size artwork, platform::Size page) {
+  if (artwork.width <= 0 || artwork.height <= 20 || page.width <= 0 || page.height <= 0) return;
+  const platform::Rect phone = PavoGuideViewController::kCheckFrame;
+  const platform::Point onArtwork{phone.midX() * artwork.width / 320,
+                                  phone.midY() * artwork.height / (artwork.height - 20)};
+  const double s = std::max(page.width / artwork.width, page.height / artwork.height);
+  const platform::Point shown{(page.width - artwork.width * s) / 2 + onArtwork.x * s,
+                              (page.height - artwork.height * s) / 2 + onArtwork.y * s};
+  box.setCenter(shown);
+  box.setTransform(platform::AffineTransform::scale(s, s));
+}
+
 }  // namespace
 
 std::shared_ptr<PavoGuideViewController> PavoGuideViewController::sharedGuide() {
@@ -154,13 +170,17 @@ void PavoGuideViewController::buildPages() {
       if (!frames.empty()) image = frames.front().image;
     }
     page->setImage(image);
+    // A tablet's page is shaped unlike the phone's the artwork is drawn for: it keeps
+    // the artwork's proportions and lets the edges beyond the page go.
+    if (env.isPad()) page->setContentMode(platform::ContentMode::ScaleAspectFill);
     page->setTag(i + kPageTagBase);
     page->setUserInteractionEnabled(true);
     pageScroll_->addSubview(page);
 
     if (i != pages - 1) continue;
     auto check = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    check->setFrame(platform::Rect(80, 355, 15, 15));
+    check->setFrame(kCheckFrame);
+    if (env.isPad() && image) placeOnArtwork(*check, image->size(), platform::Size{W, H});
     check->setImage(imageQmxNamed("checkBox_selectCheck"), platform::ControlState::Selected);
     check->setImage(imageQmxNamed("checkBox_blankCheck"), platform::ControlState::Normal);
     check->addAction(

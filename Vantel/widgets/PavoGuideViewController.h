@@ -10,6 +10,11 @@
 // comes from the folder "image" of the resource bundle. The default pages are PNGs; a host
 // gives its own page names (setImageNameArray) to show animated pages.
 //
+// On a tablet the pages keep the artwork's proportions: each is scaled to fill its page and
+// centred, its edges beyond the page cut. The check box then stands where it stands on a
+// phone's page of the same artwork, beside the label drawn there, and grows with the
+// artwork; on a phone it keeps its frame (80, 355, 15, 15).
+//
 // Leaving counts once per showing however often the user leaves during the slide, the
 // indicator starts at the first page at every showing, the frames still to come are
 // dropped when the guide hides, and a page from a drag is kept to the pages there are.
@@ -40,6 +45,8 @@ class PavoGuideViewController : public platform::ViewController, public platform
 
   static constexpr int64_t kPageTagBase = 4660;
   static constexpr double kSlideDuration = 0.4;
+  // The check box of the last page on a phone.
+  static inline const platform::Rect kCheckFrame{80, 355, 15, 15};
   // Page names by screen: a screen mode of 640 x 1136 pixels, and any other.
   static constexpr const char* kTallPageNames =
       "qmxStart_step1-568h,qmxStart_step2-568h,qmxStart_step3-568h,qmxStart_step4-568h,qmxStart_step5-568h";

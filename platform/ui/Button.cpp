@@ -186,13 +186,17 @@ void Button::setShowsTouchWhenHighlighted(bool on) {
 void Button::drawRect(Context& context, const Rect& rect) const {
   (void)rect;
   if (auto background = currentBackgroundImage()) drawImage(context, *background, bounds());
-  if (showsTouch_ && isHighlighted()) {
-    // Rings of faint white, each smaller one over the last, read as one glow that is
-    // brightest in the middle; it spreads past a small button, as the finger does.
-    const Point c{bounds().midX(), bounds().midY()};
-    for (double r : {kTouchGlowRadius, kTouchGlowRadius * 0.65, kTouchGlowRadius * 0.35})
-      context.fillRect(Rect(c.x - r, c.y - r, 2 * r, 2 * r), Color::white(1, 0.22), r);
-  }
+}
+
+void Button::drawOverSubviews(Context& context, const Rect& rect) const {
+  (void)rect;
+  if (!drawsOverSubviews()) return;
+  // Rings of faint white, each smaller one over the last, read as one glow that is
+  // brightest in the middle. Over the picture, not under it: an icon fills its button
+  // and would hide the glow.
+  const Point c{bounds().midX(), bounds().midY()};
+  for (double r : {kTouchGlowRadius, kTouchGlowRadius * 0.65, kTouchGlowRadius * 0.35})
+    context.fillRect(Rect(c.x - r, c.y - r, 2 * r, 2 * r), Color::white(1, 0.22), r);
 }
 
 }  // namespace platform

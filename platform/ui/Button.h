@@ -60,13 +60,16 @@ class Button : public Control {
   void setImageEdgeInsets(const EdgeInsets& insets);
 
   // A soft white glow at the centre while the button is highlighted (pressed), drawn
-  // as rings of this outer radius and less, clipped to the button.
+  // as rings of this outer radius and less over the button's title and picture (a pressed
+  // icon lightens), clipped to the button.
   static constexpr double kTouchGlowRadius = 20;
   bool showsTouchWhenHighlighted() const { return showsTouch_; }
   void setShowsTouchWhenHighlighted(bool on);
 
   Size sizeThatFits(Size size) const override;
   void drawRect(Context& context, const Rect& rect) const override;
+  bool drawsOverSubviews() const override { return showsTouch_ && isHighlighted(); }
+  void drawOverSubviews(Context& context, const Rect& rect) const override;
 
  protected:
   explicit Button(ButtonType type = ButtonType::Custom) : type_(type) {}

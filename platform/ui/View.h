@@ -162,6 +162,14 @@ class View : public Responder {
   // The view's own content, in its coordinates, clipped to its bounds; it only
   // reads state. The background, border and subviews are drawn by the renderer.
   virtual void drawRect(Context& context, const Rect& rect) const;
+  // Whether the view draws over its subviews now (a pressed look over a button's picture),
+  // and what, in its coordinates, clipped to its bounds; nothing by default. Both only
+  // read state.
+  virtual bool drawsOverSubviews() const { return false; }
+  virtual void drawOverSubviews(Context& context, const Rect& rect) const {
+    (void)context;
+    (void)rect;
+  }
   // The size the view would like within `size`; by default its current size.
   virtual Size sizeThatFits(Size size) const;
   void sizeToFit();

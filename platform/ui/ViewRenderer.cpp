@@ -93,6 +93,14 @@ void drawNode(View& view, Context& context, double parentAlpha, std::optional<Re
     sublayers->renderSublayers(context, LayerNode::ZRange::ZeroAndAbove);
   }
 
+  if (view.drawsOverSubviews()) {
+    context.save();
+    context.setAlpha(alpha);
+    context.clip(b);
+    view.drawOverSubviews(context, b);
+    context.restore();
+  }
+
   if (const double w = layer.borderWidth(); w > 0) {
     context.setAlpha(alpha);
     context.strokeRect(b.insetBy(w / 2, w / 2), layer.borderColor(), w, std::max(0.0, layer.cornerRadius() - w / 2));

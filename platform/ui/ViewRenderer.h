@@ -2,7 +2,8 @@
 // Drawing a view tree. For each visible view, back to front: the layer's shadow, the background
 // (rounded by the layer's corner radius), the view's own drawRect clipped to its
 // bounds, the subviews (clipped to the bounds, rounded, when the layer masks to
-// bounds), then the border inside the bounds. Hidden views and views with no
+// bounds), what the view draws over its subviews (clipped to its bounds), then the
+// border inside the bounds. Hidden views and views with no
 // alpha are skipped with their subviews; alpha multiplies down the tree. A subview's
 // transform turns and scales it, with everything inside it, about its centre.
 

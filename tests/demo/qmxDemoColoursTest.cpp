@@ -1,8 +1,9 @@
 // The demo bundle's colour tables, read through the theme's own loader: every text colour
 // is readable on every background it is drawn on (contrast of at least 4.5:1 by the WCAG
-// 2.x relative luminance), a selected row stands apart from the plain rows, rises stay
-// red and falls green as this market shows them, and the logo's letters stand out on every
-// bar the logo heads.
+// 2.x relative luminance), bar buttons carry their titles on their pictures, a selected
+// row stands apart from the plain rows, rises stay red and falls green as this market
+// shows them, and the logo's letters and the guide's page dots stand out on what lies
+// under them.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,22 @@
 #include <tuple>
 #include <utility>
 
+#include "Kestrum/base/qmxColorPrivate.h"
 #include "Kestrum/base/qmxImagePrivate.h"
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Vantel/bars/QMXTabBarProfile.h"
+#include "Vantel/bars/QMXUIToolBarView.h"
 #include "Vantel/foundation/qmxColorFontManager.h"
 #include "Vantel/foundation/qmxThemeColor.h"
+#include "Vantel/widgets/PavoGuideViewController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewRenderer.h"
+#include "tests/support/DeviceEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -62,6 +72,35 @@ double contrastOn(const Color& text, const Color& back) {
 std::string rgb(const Color& c) {
   const auto byte = [](double v) { return std::to_string(static_cast<int>(std::lround(v * 255))); };
   return byte(c.redComponent()) + "," + byte(c.greenComponent()) + "," + byte(c.blueComponent());
+}
+
+// The page names of the drawn page bar, a fixed colour in every skin.
+Color pageBarName() { return colorWithRGBULong(QMXUIToolBarView::kNameColour); }
+
+// The colour a picture shows where it lies over `ground`: each pixel over the ground's
+// colour (or the pixel of the ground's tiled picture) by its alpha.
+Color over(const platform::Image::Pixel& p, const Color& ground, int x, int y) {
+  Color under = ground;
+  if (ground.isPattern()) {
+    const auto& tile = *ground.patternImage();
+    const auto q = tile.pixelAt(x % tile.pixelWidth(), y % tile.pixelHeight());
+    under = Color(q.r / 255.0, q.g / 255.0, q.b / 255.0);
+  }
+  const double a = p.a / 255.0;
+  return Color(p.r / 255.0 * a + under.redComponent() * (1 - a), p.g / 255.0 * a + under.greenComponent() * (1 - a),
+               p.b / 255.0 * a + under.blueComponent() * (1 - a));
+}
+
+// The worst contrast of the text over the picture laid on the ground, leaving out the
+// outer tenth on each side as worstContrast does, and rows above `fromShare` of the height.
+double worstContrastOver(const Color& text, const platform::Image& image, const Color& ground, double fromShare = 0) {
+  double worst = 21;
+  const int w = image.pixelWidth();
+  const int h = image.pixelHeight();
+  for (int y = std::max(h / 10, static_cast<int>(h * fromShare)); y < h - h / 10; ++y)
+    for (int x = w / 10; x < w - w / 10; ++x)
+      worst = std::min(worst, contrast(text, over(image.pixelAt(x, y), ground, x, y)));
+  return worst;
 }
 
 // The colour of a rise or fall badge: the block colour of the skin when it has one, else
@@ -145,7 +184,7 @@ const Pair kPairs[] = {
     // Bars: title bars draw white titles; the page bar its items and the chosen one; the
     // button strip of the trading screens; the tag strip its tags and the chosen one.
     {"title bar", white, qmxThemeBackgroundColorTitle},
-    {"page bar item", qmxThemeTextColorButton, qmxThemeBackgroundColorToolBar},
+    {"page bar item", pageBarName, qmxThemeBackgroundColorToolBar},
     {"page bar chosen item", qmxThemeTextColorButtonSel, qmxThemeBackgroundColorToolBar},
     {"button strip", qmxThemeTextColorButton, qmxThemeJYToolbarBgColor},
     {"tag strip", qmxThemeTextColorTag, qmxThemeBackgroundColorTagView},
@@ -212,6 +251,100 @@ TEST_F(qmxDemoColoursTest, RisesStayRedAndFallsGreen) {
     for (const Color& up : {qmxThemeHQUpColor(), upBlock()}) EXPECT_TRUE(reddish(up)) << "skin " << skin << ": " << rgb(up);
     for (const Color& down : {qmxThemeHQDownColor(), downBlock()})
       EXPECT_TRUE(greenish(down)) << "skin " << skin << ": " << rgb(down);
+  }
+}
+
+// Buttons of the bars carry their titles on pictures that lie over a ground: the title
+// bar's settings button writes the platform's white on its picture over the title band,
+// and a trade row writes the skin's button colour on the same picture over the screen.
+TEST_F(qmxDemoColoursTest, BarButtonPicturesCarryTheirTitlesOnTheirGround) {
+  struct Case {
+    const char* button;
+    const char* image;
+    std::function<Color()> title;
+    std::function<Color()> ground;
+  };
+  const Case cases[] = {
+      {"title bar settings button", "QMXTabButtonBg.png", white, qmxThemeBackgroundColorTitle},
+      {"trade row button", "QMXTabButtonBg.png", qmxThemeTextColorButton, qmxThemeBackgroundColor},
+  };
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    for (const Case& c : cases) {
+      const auto image = imageQmxNamed(c.image);
+      ASSERT_TRUE(image) << c.image;
+      EXPECT_GE(worstContrastOver(c.title(), *image, c.ground()), kReadable)
+          << "skin " << skin << ", " << c.button << ": " << rgb(c.title());
+    }
+  }
+}
+
+// The self-drawn tab bar writes its page names in the profile's colours over its
+// background picture; the selected name along the foot of the highlight laid on it.
+TEST_F(qmxDemoColoursTest, TabBarNamesAreReadableOnTheBar) {
+  for (int skin : kSkins) {
+    g_nSkinType = skin;
+    QMXTabBarProfile profile;
+    profile.LoadTabBarItem();
+    if (profile.nDrawName() == 0) continue;
+    const auto back = imageQmxNamed("QMXTabBarBG.png");
+    ASSERT_TRUE(back) << "skin " << skin;
+    const Color bar = Color::pattern(back);
+    const std::pair<const char*, int> names[] = {{"name", profile.nDrawNameColor()},
+                                                 {"selected name", profile.nDrawNameColorSel()}};
+    for (const auto& [which, rgbNumber] : names) {
+      ASSERT_GT(rgbNumber, 0) << "skin " << skin << ", " << which;
+      const Color ink = colorWithRGBULong(static_cast<uint64_t>(rgbNumber));
+      EXPECT_GE(worstContrast(ink, *back), kReadable) << "skin " << skin << ", " << which << ": " << rgb(ink);
+      if (const auto& high = profile.imgHight()) {
+        EXPECT_GE(worstContrastOver(ink, *high, bar, 0.5), kReadable)
+            << "skin " << skin << ", " << which << " on the highlight: " << rgb(ink);
+      }
+    }
+  }
+}
+
+// The guide lays its page dots over the pages, grey and the current one black: both show
+// against the page under them on every page, on phones and a tablet.
+TEST_F(qmxDemoColoursTest, GuideDotsShowOnEveryPage) {
+  constexpr double kMarkApart = 3.0;
+  struct Device {
+    const char* name;
+    platform::Environment environment;
+  };
+  platform::Environment tall;
+  tall.screenSize = {320, 568};
+  tall.screenScale = 2;
+  platform::Environment small;
+  small.screenSize = {320, 480};
+  const Device devices[] = {{"phone", small}, {"tall phone", tall}, {"tablet", testsupport::device(true)}};
+  for (const Device& d : devices) {
+    platform::Environment::Scope scope(d.environment);
+    auto guide = PavoGuideViewController::initWithNibName();
+    const auto& dots = *guide->pagecontroll();
+    const double width = guide->pageScroll()->frame().width();
+    for (int64_t page = 0; page < dots.numberOfPages(); ++page) {
+      SCOPED_TRACE(std::string(d.name) + ", page " + std::to_string(page + 1));
+      ASSERT_TRUE(guide->pageScroll()->viewWithTag(PavoGuideViewController::kPageTagBase + page));
+      guide->pageScroll()->setContentOffset({width * static_cast<double>(page), 0});
+      guide->scrollViewDidEndDecelerating(*guide->pageScroll());
+      const auto picture = platform::renderToImage(*guide->view(), 1);
+      ASSERT_TRUE(picture);
+      for (int64_t dot = 0; dot < dots.numberOfPages(); ++dot) {
+        const Color ink = dot == page ? dots.currentPageIndicatorTintColor().value_or(Color::whiteColor())
+                                      : dots.pageIndicatorTintColor().value_or(Color::whiteColor());
+        const platform::Rect r = dots.convertRectTo(dots.rectForPage(dot), guide->view().get());
+        // The page around the dot: a ring clear of it and of its neighbours.
+        double worst = 21;
+        for (int k = 0; k < 16; ++k) {
+          const double a = k * M_PI / 8;
+          const auto p = picture->pixelAt(static_cast<int>(r.midX() + 6 * std::cos(a)),
+                                          static_cast<int>(r.midY() + 6 * std::sin(a)));
+          worst = std::min(worst, contrast(ink, Color(p.r / 255.0, p.g / 255.0, p.b / 255.0)));
+        }
+        EXPECT_GE(worst, kMarkApart) << "dot " << dot + 1 << (dot == page ? " (current)" : "");
+      }
+    }
   }
 }
 

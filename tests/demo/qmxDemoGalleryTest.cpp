@@ -151,6 +151,7 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"QMXUIBaseTitleViewOld", 1, "tablet", "stock"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "back-search"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "edit-market-settings"},
+      {"QMXUIBaseTitleViewOld", 1, "phone", "edit-market-settings"},
       {"QMXUIBaseTitleViewOld", 1, "phone", "logo-badge"},
       {"QMXUIBaseTitleViewOld", 0, "phone", "image-title"},
       {"qmxUIBarButtonItem", 0, "phone", "toolbar"},
@@ -177,6 +178,7 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxIdentifyCodeView", 1, "tablet"},
       {"PavoGuideViewController", 1, "phone", "first"},
       {"PavoGuideViewController", 0, "phone", "last"},
+      {"PavoGuideViewController", 1, "tablet", "last"},
       {"QMXUIBaseTitleView", 0, "phone", "layout-stock"},
       {"QMXUIBaseTitleView", 1, "phone", "stock"},
   };

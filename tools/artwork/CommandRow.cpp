@@ -14,14 +14,20 @@ using artwork::fillVertical;
 using artwork::roundedRect;
 using artwork::setColour;
 
-// A row button: a band with a light top edge and a divider on its right.
-void rowButton(cairo_t* cr, double w, double h, uint32_t top, uint32_t bottom, uint32_t edge, uint32_t divider) {
+// A row button that only shades what lies under it: a faint darkening toward the foot, a
+// light top edge and a grey divider on its right, both half see-through.
+void rowShade(cairo_t* cr, double w, double h) {
   cairo_rectangle(cr, 0, 0, w, h);
-  fillVertical(cr, 0, h, top, bottom);
-  setColour(cr, edge);
+  cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.07);
+  cairo_set_source(cr, shade);
+  cairo_fill(cr);
+  cairo_pattern_destroy(shade);
+  setColour(cr, 0xFFFFFF, 0.5);
   cairo_rectangle(cr, 0, 0, w, 0.5);
   cairo_fill(cr);
-  setColour(cr, divider);
+  setColour(cr, 0x8A8A92, 0.55);
   cairo_rectangle(cr, w - 0.5, 4, 0.5, h - 8);
   cairo_fill(cr);
 }
@@ -46,8 +52,10 @@ artwork::Register drawings({
        cairo_rectangle(cr, 4, 0, 37, 2);
        cairo_fill(cr);
      }},
-    {"QMXTabButtonBg_1", 48, 30,
-     [](cairo_t* cr) { rowButton(cr, 48, 30, 0xFAFAFA, 0xE9E9EB, 0xFFFFFF, 0xC8C8CC); }},
+    // The white skin's one picture for two buttons: a trade row's on a light screen, with
+    // dark titles, and the title bar's settings button on the dark title band, with a
+    // white title. Shading only, it leaves each its own ground.
+    {"QMXTabButtonBg_1", 48, 30, [](cairo_t* cr) { rowShade(cr, 48, 30); }},
     {"QMXButton", 60, 28,
      [](cairo_t* cr) {
        // One flat blue, no shine or bevel, like the other buttons of the bars.

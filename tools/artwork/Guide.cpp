@@ -1,5 +1,7 @@
 // The first-launch guide: five pages (a 480-point and a 568-point tall set), the start
-// button and the check box of the last page.
+// button and the check box of the last page. The pages are light: the guide lays its page
+// dots over them in grey, the current one in black, and those must show wherever the
+// dots fall on a phone or a tablet.
 
 #include <cmath>
 #include <string>
@@ -8,18 +10,20 @@
 
 namespace {
 
-constexpr uint32_t kNight = 0x23263A;   // the white skin's bar colour, deepened
-constexpr uint32_t kDeep = 0x121420;
-constexpr uint32_t kBlue = 0x008CDC;    // the selection blue of the white skin
-constexpr uint32_t kRise = 0xE0403A;
-constexpr uint32_t kFall = 0x2DB34A;
+constexpr uint32_t kPaper = 0xF5F7FB;
+constexpr uint32_t kMist = 0xEEF1F6;
+constexpr uint32_t kInk = 0x1E2233;     // the white skin's bar colour, deepened
+constexpr uint32_t kSoftInk = 0x4F5566;
+constexpr uint32_t kBlue = 0x0079C2;    // the selection blue of the white skin, a shade deeper
+constexpr uint32_t kRise = 0xD7372F;
+constexpr uint32_t kFall = 0x23963D;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 void background(cairo_t* cr, double w, double h) {
   cairo_rectangle(cr, 0, 0, w, h);
-  artwork::fillVertical(cr, 0, h, kNight, kDeep);
+  artwork::fillVertical(cr, 0, h, kPaper, kMist);
   // Faint grid, as on a quote chart.
-  artwork::setColour(cr, kWhite, 0.05);
+  artwork::setColour(cr, kInk, 0.04);
   cairo_set_line_width(cr, 1);
   for (double y = 40; y < h; y += 40) {
     cairo_move_to(cr, 0, y);
@@ -30,7 +34,7 @@ void background(cairo_t* cr, double w, double h) {
 
 // The page's emblem inside a circle centred on (cx, cy).
 void emblem(cairo_t* cr, int step, double cx, double cy) {
-  artwork::setColour(cr, kBlue, 0.18);
+  artwork::setColour(cr, kBlue, 0.12);
   cairo_arc(cr, cx, cy, 78, 0, 2 * M_PI);
   cairo_fill(cr);
   artwork::setColour(cr, kBlue);
@@ -89,7 +93,10 @@ void emblem(cairo_t* cr, int step, double cx, double cy) {
     case 4: {  // news: a sheet with lines
       artwork::setColour(cr, kWhite);
       artwork::roundedRect(cr, cx - 34, cy - 42, 68, 84, 6);
-      cairo_fill(cr);
+      cairo_fill_preserve(cr);
+      artwork::setColour(cr, kBlue, 0.35);
+      cairo_set_line_width(cr, 1.5);
+      cairo_stroke(cr);
       artwork::setColour(cr, kBlue);
       cairo_set_line_width(cr, 5);
       for (int i = 0; i < 4; ++i) {
@@ -100,7 +107,7 @@ void emblem(cairo_t* cr, int step, double cx, double cy) {
       break;
     }
     default: {  // start: a check mark
-      artwork::setColour(cr, kWhite);
+      artwork::setColour(cr, kBlue);
       cairo_set_line_width(cr, 12);
       cairo_move_to(cr, cx - 36, cy + 2);
       cairo_line_to(cr, cx - 10, cy + 28);
@@ -128,15 +135,15 @@ void page(cairo_t* cr, int step, double w, double h) {
   background(cr, w, h);
   const double cy = h * 0.32;
   emblem(cr, step, w / 2, cy);
-  artwork::setColour(cr, kWhite);
+  artwork::setColour(cr, kInk);
   artwork::centredText(cr, kTitles[step], w / 2, cy + 122, 28, true);
-  artwork::setColour(cr, kWhite, 0.7);
+  artwork::setColour(cr, kSoftInk);
   artwork::centredText(cr, kLines[step], w / 2, cy + 156, 15, false);
   if (step == 5) {
     // Beside the check box the guide places at (80, 355) on a page 20 points shorter than
     // the screen.
     const double scale = h / (h - 20);
-    artwork::setColour(cr, kWhite, 0.85);
+    artwork::setColour(cr, kInk);
     leftText(cr, "Show tips on the home page", 102, 362.5 * scale, 13);
   }
 }
@@ -154,7 +161,7 @@ std::vector<artwork::Drawing> drawings() {
   // The lower 20 points stay clear for the page indicator the guide lays over the button.
   all.push_back({"qmxStartBtn_nor", 200, 64, [](cairo_t* cr) {
                    artwork::roundedRect(cr, 1, 1, 198, 42, 21);
-                   artwork::fillVertical(cr, 1, 43, 0x1AA0EC, kBlue);
+                   artwork::fillVertical(cr, 1, 43, 0x0B7DC4, 0x006AAE);
                    artwork::setColour(cr, kWhite);
                    artwork::centredText(cr, "Start", 100, 22, 18, true);
                  }});
@@ -162,7 +169,7 @@ std::vector<artwork::Drawing> drawings() {
                    artwork::roundedRect(cr, 1, 1, 13, 13, 2.5);
                    artwork::setColour(cr, kWhite, 0.9);
                    cairo_fill_preserve(cr);
-                   artwork::setColour(cr, 0x9A9A9A);
+                   artwork::setColour(cr, 0x767B88);
                    cairo_set_line_width(cr, 1);
                    cairo_stroke(cr);
                  }});

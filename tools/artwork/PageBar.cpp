@@ -1,7 +1,9 @@
 // Drawings of the bottom page bar and the self-drawn tab bar: the page icons of the black
 // skin's icon-only bar (glyph and name, normal and selected, and the news page's status
 // variants with a number badge), the glyphs of the white skin's drawn bar, the bar
-// backgrounds of both skins, the checked-slot background and the tab highlight.
+// backgrounds of both skins, the checked-slot background and the tab highlight. Both
+// skins' bars are dark, like the title band above them: the drawn bar writes its page
+// names in a fixed light grey.
 
 #include <cairo.h>
 
@@ -19,8 +21,8 @@ using artwork::setColour;
 
 constexpr uint32_t kBlackIcon = 0x9A9CA2;
 constexpr uint32_t kBlackAccent = 0xF2573C;
-constexpr uint32_t kWhiteIcon = 0x6B707C;
-constexpr uint32_t kWhiteAccent = 0x2F7FE0;
+constexpr uint32_t kWhiteIcon = 0xAEB3C0;
+constexpr uint32_t kWhiteAccent = 0x5AA6FF;
 constexpr uint32_t kBadge = 0xE53935;
 
 using Glyph = std::function<void(cairo_t*)>;
@@ -202,11 +204,11 @@ std::vector<Drawing> drawings() {
     all.push_back(bare("qmxtabw_news" + plus, news, kWhiteIcon, status));
   }
   all.push_back(background("QMXTabBarBG", 0x4A4B4F, 0x2A2B2D, 0x202123));
-  all.push_back(background("QMXTabBarBG_1", 0xD6D7DA, 0xFAFAFA, 0xF4F4F5));
+  all.push_back(background("QMXTabBarBG_1", 0x464B63, 0x2B2F42, 0x232634));
   all.push_back(checkedSlot("qmx_footbarselectbg", kBlackAccent, 0xFFFFFF, 0.07));
-  all.push_back(checkedSlot("qmx_footbarselectbg_1", kWhiteAccent, kWhiteAccent, 0.08));
+  all.push_back(checkedSlot("qmx_footbarselectbg_1", kWhiteAccent, 0xFFFFFF, 0.08));
   all.push_back(highlight("qmxtab_hight", kBlackAccent, 0xFFFFFF, 0.07));
-  all.push_back(highlight("qmxtab_hight_1", kWhiteAccent, kWhiteAccent, 0.08));
+  all.push_back(highlight("qmxtab_hight_1", kWhiteAccent, 0xFFFFFF, 0.08));
   return all;
 }
 

@@ -21,6 +21,7 @@
 #include "Vantel/widgets/qmxUINineGridView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
 #include "tests/Vantel/bars/PageBarFixture.h"
 #include "tests/Vantel/bars/PageBarOwner.h"
 #include "tests/support/ViewTaps.h"
@@ -177,6 +178,56 @@ TEST_F(QMXUIToolBarViewTest, SlotsButtonsIconsAndLabelsFollowDeviceProfileAndIma
     if (logo) {
       EXPECT_EQ(logo->frame(), Rect(10, 0, 40, 49));
     }
+    bar->removeFromSuperview();
+  }
+}
+
+// A page button held under the finger glows over its icon in the drawn bar: the icon's
+// pixels lighten, on a phone with drawn names and on a tablet.
+TEST_F(QMXUIToolBarViewTest, AHeldPageButtonLightensItsIcon) {
+  constexpr double kScale = 2;
+  writeImage("icon.png", 30, 30, 0.3);
+  struct Case {
+    const char* why;
+    bool pad;
+    double width;
+    Dictionary settings;
+  };
+  const Case cases[] = {
+      {"phone, drawn names", false, 320, {{"DrawName", Value(1)}}},
+      {"tablet", true, 768, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::Environment::Scope device(testsupport::device(c.pad));
+    writeProfile("qmxTabBarProfile", profileList(kFivePages, c.settings));
+    auto bar = makeBar(c.width);
+    auto button = bar->buttonAt(1);
+    ASSERT_NE(button, nullptr);
+    auto icon = button->viewWithTag(QMXUIToolBarView::kIconTag + 1);
+    ASSERT_NE(icon, nullptr);
+    window->layoutIfNeeded();
+    const auto before = platform::renderToImage(*bar, kScale);
+    const Rect inWindow = button->convertRectTo(button->bounds(), nullptr);
+    window->sendTouch(platform::TouchPhase::Began, platform::Point{inWindow.midX(), inWindow.midY()});
+    ASSERT_TRUE(button->isHighlighted());
+    const auto held = platform::renderToImage(*bar, kScale);
+    window->sendTouch(platform::TouchPhase::Cancelled, platform::Point{inWindow.midX(), inWindow.midY()});
+    ASSERT_TRUE(before && held);
+    const Rect area = icon->convertRectTo(icon->bounds(), bar.get());
+    int changed = 0;
+    int darker = 0;
+    for (int y = static_cast<int>(area.minY() * kScale); y < static_cast<int>(area.maxY() * kScale); ++y)
+      for (int x = static_cast<int>(area.minX() * kScale); x < static_cast<int>(area.maxX() * kScale); ++x) {
+        const auto a = before->pixelAt(x, y);
+        const auto b = held->pixelAt(x, y);
+        if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+        ++changed;
+        if (b.r + b.g + b.b < a.r + a.g + a.b) ++darker;
+      }
+    // The glow's disc of 20 points' radius covers well over a third of the 30-point icon.
+    EXPECT_GT(changed, 1500) << changed << " of the icon's " << area.width() * area.height() * kScale * kScale;
+    EXPECT_EQ(darker, 0);
     bar->removeFromSuperview();
   }
 }

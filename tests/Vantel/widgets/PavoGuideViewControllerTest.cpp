@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CairoContext.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/GifImage.h"
 #include "platform/ui/Image.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempAppBundle.h"
@@ -180,6 +183,65 @@ TEST_F(PavoGuideViewControllerTest, PagesButtonsAndIndicatorArePlaced) {
     EXPECT_FALSE(check->isSelected());
     EXPECT_EQ(start->frame(), c.start);
     EXPECT_EQ(start->backgroundImageForState(platform::ControlState::Normal) != nullptr, c.startImage);
+  }
+}
+
+// The last page's artwork draws a round mark and, where the phone's check box leaves room,
+// the start of its label. Drawn on a phone and a tablet, the mark stays round and the box
+// stands just left of the label, on its line.
+TEST_F(PavoGuideViewControllerTest, TheLastPageKeepsItsArtworksShapeAndTheBoxBesideItsLabel) {
+  // A 320 x 480 page: a white disc of radius 40 at (160, 150), and the label's first
+  // letter, an 8-point red square, at (102, 374), 7 points right of the phone's box.
+  platform::CairoContext artwork({320, 480}, 2);
+  ASSERT_TRUE(artwork.isValid());
+  artwork.fillRect(Rect(0, 0, 320, 480), Color::rgba(0.1, 0.1, 0.2));
+  artwork.fillRect(Rect(120, 110, 80, 80), Color::whiteColor(), 40);
+  artwork.fillRect(Rect(102, 374, 8, 8), Color::rgba(1, 0, 0));
+  const auto png = artwork.image()->pngData();
+  app_.writeBundleFile("image/qmxStart_step5@2x.png", std::string(png.begin(), png.end()));
+
+  struct Case {
+    const char* device;
+    platform::Environment environment;
+    // A phone's page is 20 points shorter than the artwork it fills.
+    double roundWithin;
+  };
+  platform::Environment tablet = phone({768, 1024}, 2);
+  tablet.idiom = platform::Idiom::Pad;
+  const Case cases[] = {{"phone", phone({320, 480}, 2), 0.07}, {"tablet", tablet, 0.02}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    platform::Environment::Scope scope(c.environment);
+    auto guide = PavoGuideViewController::initWithNibName();
+    auto last = page(*guide, 4);
+    ASSERT_TRUE(last && last->image());
+    auto check = std::dynamic_pointer_cast<platform::Button>(last->subviews().at(0));
+    ASSERT_TRUE(check);
+    const auto picture = platform::renderToImage(*last, 1);
+    ASSERT_TRUE(picture);
+    // The extent of the pixels of a kind.
+    const auto extent = [&](auto match) {
+      double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+      for (int y = 0; y < picture->pixelHeight(); ++y)
+        for (int x = 0; x < picture->pixelWidth(); ++x)
+          if (match(picture->pixelAt(x, y))) {
+            x0 = std::min<double>(x0, x);
+            y0 = std::min<double>(y0, y);
+            x1 = std::max<double>(x1, x + 1);
+            y1 = std::max<double>(y1, y + 1);
+          }
+      return Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    const Rect disc = extent([](const platform::Image::Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; });
+    const Rect label = extent([](const platform::Image::Pixel& p) { return p.r > 200 && p.g < 60 && p.b < 60; });
+    ASSERT_GT(disc.width(), 0);
+    ASSERT_GT(label.width(), 0);
+    EXPECT_NEAR(disc.width() / disc.height(), 1.0, c.roundWithin) << "the round mark stays round";
+    const Rect box = check->frame();
+    EXPECT_LT(box.maxX(), label.minX()) << "the box stands left of its label";
+    EXPECT_LT(label.minX() - box.maxX(), 0.1 * label.minX() + 8) << "and close to it";
+    EXPECT_NEAR(box.midY(), label.midY(), 0.25 * label.height()) << "on its line";
+    EXPECT_NEAR(box.width() / label.width(), 15.0 / 8.0, 0.2) << "as large beside the label as on the phone";
   }
 }
 
