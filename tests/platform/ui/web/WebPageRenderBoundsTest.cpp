@@ -340,17 +340,20 @@ TEST_F(WebPageRenderBoundsTest, LongTextsEndLaidOutOrHaltedAndDrawn) {
 
 // ------------------------------------------------------------------ drawing
 
-// Boxes positioned over one another with a z-index each (a colour per box, its red the
-// index + 10), in tree order; what the drawing paints of them, in order.
-std::string stackedBoxes(const std::vector<int>& zIndexes, size_t count) {
-  std::string html = "<body style='margin:0'><div id=flow style='height:10px;background:#000'></div>";
+// Boxes positioned over one another with a z-index each, in tree order, box i at (i % 600,
+// i / 600); coloured, each box's red is its z-index + 10. Only what differs is in the style
+// attribute: a page's style attributes together are capped.
+std::string stackedBoxes(const std::vector<int>& zIndexes, size_t count, bool coloured = true) {
+  std::string html =
+      "<style>.b { position:absolute; width:8px; height:8px; background:#900 }</style>"
+      "<body style='margin:0'><div id=flow style='height:10px;background:#000'></div>";
   for (size_t i = 0; i < count; ++i) {
     const int z = zIndexes[i % zIndexes.size()];
-    char style[200];
-    std::snprintf(style, sizeof style,
-                  "position:absolute;left:%zupx;top:%zupx;width:8px;height:8px;z-index:%d;background:rgb(%d,0,0)",
-                  i % 30, (i / 30) % 30, z, z + 10);
-    html += "<div style='" + std::string(style) + "'></div>";
+    char style[120];
+    std::snprintf(style, sizeof style, "left:%zupx;top:%zupx;z-index:%d", i % 600, i / 600, z);
+    html += "<div class=b style='" + std::string(style);
+    if (coloured) html += ";background:rgb(" + std::to_string(std::clamp(z + 10, 0, 255)) + ",0,0)";
+    html += "'></div>";
   }
   return html + "</body>";
 }
@@ -404,6 +407,30 @@ TEST_F(WebPageRenderBoundsTest, PositionedBoxesArePaintedInTheOrderOfTheirZIndex
   }
 }
 
+// The engine walks a stacking context's children once for each z-index in it: with a
+// z-index of its own on each of 90,000 boxes, one drawing did not end in minutes.
+TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexArePaintedOnceEachInOrder) {
+  constexpr size_t kBoxes = 90'000;
+  std::vector<int> zIndexes;
+  for (size_t i = 0; i < kBoxes; ++i) zIndexes.push_back(i % 2 == 0 ? static_cast<int>(i) : -static_cast<int>(i));
+  WebPageLayout layout;
+  WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  options.drawMilliseconds = 0;  // the whole drawing, to see every box in it
+  layout.setOptions(options);
+  RecordingContext context;
+  ASSERT_TRUE(layout.draw(*WebDocument::parse(stackedBoxes(zIndexes, kBoxes, false)), context, Rect(0, 0, 640, 400)));
+  std::vector<int> painted;
+  for (const auto& op : context.operationsOf(RecordingContext::Kind::FillRect)) {
+    if (op.rect.width() != 8) continue;
+    const size_t box = static_cast<size_t>(std::lround(op.rect.minY())) * 600 + static_cast<size_t>(std::lround(op.rect.minX()));
+    ASSERT_LT(box, kBoxes);
+    painted.push_back(zIndexes[box]);
+  }
+  EXPECT_EQ(painted.size(), kBoxes);
+  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+}
+
 // Every box painted moves the clock on a millisecond, as a slow screen would.
 class SlowContext : public RecordingContext {
  public:
@@ -454,7 +481,7 @@ TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexEndLoaded
   std::vector<int> zIndexes;
   for (int z = 0; z < 90'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
   auto w = watch(WebPage::create());
-  w->page->loadHTMLString(stackedBoxes(zIndexes, 90'000));
+  w->page->loadHTMLString(stackedBoxes(zIndexes, 90'000, false));
   ASSERT_TRUE(waitFor([&] { return w->ended(); }));
   w->page->contentSize(320);
   RecordingContext context;
