@@ -12,6 +12,9 @@ inline platform::WebEngineOptions qmxLayoutOptions(bool bounded) {
     options.layoutMaxRowspan = 0;
     options.layoutMaxTableDepth = 0;
     options.layoutMaxFonts = 0;
+    options.layoutMaxShapedBytes = 0;
+    options.layoutMaxCombiningMarks = 0;
+    options.drawMilliseconds = 0;
   }
   return options;
 }

@@ -298,6 +298,28 @@ void BM_DrawOneScreenOfLongTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawOneScreenOfLongTable)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 
+// One screen of N absolutely positioned boxes, each with a z-index of its own, all in view:
+// the cost grows with N, not with its square. Without the drawing's time bound, so the whole
+// drawing is measured.
+void BM_DrawPositionedBoxes(benchmark::State& state) {
+  std::string html = "<body style='margin:0'>";
+  for (int i = 0; i < state.range(0); ++i) {
+    html += "<div style='position:absolute;left:" + std::to_string(i % 600) + "px;top:" + std::to_string((i / 600) % 600) +
+            "px;width:8px;height:8px;background:#c33;z-index:" + std::to_string(i % 2 == 0 ? i : -i) + "'></div>";
+  }
+  const auto document = platform::WebDocument::parse(html + "</body>");
+  platform::WebPageLayout layout;
+  platform::WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  options.drawMilliseconds = 0;
+  layout.setOptions(options);
+  layout.contentSize(*document, kWidth);
+  if (layout.halted()) return state.SkipWithError("the page was not laid out");
+  platform::CairoContext context(platform::Size{kWidth, kScreen});
+  for (auto _ : state) layout.draw(*document, context, platform::Rect(0, 0, kWidth, kScreen));
+}
+BENCHMARK(BM_DrawPositionedBoxes)->Arg(1000)->Arg(10000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
 // Scrolling: each frame draws the screen 40 points further down (goal: under 16 ms).
 void BM_ScrollFrame(benchmark::State& state) {
   auto view = openPage(page(8000, false));

@@ -94,6 +94,43 @@ std::shared_ptr<Image> Image::fromPixels(int pixelWidth, int pixelHeight, double
   return std::shared_ptr<Image>(new Image(pixelWidth, pixelHeight, scale, std::move(argb)));
 }
 
+std::optional<Image::Header> Image::readHeader(std::span<const uint8_t> bytes) {
+  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Header header;
+  if (bytes.size() >= 29 && std::memcmp(bytes.data(), kPngSignature, 8) == 0 &&
+      std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    // IHDR: width, height (big-endian), bit depth, colour type, compression, filter, interlace.
+    const auto be32 = [&](size_t at) {
+      return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+             bytes[at + 3];
+    };
+    header.format = Header::Format::PNG;
+    header.pixelWidth = be32(16);
+    header.pixelHeight = be32(20);
+    header.bitDepth = bytes[24];
+    const uint8_t colour = bytes[25];
+    header.interlaced = bytes[28] == 1;
+    const int depth = header.bitDepth;
+    const bool depthFits = colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+                           : colour == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                           : (colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16);
+    // The PNG format itself allows no side above 2^31 - 1.
+    if (!depthFits || bytes[28] > 1 || header.pixelWidth == 0 || header.pixelHeight == 0 ||
+        header.pixelWidth > 0x7fffffffu || header.pixelHeight > 0x7fffffffu) {
+      return std::nullopt;
+    }
+    return header;
+  }
+  if (bytes.size() >= 10 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0)) {
+    header.format = Header::Format::GIF;
+    header.pixelWidth = uint32_t{bytes[6]} | (uint32_t{bytes[7]} << 8);
+    header.pixelHeight = uint32_t{bytes[8]} | (uint32_t{bytes[9]} << 8);
+    if (header.pixelWidth == 0 || header.pixelHeight == 0) return std::nullopt;
+    return header;
+  }
+  return std::nullopt;
+}
+
 std::shared_ptr<Image> Image::fromData(const Data& png, double scale) {
   if (!pngHeaderAcceptable(png)) return nullptr;
   ReadCursor cursor{&png};

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,22 @@ class Image {
     uint8_t a = 0;
     friend bool operator==(const Pixel&, const Pixel&) = default;
   };
+
+  // What an image file's header says of the picture, read without decoding anything: a
+  // PNG's IHDR chunk, a GIF's logical screen. For checking a picture's cost before it is
+  // decoded.
+  struct Header {
+    enum class Format { PNG, GIF };
+    Format format = Format::PNG;
+    uint32_t pixelWidth = 0;
+    uint32_t pixelHeight = 0;
+    int bitDepth = 8;  // bits of one sample (PNG 1, 2, 4, 8 or 16; GIF 8)
+    bool interlaced = false;
+    uint64_t pixels() const { return uint64_t{pixelWidth} * pixelHeight; }
+  };
+  // Nothing when the bytes start as neither, or the header is not a valid one (a zero side,
+  // a bit depth its colour type does not allow).
+  static std::optional<Header> readHeader(std::span<const uint8_t> bytes);
 
   // A PNG file; its scale from the "@2x"/"@3x" suffix of the name. Nothing when the
   // file is missing, is no PNG, or is too large.

@@ -76,6 +76,13 @@ int main(int argc, char** argv) {
   std::stringstream source;
   source << in.rdbuf();
 
+  // The web view's bounds hold here as in the app (layout, text shaping, scripts, images),
+  // but the drawing's time bound: the PNG is one drawing of the whole page, with no next
+  // frame to leave a rest to.
+  platform::WebEngineOptions options = platform::WebEngine::options();
+  options.drawMilliseconds = 0;
+  platform::WebEngine::configure(options);
+
   auto page = platform::WebPage::create();
   bool done = false;
   page->onLoadFinish = [&done] { done = true; };

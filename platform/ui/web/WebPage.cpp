@@ -379,6 +379,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     page->scripts_.clear();
     page->nextScript_ = 0;
     page->images_.clear();
+    page->imagePixels_ = 0;
     page->styleSheets_.clear();
     page->powers_ = false;
     page->retireScript();
@@ -399,7 +400,7 @@ void WebPage::clearTimers() {
   }
 }
 
-void WebPage::contentChanged() {
+void WebPage::contentChanged() const {
   if (contentChangeQueued_) {
     return;
   }

@@ -196,8 +196,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // The size of the laid-out page at that width (for a scroll view's content size).
   Size contentSize(double width) const;
   // Draws the page laid out at rect's width with its top-left at rect's origin; only what
-  // meets `visible` (nothing: all of rect) is drawn.
-  void draw(Context& context, const Rect& rect, std::optional<Rect> visible = std::nullopt) const;
+  // meets `visible` (nothing: all of rect) is drawn. A drawing that reaches the engine's
+  // drawing bound stops there and answers false: the page then asks its host for another
+  // drawing (onContentChanged), in which the rest gets its turn.
+  bool draw(Context& context, const Rect& rect, std::optional<Rect> visible = std::nullopt) const;
   // The link, button, form control or label a tap at the point (page coordinates, page laid
   // out at that width) falls on; null for none.
   WebNode* elementAt(Point point, double width) const;
@@ -252,6 +254,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
 
   uint64_t startResource(const std::string& url);
   void startSubresource(WebNode& node, const std::string& reference, bool isScript);
+  // An image's bytes arrived: checked by its header against the image bounds, then decoded
+  // off the main loop; done gets the pixels (or the refusal) on the main loop.
+  using ImageDone = std::function<void(std::optional<std::string>, std::shared_ptr<const Image>, const WebError&)>;
+  void decodeImage(std::string bytes, const std::string& url, const ImageDone& done);
   void onScriptNode(WebNode& node, bool fromParser);
   void runReadyScripts();
   void runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle);
@@ -268,7 +274,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   HttpClient::Request httpRequest(const WebRequest& request, const WebUrl& url, const WebCookieJar::Context& context,
                                   const std::string& fetchSite, const std::string& mode, const std::string& dest) const;
   void storeCookies(const WebUrl& url, const HttpClient::Response& response);
-  void contentChanged();
+  void contentChanged() const;
   void clearTimers();
   void scriptOverrun(WebScriptContext::Overrun overrun);
   // Shows a script dialog through the host, unless the page's dialogs were stopped: false
@@ -307,11 +313,12 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::shared_ptr<WebFetchPool::Group> documentFetches_ = WebFetchPool::makeGroup();
   std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order
   size_t nextScript_ = 0;
-  bool contentChangeQueued_ = false;
+  mutable bool contentChangeQueued_ = false;
   std::map<std::string, NativeFunction> natives_;
   std::map<double, std::shared_ptr<ScriptTimer>> timers_;
   double nextTimerId_ = 1;
   std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
+  uint64_t imagePixels_ = 0;  // the document's images admitted for decoding, by their cost
   std::map<uint32_t, std::string> styleSheets_;  // by link element
   std::unique_ptr<WebPageLayout> layout_;
   // What the host last showed of the page: the width it laid the page out at, and the part

@@ -28,7 +28,7 @@ Size WebPage::contentSize(double width) const {
   return layout_->contentSize(*document_, width);
 }
 
-void WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visible) const {
+bool WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visible) const {
   viewport_.width = rect.width();
   const Rect shown = visible ? visible->intersection(rect) : rect;
   if (!shown.isNull()) {
@@ -36,7 +36,11 @@ void WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visib
     viewport_.scroll = {shown.minX() - rect.minX(), shown.minY() - rect.minY()};
   }
   const WebScriptContext::ChargeScope charge(script_.get());
-  layout_->draw(*document_, context, rect, visible);
+  const bool whole = layout_->draw(*document_, context, rect, visible);
+  // What did not fit in this drawing's time waits for the next: the host is asked for it
+  // once this one has returned.
+  if (!whole) contentChanged();
+  return whole;
 }
 
 double WebPage::viewportWidth() const {

@@ -39,16 +39,17 @@ Size WebPageLayout::contentSize(const WebDocument& document, double width) {
   return {width, std::ceil(engine_->height())};
 }
 
-void WebPageLayout::draw(const WebDocument& document, Context& context, const Rect& rect, std::optional<Rect> visible) {
+bool WebPageLayout::draw(const WebDocument& document, Context& context, const Rect& rect, std::optional<Rect> visible) {
   update(document, rect.width());
   const Rect shown = visible ? visible->intersection(rect) : rect;
-  if (shown.width() <= 0 || shown.height() <= 0) return;
+  if (shown.width() <= 0 || shown.height() <= 0) return true;
   context.save();
   context.clip(shown);
   if (!engine_->transparent()) context.fillRect(shown, Color::whiteColor());
   context.translate(rect.minX(), rect.minY());
-  engine_->draw(context, shown.offsetBy(-rect.minX(), -rect.minY()));
+  const bool whole = engine_->draw(context, shown.offsetBy(-rect.minX(), -rect.minY()));
   context.restore();
+  return whole;
 }
 
 namespace {

@@ -13,7 +13,7 @@
 // The layout is kept until the document, the width, the images or the style sheets
 // change, and is made again only when someone asks for it (drawing, sizes, hit-testing),
 // so a script changing many nodes costs one layout. Drawing visits only the parts of the
-// tree that reach into the rectangle drawn.
+// tree that reach into the rectangle drawn, and one drawing is bounded in wall time.
 //
 // A hostile page cannot hold the main thread or grow the process through its layout: one
 // pass is bounded in wall time and in boxes (the engine options' layout bounds, checked from
@@ -82,8 +82,10 @@ class WebPageLayout {
 
   Size contentSize(const WebDocument& document, double width);
   // Draws the page laid out at rect's width with its top-left at rect's origin; only what
-  // meets `visible` (in the same coordinates as rect; nothing: all of rect) is drawn.
-  void draw(const WebDocument& document, Context& context, const Rect& rect,
+  // meets `visible` (in the same coordinates as rect; nothing: all of rect) is drawn. One
+  // drawing stops at the engine options' drawing bound: false then, the rest not drawn (a
+  // later drawing starts again from the back of the page).
+  bool draw(const WebDocument& document, Context& context, const Rect& rect,
             std::optional<Rect> visible = std::nullopt);
 
   // The handle of the element drawn on top at the point (page coordinates) of the page laid

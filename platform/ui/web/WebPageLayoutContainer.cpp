@@ -7,10 +7,92 @@
 
 namespace platform {
 
+namespace {
+
+// The code point at `at`, or nothing when the bytes there are no valid one.
+std::optional<gunichar> codePointAt(std::string_view text, size_t at) {
+  const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(text.size() - at));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return std::nullopt;
+  return c;
+}
+
+bool isMarkAt(std::string_view text, size_t at) {
+  const std::optional<gunichar> c = codePointAt(text, at);
+  return c && g_unichar_ismark(*c);
+}
+
+}  // namespace
+
+std::vector<std::string_view> WebPageLayout::Engine::shapedPieces(std::string_view text) const {
+  const size_t max = options_.layoutMaxShapedBytes;
+  if (max == 0 || text.size() <= max) return {text};
+  std::vector<std::string_view> pieces;
+  while (text.size() > max) {
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    // A base keeps its marks: the cut goes before the character they sit on, when that is
+    // near enough (the layout keeps only so many marks per character).
+    size_t at = end;
+    for (int back = 0; at > 0 && back < 64 && isMarkAt(text, at); ++back) {
+      --at;
+      while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    }
+    if (at > 0 && !isMarkAt(text, at)) end = at;
+    if (end == 0) {
+      // Nothing but one long character at the start: cut after it.
+      end = 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    pieces.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  if (!text.empty()) pieces.push_back(text);
+  return pieces;
+}
+
+std::string WebPageLayout::Engine::keepMarks(std::string_view text, unsigned max) {
+  if (max == 0) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  unsigned marks = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      marks = 0;
+      out.push_back(text[at++]);
+      continue;
+    }
+    size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::optional<gunichar> c = codePointAt(text.substr(0, next), at);
+    if (c && g_unichar_ismark(*c)) {
+      if (++marks > max) {
+        at = next;
+        continue;
+      }
+    } else {
+      marks = 0;
+    }
+    out.append(text.substr(at, next - at));
+    at = next;
+  }
+  return out;
+}
+
+int WebPageLayout::Engine::widthOf(std::string_view text, FontEntry& entry) {
+  auto& widths = entry.widths;
+  const auto it = widths.find(text);
+  if (it != widths.end()) return it->second;
+  if (widths.size() >= kMaxKeptWidths) widths.clear();
+  const int width = measure(text, entry);
+  widths.emplace(std::string(text), width);
+  return width;
+}
+
 void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::string& text, litehtml::uint_ptr font,
                                             const Color& color, const Rect& rect) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_ || text.empty()) return;
+  if (context == nullptr || measuring_ || text.empty() || !drawStep()) return;
   flushText();
   const FontEntry* entry = fontOf(font);
   if (entry == nullptr) return;
@@ -19,7 +101,8 @@ void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::s
   style.color = color;
   style.numberOfLines = 1;
   style.lineBreakMode = LineBreakMode::TruncateTail;
-  context->drawText(text, Rect(rect.minX(), rect.minY() + (rect.height() - entry->height) / 2, rect.width(),
+  // A control shows one line of its value: what shaping gets of it is cut as any text is.
+  context->drawText(shapedPieces(text).front(), Rect(rect.minX(), rect.minY() + (rect.height() - entry->height) / 2, rect.width(),
                                entry->height),
                     style);
 }
@@ -68,8 +151,14 @@ int WebPageLayout::Engine::text_width(const litehtml::tchar_t* text, litehtml::u
   const auto it = widths.find(std::string_view(text));
   if (it != widths.end()) return it->second;
   if (!spend(true)) return 0;
+  // A long word is measured piece by piece, the pass's bounds checked between the pieces.
+  const std::vector<std::string_view> pieces = shapedPieces(text);
+  int width = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && !spend(true)) return 0;
+    width += pieces.size() == 1 ? measure(pieces[i], *entry) : widthOf(pieces[i], *entry);
+  }
   if (widths.size() >= kMaxKeptWidths) widths.clear();
-  const int width = measure(text, *entry);
   widths.emplace(std::string(text), width);
   return width;
 }
@@ -78,7 +167,7 @@ void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
                                       litehtml::web_color color, const litehtml::position& pos) {
   Context* context = reinterpret_cast<Context*>(hdc);
   const FontEntry* entry = fontOf(hFont);
-  if (context == nullptr || measuring_ || entry == nullptr || text == nullptr) return;
+  if (context == nullptr || measuring_ || entry == nullptr || text == nullptr || !drawStep()) return;
   const double top = pos.bottom() - entry->descent - entry->ascent;
   const Color c = colorOf(color);
   // Words of one line in one style are drawn as one text: fewer layouts, and a run reads
@@ -105,7 +194,7 @@ void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
 
 void WebPageLayout::Engine::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_) return;
+  if (context == nullptr || measuring_ || !drawStep()) return;
   flushText();
   const Rect box = rectOf(marker.pos);
   const Color color = colorOf(marker.color);
@@ -135,7 +224,7 @@ void WebPageLayout::Engine::get_image_size(const litehtml::tchar_t* src, const l
 
 void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_) return;
+  if (context == nullptr || measuring_ || !drawStep()) return;
   flushText();
   const Rect clip = rectOf(bg.clip_box);
   const double radius = bg.border_radius.top_left_x;
@@ -152,7 +241,7 @@ void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const liteht
 void WebPageLayout::Engine::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                                          const litehtml::position& draw_pos, bool) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_) return;
+  if (context == nullptr || measuring_ || !drawStep()) return;
   flushText();
   const Rect box = rectOf(draw_pos);
   auto shown = [](const litehtml::border& b) {
@@ -299,7 +388,7 @@ void WebPageLayout::Engine::metrics(FontEntry& entry) {
   entry.height = entry.ascent + entry.descent;
 }
 
-int WebPageLayout::Engine::measure(const char* text, FontEntry& entry) {
+int WebPageLayout::Engine::measure(std::string_view text, FontEntry& entry) {
   if (!usesPango()) return static_cast<int>(std::lround(TextMeasurer::current()->sizeOfLine(text, entry.font).width));
   auto lock = pangotext::lock();
   PangoLayout* layout = pangoLayout();
@@ -315,6 +404,7 @@ int WebPageLayout::Engine::measure(const char* text, FontEntry& entry) {
 void WebPageLayout::Engine::flushText() {
   if (!run_.active) return;
   run_.active = false;
+  if (drawOver_) return;  // left for the next drawing with the rest
   const FontEntry* entry = fontOf(run_.font);
   if (entry == nullptr || run_.context == nullptr) return;
   TextStyle style;
@@ -323,8 +413,21 @@ void WebPageLayout::Engine::flushText() {
   style.numberOfLines = 1;
   style.lineBreakMode = LineBreakMode::Clip;
   // A little room on the right: the run is drawn as one text, which may come out a pixel
-  // wider than the sum of its words.
-  run_.context->drawText(run_.text, Rect(run_.left, run_.top, run_.width + 4, entry->height), style);
+  // wider than the sum of its words. A run longer than shaping takes in one piece is drawn
+  // piece after piece, each where the widths of those before it end.
+  const std::vector<std::string_view> pieces = shapedPieces(run_.text);
+  if (pieces.size() == 1) {
+    run_.context->drawText(run_.text, Rect(run_.left, run_.top, run_.width + 4, entry->height), style);
+  } else {
+    FontEntry& font = *fonts_[run_.font - 1];
+    double x = run_.left;
+    for (const std::string_view piece : pieces) {
+      if (!drawStep()) break;
+      const int width = widthOf(piece, font);
+      run_.context->drawText(piece, Rect(x, run_.top, width + 4, entry->height), style);
+      x += width;
+    }
+  }
   const double baseline = run_.top + entry->ascent;
   if (entry->decoration & litehtml::font_decoration_underline) {
     run_.context->drawLine({run_.left, baseline + 1.5}, {run_.left + run_.width, baseline + 1.5}, run_.color, 1);

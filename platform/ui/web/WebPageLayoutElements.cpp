@@ -27,7 +27,7 @@ class TrackedElement : public Base, public TrackedNode {
   }
 
   void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
-    if (engine_.measuring()) return;
+    if (engine_.measuring() || engine_.drawingOver()) return;
     if (clip != nullptr && tracked_.hasFrame && this->parent() != nullptr && !meets(tracked_.frame, *clip)) return;
     Base::draw(hdc, x, y, clip);
   }
@@ -89,9 +89,28 @@ class TrackedElement : public Base, public TrackedNode {
   void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) override {
     if (!engine_.measuring() && clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip)) return;
+    if (engine_.drawingOver()) return;
     const auto display = this->get_display();
-    if (!engine_.measuring() && clip != nullptr && this->m_grid &&
-        (display == litehtml::display_table || display == litehtml::display_inline_table)) {
+    const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
+    if (!engine_.measuring() && flag == litehtml::draw_positioned && engine_.stackIndexed()) {
+      const WebPageLayout::Engine::StackIndex* index = engine_.stackIndexOf(this);
+      if (index == nullptr || !std::binary_search(index->reach.begin(), index->reach.end(), zindex)) return;
+      if (!table) {
+        // The engine's walk, over the children that lead to a box of this z-index only.
+        const auto from = std::lower_bound(index->byZ.begin(), index->byZ.end(), std::pair<int, uint32_t>(zindex, 0));
+        litehtml::elements_vector only;
+        for (auto it = from; it != index->byZ.end() && it->first == zindex; ++it) {
+          if (it->second < this->m_children.size()) only.push_back(this->m_children[it->second]);
+        }
+        if (only.size() < this->m_children.size()) {
+          std::swap(this->m_children, only);
+          Base::draw_children(hdc, x, y, clip, flag, zindex);
+          std::swap(this->m_children, only);
+          return;
+        }
+      }
+    }
+    if (!engine_.measuring() && clip != nullptr && this->m_grid && table) {
       drawTableRows(hdc, x, y, clip, flag, zindex);
       return;
     }

@@ -199,7 +199,36 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   double height() const { return document_ ? document_->height() : 0; }
   bool transparent() const { return transparent_; }
 
-  void draw(Context& context, const Rect& visible);
+  // Draws what meets the rectangle; false when the drawing's time bound cut it short.
+  bool draw(Context& context, const Rect& visible);
+
+  // --- The bound of one drawing ---
+  // One step of the drawing under way; false once it is past its time, when every step left
+  // returns at once and the rest waits for the next drawing.
+  bool drawStep() {
+    if (drawOver_) return false;
+    if (drawDeadline_ != Clock::TimePoint::max() && Clock::shared().now() >= drawDeadline_) drawOver_ = true;
+    return !drawOver_;
+  }
+  bool drawingOver() const { return drawOver_; }
+
+  // Positioned boxes by z-index. The engine draws a stacking context by walking all its
+  // children once for each z-index used below it, which costs the square of the boxes when
+  // each has a z-index of its own; this index lets a walk visit only the children that lead
+  // to a box of the z-index drawn. For each element: the z-indexes that walk reaches, and
+  // for each the children that lead there (by their place among the children).
+  struct StackIndex {
+    std::vector<int> reach;
+    std::vector<std::pair<int, uint32_t>> byZ;
+  };
+  // Whether the index is made for the layout drawn (not when it would be too large: the
+  // engine's own walk then).
+  bool stackIndexed() const { return stackIndexed_; }
+  // Nothing: no positioned box below the element.
+  const StackIndex* stackIndexOf(const litehtml::element* element) const {
+    const auto it = stackIndex_.find(element);
+    return it == stackIndex_.end() ? nullptr : &it->second;
+  }
 
   const std::vector<std::pair<litehtml::element*, Tracked*>>& tracked() const { return tracked_; }
 
@@ -239,7 +268,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
                        const Rect& rect);
   void fillBox(litehtml::uint_ptr hdc, const Rect& rect, const Color& color) {
     Context* context = reinterpret_cast<Context*>(hdc);
-    if (context == nullptr || measuring_) return;
+    if (context == nullptr || measuring_ || !drawStep()) return;
     flushText();
     context->fillRect(rect, color);
   }
@@ -362,7 +391,17 @@ class WebPageLayout::Engine final : public litehtml::document_container {
 
   void metrics(FontEntry& entry);
 
-  int measure(const char* text, FontEntry& entry);
+  int measure(std::string_view text, FontEntry& entry);
+  // The width of a piece of text, kept with the font's widths.
+  int widthOf(std::string_view text, FontEntry& entry);
+  // The pieces of a text as shaping gets it: at most layoutMaxShapedBytes each, cut between
+  // characters and, where one is near, before a character rather than among its marks.
+  std::vector<std::string_view> shapedPieces(std::string_view text) const;
+  // The text with at most `max` combining marks on any character (0: all of them).
+  static std::string keepMarks(std::string_view text, unsigned max);
+  // Makes the stack index for the layout drawn; the element's reach, or nothing when it has
+  // no positioned box below it or the index is given up.
+  const std::vector<int>* indexStack(litehtml::element& element, size_t depth);
 
   void flushText();
 
@@ -442,6 +481,12 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   bool transparent_ = false;
   bool measuring_ = false;
   Context* drawing_ = nullptr;
+  Clock::TimePoint drawDeadline_ = Clock::TimePoint::max();
+  bool drawOver_ = false;
+  std::unordered_map<const litehtml::element*, StackIndex> stackIndex_;
+  size_t stackEntries_ = 0;
+  uint64_t stackLayout_ = 0;  // the layout the index was made for
+  bool stackIndexed_ = false;
   int clipDepth_ = 0;
   Run run_;
   PangoContext* pango_ = nullptr;

@@ -206,7 +206,11 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       size_t textBlanks = 0;
       nodesLeft -= textWords(node.text, nodesLeft, &fits, &textBlanks);
       blanks += textBlanks;
-      appendEscaped(out, std::string_view(node.text).substr(0, fits), false);
+      // Marks past the cap on one character are dropped: shaping a character with a million
+      // marks is one call without end.
+      const std::string_view text = std::string_view(node.text).substr(0, fits);
+      const unsigned marks = options_.layoutMaxCombiningMarks;
+      appendEscaped(out, marks == 0 ? text : std::string_view(keepMarks(text, marks)), false);
       continue;
     }
     if (!node.isElement() || stack.size() > kMaxDepth || !isPlainName(node.tag) || node.tag == "script" ||

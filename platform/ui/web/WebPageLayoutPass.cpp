@@ -57,11 +57,23 @@ void WebPageLayout::Engine::render(double width) {
   measureFrames();
 }
 
-void WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
-  if (!document_) return;
+bool WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
+  if (!document_) return true;
   const litehtml::position clip(static_cast<int>(std::floor(visible.minX())), static_cast<int>(std::floor(visible.minY())),
                                 static_cast<int>(std::ceil(visible.width())) + 1,
                                 static_cast<int>(std::ceil(visible.height())) + 1);
+  drawOver_ = false;
+  drawDeadline_ = options_.drawMilliseconds == 0
+                      ? Clock::TimePoint::max()
+                      : Clock::shared().now() + std::chrono::milliseconds(options_.drawMilliseconds);
+  if (stackLayout_ != layouts_) {
+    stackIndex_.clear();
+    stackEntries_ = 0;
+    stackIndexed_ = true;
+    if (auto root = document_->root()) indexStack(*root, 0);
+    if (!stackIndexed_) stackIndex_.clear();
+    stackLayout_ = layouts_;
+  }
   drawing_ = &context;
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
   flushText();
@@ -70,6 +82,46 @@ void WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
     --clipDepth_;
   }
   drawing_ = nullptr;
+  drawDeadline_ = Clock::TimePoint::max();
+  return !drawOver_;
+}
+
+const std::vector<int>* WebPageLayout::Engine::indexStack(litehtml::element& element, size_t depth) {
+  // Entries the index may hold: past them (a deep tree over many z-indexes) it is given up.
+  constexpr size_t kMaxEntries = size_t{4} << 20;
+  if (!stackIndexed_) return nullptr;
+  if (depth > kMaxDepth + 16) {
+    stackIndexed_ = false;  // what lies below is unknown, so no walk could be cut short
+    return nullptr;
+  }
+  StackIndex index;
+  const litehtml::style_display display = element.get_display();
+  // A table's walk goes through its cells whether they are positioned or not.
+  const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
+  const size_t count = element.get_children_count();
+  for (size_t i = 0; i < count; ++i) {
+    const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
+    if (!child) continue;
+    const std::vector<int>* below = indexStack(*child, depth + 1);
+    if (!stackIndexed_) return nullptr;
+    const bool positioned = child->is_positioned();
+    if (positioned) index.byZ.emplace_back(child->get_zindex(), static_cast<uint32_t>(i));
+    if (below != nullptr && (!positioned || table)) {
+      for (const int z : *below) index.byZ.emplace_back(z, static_cast<uint32_t>(i));
+    }
+  }
+  if (index.byZ.empty()) return nullptr;
+  std::sort(index.byZ.begin(), index.byZ.end());
+  index.byZ.erase(std::unique(index.byZ.begin(), index.byZ.end()), index.byZ.end());
+  for (const auto& [z, child] : index.byZ) {
+    if (index.reach.empty() || index.reach.back() != z) index.reach.push_back(z);
+  }
+  stackEntries_ += index.byZ.size() + index.reach.size();
+  if (stackEntries_ > kMaxEntries) {
+    stackIndexed_ = false;
+    return nullptr;
+  }
+  return &(stackIndex_[&element] = std::move(index)).reach;
 }
 
 std::optional<WebPageLayout::Geometry> WebPageLayout::Engine::geometryOf(uint32_t handle) const {

@@ -354,6 +354,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   cancelDocumentFetches();  // of the document this one replaces
   clearTimers();
   images_.clear();
+  imagePixels_ = 0;
   styleSheets_.clear();
   scripts_.clear();
   nextScript_ = 0;

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "platform/ui/GifImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/web/WebPageLayout.h"
 #include "platform/ui/web/WebPageParts.h"
@@ -105,12 +107,60 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
                                     {WebError::kBadServerResponse, url.text(), "status " + std::to_string(response.status)});
                                return;
                              }
-                             std::shared_ptr<const Image> image;
-                             if (isImage) {
-                               image = Image::fromData(Data(text->begin(), text->end()));
+                             if (!isImage) {
+                               done(std::move(text), nullptr, {});
+                               return;
                              }
-                             done(std::move(text), std::move(image), {});
+                             owner->decodeImage(std::move(*text), url.text(), done);
                            });
+}
+
+namespace {
+
+// One thread for the pictures of every page: a page's images decode one after another, and
+// the main loop only hands over bytes and takes back pixels.
+const std::shared_ptr<DispatchQueue>& imageDecoder() {
+  static const std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("web-images");
+  return queue;
+}
+
+std::shared_ptr<const Image> decodePicture(const std::string& bytes, Image::Header::Format format) {
+  const Data data(bytes.begin(), bytes.end());
+  if (format == Image::Header::Format::GIF) {
+    std::optional<std::vector<GifFrame>> frames = GifImage::decode(data);
+    return frames && !frames->empty() ? frames->front().image : nullptr;
+  }
+  return Image::fromData(data);
+}
+
+}  // namespace
+
+void WebPage::decodeImage(std::string bytes, const std::string& url, const ImageDone& done) {
+  const std::optional<Image::Header> header =
+      Image::readHeader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  if (!header) {
+    done(std::string(), nullptr, {});  // not a picture the page shows; loaded all the same
+    return;
+  }
+  // What decoding costs is known from the header alone: checked before a pixel is made.
+  const WebEngineOptions options = script_ ? script_->options() : WebEngine::options();
+  const uint64_t cost = header->pixels() * (header->bitDepth > 8 ? 2 : 1);
+  if (options.imageMaxPixels != 0 && cost > options.imageMaxPixels) {
+    done(std::nullopt, nullptr, {WebError::kDataLengthExceedsMaximum, url, "the image is too large to decode"});
+    return;
+  }
+  if (options.imagePagePixels != 0 && cost > options.imagePagePixels - std::min(imagePixels_, options.imagePagePixels)) {
+    done(std::nullopt, nullptr,
+         {WebError::kDataLengthExceedsMaximum, url, "the page's images are past their budget of pixels"});
+    return;
+  }
+  imagePixels_ += cost;
+  // The worker sees the bytes only: the page and its document stay on the main loop, and a
+  // page gone by the time the pixels come back drops them (done holds it weakly).
+  imageDecoder()->async([bytes = std::move(bytes), format = header->format, done] {
+    std::shared_ptr<const Image> image = decodePicture(bytes, format);
+    RunLoop::main().async([image = std::move(image), done] { done(std::string(), image, {}); });
+  });
 }
 
 void WebPage::onScriptNode(WebNode& node, bool fromParser) {

@@ -72,6 +72,24 @@ struct WebEngineOptions {
   // Fonts (face, size and decoration) one page's layout may make; a later one takes the
   // nearest size already made.
   unsigned layoutMaxFonts = 256;
+  // Text is handed to shaping in runs of at most layoutMaxShapedBytes (a longer word is
+  // measured and drawn piece by piece), and a character keeps at most
+  // layoutMaxCombiningMarks combining marks (the rest are dropped, as browsers drop them),
+  // so the layout's time bound is checked inside a long text too. 0 sets no such cut.
+  unsigned layoutMaxShapedBytes = 1024;
+  unsigned layoutMaxCombiningMarks = 32;
+  // Drawing:
+  // One drawing of a page may run this long (wall time); past it the rest of the page waits
+  // for the next frame (the page asks its host for one), so no drawing holds the main loop.
+  // 0 sets no bound.
+  unsigned drawMilliseconds = 100;
+  // Images:
+  // An image's width, height and bit depth are read from its header before it is decoded:
+  // one of more than imageMaxPixels (a 16-bit one counts twice), or one past what is left
+  // of its document's imagePagePixels, is not decoded and fails to load (its error event).
+  // Images are decoded away from the main loop. 0 sets no such bound.
+  uint64_t imageMaxPixels = uint64_t{4096} * 4096;
+  uint64_t imagePagePixels = uint64_t{32} << 20;
   // Fetches:
   // What pages load (documents, scripts, images, style sheets, fetch and XMLHttpRequest)
   // goes through a pool of its own (WebFetchPool), never the shared background queue, so a

@@ -110,11 +110,12 @@ const std::vector<Ordinary>& ordinaryPages() {
   return kPages;
 }
 
-// The engine's bounds but the one in wall time: a busy machine running the sanitizers could
-// halt a page that the other bounds lay out.
+// The engine's bounds but those in wall time: a busy machine running the sanitizers could
+// halt a page that the other bounds lay out, or cut its drawing.
 WebEngineOptions untimed() {
   WebEngineOptions options;
   options.layoutMilliseconds = 0;
+  options.drawMilliseconds = 0;
   return options;
 }
 

@@ -1,0 +1,505 @@
+// What a hostile page may not do to the app through its pictures, its text and its drawing:
+// hold the main loop or grow the process without bound. Every page here runs under the
+// engine's default bounds and ends loaded (or halted) and drawn; what the bounds refuse is
+// told to the page as a failed load of that resource.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/FixedTextMeasurer.h"
+#include "platform/ui/GifImage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebPageLayout.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ManualClock.h"
+
+namespace platform {
+namespace {
+
+using testsupport::LoopbackHttpServer;
+
+std::string repeat(const std::string& text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// ------------------------------------------------------------------ crafted pictures
+
+std::string be32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+}
+
+std::string deflated(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 1);
+  out.resize(size);
+  return out;
+}
+
+// A PNG whose header says what is asked; its picture data is `idat` as it stands.
+std::string png(uint32_t width, uint32_t height, int depth, int colour, bool interlaced, const std::string& idat) {
+  std::string header = be32(width) + be32(height);
+  header += static_cast<char>(depth);
+  header += static_cast<char>(colour);
+  header += '\0';
+  header += '\0';
+  header += static_cast<char>(interlaced ? 1 : 0);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// A whole grey PNG of that size (8 bits, not interlaced): each row a filter byte and zeros.
+std::string greyPng(uint32_t side) {
+  return png(side, side, 8, 0, false, deflated(std::string(static_cast<size_t>(side) * (side + 1), '\0')));
+}
+
+// A GIF whose logical screen claims the size, with no picture after it.
+std::string gifClaiming(uint16_t width, uint16_t height) {
+  std::string gif = "GIF89a";
+  gif += static_cast<char>(width & 0xff);
+  gif += static_cast<char>(width >> 8);
+  gif += static_cast<char>(height & 0xff);
+  gif += static_cast<char>(height >> 8);
+  gif += std::string("\0\0\0", 3);
+  return gif + ";";
+}
+
+std::string smallGif() {
+  const Data data = GifImage::encode({{Image::withColor(Color::rgba(1, 0, 0), {3, 2}), 0}});
+  return std::string(data.begin(), data.end());
+}
+
+// ------------------------------------------------------------------ a watched page
+
+struct Watched {
+  std::shared_ptr<WebPage> page;
+  bool finished = false;
+  bool failed = false;
+  int resourceFailures = 0;
+  int contentChanges = 0;
+  bool ended() const { return finished || failed; }
+};
+
+std::unique_ptr<Watched> watch(std::shared_ptr<WebPage> page) {
+  auto watched = std::make_unique<Watched>();
+  Watched* w = watched.get();
+  w->page = std::move(page);
+  w->page->onLoadFinish = [w] { w->finished = true; };
+  w->page->onLoadFail = [w](const WebError&) { w->failed = true; };
+  w->page->onResourceFail = [w](const WebPage::Resource&, const WebError&) { ++w->resourceFailures; };
+  w->page->onContentChanged = [w] { ++w->contentChanges; };
+  return watched;
+}
+
+bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(60), done); }
+
+// Draws the page as a host draws frames: again while a drawing says the rest is still to
+// come, each drawing returning to the main loop. True once one drawing was whole.
+bool drawInFrames(Watched& w, RecordingContext& context, const Rect& rect, int frames = 20) {
+  for (int i = 0; i < frames; ++i) {
+    context.clear();
+    const int changesBefore = w.contentChanges;
+    if (w.page->draw(context, rect)) return true;
+    // A drawing cut short asks for the next one.
+    EXPECT_TRUE(waitFor([&] { return w.contentChanges > changesBefore; }));
+  }
+  return false;
+}
+
+class WebPageRenderBoundsTest : public testing::Test {
+ protected:
+  // The engine's defaults, not the loose bounds every other test starts with.
+  void SetUp() override {
+    ASSERT_TRUE(WebEngine::configure(WebEngineOptions{}));
+    ASSERT_NE(server_.port(), 0);
+  }
+  void TearDown() override { WebEngine::configure({}); }
+
+  // What every path answers, but those given their own file.
+  void serve(std::string file, std::map<std::string, std::string> byPath = {}) {
+    const std::lock_guard lock(fileMutex_);
+    file_ = std::move(file);
+    byPath_ = std::move(byPath);
+  }
+
+  TextMeasurer::Scope measurer_{std::make_shared<PangoTextMeasurer>()};
+  std::mutex fileMutex_;
+  std::string file_;
+  std::map<std::string, std::string> byPath_;
+  LoopbackHttpServer server_{[this](const LoopbackHttpServer::Request& request) {
+    LoopbackHttpServer::Response response;
+    const std::lock_guard lock(fileMutex_);
+    const auto it = byPath_.find(request.target);
+    response.body = it != byPath_.end() ? it->second : file_;
+    return response;
+  }};
+};
+
+// ------------------------------------------------------------------ pictures
+
+TEST_F(WebPageRenderBoundsTest, PicturesAreCheckedByTheirHeaderBeforeTheyAreDecoded) {
+  const WebEngineOptions defaults;
+  const uint64_t grey = uint64_t{2900} * 2900;
+  struct Case {
+    const char* why;
+    std::string file;
+    int count;
+    int shown;    // of them, the ones decoded and shown
+    int refused;  // the ones refused by the bounds: failed loads (the others load)
+  };
+  const int fit = static_cast<int>(std::min<uint64_t>(20, defaults.imagePagePixels / grey));
+  const Case kCases[] = {
+      {"ten tiny PNGs whose header claims 8192 x 8192", png(8192, 8192, 8, 6, false, deflated("tiny")), 10, 0, 10},
+      {"four 16-bit interlaced PNGs, each within the pixels only at 8 bits",
+       png(3000, 3000, 16, 6, true, deflated(std::string(64, '\0'))), 4, 0, 4},
+      {"twenty whole pictures, together past the page's pixels", greyPng(2900), 20, fit, 20 - fit},
+      {"a GIF whose screen claims 65535 x 65535", gifClaiming(65535, 65535), 3, 0, 3},
+      {"small pictures", png(2, 2, 8, 0, false, deflated(std::string(6, '\0'))), 5, 5, 0},
+      {"small GIFs", smallGif(), 2, 2, 0},
+      {"a header that is no valid one: no picture, but no refusal either", png(2, 2, 3, 0, false, deflated("x")), 2, 0,
+       0},
+  };
+  ASSERT_GT(fit, 0);
+  ASSERT_LT(fit, 20);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    serve(c.file);
+    auto w = watch(WebPage::create());
+    std::string html = "<script>var loaded = 0, failed = 0;</script>";
+    for (int i = 0; i < c.count; ++i) {
+      html += "<img id=i" + std::to_string(i) + " src='/p" + std::to_string(i) +
+              ".png' onload='loaded++' onerror='failed++'>";
+    }
+    w->page->loadHTMLString(html, server_.url("/"));
+    ASSERT_TRUE(waitFor([&] { return w->ended(); }));
+    EXPECT_TRUE(w->finished);
+    int shown = 0;
+    for (int i = 0; i < c.count; ++i) shown += w->page->imageFor("i" + std::to_string(i)) != nullptr;
+    EXPECT_EQ(shown, c.shown);
+    // Refused pictures are failed loads, to the page (its error events) and to the host.
+    EXPECT_EQ(w->page->evaluateScript("loaded"), std::to_string(c.count - c.refused));
+    EXPECT_EQ(w->page->evaluateScript("failed"), std::to_string(c.refused));
+    EXPECT_EQ(w->resourceFailures, c.refused);
+    // The whole page, large pictures one under another.
+    RecordingContext context;
+    ASSERT_TRUE(drawInFrames(*w, context, Rect(0, 0, 320, 100'000)));
+    EXPECT_EQ(static_cast<int>(context.operationsOf(RecordingContext::Kind::Image).size()), c.shown);
+  }
+}
+
+TEST_F(WebPageRenderBoundsTest, PicturesOfAPageClosedWhileTheyDecodeAreDropped) {
+  const std::string small = png(2, 2, 8, 0, false, deflated(std::string(6, '\0')));
+  serve(greyPng(2900), {{"/small.png", small}, {"/other.png", small}});
+  bool finished = false;
+  {
+    auto page = WebPage::create();
+    int resources = 0;
+    page->onLoadFinish = [&finished] { finished = true; };
+    page->onResourceFinish = [&resources](const WebPage::Resource&) { ++resources; };
+    page->loadHTMLString("<img src='/small.png'><img src='/p1.png'><img src='/p2.png'>", server_.url("/"));
+    // Closed as soon as one picture is shown: the large ones are on their way or decoding.
+    ASSERT_TRUE(waitFor([&] { return resources >= 1; }));
+  }
+  // Pictures decode one after another: once another page's is shown, every picture the
+  // closed page had handed over is decoded and was handed back to nobody.
+  auto other = watch(WebPage::create());
+  other->page->loadHTMLString("<img id=i src='/other.png'>", server_.url("/"));
+  ASSERT_TRUE(waitFor([&] { return other->ended(); }));
+  EXPECT_TRUE(other->finished);
+  EXPECT_NE(other->page->imageFor("i"), nullptr);
+  EXPECT_FALSE(finished);
+}
+
+// ------------------------------------------------------------------ text
+
+// A measurer that notes the longest text any call was handed.
+class ShapingProbe : public FixedTextMeasurer {
+ public:
+  Size sizeOfLine(std::string_view text, const Font& font) const override {
+    longest = std::max(longest, text.size());
+    return FixedTextMeasurer::sizeOfLine(text, font);
+  }
+  mutable size_t longest = 0;
+};
+
+// The most combining marks on one character of the text (U+0300..U+036F here).
+size_t mostMarks(const std::string& text) {
+  size_t most = 0;
+  size_t run = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    const bool mark = (b0 == 0xCC && b1 >= 0x80) || (b0 == 0xCD && b1 <= 0xAF);
+    if (mark) {
+      most = std::max(most, ++run);
+      ++i;
+    } else if ((b0 & 0xC0) != 0x80) {
+      run = 0;
+    }
+  }
+  return most;
+}
+
+const std::string kAcute = "\xCC\x81";
+const std::string kAlef = "\xD7\x90";
+
+struct LongText {
+  const char* why;
+  std::string html;
+};
+
+const std::vector<LongText>& longTexts() {
+  static const std::vector<LongText> kTexts = {
+      {"one letter and a million combining marks", "<p>a" + repeat(kAcute, 1'000'000) + "</p>"},
+      {"a million characters of right-to-left and left-to-right text in one word",
+       "<p>" + repeat("ab" + kAlef + kAlef, 250'000) + "</p>"},
+      {"a million characters of both directions on one line",
+       "<p style='white-space:nowrap'>" + repeat("ab " + kAlef + kAlef + " ", 166'667) + "</p>"},
+  };
+  return kTexts;
+}
+
+TEST_F(WebPageRenderBoundsTest, NoCallToShapingIsHandedMoreThanABoundedRun) {
+  const WebEngineOptions defaults;
+  auto probe = std::make_shared<ShapingProbe>();
+  const TextMeasurer::Scope measurer(probe);
+  for (const LongText& text : longTexts()) {
+    SCOPED_TRACE(text.why);
+    probe->longest = 0;
+    WebPageLayout layout;
+    WebEngineOptions options;
+    options.layoutMilliseconds = 0;  // the cut is what is checked, not the time
+    options.drawMilliseconds = 0;
+    layout.setOptions(options);
+    RecordingContext context;
+    const auto document = WebDocument::parse(text.html);
+    ASSERT_TRUE(layout.draw(*document, context, Rect(0, 0, 320, 4000)));
+    EXPECT_FALSE(layout.halted());
+    EXPECT_LE(probe->longest, defaults.layoutMaxShapedBytes);
+    std::string drawn;
+    for (const auto& op : context.operationsOf(RecordingContext::Kind::Text)) {
+      EXPECT_LE(op.text.size(), defaults.layoutMaxShapedBytes);
+      drawn += op.text;
+    }
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_LE(mostMarks(drawn), defaults.layoutMaxCombiningMarks);
+  }
+  // An ordinary base keeps its marks.
+  WebPageLayout layout;
+  RecordingContext context;
+  layout.draw(*WebDocument::parse("<p>e" + kAcute + kAcute + "</p>"), context, Rect(0, 0, 320, 100));
+  ASSERT_EQ(context.texts().size(), 1u);
+  EXPECT_EQ(context.texts()[0], "e" + kAcute + kAcute);
+}
+
+TEST_F(WebPageRenderBoundsTest, LongTextsEndLaidOutOrHaltedAndDrawn) {
+  for (const LongText& text : longTexts()) {
+    SCOPED_TRACE(text.why);
+    auto w = watch(WebPage::create());
+    w->page->loadHTMLString(text.html);
+    ASSERT_TRUE(waitFor([&] { return w->ended(); }));
+    const Size size = w->page->contentSize(320);
+    RecordingContext context;
+    const bool drawn = drawInFrames(*w, context, Rect(0, 0, 320, 2000));
+    // Past the layout's bound the page is halted and unloaded, which it reports.
+    RunLoop::main().runPending();
+    if (!w->failed) {
+      EXPECT_GT(size.height, 0);
+      EXPECT_TRUE(drawn);
+      EXPECT_FALSE(context.operationsOf(RecordingContext::Kind::Text).empty());
+    }
+  }
+}
+
+// ------------------------------------------------------------------ drawing
+
+// Boxes positioned over one another with a z-index each, in tree order, box i at (i % 600,
+// i / 600); coloured, each box's red is its z-index + 10. Only what differs is in the style
+// attribute: a page's style attributes together are capped.
+std::string stackedBoxes(const std::vector<int>& zIndexes, size_t count, bool coloured = true) {
+  std::string html =
+      "<style>.b { position:absolute; width:8px; height:8px; background:#900 }</style>"
+      "<body style='margin:0'><div id=flow style='height:10px;background:#000'></div>";
+  for (size_t i = 0; i < count; ++i) {
+    const int z = zIndexes[i % zIndexes.size()];
+    char style[120];
+    std::snprintf(style, sizeof style, "left:%zupx;top:%zupx;z-index:%d", i % 600, i / 600, z);
+    html += "<div class=b style='" + std::string(style);
+    if (coloured) html += ";background:rgb(" + std::to_string(std::clamp(z + 10, 0, 255)) + ",0,0)";
+    html += "'></div>";
+  }
+  return html + "</body>";
+}
+
+size_t paintedBoxes(const RecordingContext& context) {
+  const auto fills = context.operationsOf(RecordingContext::Kind::FillRect);
+  return static_cast<size_t>(std::count_if(fills.begin(), fills.end(), [](const auto& op) { return op.rect.width() == 8; }));
+}
+
+std::vector<int> paintedZ(const RecordingContext& context) {
+  std::vector<int> painted;
+  for (const auto& op : context.operationsOf(RecordingContext::Kind::FillRect)) {
+    const auto c = op.color.components();
+    if (c[0] > 0 && c[1] == 0 && c[2] == 0 && op.rect.width() == 8) {
+      painted.push_back(static_cast<int>(std::lround(c[0] * 255)) - 10);
+    }
+  }
+  return painted;
+}
+
+TEST_F(WebPageRenderBoundsTest, PositionedBoxesArePaintedInTheOrderOfTheirZIndex) {
+  struct Case {
+    const char* why;
+    std::string html;
+    std::vector<int> painted;
+  };
+  const Case kCases[] = {
+      {"siblings", stackedBoxes({5, 3, -1, 0, 2, 3}, 6), {-1, 0, 2, 3, 3, 5}},
+      {"inside a box that is not positioned",
+       "<div><div style='position:absolute;z-index:4;width:8px;height:8px;background:rgb(14,0,0)'></div></div>"
+       "<div style='position:absolute;z-index:1;width:8px;height:8px;background:rgb(11,0,0)'></div>"
+       "<div><div><div style='position:absolute;z-index:2;width:8px;height:8px;background:rgb(12,0,0)'></div></div></div>",
+       {1, 2, 4}},
+      {"a stacking context of its own inside one",
+       "<div style='position:relative;z-index:3;width:8px;height:8px;background:rgb(13,0,0)'>"
+       "<div style='position:absolute;z-index:-5;width:8px;height:8px;background:rgb(5,0,0)'></div>"
+       "<div style='position:absolute;z-index:9;width:8px;height:8px;background:rgb(19,0,0)'></div></div>"
+       "<div style='position:absolute;z-index:6;width:8px;height:8px;background:rgb(16,0,0)'></div>",
+       {3, -5, 9, 6}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebPageLayout layout;
+    WebEngineOptions options;
+    options.layoutMilliseconds = 0;
+    options.drawMilliseconds = 0;
+    layout.setOptions(options);
+    RecordingContext context;
+    ASSERT_TRUE(layout.draw(*WebDocument::parse(c.html), context, Rect(0, 0, 320, 400)));
+    EXPECT_EQ(paintedZ(context), c.painted);
+  }
+}
+
+// The engine walks a stacking context's children once for each z-index in it: with a
+// z-index of its own on each of 90,000 boxes, one drawing did not end in minutes.
+TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexArePaintedOnceEachInOrder) {
+  constexpr size_t kBoxes = 90'000;
+  std::vector<int> zIndexes;
+  for (size_t i = 0; i < kBoxes; ++i) zIndexes.push_back(i % 2 == 0 ? static_cast<int>(i) : -static_cast<int>(i));
+  WebPageLayout layout;
+  WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  options.drawMilliseconds = 0;  // the whole drawing, to see every box in it
+  layout.setOptions(options);
+  RecordingContext context;
+  ASSERT_TRUE(layout.draw(*WebDocument::parse(stackedBoxes(zIndexes, kBoxes, false)), context, Rect(0, 0, 640, 400)));
+  std::vector<int> painted;
+  for (const auto& op : context.operationsOf(RecordingContext::Kind::FillRect)) {
+    if (op.rect.width() != 8) continue;
+    const size_t box = static_cast<size_t>(std::lround(op.rect.minY())) * 600 + static_cast<size_t>(std::lround(op.rect.minX()));
+    ASSERT_LT(box, kBoxes);
+    painted.push_back(zIndexes[box]);
+  }
+  EXPECT_EQ(painted.size(), kBoxes);
+  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+}
+
+// Every box painted moves the clock on a millisecond, as a slow screen would.
+class SlowContext : public RecordingContext {
+ public:
+  explicit SlowContext(testsupport::ManualClock& clock) : clock_(clock) {}
+  void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override {
+    RecordingContext::fillRect(rect, color, cornerRadius);
+    clock_.advance(0.001);
+  }
+
+ private:
+  testsupport::ManualClock& clock_;
+};
+
+TEST_F(WebPageRenderBoundsTest, ADrawingPastItsTimeLeavesTheRestForTheNextFrame) {
+  testsupport::ManualClock clock;
+  const WebEngineOptions defaults;
+  std::vector<int> zIndexes;
+  for (int z = 0; z < 200; ++z) zIndexes.push_back(199 - z);
+  auto w = watch(WebPage::create());
+  w->page->loadHTMLString(stackedBoxes(zIndexes, 200));
+  ASSERT_TRUE(waitFor([&] { return w->ended(); }));
+  ASSERT_TRUE(w->finished);
+  RunLoop::main().runPending();
+  for (int frame = 0; frame < 2; ++frame) {
+    SlowContext context(clock);
+    const int changesBefore = w->contentChanges;
+    EXPECT_FALSE(w->page->draw(context, Rect(0, 0, 320, 400)));
+    // Stopped at the bound, from the back: the lowest boxes drawn, in order, the rest not.
+    const std::vector<int> painted = paintedZ(context);
+    EXPECT_LT(context.operationsOf(RecordingContext::Kind::FillRect).size(), defaults.drawMilliseconds + 3u);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+    EXPECT_EQ(painted.front(), 0);
+    EXPECT_LT(painted.back(), 199);
+    // The page asks its host for the next drawing once this one has returned.
+    EXPECT_EQ(w->contentChanges, changesBefore);
+    ASSERT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
+  }
+  // A screen fast enough draws it whole.
+  RecordingContext context;
+  EXPECT_TRUE(w->page->draw(context, Rect(0, 0, 320, 400)));
+  const std::vector<int> painted = paintedZ(context);
+  EXPECT_EQ(painted.size(), 200u);
+  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+}
+
+TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexEndLoadedAndDrawn) {
+  std::vector<int> zIndexes;
+  for (int z = 0; z < 90'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
+  auto w = watch(WebPage::create());
+  w->page->loadHTMLString(stackedBoxes(zIndexes, 90'000, false));
+  ASSERT_TRUE(waitFor([&] { return w->ended(); }));
+  w->page->contentSize(320);
+  RecordingContext context;
+  const int changesBefore = w->contentChanges;
+  const bool whole = w->page->draw(context, Rect(0, 0, 320, 400));
+  RunLoop::main().runPending();
+  if (w->failed) return;  // halted by the layout's bounds on a slow machine, and told so
+  if (!whole) {
+    // The rest waits for the next frame, which the page asked for.
+    EXPECT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
+  } else {
+    EXPECT_EQ(paintedBoxes(context), 90'000u);
+  }
+  // Frames keep coming back to the main loop, each a bounded part of the page.
+  RecordingContext next;
+  w->page->draw(next, Rect(0, 0, 320, 400));
+  EXPECT_FALSE(next.operations().empty());
+}
+
+}  // namespace
+}  // namespace platform
