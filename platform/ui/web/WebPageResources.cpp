@@ -11,7 +11,6 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
-#include "platform/ui/GifImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/web/WebPageLayout.h"
 #include "platform/ui/web/WebPageParts.h"
@@ -124,13 +123,10 @@ const std::shared_ptr<DispatchQueue>& imageDecoder() {
   return queue;
 }
 
-std::shared_ptr<const Image> decodePicture(const std::string& bytes, Image::Header::Format format) {
-  const Data data(bytes.begin(), bytes.end());
-  if (format == Image::Header::Format::GIF) {
-    std::optional<std::vector<GifFrame>> frames = GifImage::decode(data);
-    return frames && !frames->empty() ? frames->front().image : nullptr;
-  }
-  return Image::fromData(data);
+// A GIF's header is checked like a PNG's, but pages show PNG pictures only: Image decodes
+// no GIF, so one comes back empty, as it always did.
+std::shared_ptr<const Image> decodePicture(const std::string& bytes) {
+  return Image::fromData(Data(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
@@ -157,8 +153,8 @@ void WebPage::decodeImage(std::string bytes, const std::string& url, const Image
   imagePixels_ += cost;
   // The worker sees the bytes only: the page and its document stay on the main loop, and a
   // page gone by the time the pixels come back drops them (done holds it weakly).
-  imageDecoder()->async([bytes = std::move(bytes), format = header->format, done] {
-    std::shared_ptr<const Image> image = decodePicture(bytes, format);
+  imageDecoder()->async([bytes = std::move(bytes), done] {
+    std::shared_ptr<const Image> image = decodePicture(bytes);
     RunLoop::main().async([image = std::move(image), done] { done(std::string(), image, {}); });
   });
 }

@@ -182,7 +182,7 @@ TEST_F(WebPageRenderBoundsTest, PicturesAreCheckedByTheirHeaderBeforeTheyAreDeco
       {"twenty whole pictures, together past the page's pixels", greyPng(2900), 20, fit, 20 - fit},
       {"a GIF whose screen claims 65535 x 65535", gifClaiming(65535, 65535), 3, 0, 3},
       {"small pictures", png(2, 2, 8, 0, false, deflated(std::string(6, '\0'))), 5, 5, 0},
-      {"small GIFs", smallGif(), 2, 2, 0},
+      {"small GIFs: checked, loaded, but pages show PNG pictures only", smallGif(), 2, 0, 0},
       {"a header that is no valid one: no picture, but no refusal either", png(2, 2, 3, 0, false, deflated("x")), 2, 0,
        0},
   };
