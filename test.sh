@@ -16,10 +16,18 @@ ROOT=$(pwd)
 BUILD=build/test
 FUZZ=build/fuzz
 
+# Where ccache is installed, compiles go through it, with paths taken relative to this tree
+# so that a build of the same sources in another folder (a developer's) is found.
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # The fuzz targets need clang's libFuzzer: a second, small build of those targets only.
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF >/dev/null
+    -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
   targets=()
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   cmake --build "$FUZZ" -j"$JOBS" --target "${targets[@]}"
@@ -28,7 +36,8 @@ else
   FUZZ_DIR=""
 fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX_FUZZ_BUILD_DIR="$FUZZ_DIR" >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX_FUZZ_BUILD_DIR="$FUZZ_DIR" \
+  "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
