@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (benchmarks are built, not run), builds the fuzz
-# targets with clang, and runs every test with ctest.
+# targets with clang, runs every test with ctest, and runs every test program once
+# more whole, in a shuffled order with a fixed seed.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Compiler and test jobs: one per core, or QMX_JOBS on a machine shared with others.
@@ -15,10 +16,18 @@ ROOT=$(pwd)
 BUILD=build/test
 FUZZ=build/fuzz
 
+# Where ccache is installed, compiles go through it, with paths taken relative to this tree
+# so that a build of the same sources in another folder (a developer's) is found.
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # The fuzz targets need clang's libFuzzer: a second, small build of those targets only.
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF >/dev/null
+    -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
   targets=()
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   cmake --build "$FUZZ" -j"$JOBS" --target "${targets[@]}"
@@ -27,7 +36,8 @@ else
   FUZZ_DIR=""
 fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX_FUZZ_BUILD_DIR="$FUZZ_DIR" >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX_FUZZ_BUILD_DIR="$FUZZ_DIR" \
+  "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -35,3 +45,52 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$BUILD"
 # Tests that need the whole machine (the browser tests) are RUN_SERIAL: ctest runs them alone.
 ctest --output-on-failure -j"$JOBS" --timeout 300
+
+# ctest runs each test in a process of its own; here each program runs whole, its tests in
+# a shuffled order with a fixed seed, so a test that leaves state behind for a later one (or
+# reads what an earlier one left) fails the run. Same sanitizer settings as under ctest; the
+# programs run QMX_JOBS at once, the slowest first, and those that need the whole machine
+# (*AloneTest) one by one afterwards. A failed program is named with its output.
+SEED=1
+WHOLE=$(mktemp -d)
+export WHOLE SEED QMX_LSAN_SUPPRESSIONS="$ROOT/tests/support/jsc-lsan.supp"
+runWhole() {
+  local program=$1 name status start
+  name=$(basename "$program")
+  start=$(date +%s)
+  if [[ "$name" == *AloneTest ]]; then
+    timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$SEED" >"$WHOLE/$name.log" 2>&1 && status=0 || status=$?
+  else
+    LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
+      timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$SEED" >"$WHOLE/$name.log" 2>&1 && status=0 || status=$?
+  fi
+  echo "$name: exit $status after $(($(date +%s) - start)) s"
+  if [ "$status" -ne 0 ]; then
+    echo "$name" >>"$WHOLE/failed"
+  fi
+}
+export -f runWhole
+mapfile -t grouped < <(find tests -name '*_tests' -type f -executable | sort)
+mapfile -t alone < <(find tests -name '*AloneTest' -type f -executable | sort)
+# The demo's gallery takes minutes whole: it starts first.
+for i in "${!grouped[@]}"; do
+  if [ "$(basename "${grouped[$i]}")" = demo_tests ]; then
+    grouped=("${grouped[$i]}" "${grouped[@]:0:$i}" "${grouped[@]:$((i + 1))}")
+    break
+  fi
+done
+echo "Each test program whole, shuffled with seed $SEED:"
+printf '%s\0' "${grouped[@]}" | xargs -0 -n1 -P"$JOBS" bash -c 'runWhole "$1"' _
+for program in "${alone[@]}"; do runWhole "$program"; done
+programs=$((${#grouped[@]} + ${#alone[@]}))
+failed=0
+if [ -s "$WHOLE/failed" ]; then
+  failed=$(wc -l <"$WHOLE/failed")
+  while read -r name; do
+    echo "===== $name failed whole with --gtest_shuffle --gtest_random_seed=$SEED; its output:"
+    cat "$WHOLE/$name.log"
+  done <"$WHOLE/failed"
+  echo "test.sh: test programs that fail whole and shuffled: $(tr '\n' ' ' <"$WHOLE/failed")" >&2
+fi
+echo "programs: $((programs - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]

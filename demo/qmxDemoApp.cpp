@@ -197,9 +197,14 @@ void qmxDemoApp::endSession() {
     if (auto web = screens_->webView()) web->closeAllHTTPWebView();
     screens_.reset();
   }
+  // Boxes left open are closed, newest first, before their windows go: each lowers the count
+  // of open boxes it raised, which a later run's boxes read (the first box over a screen dims
+  // it), and none is left for closing a later run's box to bring back.
+  while (!g_ayMessageBox.empty()) {
+    const auto box = g_ayMessageBox.back();
+    box->hide();  // takes it off the stack
+  }
   platform::Application::shared()->removeAllWindows();
-  // Boxes left open go with the windows: closing a later run's box must not bring one back.
-  g_ayMessageBox.clear();
   platform::Keyboard::shared().reset();
   device_.reset();
 }

@@ -105,11 +105,22 @@ bool DesConvert(const char* key, const uint8_t* input, uint8_t* output, size_t l
 const qmxStreamCipherRoutine dataEncoded =
     static_cast<bool (*)(const uint8_t*, size_t, const uint8_t*, uint8_t*, size_t)>(&DesConvert);
 
+namespace {
+
+bool positionsInsideKey(const qmxFramedPacketKey& key) {
+  return std::all_of(key.positions.begin(), key.positions.end(),
+                     [](uint8_t p) { return p < qmxFramedPacketKey::kKeyBytes; });
+}
+
+}  // namespace
+
 platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPacketKey& key,
                                const qmxRandomSource& random) {
   // An empty body gives the 10-byte frame of its header and checks (a 2013 request without
   // fields carries it); qmxencodeddata keeps giving nothing for no bytes.
   const size_t n = body.size();
+  // A key built by hand may place a head byte outside it: refused, never written there.
+  if (!positionsInsideKey(key)) return {};
   platform::Data out(n + kqmxPacketOverhead);
   // Explicit length: the header bytes go into the key and must never end it early.
   std::array<uint8_t, qmxFramedPacketKey::kKeyBytes> working = key.digits;
@@ -142,7 +153,7 @@ namespace {
 // failed check) otherwise. Reads only the header, the checks and the cipher.
 std::optional<std::array<uint8_t, qmxFramedPacketKey::kKeyBytes>> framedWorkingKey(std::span<const uint8_t> frame,
                                                                                    const qmxFramedPacketKey& key) {
-  if (frame.size() <= kqmxPacketOverhead) return std::nullopt;
+  if (frame.size() <= kqmxPacketOverhead || !positionsInsideKey(key)) return std::nullopt;
   const size_t n = frame.size() - kqmxPacketOverhead;
   std::array<uint8_t, qmxFramedPacketKey::kKeyBytes> working = key.digits;
   for (size_t h = 0; h < kqmxPacketHeaderBytes; ++h) {

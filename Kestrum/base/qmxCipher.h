@@ -74,7 +74,8 @@ bool qmxdecodeddataAppend(const uint8_t* bytes, size_t length, platform::Data& o
 std::optional<size_t> qmxdecodeddataInPlace(std::span<uint8_t> bytes);
 
 // The framed mode with explicit key material (the simulated broker uses it with the keys of
-// the opposite direction). Empty input gives the 10-byte frame of an empty body.
+// the opposite direction). Empty input gives the 10-byte frame of an empty body. A key
+// with a position outside it gives nothing either way.
 platform::Data qmxFramedEncode(std::span<const uint8_t> body, const qmxFramedPacketKey& key,
                                const qmxRandomSource& random = {});
 std::optional<platform::Data> qmxFramedDecode(std::span<const uint8_t> frame, const qmxFramedPacketKey& key);

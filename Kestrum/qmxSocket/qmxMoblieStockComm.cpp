@@ -75,14 +75,15 @@ std::shared_ptr<qmxMoblieStockComm> qmxMoblieStockComm::getShareInstance(int kin
   const std::string key = qmxSessionKey(kind);
   std::lock_guard lock(registryMutex());
   auto& map = registry();
-  if (!map) {
-    map = new Registry();
-    // The answer parser's log upload reaches the channels through this provider.
+  if (!map) map = new Registry();
+  auto found = map->find(key);
+  if (found != map->end()) return found->second;
+  if (map->empty()) {
+    // The answer parser's log upload reaches the channels through this provider, registered
+    // with the first channel and unregistered when the last goes (see freeAllCommInstance).
     qmxRequestSink::setShareProvider(
         [](int k) -> std::shared_ptr<qmxRequestSink> { return qmxMoblieStockComm::getShareInstance(k); });
   }
-  auto found = map->find(key);
-  if (found != map->end()) return found->second;
   auto channel = create();
   channel->setTranstype(kind);
   map->emplace(key, channel);
@@ -107,6 +108,7 @@ void qmxMoblieStockComm::freeShareInstance(int kind) {
   if (found == registry()->end()) return;
   released = std::move(found->second);
   registry()->erase(found);
+  if (registry()->empty()) qmxRequestSink::setShareProvider(nullptr);
 }
 
 void qmxMoblieStockComm::freeAllCommInstance() {
@@ -115,6 +117,9 @@ void qmxMoblieStockComm::freeAllCommInstance() {
   {
     std::lock_guard lock(registryMutex());
     if (registry()) released.swap(*registry());
+    // As before the first channel: a log upload now finds no channel rather than making one
+    // that connects on its own, long after the app let every channel go.
+    qmxRequestSink::setShareProvider(nullptr);
   }
 }
 

@@ -63,6 +63,8 @@ class qmxMoblieStockComm : public platform::Object, public qmxSocketDataDelegate
   // The registered channel of the kind; null when none. Never creates.
   static std::shared_ptr<qmxMoblieStockComm> getInstance(int kind);
   // freeSocketComm on the kind's channel, then removes it from the registry.
+  // While a channel is registered, a log upload (qmxRequestSink) reaches the channels; with
+  // none, it finds no channel, as before the first.
   static void freeShareInstance(int kind);
   // freeSocketComm on every channel, then empties the registry.
   static void freeAllCommInstance();

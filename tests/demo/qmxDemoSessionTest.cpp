@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Vantel/foundation/QMXUIMessageBox.h"
 #include "demo/qmxDemoApp.h"
 #include "demo/qmxDemoBrokers.h"
 #include "demo/qmxDemoProtocol.h"
@@ -123,6 +124,7 @@ TEST_F(qmxDemoSessionTest, TheUsersTouchesAndKeysReachTheServersAndEveryStepIsPi
 }
 
 TEST_F(qmxDemoSessionTest, ARefusedOrderEndsTheRunWithStatus1NamingTheStep) {
+  const int32_t boxesOpenBefore = QMXMessageBoxCount;
   qmxDemoApp app(options());
   ASSERT_TRUE(app.start());
   playUntil(app, "submit");
@@ -142,7 +144,12 @@ TEST_F(qmxDemoSessionTest, ARefusedOrderEndsTheRunWithStatus1NamingTheStep) {
   EXPECT_TRUE(platform::contains(last.text, "可用资金不足")) << last.text;
   EXPECT_FALSE(app.playStep()) << "no step after a failed one";
   EXPECT_EQ(app.session()->results().size(), 9u);
+  // The refusal's box is still open when the run ends: the end closes it, so a later box
+  // (which dims its screen only when it is the first open) is drawn as over a fresh screen.
+  EXPECT_FALSE(g_ayMessageBox.empty());
   EXPECT_EQ(app.finish(), qmxDemoApp::kExitFailed);
+  EXPECT_TRUE(g_ayMessageBox.empty());
+  EXPECT_EQ(QMXMessageBoxCount, boxesOpenBefore);
 }
 
 TEST_F(qmxDemoSessionTest, OnATabletInTheWhiteSkinTheSessionSwitchesToBlack) {

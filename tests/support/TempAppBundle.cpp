@@ -21,7 +21,7 @@ void quoteInto(std::string& out, std::string_view text) {
 
 }  // namespace
 
-TempAppBundle::TempAppBundle() {
+TempAppBundle::TempAppBundle() : bundleName_(g_nsBundlename.get()) {
   platform::AppFolders::setHome(home());
   platform::FileUtil::createPrivateFolder(mainBundle());
   platform::AppFolders::setMainBundle(mainBundle());
@@ -31,15 +31,18 @@ TempAppBundle::TempAppBundle() {
 }
 
 TempAppBundle::~TempAppBundle() {
+  // Emptying the cache loads "qmxappsys" again at once: from this folder, were it still there.
+  folder_.reset();
+  g_nsBundlename = bundleName_;
   qmxAppInitStrings(true);
   platform::UserDefaults::resetStandard();
 }
 
-std::string TempAppBundle::home() const { return folder_.file("home"); }
+std::string TempAppBundle::home() const { return folder_->file("home"); }
 
-std::string TempAppBundle::documents() const { return folder_.file("home/Documents"); }
+std::string TempAppBundle::documents() const { return folder_->file("home/Documents"); }
 
-std::string TempAppBundle::mainBundle() const { return folder_.file("app"); }
+std::string TempAppBundle::mainBundle() const { return folder_->file("app"); }
 
 std::string TempAppBundle::bundlePath(std::string_view bundle) const {
   return platform::FileUtil::join(mainBundle(), std::string(bundle) + ".bundle");
@@ -47,7 +50,7 @@ std::string TempAppBundle::bundlePath(std::string_view bundle) const {
 
 std::string TempAppBundle::writeBundleFile(std::string_view relativePath, std::string_view bytes,
                                            std::string_view bundle) const {
-  return folder_.write("app/" + std::string(bundle) + ".bundle/" + std::string(relativePath), bytes);
+  return folder_->write("app/" + std::string(bundle) + ".bundle/" + std::string(relativePath), bytes);
 }
 
 std::string TempAppBundle::writeStringsTable(std::string_view table, const Entries& entries,
@@ -58,7 +61,7 @@ std::string TempAppBundle::writeStringsTable(std::string_view table, const Entri
 }
 
 std::string TempAppBundle::writeDocumentsFile(std::string_view relativePath, std::string_view bytes) const {
-  return folder_.write("home/Documents/" + std::string(relativePath), bytes);
+  return folder_->write("home/Documents/" + std::string(relativePath), bytes);
 }
 
 std::string TempAppBundle::stringsText(const Entries& entries) {

@@ -2,13 +2,15 @@
 // A throw-away application for tests of the base services: a home folder and a main
 // bundle in a fresh temporary folder, installed into AppFolders, with the resource
 // bundle "qmx_iphone.bundle" (and others) filled on demand. Construction also resets
-// g_nsBundlename to "qmx_iphone", the strings-table cache and the user defaults; the
-// folder is removed when the object goes away.
+// g_nsBundlename to "qmx_iphone", the strings-table cache and the user defaults. When the
+// object goes away the folder is removed first and the cache emptied after, so no table of
+// it outlives the test, and the bundle name is put back.
 //
 //   testsupport::TempAppBundle app;
 //   app.writeStringsTable("qmxappsys", {{"qmxapp_skintype", "2"}});
 //   KestrumInit();
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +49,8 @@ class TempAppBundle {
   static std::string stringsText(const Entries& entries);
 
  private:
-  TempFolder folder_;
+  std::optional<TempFolder> folder_{std::in_place};
+  std::string bundleName_;
 };
 
 }  // namespace testsupport

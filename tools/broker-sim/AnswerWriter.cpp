@@ -49,6 +49,7 @@ std::vector<uint8_t> AnswerWriter::seal(const std::vector<uint8_t>& plain, const
 
 std::vector<uint8_t> AnswerWriter::write(const AnswerFrame& frame, const std::array<uint8_t, 4>& head,
                                          std::optional<unsigned> corruptCheckByte) const {
+  if (!keys_.valid()) return {};
   const bool is2013 = protocol_ == kProtocol2013;
   std::vector<uint8_t> block = fieldBlock(frame.fields);
   uint32_t plainLength = 0;

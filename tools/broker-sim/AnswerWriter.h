@@ -29,7 +29,8 @@ class AnswerWriter {
   // `keys` is copied.
   AnswerWriter(int kind, uint16_t protocol, CipherMode cipher, const BrokerKeys& keys);
 
-  // The whole frame. `head` are the framed mode's four random bytes (1..255).
+  // The whole frame; empty when the keys are not valid(), as a frame sealed with them is
+  // one no client can open. `head` are the framed mode's four random bytes (1..255).
   // `corruptCheckByte` (0..2: K0..K2, 3..5: R0..R2) inverts that byte after sealing; in plain
   // mode, which has no check bytes, it changes nothing.
   std::vector<uint8_t> write(const AnswerFrame& frame, const std::array<uint8_t, 4>& head,

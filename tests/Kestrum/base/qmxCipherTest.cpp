@@ -377,6 +377,23 @@ TEST_F(qmxCipherTest, ExplicitKeyFormsRoundTrip) {
   EXPECT_EQ(*back, body);
 }
 
+// Key material built by hand rather than read from the settings may put a head byte past
+// the key: both directions refuse it instead of writing there.
+TEST_F(qmxCipherTest, ExplicitKeyWithAPositionOutsideItGivesNothing) {
+  auto key = qmxFramedKeyForSending();
+  ASSERT_TRUE(key.has_value());
+  const Bytes body = patternBytes(40, 3);
+  const platform::Data good = qmxFramedEncode(body, *key, sequence({5, 6, 7, 8}));
+  ASSERT_FALSE(good.empty());
+  for (const uint8_t position : {uint8_t{32}, uint8_t{200}, uint8_t{255}}) {
+    SCOPED_TRACE(static_cast<int>(position));
+    qmxFramedPacketKey spoilt = *key;
+    spoilt.positions[2] = position;
+    EXPECT_TRUE(qmxFramedEncode(body, spoilt, sequence({5, 6, 7, 8})).empty());
+    EXPECT_FALSE(qmxFramedDecode(good, spoilt).has_value());
+  }
+}
+
 TEST_F(qmxCipherTest, PlainModeKeepsLengthAndChecksNothing) {
   setMode(2011, false);
   const Bytes body = patternBytes(23, 8);

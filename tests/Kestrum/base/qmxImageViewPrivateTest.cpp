@@ -20,6 +20,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SavedGlobals.h"
 #include "tests/support/TempAppBundle.h"
 
 using platform::Array;
@@ -141,6 +142,7 @@ class qmxImageViewPrivateTest : public testing::Test {
         .value_or("");
   }
 
+  testsupport::SavedGlobals globals_;  // the skin and log level SetUp assigns
   testsupport::TempAppBundle app_;
   std::mutex mutex_;
   std::map<std::string, LoopbackHttpServer::Response> routes_;

@@ -12,6 +12,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/TimeZone.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/SavedGlobals.h"
 #include "tests/support/TempAppBundle.h"
 
 using platform::FileUtil;
@@ -34,7 +35,6 @@ class qmxLogTest : public testing::Test {
     platform::Clock::shared().useRealTime();
     platform::Clock::shared().resetWallTime();
     platform::TimeZone::setDefault(platform::TimeZone::local());
-    g_qmxLogLevel = 3;
   }
 
   std::string folder() const { return app.home() + "/qmxLog"; }
@@ -42,6 +42,7 @@ class qmxLogTest : public testing::Test {
   std::string contents() const { return FileUtil::readTextFile(file(), 8 * kLimit).value_or("<none>"); }
   static std::string entry(std::string_view text) { return "<br>" + kStamp + "\r\n" + std::string(text) + "\r\n"; }
 
+  testsupport::SavedGlobals globals_;  // the log level each test sets
   testsupport::TempAppBundle app;
 };
 

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Kestrum/base/qmxAppStrings.h"
+#include "tests/support/SavedGlobals.h"
 #include "tests/support/TempAppBundle.h"
 
 namespace {
 
-// Runs first, before any test of this program calls KestrumInit.
+// Holds in any order: every test that calls KestrumInit or assigns a global puts it back.
 TEST(qmxMoblieBasedefTest, GlobalsHoldTheirInitialValuesUntilAssigned) {
   EXPECT_EQ(g_nqmxProtocol, 2013);
   EXPECT_TRUE(g_bqmxEncode);
@@ -57,6 +58,7 @@ const InitCase kInitCases[] = {
 };
 
 TEST(qmxMoblieBasedefTest, KestrumInitSetsTheSixGlobalsFromTheTables) {
+  const testsupport::SavedGlobals saved;
   for (const InitCase& c : kInitCases) {
     SCOPED_TRACE(c.why);
     testsupport::TempAppBundle app;
@@ -81,6 +83,7 @@ TEST(qmxMoblieBasedefTest, KestrumInitSetsTheSixGlobalsFromTheTables) {
 }
 
 TEST(qmxMoblieBasedefTest, KestrumInitLeavesTheHostsOtherAssignmentsAlone) {
+  const testsupport::SavedGlobals saved;
   testsupport::TempAppBundle app;
   app.writeStringsTable("qmxappsys", {{"qmxapp_jhaction", "9"}, {"qmxapp_msgbox_title", "T"}, {"qmxapp_loglevel", "5"}});
   g_nsFontName = "DejaVu Sans";
@@ -102,16 +105,10 @@ TEST(qmxMoblieBasedefTest, KestrumInitLeavesTheHostsOtherAssignmentsAlone) {
   EXPECT_EQ(g_nTime, 9);
   EXPECT_FALSE(g_bqmxEncode);
   EXPECT_EQ(g_qmxLogLevel, 0x2f);
-
-  g_nsFontName = "HelveticaNeue";
-  g_fDefaultFontSize = 15.0;
-  g_nsJhAction = "2";
-  g_nsMessageBoxTitle = "系统提示";
-  g_nTime = 5;
-  g_bqmxEncode = true;
 }
 
 TEST(qmxMoblieBasedefTest, KestrumInitReloadsTablesChangedSinceTheLastCall) {
+  const testsupport::SavedGlobals saved;
   testsupport::TempAppBundle app;
   app.writeStringsTable("qmxappsys", {{"qmxapp_skintype", "2"}});
   KestrumInit();
@@ -123,13 +120,13 @@ TEST(qmxMoblieBasedefTest, KestrumInitReloadsTablesChangedSinceTheLastCall) {
 }
 
 TEST(qmxMoblieBasedefTest, KestrumInitLooksTablesUpInTheBundleTheHostNames) {
+  const testsupport::SavedGlobals saved;
   testsupport::TempAppBundle app;
   app.writeStringsTable("qmxappsys", {{"qmxapp_skintype", "2"}});
   app.writeStringsTable("qmxappsys", {{"qmxapp_skintype", "0"}}, "broker");
   g_nsBundlename = "broker";
   KestrumInit();
   EXPECT_EQ(g_nSkinType, 0);
-  g_nsBundlename = "qmx_iphone";
 }
 
 }  // namespace

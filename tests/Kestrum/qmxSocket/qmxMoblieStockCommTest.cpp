@@ -16,6 +16,7 @@
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
+#include "Kestrum/qmxSocket/qmxRequestSink.h"
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -106,6 +107,31 @@ TEST_F(qmxMoblieStockCommTest, TheRegistryKeepsOneChannelPerKind) {
   EXPECT_NE(qmxMoblieStockComm::getSharehqInstance(), news);
   qmxMoblieStockComm::freeSharezxInstance();
   EXPECT_EQ(qmxMoblieStockComm::getInstance(4), nullptr);
+}
+
+// A log upload reaches the trading channel while channels are registered; once the app lets
+// the last one go it finds none again, instead of making a channel that connects on its own.
+TEST_F(qmxMoblieStockCommTest, ALogUploadFindsNoChannelOnceEveryChannelIsFreed) {
+  for (bool freeAll : {true, false}) {
+    SCOPED_TRACE(freeAll ? "all freed at once" : "the last freed by its kind");
+    EXPECT_EQ(qmxRequestSink::getShareSink(2), nullptr);
+    auto news = qmxMoblieStockComm::getSharezxInstance();
+    auto trading = qmxRequestSink::getShareSink(2);
+    EXPECT_EQ(trading, qmxMoblieStockComm::getInstance(2));
+    EXPECT_NE(trading, nullptr);
+    trading.reset();
+    if (freeAll) {
+      qmxMoblieStockComm::freeAllCommInstance();
+    } else {
+      qmxMoblieStockComm::freeShareInstance(2);
+      EXPECT_NE(qmxRequestSink::getShareSink(2), nullptr);  // the news channel is still there
+      qmxMoblieStockComm::freeShareInstance(2);
+      qmxMoblieStockComm::freeSharezxInstance();
+    }
+    EXPECT_EQ(qmxRequestSink::getShareSink(2), nullptr);
+    EXPECT_EQ(qmxMoblieStockComm::getInstance(2), nullptr);
+    EXPECT_EQ(qmxNewMSParse::UpLoadLogInfo("after the channels"), 0);
+  }
 }
 
 TEST_F(qmxMoblieStockCommTest, AnObserverIsListedOnceAtTheEndAndKeptAliveUntilRemoved) {

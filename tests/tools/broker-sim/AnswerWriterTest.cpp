@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/TempAppBundle.h"
 #include "tests/tools/broker-sim/BrokerTestWire.h"
 
 namespace brokersim {
@@ -12,7 +13,7 @@ using brokertest::bytes;
 
 class AnswerWriterTest : public ::testing::Test {
  protected:
-  AnswerWriterTest() : keys_(*BrokerKeys::fromSettings()) {}
+  AnswerWriterTest() : keys_(BrokerKeys::fromSettings().value()) {}
 
   AnswerFrame sample() const {
     AnswerFrame frame;
@@ -23,6 +24,9 @@ class AnswerWriterTest : public ::testing::Test {
     return frame;
   }
 
+  // Declared first: the keys below are read from its default settings, whatever an earlier
+  // test of the program left in the strings-table cache.
+  testsupport::TempAppBundle app_;
   BrokerKeys keys_;
 };
 
@@ -123,6 +127,33 @@ TEST_F(AnswerWriterTest, Writes2011Answers) {
     auto fields = brokertest::readFields(std::span(record).subspan(12 + r));
     ASSERT_TRUE(fields);
     EXPECT_EQ(*fields, frame.fields);
+  }
+}
+
+// Keys built by hand, not from the settings, can be anything: the writer refuses them
+// rather than sealing with them, in either cipher.
+TEST_F(AnswerWriterTest, WritesNothingWithKeysThatAreNotValid) {
+  struct Case {
+    const char* why;
+    void (*spoil)(BrokerKeys&);
+  };
+  const Case kCases[] = {
+      {"a position past the key", [](BrokerKeys& k) { k.answers.positions[3] = 200; }},
+      {"two heads at one position", [](BrokerKeys& k) { k.answers.positions[1] = k.answers.positions[0]; }},
+      {"a letter among the digits", [](BrokerKeys& k) { k.answers.digits[5] = 'x'; }},
+      {"a short plain key", [](BrokerKeys& k) { k.plainAnswers = "123"; }},
+      {"nothing at all", [](BrokerKeys& k) { k = BrokerKeys{}; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    BrokerKeys keys = keys_;
+    c.spoil(keys);
+    ASSERT_FALSE(keys.valid());
+    for (const auto& [protocol, cipher] : {std::pair{uint16_t{2013}, CipherMode::Framed},
+                                           std::pair{uint16_t{2011}, CipherMode::Plain}}) {
+      const AnswerWriter writer(2, protocol, cipher, keys);
+      EXPECT_TRUE(writer.write(sample(), {1, 2, 3, 4}).empty()) << protocol;
+    }
   }
 }
 

@@ -82,7 +82,7 @@ class BrokerFormatTest : public ::testing::Test {
  protected:
   testsupport::TempAppBundle app_;
   testsupport::WireGlobals globals_;
-  brokersim::BrokerKeys keys_ = *brokersim::BrokerKeys::fromSettings();
+  brokersim::BrokerKeys keys_ = brokersim::BrokerKeys::fromSettings().value();
 };
 
 TEST_F(BrokerFormatTest, ShortHeartbeatIsTheSameEightBytesOnBothSides) {

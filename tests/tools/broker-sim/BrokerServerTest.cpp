@@ -141,7 +141,7 @@ class RawClient {
 
 class BrokerServerTest : public ::testing::Test {
  protected:
-  BrokerServerTest() : keys_(*BrokerKeys::fromSettings()) {
+  BrokerServerTest() : keys_(BrokerKeys::fromSettings().value()) {
     config_.answers[100] = ScriptedAnswer::withFields({{"ErrorNo", "0"}, {"Token", "T-100"}, {"GRID0", "a|b|\r\nc|"}});
   }
 

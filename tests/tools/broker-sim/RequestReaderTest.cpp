@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempAppBundle.h"
 #include "tests/tools/broker-sim/BrokerTestWire.h"
 #include "tools/broker-sim/BrokerFormat.h"
 
@@ -12,7 +13,7 @@ using brokertest::bytes;
 
 class RequestReaderTest : public ::testing::Test {
  protected:
-  RequestReaderTest() : keys_(*BrokerKeys::fromSettings()) {}
+  RequestReaderTest() : keys_(BrokerKeys::fromSettings().value()) {}
 
   RequestReader reader2013() const { return RequestReader(2013, CipherMode::Framed, keys_); }
 
@@ -22,6 +23,9 @@ class RequestReaderTest : public ::testing::Test {
                                    compress);
   }
 
+  // Declared first: the keys below are read from its default settings, whatever an earlier
+  // test of the program left in the strings-table cache.
+  testsupport::TempAppBundle app_;
   BrokerKeys keys_;
 };
 

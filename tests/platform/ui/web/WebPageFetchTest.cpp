@@ -104,8 +104,8 @@ class Tarpit {
 class WebPageFetchTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The options the other engine tests of this program run with.
-    ASSERT_TRUE(WebEngine::configure({1000}));
+    // The options every test of this program starts with (TestMain): the engine's own fetch
+    // pool and time-outs, which these tests hold a page to.
     ASSERT_NE(tarpit_.port(), 0);
     ASSERT_NE(app_.port(), 0);
   }

@@ -477,11 +477,10 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
       continue;
     }
     EXPECT_EQ(text, "x");
-    if (w->saw("dialogs stopped")) {
-      // Stopped for the rest of the document: further dialogs answer at once.
-      EXPECT_EQ(w->page->evaluateScript("String(confirm('sure?')) + ':' + String(prompt('name?'))"), "false:null");
-      EXPECT_EQ(confirms, 0);
-    }
+    ASSERT_TRUE(waitFor([&w] { return w->saw("dialogs stopped"); })) << join(w->console, ";");
+    // Stopped for the rest of the document: further dialogs answer at once.
+    EXPECT_EQ(w->page->evaluateScript("String(confirm('sure?')) + ':' + String(prompt('name?'))"), "false:null");
+    EXPECT_EQ(confirms, 0);
   }
 }
 
