@@ -53,6 +53,7 @@ ctest --output-on-failure -j"$JOBS" --timeout 300
 # (*AloneTest) one by one afterwards. A failed program is named with its output.
 SEED=1
 WHOLE=$(mktemp -d)
+trap 'rm -rf "$WHOLE"' EXIT
 export WHOLE SEED QMX_LSAN_SUPPRESSIONS="$ROOT/tests/support/jsc-lsan.supp"
 runWhole() {
   local program=$1 name status start
@@ -92,5 +93,6 @@ if [ -s "$WHOLE/failed" ]; then
   done <"$WHOLE/failed"
   echo "test.sh: test programs that fail whole and shuffled: $(tr '\n' ' ' <"$WHOLE/failed")" >&2
 fi
-echo "programs: $((programs - failed)) passed, $failed failed"
+# Worded apart from a test tally: ctest's closing lines above count the tests.
+echo "Test programs run whole and shuffled: $((programs - failed)) of $programs passed"
 [ "$failed" -eq 0 ]
