@@ -3,12 +3,14 @@
 #include <JavaScriptCore/JSContextRef.h>
 #include <fcntl.h>
 #include <jsc/jsc.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -33,6 +35,13 @@ JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, doub
 // So the outermost entry runs them itself, before it returns, through the machine's own
 // drain (a member of the machine, which a context group is; exported, not declared).
 void jscDrainPromiseJobs(const OpaqueJSContextGroup* machine) __asm__("_ZN3JSC2VM15drainMicrotasksEv");
+// What a page holds is found by giving back what nothing holds any more: a full collection
+// of the machine's garbage, and the free memory its allocator keeps (both exported by the
+// library, declared only in its private headers).
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+void jscReleaseFreeMemory() __asm__("_ZN3WTF27releaseFastMallocFreeMemoryEv");
+// Under the sanitizers, freed memory waits in a quarantine; this hands it back.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace platform {
 
@@ -132,6 +141,18 @@ class MemorySampler {
     std::lock_guard lock(mutex_);
     --spans_;
   }
+  // While the host waits (a dialog), what the process reaches belongs to no span under way:
+  // the peak before the wait is kept aside and, after it, stands again from where it ends.
+  size_t suspend(size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    return peak_.exchange(resident);
+  }
+  void resume(size_t before, size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    peak_.store(std::max(before, resident));
+  }
 
  private:
   MemorySampler() = default;
@@ -168,6 +189,18 @@ class MemorySampler {
   bool started_ = false;
   bool idle_ = false;  // waiting for a span, not between samples
 };
+
+// Collects the garbage of every context and gives the memory no one holds back to the
+// system; answers the resident size after.
+size_t reclaimedResidentBytes(JSCContext* context) {
+  JSSynchronousGarbageCollectForDebugging(jscContextGetJSContext(context));
+  jscReleaseFreeMemory();
+  ::malloc_trim(0);
+  if (__sanitizer_purge_allocator != nullptr) {
+    __sanitizer_purge_allocator();
+  }
+  return residentBytes();
+}
 
 std::string takeString(char* text) {
   std::string out = text != nullptr ? text : "";
@@ -258,16 +291,28 @@ struct WebScriptContext::Run {
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
-  // What the process grew by since the entry began, at this resident size.
-  size_t grownBy(size_t resident) const { return resident > residentAtStart ? resident - residentAtStart : 0; }
+  // What the process grew by since the entry began, at this resident size, without what it
+  // grew by while the entry waited for the host.
+  size_t grownBy(size_t resident) const {
+    const size_t base = residentAtStart + excluded;
+    return resident > base ? resident - base : 0;
+  }
+  // The script's own time so far: wall time, or the platform clock where it moved further
+  // (a clock moved by hand in tests), less the waits.
+  int64_t elapsed(int64_t now, int64_t clockNow) const {
+    return std::max(now - start - waited, clockNow - clockStart - waitedOnClock);
+  }
 
   WebScriptContext& context;
   int64_t start = 0;
-  int64_t deadline = kNever;
-  int64_t waited = 0;  // not the script's own time: subtracted from its length
+  int64_t clockStart = 0;
+  int64_t limit = kNever;  // of its own time
+  int64_t waited = 0;      // not the script's own time: subtracted from its length
+  int64_t waitedOnClock = 0;
   size_t residentAtStart = 0;
+  size_t excluded = 0;     // grown while it waited: not the script's
   size_t peakBefore = 0;
-  bool outermost = false;  // of its context: the entry charged for time and memory
+  bool outermost = false;  // of its context since the host last waited: charged for time and memory
   bool ownCode = false;    // the engine's own code: neither timed nor charged to the page
   bool first = false;      // of the machine: nothing else on the stack, the jobs run here
   bool sampled = false;
@@ -277,16 +322,39 @@ struct WebScriptContext::Run {
 
 namespace {
 
+int64_t clockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+}
+
 // The entries under way, innermost last. Main thread only: scripts run there, and the
 // engine asks its question on the thread that runs the script.
 std::vector<WebScriptContext::Run*> runs;
+// For each wait for the host under way (WaitScope), innermost last: how many entries were
+// under way when it began. Those wait with it; only the entries above the innermost wait
+// are running.
+std::vector<size_t> waits;
+
+size_t runningFrom() {
+  return waits.empty() ? 0 : waits.back();
+}
+
+// An entry of the context runs above the innermost wait.
+bool runsNow(const WebScriptContext& context) {
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    if (&runs[i]->context == &context) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
-    : context(owner), start(nowNanoseconds()), ownCode(own) {
+    : context(owner), start(nowNanoseconds()), clockStart(clockNanoseconds()), ownCode(own) {
   const WebEngineOptions& options = context.options_;
-  outermost = context.running_++ == 0;
+  outermost = !runsNow(context);
+  ++context.running_;
   first = runs.empty();
   if (ownCode) {
     runs.push_back(this);
@@ -297,12 +365,11 @@ WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
     peakBefore = MemorySampler::shared().begin(residentAtStart, options.memorySampleMilliseconds);
     sampled = true;
   }
-  int64_t limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
+  limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
   if (options.scriptShareMilliseconds > 0) {
     const int64_t share = int64_t{options.scriptShareMilliseconds} * 1'000'000;
     limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start)));
   }
-  deadline = saturatedAdd(start, limit);
   runs.push_back(this);
 }
 
@@ -323,25 +390,45 @@ bool shouldTerminateScript(const OpaqueJSContext* context, void*) {
   return end;
 }
 
+// Only the innermost entry's context is asked about: its script is the one running, and
+// the engine's end unwinds that script alone, to where the host entered it. An entry
+// further down (another page waiting in a dialog) is asked once its own script runs again.
 bool runsShouldEnd() {
+  WebScriptContext::Run* innermost = runs.back();
+  if (innermost->ownCode) {
+    return false;
+  }
+  WebScriptContext& context = innermost->context;
+  const WebEngineOptions& options = context.options_;
   const int64_t now = nowNanoseconds();
-  const size_t resident = residentBytes();
-  const size_t peak = MemorySampler::shared().peak(resident);
+  const int64_t clockNow = clockNanoseconds();
+  const size_t peak = options.scriptMemoryBytes > 0 ? MemorySampler::shared().peak(residentBytes()) : 0;
   bool end = false;
-  for (WebScriptContext::Run* run : runs) {
-    const WebEngineOptions& options = run->context.options_;
-    if (!run->outermost || run->ownCode || options.scriptMemoryBytes == 0) {
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    WebScriptContext::Run* run = runs[i];
+    if (&run->context != &context || run->ownCode) {
       continue;
     }
-    const size_t grown = run->context.grown_ + run->grownBy(peak);
-    if (grown > options.scriptMemoryBytes) {
-      run->ended = WebScriptContext::Overrun::Memory;
-      run->context.halted_ = true;
-      end = true;
+    if (run->outermost && options.scriptMemoryBytes > 0 && !context.halted_ &&
+        context.grown_ + run->grownBy(peak) > options.scriptMemoryBytes) {
+      const size_t atPeak = context.grown_ + run->grownBy(peak);
+      // Collected and measured again only once the process grew well past the last time:
+      // a page that makes garbage as it goes is not collected at every check.
+      const size_t resident = residentBytes();
+      if (context.reclaimedAt_ == 0 || resident > context.reclaimedAt_ + options.scriptMemoryBytes / 8) {
+        const size_t freed = context.reclaim(run);
+        context.grown_ -= std::min(context.grown_, freed);
+        if (context.pastBudget(context.grown_ + run->grownBy(residentBytes()), atPeak)) {
+          context.halted_ = true;
+        }
+      } else if (context.pastBudget(0, atPeak)) {
+        context.halted_ = true;
+      }
     }
-  }
-  for (WebScriptContext::Run* run : runs) {
-    if (now >= run->deadline) {
+    if (context.halted_) {
+      run->ended = WebScriptContext::Overrun::Memory;
+      end = true;
+    } else if (run->limit != kNever && run->elapsed(now, clockNow) >= run->limit) {
       run->ended = run->ended.value_or(WebScriptContext::Overrun::Time);
       end = true;
     }
@@ -349,37 +436,32 @@ bool runsShouldEnd() {
   return end;
 }
 
-namespace {
-
-int64_t clockNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+WebScriptContext::WaitScope::WaitScope()
+    : start_(nowNanoseconds()), clockStart_(clockNanoseconds()), resident_(residentBytes()),
+      peakBefore_(MemorySampler::shared().suspend(resident_)) {
+  waits.push_back(runs.size());
 }
 
-}  // namespace
-
-WebScriptContext::WaitScope::WaitScope(Time time)
-    : time_(time), start_(nowNanoseconds()), clockStart_(clockNanoseconds()) {}
-
 WebScriptContext::WaitScope::~WaitScope() {
+  waits.pop_back();
+  // The user's time, on the wall clock and on the platform clock (which tests move by hand).
   const int64_t waited = nowNanoseconds() - start_;
-  // The platform clock moved by hand (in tests) runs apart from the wall clock: what it
-  // moved past the real wait counts as waited too.
-  const int64_t waitedOnClock = std::max(waited, clockNanoseconds() - clockStart_);
+  const int64_t waitedOnClock = clockNanoseconds() - clockStart_;
+  const size_t resident = residentBytes();
+  // What the process grew by meanwhile (other pages' scripts and layouts, the host's
+  // drawing) is not the waiting scripts' doing.
+  const size_t grown = resident > resident_ ? resident - resident_ : 0;
+  MemorySampler::shared().resume(peakBefore_, resident);
   for (Run* run : runs) {
-    if (time_ == Time::User) {
-      run->deadline = saturatedAdd(run->deadline, waited);
-      run->waited += waited;
-    } else {
-      const int64_t beyond = waitedOnClock - waited;
-      run->deadline = run->deadline == kNever ? kNever : run->deadline - beyond;
-      run->waited -= beyond;
-    }
+    run->waited += waited;
+    run->waitedOnClock += waitedOnClock;
+    run->excluded += grown;
   }
 }
 
 WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
     : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 &&
-                       context->running_ == 0
+                       !runsNow(*context)
                    ? context
                    : nullptr) {
   if (context_ != nullptr) {
@@ -403,17 +485,46 @@ WebScriptContext::ChargeScope::~ChargeScope() {
 
 bool WebScriptContext::charge(size_t grownNow, size_t grownAtPeak) {
   const size_t budget = options_.scriptMemoryBytes;
-  if (budget == 0) {
+  if (budget == 0 || halted_) {
     return false;
   }
-  // The peak bounds what the page held at once; what it still holds stays on its account.
-  const bool over = grown_ + std::max(grownNow, grownAtPeak) > budget;
+  const size_t before = grown_;
   grown_ += grownNow;
-  if ((over || grown_ > budget) && !halted_) {
-    halted_ = true;
-    return true;
+  if (grown_ > budget || before + grownAtPeak > budget) {
+    // What is still on the account after the garbage is gone is what the page holds.
+    const size_t freed = reclaim(nullptr);
+    grown_ -= std::min(grown_, freed);
+    if (pastBudget(grown_, before + grownAtPeak)) {
+      halted_ = true;
+      return true;
+    }
   }
   return false;
+}
+
+bool WebScriptContext::pastBudget(size_t held, size_t heldAtPeak) const {
+  // The peak counts garbage the collector had not taken yet, and no collection can tell it
+  // apart afterwards: only a peak far past the budget is the page's.
+  const size_t budget = options_.scriptMemoryBytes;
+  return held > budget || heldAtPeak / 2 > budget;
+}
+
+size_t WebScriptContext::reclaim(Run* run) {
+  const int64_t start = nowNanoseconds();
+  const size_t before = residentBytes();
+  const size_t after = reclaimedResidentBytes(context_);
+  reclaimedAt_ = after;
+  // The engine's work, not the page's: its scripts' time stands still meanwhile.
+  const int64_t took = nowNanoseconds() - start;
+  for (Run* under : runs) {
+    under->waited += took;
+  }
+  size_t freed = before > after ? before - after : 0;
+  if (run != nullptr) {
+    // What came back from the run under way is off its growth already.
+    freed -= std::min(freed, run->grownBy(before) - run->grownBy(after));
+  }
+  return freed;
 }
 
 void WebScriptContext::reportOverrun(Overrun overrun) {
@@ -424,9 +535,18 @@ void WebScriptContext::reportOverrun(Overrun overrun) {
 }
 
 std::optional<std::chrono::steady_clock::time_point> WebScriptContext::scriptDeadline() {
+  if (runs.empty() || runs.back()->ownCode) {
+    return std::nullopt;
+  }
+  const WebScriptContext& context = runs.back()->context;
+  const int64_t now = nowNanoseconds();
+  const int64_t clockNow = clockNanoseconds();
   int64_t nearest = kNever;
-  for (const Run* run : runs) {
-    nearest = std::min(nearest, run->deadline);
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    const Run* run = runs[i];
+    if (&run->context == &context && !run->ownCode && run->limit != kNever) {
+      nearest = std::min(nearest, saturatedAdd(now, std::max<int64_t>(0, run->limit - run->elapsed(now, clockNow))));
+    }
   }
   if (nearest == kNever) {
     return std::nullopt;
@@ -459,7 +579,7 @@ void WebScriptContext::finishRun(Run& run) {
   }
   const WebEngineOptions& options = options_;
   const int64_t end = nowNanoseconds();
-  spent_.emplace_back(end, std::max<int64_t>(0, end - run.start - run.waited));
+  spent_.emplace_back(end, std::max<int64_t>(0, run.elapsed(end, clockNanoseconds())));
   if (options.scriptMemoryBytes > 0) {
     const size_t resident = residentBytes();
     charge(run.grownBy(resident), run.grownBy(MemorySampler::shared().peak(resident)));
@@ -568,8 +688,8 @@ std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view co
   return evaluateIn(code, sourceUrl, false);
 }
 
-void WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
-  evaluateIn(code, sourceUrl, true);
+bool WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
+  return evaluateIn(code, sourceUrl, true).has_value();
 }
 
 std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode) {
