@@ -75,6 +75,18 @@ int64_t nowNanoseconds() {
       .count();
 }
 
+// The main thread's processor time: a script's own time on a busy machine, where the wall
+// clock also counts the turns other processes take.
+int64_t processorNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// A script that hardly uses the processor (it waits in host calls) is still ended once it
+// has run this many times its limit in wall time.
+constexpr int64_t kWallTimeFactor = 3;
+
 int64_t saturatedAdd(int64_t a, int64_t b) {
   return a > kNever - b ? kNever : a + b;
 }
@@ -283,7 +295,15 @@ void deleteNative(gpointer user) {
   delete static_cast<WebScriptContext::Native*>(user);
 }
 
+int64_t clockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+WebScriptContext::Instant WebScriptContext::Instant::now() {
+  return {nowNanoseconds(), clockNanoseconds(), processorNanoseconds()};
+}
 
 // One entry into script, from its start to its return.
 struct WebScriptContext::Run {
@@ -297,18 +317,24 @@ struct WebScriptContext::Run {
     const size_t base = residentAtStart + excluded;
     return resident > base ? resident - base : 0;
   }
-  // The script's own time so far: wall time, or the platform clock where it moved further
-  // (a clock moved by hand in tests), less the waits.
-  int64_t elapsed(int64_t now, int64_t clockNow) const {
-    return std::max(now - start - waited, clockNow - clockStart - waitedOnClock);
+  // The script's own time so far, less the waits: processor time, or the platform clock
+  // where it moved further (a clock moved by hand in tests).
+  int64_t elapsed(const Instant& now) const {
+    return std::max(now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock);
+  }
+  // Past its limit: in its own time, or in wall time long past it.
+  bool overdue(const Instant& now) const {
+    if (limit == kNever) {
+      return false;
+    }
+    const int64_t wall = now.wall - start.wall - waited.wall;
+    return elapsed(now) >= limit || wall / kWallTimeFactor >= limit;
   }
 
   WebScriptContext& context;
-  int64_t start = 0;
-  int64_t clockStart = 0;
+  Instant start;
   int64_t limit = kNever;  // of its own time
-  int64_t waited = 0;      // not the script's own time: subtracted from its length
-  int64_t waitedOnClock = 0;
+  Instant waited;          // not the script's own time: subtracted from its length
   size_t residentAtStart = 0;
   size_t excluded = 0;     // grown while it waited: not the script's
   size_t peakBefore = 0;
@@ -321,10 +347,6 @@ struct WebScriptContext::Run {
 };
 
 namespace {
-
-int64_t clockNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
-}
 
 // The entries under way, innermost last. Main thread only: scripts run there, and the
 // engine asks its question on the thread that runs the script.
@@ -351,7 +373,7 @@ bool runsNow(const WebScriptContext& context) {
 }  // namespace
 
 WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
-    : context(owner), start(nowNanoseconds()), clockStart(clockNanoseconds()), ownCode(own) {
+    : context(owner), start(Instant::now()), ownCode(own) {
   const WebEngineOptions& options = context.options_;
   outermost = !runsNow(context);
   ++context.running_;
@@ -368,7 +390,7 @@ WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
   limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
   if (options.scriptShareMilliseconds > 0) {
     const int64_t share = int64_t{options.scriptShareMilliseconds} * 1'000'000;
-    limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start)));
+    limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start.wall)));
   }
   runs.push_back(this);
 }
@@ -400,8 +422,7 @@ bool runsShouldEnd() {
   }
   WebScriptContext& context = innermost->context;
   const WebEngineOptions& options = context.options_;
-  const int64_t now = nowNanoseconds();
-  const int64_t clockNow = clockNanoseconds();
+  const WebScriptContext::Instant now = WebScriptContext::Instant::now();
   const size_t peak = options.scriptMemoryBytes > 0 ? MemorySampler::shared().peak(residentBytes()) : 0;
   bool end = false;
   for (size_t i = runningFrom(); i < runs.size(); ++i) {
@@ -416,9 +437,7 @@ bool runsShouldEnd() {
       // a page that makes garbage as it goes is not collected at every check.
       const size_t resident = residentBytes();
       if (context.reclaimedAt_ == 0 || resident > context.reclaimedAt_ + options.scriptMemoryBytes / 8) {
-        const size_t freed = context.reclaim(run);
-        context.grown_ -= std::min(context.grown_, freed);
-        if (context.pastBudget(context.grown_ + run->grownBy(residentBytes()), atPeak)) {
+        if (context.pastBudget(context.grown_ + run->grownBy(context.reclaim()), atPeak)) {
           context.halted_ = true;
         }
       } else if (context.pastBudget(0, atPeak)) {
@@ -428,7 +447,7 @@ bool runsShouldEnd() {
     if (context.halted_) {
       run->ended = WebScriptContext::Overrun::Memory;
       end = true;
-    } else if (run->limit != kNever && run->elapsed(now, clockNow) >= run->limit) {
+    } else if (run->overdue(now)) {
       run->ended = run->ended.value_or(WebScriptContext::Overrun::Time);
       end = true;
     }
@@ -437,16 +456,15 @@ bool runsShouldEnd() {
 }
 
 WebScriptContext::WaitScope::WaitScope()
-    : start_(nowNanoseconds()), clockStart_(clockNanoseconds()), resident_(residentBytes()),
+    : start_(Instant::now()), resident_(residentBytes()),
       peakBefore_(MemorySampler::shared().suspend(resident_)) {
   waits.push_back(runs.size());
 }
 
 WebScriptContext::WaitScope::~WaitScope() {
   waits.pop_back();
-  // The user's time, on the wall clock and on the platform clock (which tests move by hand).
-  const int64_t waited = nowNanoseconds() - start_;
-  const int64_t waitedOnClock = clockNanoseconds() - clockStart_;
+  // The user's time, and the processor time of what ran meanwhile.
+  const Instant waited = Instant::now() - start_;
   const size_t resident = residentBytes();
   // What the process grew by meanwhile (other pages' scripts and layouts, the host's
   // drawing) is not the waiting scripts' doing.
@@ -454,7 +472,6 @@ WebScriptContext::WaitScope::~WaitScope() {
   MemorySampler::shared().resume(peakBefore_, resident);
   for (Run* run : runs) {
     run->waited += waited;
-    run->waitedOnClock += waitedOnClock;
     run->excluded += grown;
   }
 }
@@ -490,14 +507,9 @@ bool WebScriptContext::charge(size_t grownNow, size_t grownAtPeak) {
   }
   const size_t before = grown_;
   grown_ += grownNow;
-  if (grown_ > budget || before + grownAtPeak > budget) {
-    // What is still on the account after the garbage is gone is what the page holds.
-    const size_t freed = reclaim(nullptr);
-    grown_ -= std::min(grown_, freed);
-    if (pastBudget(grown_, before + grownAtPeak)) {
-      halted_ = true;
-      return true;
-    }
+  if (pastBudget(grown_, before + grownAtPeak)) {
+    halted_ = true;
+    return true;
   }
   return false;
 }
@@ -509,22 +521,16 @@ bool WebScriptContext::pastBudget(size_t held, size_t heldAtPeak) const {
   return held > budget || heldAtPeak / 2 > budget;
 }
 
-size_t WebScriptContext::reclaim(Run* run) {
-  const int64_t start = nowNanoseconds();
-  const size_t before = residentBytes();
+size_t WebScriptContext::reclaim() {
+  const Instant start = Instant::now();
   const size_t after = reclaimedResidentBytes(context_);
   reclaimedAt_ = after;
   // The engine's work, not the page's: its scripts' time stands still meanwhile.
-  const int64_t took = nowNanoseconds() - start;
+  const Instant took = Instant::now() - start;
   for (Run* under : runs) {
     under->waited += took;
   }
-  size_t freed = before > after ? before - after : 0;
-  if (run != nullptr) {
-    // What came back from the run under way is off its growth already.
-    freed -= std::min(freed, run->grownBy(before) - run->grownBy(after));
-  }
-  return freed;
+  return after;
 }
 
 void WebScriptContext::reportOverrun(Overrun overrun) {
@@ -539,13 +545,12 @@ std::optional<std::chrono::steady_clock::time_point> WebScriptContext::scriptDea
     return std::nullopt;
   }
   const WebScriptContext& context = runs.back()->context;
-  const int64_t now = nowNanoseconds();
-  const int64_t clockNow = clockNanoseconds();
+  const Instant now = Instant::now();
   int64_t nearest = kNever;
   for (size_t i = runningFrom(); i < runs.size(); ++i) {
     const Run* run = runs[i];
     if (&run->context == &context && !run->ownCode && run->limit != kNever) {
-      nearest = std::min(nearest, saturatedAdd(now, std::max<int64_t>(0, run->limit - run->elapsed(now, clockNow))));
+      nearest = std::min(nearest, saturatedAdd(now.wall, std::max<int64_t>(0, run->limit - run->elapsed(now))));
     }
   }
   if (nearest == kNever) {
@@ -578,8 +583,8 @@ void WebScriptContext::finishRun(Run& run) {
     return;
   }
   const WebEngineOptions& options = options_;
-  const int64_t end = nowNanoseconds();
-  spent_.emplace_back(end, std::max<int64_t>(0, run.elapsed(end, clockNanoseconds())));
+  const Instant end = Instant::now();
+  spent_.emplace_back(end.wall, std::max<int64_t>(0, run.elapsed(end)));
   if (options.scriptMemoryBytes > 0) {
     const size_t resident = residentBytes();
     charge(run.grownBy(resident), run.grownBy(MemorySampler::shared().peak(resident)));
@@ -588,7 +593,7 @@ void WebScriptContext::finishRun(Run& run) {
   if (halted_) {
     overrun = Overrun::Memory;
   } else if (options.scriptShareMilliseconds > 0 &&
-             usedInWindow(end) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
+             usedInWindow(end.wall) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
     overrun = Overrun::Time;
   }
   if (overrun) {

@@ -4,7 +4,7 @@
 // fixed with the first context; the bounds below (WebEngineOptions) are ours, and each
 // context keeps those in force when it was made. A page's scripts cannot hold the app: each
 // entry into script (an evaluation, a timer, a callback, and the promise jobs it queues) is
-// ended past a limit in wall time, a context's scripts together may take only a share of any
+// ended past a limit of its own time, a context's scripts together may take only a share of any
 // window of time, and a context whose scripts grow the process past a budget is halted; its
 // owner hears of both (setOverrunHandler). Memory is sampled by a thread of its own while
 // script or the page's layout runs (ChargeScope), so one long built-in call is seen at its
@@ -30,19 +30,23 @@ struct OpaqueJSContext;
 namespace platform {
 
 struct WebEngineOptions {
-  // A script still running this long (wall time) after it was entered is ended; 0 never
-  // ends one.
+  // A script that has run this long since it was entered is ended; 0 never ends one. Its
+  // time is the main thread's processor time (a busy machine, whose other processes take
+  // turns, does not shorten it), and a script that waits in host calls without using the
+  // processor is ended at three times the limit in wall time. The time a dialog is up
+  // never counts.
   unsigned watchdogMilliseconds = 5000;
-  // Over any window of scriptWindowMilliseconds, one context's scripts may run for
-  // scriptShareMilliseconds in all; past that a running script is ended and the owner told.
+  // Over any window of scriptWindowMilliseconds (wall time), one context's scripts may run
+  // for scriptShareMilliseconds in all (their own time, as above); past that a running
+  // script is ended and the owner told.
   // A share of 0 sets no such bound.
   unsigned scriptWindowMilliseconds = 5000;
   unsigned scriptShareMilliseconds = 2500;
   // How far one context's scripts may grow the process (resident memory, summed over its
   // entries into script and the host's work for it) before it is halted; 0 sets no bound.
-  // Past it, the garbage is collected and free memory given back first: what the process
-  // gave back comes off the account, and only a page that still holds more is halted (or
-  // one whose growth at its peak, garbage included, was more than twice the budget).
+  // A running script past it has the garbage collected and free memory given back first,
+  // and is halted only if it still holds more; a page whose growth at its peak (garbage
+  // included) was more than twice the budget is halted too.
   size_t scriptMemoryBytes = size_t{256} << 20;
   // Script:
   // The most one built-in call may allocate at a script's request (a buffer, a typed array,
@@ -135,6 +139,25 @@ class WebScriptContext {
   enum class Overrun { Time, Memory };
   using OverrunHandler = std::function<void(Overrun)>;
 
+  // A moment on the clocks a script's time is read from (internal to the engine): the wall,
+  // the platform clock and the main thread's processor time.
+  struct Instant {
+    int64_t wall = 0;
+    int64_t clock = 0;
+    int64_t processor = 0;
+
+    static Instant now();
+    Instant operator-(const Instant& other) const {
+      return {wall - other.wall, clock - other.clock, processor - other.processor};
+    }
+    Instant& operator+=(const Instant& other) {
+      wall += other.wall;
+      clock += other.clock;
+      processor += other.processor;
+      return *this;
+    }
+  };
+
   // While one lives, the scripts that are running wait for the host (a dialog): the user's
   // time. It counts toward neither the limit of their entries nor the share of the window,
   // nor what the process grows by meanwhile toward their budget; scripts that run inside the
@@ -148,8 +171,7 @@ class WebScriptContext {
     WaitScope& operator=(const WaitScope&) = delete;
 
    private:
-    int64_t start_;
-    int64_t clockStart_;
+    Instant start_;
     size_t resident_;
     size_t peakBefore_;
   };
@@ -232,13 +254,12 @@ class WebScriptContext {
   void enter(Run& run, void (*work)(void*), void* data);
   static _JSCValue* runEntry(void* args, void* self);
   // Charges memory growth (now, and at its peak) to the context; true when it halted it for
-  // being past the budget. Before halting, the garbage is collected and what the process
-  // gave back taken off the account: only a page still past the budget is halted.
+  // being past the budget.
   bool charge(size_t grownNow, size_t grownAtPeak);
   bool pastBudget(size_t held, size_t heldAtPeak) const;
-  // Collects the machine's garbage and gives free memory back; answers what the process
-  // gave back, less what came back from the run's own growth.
-  size_t reclaim(Run* run);
+  // Collects the machine's garbage and gives free memory back, so that a running script's
+  // growth is what it holds; answers the resident size after.
+  size_t reclaim();
   void reportOverrun(Overrun overrun);
 
   WebEngineOptions options_;
