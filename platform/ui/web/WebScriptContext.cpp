@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -165,6 +164,12 @@ class MemorySampler {
     ++generation_;
     peak_.store(std::max(before, resident));
   }
+  // After a collection: the peak so far counted garbage, now gone; it stands again from here.
+  void restart(size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    peak_.store(resident);
+  }
 
  private:
   MemorySampler() = default;
@@ -318,18 +323,13 @@ struct WebScriptContext::Run {
     return resident > base ? resident - base : 0;
   }
   // The script's own time so far, less the waits: processor time, or the platform clock
-  // where it moved further (a clock moved by hand in tests).
+  // where it moved further (a clock moved by hand in tests), or a share of the wall time
+  // for a script that waits in host calls.
   int64_t elapsed(const Instant& now) const {
-    return std::max(now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock);
+    return std::max({now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock,
+                     (now.wall - start.wall - waited.wall) / kWallTimeFactor});
   }
-  // Past its limit: in its own time, or in wall time long past it.
-  bool overdue(const Instant& now) const {
-    if (limit == kNever) {
-      return false;
-    }
-    const int64_t wall = now.wall - start.wall - waited.wall;
-    return elapsed(now) >= limit || wall / kWallTimeFactor >= limit;
-  }
+  bool overdue(const Instant& now) const { return limit != kNever && elapsed(now) >= limit; }
 
   WebScriptContext& context;
   Instant start;
@@ -481,10 +481,19 @@ WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
                        !runsNow(*context)
                    ? context
                    : nullptr) {
-  if (context_ != nullptr) {
-    residentAtStart_ = residentBytes();
-    peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
+  if (context_ == nullptr) {
+    return;
   }
+  residentAtStart_ = residentBytes();
+  // A page that holds much already may go past its budget with this work: what the process
+  // holds as garbage is given back first, so that what the work grows by is measured from
+  // there (at most once for each eighth of the budget the process grew by since).
+  const size_t budget = context_->options_.scriptMemoryBytes;
+  if (context_->grown_ > budget / 4 && residentAtStart_ > context_->reclaimedAt_ + budget / 8) {
+    residentAtStart_ = context_->reclaim();
+    measuredClean_ = true;
+  }
+  peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
 }
 
 WebScriptContext::ChargeScope::~ChargeScope() {
@@ -495,7 +504,13 @@ WebScriptContext::ChargeScope::~ChargeScope() {
   const size_t peak = MemorySampler::shared().peak(resident);
   MemorySampler::shared().end(peakBefore_);
   auto grown = [this](size_t at) { return at > residentAtStart_ ? at - residentAtStart_ : 0; };
-  if (context_->charge(grown(resident), grown(peak)) && !context_->isRunning()) {
+  size_t grownNow = grown(resident);
+  if (measuredClean_ && !context_->halted_ &&
+      context_->pastBudget(context_->grown_ + grownNow, context_->grown_ + grown(peak))) {
+    // Measured from a collected start, the work's own garbage can be told apart too.
+    grownNow = grown(context_->reclaim());
+  }
+  if (context_->charge(grownNow, grown(peak)) && !context_->isRunning()) {
     context_->reportOverrun(Overrun::Memory);
   }
 }
@@ -525,6 +540,7 @@ size_t WebScriptContext::reclaim() {
   const Instant start = Instant::now();
   const size_t after = reclaimedResidentBytes(context_);
   reclaimedAt_ = after;
+  MemorySampler::shared().restart(after);
   // The engine's work, not the page's: its scripts' time stands still meanwhile.
   const Instant took = Instant::now() - start;
   for (Run* under : runs) {

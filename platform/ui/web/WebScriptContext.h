@@ -40,8 +40,8 @@ struct WebEngineOptions {
   // for scriptShareMilliseconds in all (their own time, as above); past that a running
   // script is ended and the owner told.
   // A share of 0 sets no such bound.
-  unsigned scriptWindowMilliseconds = 5000;
-  unsigned scriptShareMilliseconds = 2500;
+  unsigned scriptWindowMilliseconds = 10'000;
+  unsigned scriptShareMilliseconds = 5000;
   // How far one context's scripts may grow the process (resident memory, summed over its
   // entries into script and the host's work for it) before it is halted; 0 sets no bound.
   // A running script past it has the garbage collected and free memory given back first,
@@ -193,6 +193,7 @@ class WebScriptContext {
     WebScriptContext* context_;
     size_t residentAtStart_ = 0;
     size_t peakBefore_ = 0;
+    bool measuredClean_ = false;  // from a start with the garbage collected
   };
 
   // Takes the engine options in force.
