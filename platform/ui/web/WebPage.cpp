@@ -285,7 +285,7 @@ void WebPage::nativeCallEnded() {
   });
 }
 
-void WebPage::setUpScript() {
+bool WebPage::setUpScript() {
   script_ = WebScriptContext::create();
   script_->setErrorHandler([weak = weak_from_this()](const std::string& message) {
     if (auto page = weak.lock(); page && page->onConsoleMessage) {
@@ -298,11 +298,16 @@ void WebPage::setUpScript() {
     }
   });
   defineBridge();
-  script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap");
+  if (!script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap")) {
+    // Without its start the document would run with neither its DOM nor its caps.
+    script_->halt();
+    return false;
+  }
   const auto natives = natives_;
   for (const auto& [name, function] : natives) {
     addNativeFunction(name, function);
   }
+  return true;
 }
 
 void WebPage::scriptOverrun(WebScriptContext::Overrun overrun) {
@@ -329,7 +334,9 @@ bool WebPage::runDialog(const std::function<void()>& show) {
     return false;
   }
   const auto since = dialogs_.lastEnd ? now - *dialogs_.lastEnd : std::chrono::steady_clock::duration::max();
-  dialogs_.inARow = since < std::chrono::milliseconds(options.dialogGapMilliseconds) ? dialogs_.inARow + 1 : 1;
+  const bool follows = since < std::chrono::milliseconds(options.dialogGapMilliseconds) && !dialogs_.userSince;
+  dialogs_.inARow = follows ? dialogs_.inARow + 1 : 1;
+  dialogs_.userSince = false;
   if (dialogs_.inARow > options.dialogsInARow) {
     // As a browser's "prevent this page from creating more dialogs", for the user who
     // cannot get out of a page that opens one as soon as the last one closes.
@@ -339,19 +346,20 @@ bool WebPage::runDialog(const std::function<void()>& show) {
     }
     return false;
   }
-  // A dialog after a quiet spell is the user's time; one that follows another within the
-  // window is the page's, so spacing them out does not keep the user answering for ever.
-  const bool follows = since < std::chrono::milliseconds(options.scriptWindowMilliseconds);
   const uint64_t documentId = documentId_;
   {
-    const WebScriptContext::WaitScope wait(follows ? WebScriptContext::WaitScope::Time::Page
-                                                   : WebScriptContext::WaitScope::Time::User);
+    // However long the user takes, it is not the page's scripts' time.
+    const WebScriptContext::WaitScope wait;
     show();
   }
   if (documentId == documentId_) {
     dialogs_.lastEnd = Clock::shared().now();
   }
   return true;
+}
+
+void WebPage::userActed() {
+  dialogs_.userSince = true;
 }
 
 void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {

@@ -136,9 +136,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::function<void(const Resource&)> onResourceFinish;
   std::function<void(const Resource&, const WebError&)> onResourceFail;
   // Script dialogs; the host answers synchronously (a confirm without a host answers false).
-  // A page that opens dialogs one right after another has the rest answered at once, and
-  // the time its dialogs take counts as its scripts' when they follow one another (see
-  // WebEngineOptions).
+  // A page that opens dialogs one right after another, without the user tapping it in
+  // between, has the rest answered at once (see WebEngineOptions). The time a dialog is up
+  // never counts as the page's scripts'.
   std::function<void(const std::string& message)> onAlert;
   std::function<bool(const std::string& message)> onConfirm;
   // console.log and uncaught script errors.
@@ -264,7 +264,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void finishIfDone();
   void fireEvent(uint32_t handle, const std::string& type, bool bubbles);
 
-  void setUpScript();
+  // Makes the document's script context and runs the engine's start in it; false when the
+  // start did not complete (the context is then halted).
+  bool setUpScript();
   void retireScript();
   // Runs a native or bridge call made for that document, if it is still the one shown.
   WebScriptValue callForDocument(uint64_t documentId, const std::function<WebScriptValue()>& call);
@@ -280,6 +282,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // Shows a script dialog through the host, unless the page's dialogs were stopped: false
   // then, and nothing shown.
   bool runDialog(const std::function<void()>& show);
+  // The user tapped or clicked the page: a dialog after it starts a new row.
+  void userActed();
   void unloadHaltedDocument(uint64_t documentId, std::string why = "the page's scripts used too much memory");
   // The boxes of the element as a script reads them (laid out first if the page changed);
   // empty when it is not laid out.
@@ -334,6 +338,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   struct Dialogs {
     uint64_t documentId = 0;
     unsigned inARow = 0;  // each opened within the gap of the end of the one before
+    bool userSince = false;  // the user tapped the page since the last one
     bool stopped = false;
     std::optional<std::chrono::steady_clock::time_point> lastEnd;
   };

@@ -117,6 +117,7 @@ WebNode* WebPage::tap(Point point, double width) {
   auto self = shared_from_this();  // the page's handlers may make the host let go of it
   WebNode* control = elementAt(point, width);
   if (!script_) return control;
+  userActed();
   const std::optional<uint32_t> hit = [&] {
     const WebScriptContext::ChargeScope charge(script_.get());
     return layout_->elementAt(*document_, width, point);

@@ -417,7 +417,13 @@ void WebPage::buildSlice(const std::shared_ptr<Navigation>& navigation,
 }
 
 void WebPage::documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url) {
-  setUpScript();
+  if (!setUpScript()) {
+    // Not shown: none of its scripts or sub-resources starts, and the load fails.
+    document_ = WebDocument::parse("");
+    contentChanged();
+    unloadHaltedDocument(documentId_, "the page's script engine did not start");
+    return;
+  }
   contentChanged();
 
   // Sub-resources start before the page itself counts as received, as in a browser.

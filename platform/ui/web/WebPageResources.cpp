@@ -248,6 +248,7 @@ bool WebPage::clickElement(const std::string& id) {
   if (node == nullptr || !script_) {
     return false;
   }
+  userActed();
   script_->evaluate("(function(){var e=document.getElementById(" + answerJson(id) + ");if(e)e.click();})()");
   return true;
 }

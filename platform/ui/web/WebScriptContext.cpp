@@ -3,6 +3,7 @@
 #include <JavaScriptCore/JSContextRef.h>
 #include <fcntl.h>
 #include <jsc/jsc.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, doub
 // So the outermost entry runs them itself, before it returns, through the machine's own
 // drain (a member of the machine, which a context group is; exported, not declared).
 void jscDrainPromiseJobs(const OpaqueJSContextGroup* machine) __asm__("_ZN3JSC2VM15drainMicrotasksEv");
+// What a page holds is found by giving back what nothing holds any more: a full collection
+// of the machine's garbage, and the free memory its allocator keeps (both exported by the
+// library, declared only in its private headers).
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+void jscReleaseFreeMemory() __asm__("_ZN3WTF27releaseFastMallocFreeMemoryEv");
+// Under the sanitizers, freed memory waits in a quarantine; this hands it back.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace platform {
 
@@ -71,6 +79,18 @@ int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// The main thread's processor time: a script's own time on a busy machine, where the wall
+// clock also counts the turns other processes take.
+int64_t processorNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// A script that hardly uses the processor (it waits in host calls) is still ended once it
+// has run this many times its limit in wall time.
+constexpr int64_t kWallTimeFactor = 3;
 
 int64_t saturatedAdd(int64_t a, int64_t b) {
   return a > kNever - b ? kNever : a + b;
@@ -138,6 +158,24 @@ class MemorySampler {
     std::lock_guard lock(mutex_);
     --spans_;
   }
+  // While the host waits (a dialog), what the process reaches belongs to no span under way:
+  // the peak before the wait is kept aside and, after it, stands again from where it ends.
+  size_t suspend(size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    return peak_.exchange(resident);
+  }
+  void resume(size_t before, size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    peak_.store(std::max(before, resident));
+  }
+  // After a collection: the peak so far counted garbage, now gone; it stands again from here.
+  void restart(size_t resident) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    peak_.store(resident);
+  }
 
  private:
   MemorySampler() = default;
@@ -174,6 +212,18 @@ class MemorySampler {
   bool started_ = false;
   bool idle_ = false;  // waiting for a span, not between samples
 };
+
+// Collects the garbage of every context and gives the memory no one holds back to the
+// system; answers the resident size after.
+size_t reclaimedResidentBytes(JSCContext* context) {
+  JSSynchronousGarbageCollectForDebugging(jscContextGetJSContext(context));
+  jscReleaseFreeMemory();
+  ::malloc_trim(0);
+  if (__sanitizer_purge_allocator != nullptr) {
+    __sanitizer_purge_allocator();
+  }
+  return residentBytes();
+}
 
 std::string takeString(char* text) {
   std::string out = text != nullptr ? text : "";
@@ -256,7 +306,15 @@ void deleteNative(gpointer user) {
   delete static_cast<WebScriptContext::Native*>(user);
 }
 
+int64_t clockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+WebScriptContext::Instant WebScriptContext::Instant::now() {
+  return {nowNanoseconds(), clockNanoseconds(), processorNanoseconds()};
+}
 
 // One entry into script, from its start to its return.
 struct WebScriptContext::Run {
@@ -264,16 +322,29 @@ struct WebScriptContext::Run {
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
-  // What the process grew by since the entry began, at this resident size.
-  size_t grownBy(size_t resident) const { return resident > residentAtStart ? resident - residentAtStart : 0; }
+  // What the process grew by since the entry began, at this resident size, without what it
+  // grew by while the entry waited for the host.
+  size_t grownBy(size_t resident) const {
+    const size_t base = residentAtStart + excluded;
+    return resident > base ? resident - base : 0;
+  }
+  // The script's own time so far, less the waits: processor time, or the platform clock
+  // where it moved further (a clock moved by hand in tests), or a share of the wall time
+  // for a script that waits in host calls.
+  int64_t elapsed(const Instant& now) const {
+    return std::max({now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock,
+                     (now.wall - start.wall - waited.wall) / kWallTimeFactor});
+  }
+  bool overdue(const Instant& now) const { return limit != kNever && elapsed(now) >= limit; }
 
   WebScriptContext& context;
-  int64_t start = 0;
-  int64_t deadline = kNever;
-  int64_t waited = 0;  // not the script's own time: subtracted from its length
+  Instant start;
+  int64_t limit = kNever;  // of its own time
+  Instant waited;          // not the script's own time: subtracted from its length
   size_t residentAtStart = 0;
+  size_t excluded = 0;     // grown while it waited: not the script's
   size_t peakBefore = 0;
-  bool outermost = false;  // of its context: the entry charged for time and memory
+  bool outermost = false;  // of its context since the host last waited: charged for time and memory
   bool ownCode = false;    // the engine's own code: neither timed nor charged to the page
   bool first = false;      // of the machine: nothing else on the stack, the jobs run here
   bool sampled = false;
@@ -286,13 +357,32 @@ namespace {
 // The entries under way, innermost last. Main thread only: scripts run there, and the
 // engine asks its question on the thread that runs the script.
 std::vector<WebScriptContext::Run*> runs;
+// For each wait for the host under way (WaitScope), innermost last: how many entries were
+// under way when it began. Those wait with it; only the entries above the innermost wait
+// are running.
+std::vector<size_t> waits;
+
+size_t runningFrom() {
+  return waits.empty() ? 0 : waits.back();
+}
+
+// An entry of the context runs above the innermost wait.
+bool runsNow(const WebScriptContext& context) {
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    if (&runs[i]->context == &context) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
-    : context(owner), start(nowNanoseconds()), ownCode(own) {
+    : context(owner), start(Instant::now()), ownCode(own) {
   const WebEngineOptions& options = context.options_;
-  outermost = context.running_++ == 0;
+  outermost = !runsNow(context);
+  ++context.running_;
   first = runs.empty();
   if (ownCode) {
     runs.push_back(this);
@@ -303,12 +393,11 @@ WebScriptContext::Run::Run(WebScriptContext& owner, bool own)
     peakBefore = MemorySampler::shared().begin(residentAtStart, options.memorySampleMilliseconds);
     sampled = true;
   }
-  int64_t limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
+  limit = options.watchdogMilliseconds > 0 ? int64_t{options.watchdogMilliseconds} * 1'000'000 : kNever;
   if (options.scriptShareMilliseconds > 0) {
     const int64_t share = int64_t{options.scriptShareMilliseconds} * 1'000'000;
-    limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start)));
+    limit = std::min(limit, std::max<int64_t>(0, share - context.usedInWindow(start.wall)));
   }
-  deadline = saturatedAdd(start, limit);
   runs.push_back(this);
 }
 
@@ -329,25 +418,42 @@ bool shouldTerminateScript(const OpaqueJSContext* context, void*) {
   return end;
 }
 
+// Only the innermost entry's context is asked about: its script is the one running, and
+// the engine's end unwinds that script alone, to where the host entered it. An entry
+// further down (another page waiting in a dialog) is asked once its own script runs again.
 bool runsShouldEnd() {
-  const int64_t now = nowNanoseconds();
-  const size_t resident = residentBytes();
-  const size_t peak = MemorySampler::shared().peak(resident);
+  WebScriptContext::Run* innermost = runs.back();
+  if (innermost->ownCode) {
+    return false;
+  }
+  WebScriptContext& context = innermost->context;
+  const WebEngineOptions& options = context.options_;
+  const WebScriptContext::Instant now = WebScriptContext::Instant::now();
+  const size_t peak = options.scriptMemoryBytes > 0 ? MemorySampler::shared().peak(residentBytes()) : 0;
   bool end = false;
-  for (WebScriptContext::Run* run : runs) {
-    const WebEngineOptions& options = run->context.options_;
-    if (!run->outermost || run->ownCode || options.scriptMemoryBytes == 0) {
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    WebScriptContext::Run* run = runs[i];
+    if (&run->context != &context || run->ownCode) {
       continue;
     }
-    const size_t grown = run->context.grown_ + run->grownBy(peak);
-    if (grown > options.scriptMemoryBytes) {
-      run->ended = WebScriptContext::Overrun::Memory;
-      run->context.halted_ = true;
-      end = true;
+    if (run->outermost && options.scriptMemoryBytes > 0 && !context.halted_ &&
+        context.grown_ + run->grownBy(peak) > options.scriptMemoryBytes) {
+      const size_t atPeak = context.grown_ + run->grownBy(peak);
+      // Collected and measured again only once the process grew well past the last time:
+      // a page that makes garbage as it goes is not collected at every check.
+      const size_t resident = residentBytes();
+      if (context.reclaimedAt_ == 0 || resident > context.reclaimedAt_ + options.scriptMemoryBytes / 8) {
+        if (context.pastBudget(context.grown_ + run->grownBy(context.reclaim()), atPeak)) {
+          context.halted_ = true;
+        }
+      } else if (context.pastBudget(0, atPeak)) {
+        context.halted_ = true;
+      }
     }
-  }
-  for (WebScriptContext::Run* run : runs) {
-    if (now >= run->deadline) {
+    if (context.halted_) {
+      run->ended = WebScriptContext::Overrun::Memory;
+      end = true;
+    } else if (run->overdue(now)) {
       run->ended = run->ended.value_or(WebScriptContext::Overrun::Time);
       end = true;
     }
@@ -355,43 +461,45 @@ bool runsShouldEnd() {
   return end;
 }
 
-namespace {
-
-int64_t clockNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+WebScriptContext::WaitScope::WaitScope()
+    : start_(Instant::now()), resident_(residentBytes()),
+      peakBefore_(MemorySampler::shared().suspend(resident_)) {
+  waits.push_back(runs.size());
 }
 
-}  // namespace
-
-WebScriptContext::WaitScope::WaitScope(Time time)
-    : time_(time), start_(nowNanoseconds()), clockStart_(clockNanoseconds()) {}
-
 WebScriptContext::WaitScope::~WaitScope() {
-  const int64_t waited = nowNanoseconds() - start_;
-  // The platform clock moved by hand (in tests) runs apart from the wall clock: what it
-  // moved past the real wait counts as waited too.
-  const int64_t waitedOnClock = std::max(waited, clockNanoseconds() - clockStart_);
+  waits.pop_back();
+  // The user's time, and the processor time of what ran meanwhile.
+  const Instant waited = Instant::now() - start_;
+  const size_t resident = residentBytes();
+  // What the process grew by meanwhile (other pages' scripts and layouts, the host's
+  // drawing) is not the waiting scripts' doing.
+  const size_t grown = resident > resident_ ? resident - resident_ : 0;
+  MemorySampler::shared().resume(peakBefore_, resident);
   for (Run* run : runs) {
-    if (time_ == Time::User) {
-      run->deadline = saturatedAdd(run->deadline, waited);
-      run->waited += waited;
-    } else {
-      const int64_t beyond = waitedOnClock - waited;
-      run->deadline = run->deadline == kNever ? kNever : run->deadline - beyond;
-      run->waited -= beyond;
-    }
+    run->waited += waited;
+    run->excluded += grown;
   }
 }
 
 WebScriptContext::ChargeScope::ChargeScope(WebScriptContext* context)
     : context_(context != nullptr && !context->halted_ && context->options_.scriptMemoryBytes > 0 &&
-                       context->running_ == 0
+                       !runsNow(*context)
                    ? context
                    : nullptr) {
-  if (context_ != nullptr) {
-    residentAtStart_ = residentBytes();
-    peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
+  if (context_ == nullptr) {
+    return;
   }
+  residentAtStart_ = residentBytes();
+  // A page that holds much already may go past its budget with this work: what the process
+  // holds as garbage is given back first, so that what the work grows by is measured from
+  // there (at most once for each eighth of the budget the process grew by since).
+  const size_t budget = context_->options_.scriptMemoryBytes;
+  if (context_->grown_ > budget / 4 && residentAtStart_ > context_->reclaimedAt_ + budget / 8) {
+    residentAtStart_ = context_->reclaim();
+    measuredClean_ = true;
+  }
+  peakBefore_ = MemorySampler::shared().begin(residentAtStart_, context_->options_.memorySampleMilliseconds);
 }
 
 WebScriptContext::ChargeScope::~ChargeScope() {
@@ -402,24 +510,49 @@ WebScriptContext::ChargeScope::~ChargeScope() {
   const size_t peak = MemorySampler::shared().peak(resident);
   MemorySampler::shared().end(peakBefore_);
   auto grown = [this](size_t at) { return at > residentAtStart_ ? at - residentAtStart_ : 0; };
-  if (context_->charge(grown(resident), grown(peak)) && !context_->isRunning()) {
+  size_t grownNow = grown(resident);
+  if (measuredClean_ && !context_->halted_ &&
+      context_->pastBudget(context_->grown_ + grownNow, context_->grown_ + grown(peak))) {
+    // Measured from a collected start, the work's own garbage can be told apart too.
+    grownNow = grown(context_->reclaim());
+  }
+  if (context_->charge(grownNow, grown(peak)) && !context_->isRunning()) {
     context_->reportOverrun(Overrun::Memory);
   }
 }
 
 bool WebScriptContext::charge(size_t grownNow, size_t grownAtPeak) {
   const size_t budget = options_.scriptMemoryBytes;
-  if (budget == 0) {
+  if (budget == 0 || halted_) {
     return false;
   }
-  // The peak bounds what the page held at once; what it still holds stays on its account.
-  const bool over = grown_ + std::max(grownNow, grownAtPeak) > budget;
+  const size_t before = grown_;
   grown_ += grownNow;
-  if ((over || grown_ > budget) && !halted_) {
+  if (pastBudget(grown_, before + grownAtPeak)) {
     halted_ = true;
     return true;
   }
   return false;
+}
+
+bool WebScriptContext::pastBudget(size_t held, size_t heldAtPeak) const {
+  // The peak counts garbage the collector had not taken yet, and no collection can tell it
+  // apart afterwards: only a peak far past the budget is the page's.
+  const size_t budget = options_.scriptMemoryBytes;
+  return held > budget || heldAtPeak / 2 > budget;
+}
+
+size_t WebScriptContext::reclaim() {
+  const Instant start = Instant::now();
+  const size_t after = reclaimedResidentBytes(context_);
+  reclaimedAt_ = after;
+  MemorySampler::shared().restart(after);
+  // The engine's work, not the page's: its scripts' time stands still meanwhile.
+  const Instant took = Instant::now() - start;
+  for (Run* under : runs) {
+    under->waited += took;
+  }
+  return after;
 }
 
 void WebScriptContext::reportOverrun(Overrun overrun) {
@@ -430,9 +563,17 @@ void WebScriptContext::reportOverrun(Overrun overrun) {
 }
 
 std::optional<std::chrono::steady_clock::time_point> WebScriptContext::scriptDeadline() {
+  if (runs.empty() || runs.back()->ownCode) {
+    return std::nullopt;
+  }
+  const WebScriptContext& context = runs.back()->context;
+  const Instant now = Instant::now();
   int64_t nearest = kNever;
-  for (const Run* run : runs) {
-    nearest = std::min(nearest, run->deadline);
+  for (size_t i = runningFrom(); i < runs.size(); ++i) {
+    const Run* run = runs[i];
+    if (&run->context == &context && !run->ownCode && run->limit != kNever) {
+      nearest = std::min(nearest, saturatedAdd(now.wall, std::max<int64_t>(0, run->limit - run->elapsed(now))));
+    }
   }
   if (nearest == kNever) {
     return std::nullopt;
@@ -464,8 +605,8 @@ void WebScriptContext::finishRun(Run& run) {
     return;
   }
   const WebEngineOptions& options = options_;
-  const int64_t end = nowNanoseconds();
-  spent_.emplace_back(end, std::max<int64_t>(0, end - run.start - run.waited));
+  const Instant end = Instant::now();
+  spent_.emplace_back(end.wall, std::max<int64_t>(0, run.elapsed(end)));
   if (options.scriptMemoryBytes > 0) {
     const size_t resident = residentBytes();
     charge(run.grownBy(resident), run.grownBy(MemorySampler::shared().peak(resident)));
@@ -474,7 +615,7 @@ void WebScriptContext::finishRun(Run& run) {
   if (halted_) {
     overrun = Overrun::Memory;
   } else if (options.scriptShareMilliseconds > 0 &&
-             usedInWindow(end) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
+             usedInWindow(end.wall) >= int64_t{options.scriptShareMilliseconds} * 1'000'000) {
     overrun = Overrun::Time;
   }
   if (overrun) {
@@ -577,8 +718,8 @@ std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view co
   return evaluateIn(code, sourceUrl, false);
 }
 
-void WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
-  evaluateIn(code, sourceUrl, true);
+bool WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
+  return evaluateIn(code, sourceUrl, true).has_value();
 }
 
 std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode) {

@@ -4,13 +4,14 @@
 // fixed with the first context; the bounds below (WebEngineOptions) are ours, and each
 // context keeps those in force when it was made. A page's scripts cannot hold the app: each
 // entry into script (an evaluation, a timer, a callback, and the promise jobs it queues) is
-// ended past a limit in wall time, a context's scripts together may take only a share of any
+// ended past a limit of its own time, a context's scripts together may take only a share of any
 // window of time, and a context whose scripts grow the process past a budget is halted; its
 // owner hears of both (setOverrunHandler). Memory is sampled by a thread of its own while
 // script or the page's layout runs (ChargeScope), so one long built-in call is seen at its
-// peak. Time the host spends answering a script (a dialog) is the user's, or, for dialogs
-// that follow one another, the page's (WaitScope). The engine uses SIGUSR1 internally (in
-// gdb: handle SIGUSR1 nostop pass).
+// peak. Each check is of the context whose script is running: one page's limits never end
+// another page's script, nor the engine's own code. Time the host spends answering a script
+// (a dialog) is the user's (WaitScope). The engine uses SIGUSR1 internally (in gdb: handle
+// SIGUSR1 nostop pass).
 
 #include <chrono>
 #include <cstdint>
@@ -29,16 +30,23 @@ struct OpaqueJSContext;
 namespace platform {
 
 struct WebEngineOptions {
-  // A script still running this long (wall time) after it was entered is ended; 0 never
-  // ends one.
+  // A script that has run this long since it was entered is ended; 0 never ends one. Its
+  // time is the main thread's processor time (a busy machine, whose other processes take
+  // turns, does not shorten it), and a script that waits in host calls without using the
+  // processor is ended at three times the limit in wall time. The time a dialog is up
+  // never counts.
   unsigned watchdogMilliseconds = 5000;
-  // Over any window of scriptWindowMilliseconds, one context's scripts may run for
-  // scriptShareMilliseconds in all; past that a running script is ended and the owner told.
+  // Over any window of scriptWindowMilliseconds (wall time), one context's scripts may run
+  // for scriptShareMilliseconds in all (their own time, as above); past that a running
+  // script is ended and the owner told.
   // A share of 0 sets no such bound.
-  unsigned scriptWindowMilliseconds = 5000;
-  unsigned scriptShareMilliseconds = 2500;
+  unsigned scriptWindowMilliseconds = 10'000;
+  unsigned scriptShareMilliseconds = 5000;
   // How far one context's scripts may grow the process (resident memory, summed over its
-  // entries into script) before it is halted; 0 sets no bound.
+  // entries into script and the host's work for it) before it is halted; 0 sets no bound.
+  // A running script past it has the garbage collected and free memory given back first,
+  // and is halted only if it still holds more; a page whose growth at its peak (garbage
+  // included) was more than twice the budget is halted too.
   size_t scriptMemoryBytes = size_t{256} << 20;
   // Script:
   // The most one built-in call may make at a script's request (a buffer, a typed array, an
@@ -53,11 +61,13 @@ struct WebEngineOptions {
   bool scriptWebAssembly = false;
   // How often the memory of a process running a page's script or layout is sampled.
   unsigned memorySampleMilliseconds = 5;
-  // Dialogs a page may open one right after another (each within dialogGapMilliseconds of
-  // the end of the one before); past that its dialogs answer at once for as long as the
-  // document is shown (alert returns, confirm is false, prompt null).
+  // Dialogs a page may open one after another without the user in between (each within
+  // dialogGapMilliseconds of the end of the one before, with no tap on the page since);
+  // past that its dialogs answer at once for as long as the document is shown (alert
+  // returns, confirm is false, prompt null). The time a dialog is up is the user's, never
+  // the page's scripts'.
   unsigned dialogsInARow = 3;
-  unsigned dialogGapMilliseconds = 1000;
+  unsigned dialogGapMilliseconds = 5000;
   // Layout:
   // One layout pass (building the laid-out tree and laying it out) may run this long (wall
   // time) and make this many boxes (elements, words and table grid cells); a page past
@@ -154,22 +164,41 @@ class WebScriptContext {
   enum class Overrun { Time, Memory };
   using OverrunHandler = std::function<void(Overrun)>;
 
-  // While one lives, the scripts that are running wait for the host (a dialog). The user's
-  // time does not count as theirs; the page's (counted) is theirs, toward the limit of the
-  // entry and the share of the window alike. Measured on the platform clock, so a clock moved
-  // by hand counts too.
+  // A moment on the clocks a script's time is read from (internal to the engine): the wall,
+  // the platform clock and the main thread's processor time.
+  struct Instant {
+    int64_t wall = 0;
+    int64_t clock = 0;
+    int64_t processor = 0;
+
+    static Instant now();
+    Instant operator-(const Instant& other) const {
+      return {wall - other.wall, clock - other.clock, processor - other.processor};
+    }
+    Instant& operator+=(const Instant& other) {
+      wall += other.wall;
+      clock += other.clock;
+      processor += other.processor;
+      return *this;
+    }
+  };
+
+  // While one lives, the scripts that are running wait for the host (a dialog): the user's
+  // time. It counts toward neither the limit of their entries nor the share of the window,
+  // nor what the process grows by meanwhile toward their budget; scripts that run inside the
+  // wait (another page's, a timer's) are timed and charged on their own. Measured on the
+  // wall clock, or the platform clock where it moved further (a clock moved by hand).
   class WaitScope {
    public:
-    enum class Time { User, Page };
-    explicit WaitScope(Time time = Time::User);
+    WaitScope();
     ~WaitScope();
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
 
    private:
-    Time time_;
-    int64_t start_;
-    int64_t clockStart_;
+    Instant start_;
+    size_t resident_;
+    size_t peakBefore_;
   };
 
   // While one lives, the host works for the context's page outside its scripts (lays it out):
@@ -189,6 +218,7 @@ class WebScriptContext {
     WebScriptContext* context_;
     size_t residentAtStart_ = 0;
     size_t peakBefore_ = 0;
+    bool measuredClean_ = false;  // from a start with the garbage collected
   };
 
   // Takes the engine options in force.
@@ -196,9 +226,10 @@ class WebScriptContext {
   // The highest resident size the memory watchdog has seen in the spans under way, 0 when
   // none is (for tests and diagnostics).
   static size_t watchedPeakBytes();
-  // When the scripts on the stack are to be ended (the nearest limit of any entry under way,
-  // by the steady clock); nothing when none is running or none has a limit. Work done for a
-  // running script (a layout it asked for) stops there too.
+  // When the running script is to be ended (the nearest limit of its context's entries
+  // under way since the host last waited, by the steady clock); nothing when none is
+  // running, the engine's own code is, or none has a limit. Work done for a running script
+  // (a layout it asked for) stops there too.
   static std::optional<std::chrono::steady_clock::time_point> scriptDeadline();
   ~WebScriptContext();
   WebScriptContext(const WebScriptContext&) = delete;
@@ -208,6 +239,8 @@ class WebScriptContext {
   void setOverrunHandler(OverrunHandler handler) { onOverrun_ = std::move(handler); }
   // Halted by the memory budget: evaluations answer nothing and calls fail.
   bool isHalted() const { return halted_; }
+  // Halts it for its owner: it runs nothing more.
+  void halt() { halted_ = true; }
   // A script of this context is on the stack (maybe waiting in a nested loop).
   bool isRunning() const { return running_ > 0; }
   // The options it was made with.
@@ -224,8 +257,9 @@ class WebScriptContext {
   std::optional<std::string> evaluateChecked(std::string_view code, std::string_view sourceUrl = {});
   // The engine's own code (what every document starts with): the page did not choose it,
   // so it is neither timed against the page's limits nor charged to its memory; a slow
-  // first start of the engine must not leave the page without its document.
-  void evaluateOwnCode(std::string_view code, std::string_view sourceUrl);
+  // first start of the engine must not leave the page without its document. False when it
+  // did not complete (it threw, or was ended): the context must not be used for a page.
+  bool evaluateOwnCode(std::string_view code, std::string_view sourceUrl);
   // Defines a global function (or, with an object name, a method of that global object,
   // made when missing). The function answers synchronously.
   void defineFunction(const std::string& objectName, const std::string& name, Native native);
@@ -245,8 +279,13 @@ class WebScriptContext {
   // runs the promise jobs the work queued, under the same limits.
   void enter(Run& run, void (*work)(void*), void* data);
   static _JSCValue* runEntry(void* args, void* self);
-  // Charges memory growth (now, and at its peak) to the context; true when past the budget.
+  // Charges memory growth (now, and at its peak) to the context; true when it halted it for
+  // being past the budget.
   bool charge(size_t grownNow, size_t grownAtPeak);
+  bool pastBudget(size_t held, size_t heldAtPeak) const;
+  // Collects the machine's garbage and gives free memory back, so that a running script's
+  // growth is what it holds; answers the resident size after.
+  size_t reclaim();
   void reportOverrun(Overrun overrun);
 
   WebEngineOptions options_;
@@ -257,6 +296,7 @@ class WebScriptContext {
   OverrunHandler onOverrun_;
   std::vector<std::pair<int64_t, int64_t>> spent_;  // (end, length) of recent runs, in ns
   size_t grown_ = 0;  // resident bytes the process grew by while this context's scripts ran
+  size_t reclaimedAt_ = 0;  // the resident size after the last collection for it
   int running_ = 0;  // entries of this context under way (they nest)
   bool halted_ = false;
 };

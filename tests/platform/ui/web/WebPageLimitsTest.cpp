@@ -242,5 +242,41 @@ TEST_F(WebPageLimitsTest, LargePageIsBuiltWithoutHoldingTheMainLoop) {
   RunLoop::main().runPending();
 }
 
+// The engine's own defaults, not the loose bounds every test starts with: what the app runs.
+class WebPageDefaultBoundsTest : public WebPageLimitsTest {
+ protected:
+  WebEngineOptions engineOptions() const override { return {}; }
+};
+
+TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
+  testsupport::ManualClock clock;
+  auto w = makePage();
+  // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.
+  std::string html = "<table id='quotes'><tbody id='rows'>";
+  for (int i = 0; i < 2000; ++i) {
+    html += "<tr><td>Stock " + std::to_string(i) + "</td><td>" + std::to_string(100 + i % 97) +
+            ".25</td><td>+1.5%</td></tr>";
+  }
+  html += "</tbody></table><script>"
+          "var rows = document.getElementById('rows');"
+          "for (var i = 0; i < 2000; ++i) {"
+          "  var tr = document.createElement('tr');"
+          "  ['Added ' + i, String(200 + i % 89) + '.75', '-0.5%'].forEach(function (text) {"
+          "    var td = document.createElement('td'); td.textContent = text; tr.appendChild(td);"
+          "  });"
+          "  rows.appendChild(tr);"
+          "}"
+          "var height = document.getElementById('quotes').offsetHeight;"
+          "</script>";
+  loadHtml(*w, html);
+  // The host lays it out and draws it, as a web view does.
+  EXPECT_GT(w->page->contentSize(375).height, 0);
+  RunLoop::main().runPending();
+  EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
+  EXPECT_FALSE(w->saw("too much memory"));
+  EXPECT_FALSE(w->saw("ran too long"));
+  EXPECT_EQ(w->page->evaluateScript("document.querySelectorAll('tr').length + ':' + (height > 0)"), "4000:true");
+}
+
 }  // namespace
 }  // namespace platform

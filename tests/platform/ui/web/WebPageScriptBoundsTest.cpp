@@ -69,7 +69,7 @@ class WebPageScriptBoundsTest : public testing::Test {
   void loadHtml(Watched& w, const std::string& html) {
     const size_t before = w.events.size();
     w.page->loadHTMLString(html);
-    ASSERT_TRUE(waitFor([&] { return w.events.size() > before; }));
+    ASSERT_TRUE(waitFor([&] { return w.events.size() > before; })) << join(w.events, ";") << " / " << join(w.console, ";");
   }
 };
 
@@ -464,7 +464,12 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
       clock.advance(answering.seconds);
       return true;
     };
-    loadHtml(*w, "<p>x</p><script>for (;;) { alert('again'); }</script>");
+    w->page->loadHTMLString("<p>x</p><script>for (;;) { alert('again'); }</script>");
+    // A slow user's answers move the clock on: each wait starts from where it is.
+    for (int i = 0; i < 10 && w->events.empty(); ++i) {
+      waitFor([&w] { return !w->events.empty(); });
+    }
+    ASSERT_FALSE(w->events.empty()) << join(w->console, ";");
     ASSERT_TRUE(waitFor([&w] { return w->saw("script ended"); })) << join(w->console, ";") << join(w->events, ";");
     EXPECT_GE(alerts, 2);
     EXPECT_LE(alerts, static_cast<int>(bounds().dialogsInARow));
@@ -484,7 +489,7 @@ TEST_F(WebPageScriptBoundsTest, UserGetsOutOfAPageThatOpensDialogsForEver) {
   }
 }
 
-TEST_F(WebPageScriptBoundsTest, DialogsSpacedOutByTimersCountAsThePagesTime) {
+TEST_F(WebPageScriptBoundsTest, DialogsSpacedOutByTimersAreStoppedAsARow) {
   testsupport::ManualClock clock;
   auto w = makePage();
   int alerts = 0;
@@ -492,30 +497,133 @@ TEST_F(WebPageScriptBoundsTest, DialogsSpacedOutByTimersCountAsThePagesTime) {
     ++alerts;
     clock.advance(1.5);
   };
-  // Never in quick succession, but the user answers one every few seconds for ever.
-  loadHtml(*w, "<script>setInterval(() => alert('tick'), 3000);</script>");
-  for (int i = 0; i < 40 && !w->saw("timers stopped"); ++i) {
+  // Never in quick succession, but the user would answer one every few seconds for ever.
+  loadHtml(*w, "<script>var ticks = 0; setInterval(() => { ticks++; alert('tick'); }, 3000);</script>");
+  for (int i = 0; i < 40 && !w->saw("dialogs stopped"); ++i) {
     clock.advance(3);
   }
-  EXPECT_TRUE(w->saw("timers stopped")) << alerts;
+  EXPECT_TRUE(w->saw("dialogs stopped")) << alerts;
+  EXPECT_EQ(alerts, static_cast<int>(bounds().dialogsInARow));
   const int shown = alerts;
+  const std::string ticks = w->page->evaluateScript("ticks");
   clock.advance(30);
   EXPECT_EQ(alerts, shown);
+  // The time the user took was never the page's: its timers go on.
+  EXPECT_FALSE(w->saw("timers stopped"));
+  EXPECT_NE(w->page->evaluateScript("ticks"), ticks);
 }
 
-TEST_F(WebPageScriptBoundsTest, OneDialogTakesAsLongAsTheUserNeeds) {
-  testsupport::ManualClock clock;
-  auto w = makePage();
-  w->page->onConfirm = [&](const std::string&) {
-    clock.advance(60);
-    return true;
+TEST_F(WebPageScriptBoundsTest, DialogsAfterTheUsersTapStartANewRow) {
+  struct Case {
+    const char* why;
+    bool userTaps;  // or the page clicks its own button
+    bool stopped;
   };
-  loadHtml(*w, "<script>var ticks = 0; setInterval(() => ticks++, 100);</script>");
-  EXPECT_EQ(w->page->evaluateScript("var placed = confirm('Place the order?') ? 'placed' : 'kept'; placed"), "placed");
-  clock.advance(1);
-  EXPECT_FALSE(w->saw("ran too long"));
-  EXPECT_FALSE(w->saw("timers stopped"));
-  EXPECT_EQ(w->page->evaluateScript("ticks > 0"), "true");
+  const Case kCases[] = {
+      {"the user taps the button each time", true, false},
+      {"the page clicks its own button", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    int alerts = 0;
+    w->page->onAlert = [&](const std::string&) { ++alerts; };
+    loadHtml(*w, "<button id='b' onclick=\"alert('sent')\">Send</button>");
+    const int presses = static_cast<int>(bounds().dialogsInARow) + 2;
+    for (int i = 0; i < presses; ++i) {
+      if (c.userTaps) {
+        ASSERT_TRUE(w->page->clickElement("b"));
+      } else {
+        w->page->evaluateScript("document.getElementById('b').click()");
+      }
+      clock.advance(0.2);
+    }
+    EXPECT_EQ(w->saw("dialogs stopped"), c.stopped);
+    EXPECT_EQ(alerts, c.stopped ? static_cast<int>(bounds().dialogsInARow) : presses);
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, EachDialogTakesAsLongAsTheUserNeeds) {
+  struct Case {
+    const char* why;
+    const char* script;
+    std::vector<double> answerSeconds;  // how long the user takes on each confirm
+  };
+  const Case kCases[] = {
+      {"one slow confirm", "confirm('Place the order?')", {60}},
+      {"a quick confirm, then a slow one", "confirm('Risky?') && confirm('Place the order?')", {0.2, 20}},
+      {"two slow ones", "confirm('Risky?') && confirm('Place the order?')", {20, 20}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    std::vector<std::string> asked;
+    w->page->onConfirm = [&](const std::string& message) {
+      clock.advance(c.answerSeconds.at(asked.size()));
+      asked.push_back(message);
+      return true;
+    };
+    loadHtml(*w, "<script>var ticks = 0; setInterval(() => ticks++, 100);</script>");
+    EXPECT_EQ(w->page->evaluateScript(std::string("var placed = ") + c.script + " ? 'placed' : 'kept'; placed"),
+              "placed");
+    EXPECT_EQ(asked.size(), c.answerSeconds.size());
+    const std::string ticks = w->page->evaluateScript("ticks");
+    clock.advance(1);
+    EXPECT_FALSE(w->saw("ran too long"));
+    EXPECT_FALSE(w->saw("timers stopped"));
+    // The page's timers go on for good.
+    EXPECT_NE(w->page->evaluateScript("ticks"), ticks);
+  }
+}
+
+// The user takes long on one page's confirm, far past that page's limit, while another page
+// works inside the dialog's wait: neither page loses anything to the other's time.
+TEST_F(WebPageScriptBoundsTest, AnotherPagesSlowDialogEndsNothingOfThisPage) {
+  // Runs long enough for the engine to ask, while it runs, whether to end it.
+  const std::string busy = "var t = Date.now(); while (Date.now() - t < 300) {} busy = 'done';";
+  const std::string probe = "var caps = 'none'; try { 'ab'.repeat(2 ** 29); caps = 'made'; } catch (e) { caps = e.name; }";
+  struct Case {
+    const char* why;
+    bool committedInside;  // the other page is loaded inside the dialog, or had a timer fire there
+  };
+  const Case kCases[] = {
+      {"a page committed inside the dialog", true},
+      {"a page's timer running a 300 ms script inside the dialog", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    auto w = makePage();
+    auto other = makePage();
+    const std::string otherHtml = "<p id='p'>other</p><script>var busy = 'waiting'; " + probe +
+                                  (c.committedInside ? busy : "setTimeout(() => { " + busy + " }, 1000);") +
+                                  "</script>";
+    if (!c.committedInside) {
+      loadHtml(*other, otherHtml);
+    }
+    w->page->onConfirm = [&](const std::string&) {
+      clock.advance(20);  // ten times the page's limit
+      if (c.committedInside) {
+        loadHtml(*other, otherHtml);
+      }
+      return true;
+    };
+    loadHtml(*w, "<script>var ticks = 0; setInterval(() => ticks++, 100);</script>");
+    EXPECT_EQ(w->page->evaluateScript("confirm('Place the order?') ? 'placed' : 'kept'"), "placed");
+    // The other page has its document and its caps, and its script ran to its end.
+    EXPECT_EQ(other->events, std::vector<std::string>{"finish"});
+    EXPECT_EQ(other->page->evaluateScript("document.getElementById('p').textContent"), "other");
+    EXPECT_EQ(other->page->evaluateScript("typeof fetch + ':' + caps + ':' + busy"), "function:RangeError:done");
+    EXPECT_FALSE(other->saw("script ended")) << join(other->console, ";");
+    // This page keeps its timers.
+    const std::string ticks = w->page->evaluateScript("ticks");
+    clock.advance(1);
+    EXPECT_NE(w->page->evaluateScript("ticks"), ticks);
+    EXPECT_FALSE(w->saw("ran too long"));
+    EXPECT_FALSE(w->saw("timers stopped"));
+  }
 }
 
 }  // namespace

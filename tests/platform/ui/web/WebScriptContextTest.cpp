@@ -1,12 +1,19 @@
-// The engine's bounds as a context sees them: options taken when it is made, and memory the
-// host grows the process by while it works for the context (a layout) on its account.
+// The engine's bounds as a context sees them: options taken when it is made, memory the
+// host grows the process by while it works for the context (a layout) on its account, and
+// limits that end only the context's own scripts, never those of another context or the
+// engine's own code that run while its script waits for the host.
 
 #include "platform/ui/web/WebScriptContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "tests/support/ManualClock.h"
 
 namespace platform {
 namespace {
@@ -69,6 +76,75 @@ TEST_F(WebScriptContextTest, MemoryTheHostGrowsForAContextIsChargedToIt) {
   }
   // Nothing to charge without a context.
   const WebScriptContext::ChargeScope none(nullptr);
+}
+
+TEST_F(WebScriptContextTest, EnginesOwnCodeSaysWhetherItCompleted) {
+  struct Case {
+    const char* code;
+    bool completed;
+  };
+  const Case kCases[] = {
+      {"var started = true;", true},
+      {"throw new Error('no start');", false},
+      {"syntax error (", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    const auto context = WebScriptContext::create();
+    EXPECT_EQ(context->evaluateOwnCode(c.code, "own"), c.completed);
+  }
+}
+
+// A script of one context waits for the host (a dialog) far past its own limit, while
+// something else runs inside the wait. What runs there is held to its own limits only, and
+// the waiting script gets its answer.
+TEST_F(WebScriptContextTest, OneContextsLimitEndsOnlyItsOwnScripts) {
+  // Runs for a while, so the engine asks whether to end it while it runs.
+  const std::string busy = "var t = Date.now(); while (Date.now() - t < 300) {} 'done'";
+  struct Case {
+    const char* why;
+    unsigned watchdogMilliseconds;  // of what runs inside the wait
+    std::function<std::optional<std::string>(WebScriptContext&)> inside;
+    std::optional<std::string> answer;
+  };
+  const Case kCases[] = {
+      {"another context's script", 60'000, [&busy](WebScriptContext& other) { return other.evaluateChecked(busy); },
+       "done"},
+      {"the engine's own code", 60'000,
+       [&busy](WebScriptContext& other) {
+         return other.evaluateOwnCode(busy, "own") ? std::optional<std::string>("done") : std::nullopt;
+       },
+       "done"},
+      {"another context's script past its own limit", 100,
+       [](WebScriptContext& other) { return other.evaluateChecked("for (;;) {}"); }, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    WebEngineOptions waiting;
+    waiting.watchdogMilliseconds = 2000;
+    ASSERT_TRUE(WebEngine::configure(waiting));
+    const auto page = WebScriptContext::create();
+    std::vector<std::string> errors;
+    page->setErrorHandler([&errors](const std::string& message) { errors.push_back(message); });
+    WebEngineOptions inner;
+    inner.watchdogMilliseconds = c.watchdogMilliseconds;
+    ASSERT_TRUE(WebEngine::configure(inner));
+    const auto other = WebScriptContext::create();
+    std::optional<std::string> inside;
+    page->defineFunction("", "askUser", [&](const std::vector<WebScriptArg>&) -> WebScriptValue {
+      const WebScriptContext::WaitScope wait;
+      clock.advance(20);  // the user takes 20 s, ten times the page's limit
+      inside = c.inside(*other);
+      return true;
+    });
+    EXPECT_EQ(page->evaluateChecked("var n = 0; for (let i = 0; i < 1000; ++i) n += i; askUser() ? 'yes' : 'no'"),
+              "yes");
+    EXPECT_EQ(inside, c.answer);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    // Its own limit still holds.
+    EXPECT_EQ(page->evaluateChecked("for (;;) {}"), std::nullopt);
+  }
 }
 
 }  // namespace
