@@ -227,6 +227,36 @@ TEST_F(qmxDemoRunTest, AHomeMadeForTheRunIsRemovedAndANamedOneIsKept) {
   EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("Documents/ipDkDataEx.plist")));
 }
 
+TEST_F(qmxDemoRunTest, APicturesPlaceThatIsNotTheUsersOwnFolderIsLeftAlone) {
+  // A link planted where the pictures go: the run neither follows nor removes it, and keeps
+  // the pictures in its own home instead, saying so.
+  testsupport::TempFolder tmp;
+  testsupport::TempFolder elsewhere;
+  elsewhere.write("keep.txt", "mine");
+  const std::string pictures = tmp.file("qmxdemo-session");
+  std::filesystem::create_directory_symlink(elsewhere.path(), pictures);
+  const Run result = run({}, {"TMPDIR=" + tmp.path()});
+  SCOPED_TRACE(result.out + result.err);
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(platform::contains(result.out, pictures + " is not a folder of this user's; the pictures stay in " +
+                                                 tmp.path() + "/qmxdemo-"));
+  EXPECT_TRUE(std::filesystem::is_symlink(pictures));
+  std::vector<std::string> inElsewhere;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
+    inElsewhere.push_back(entry.path().filename().string());
+  EXPECT_EQ(inElsewhere, std::vector<std::string>{"keep.txt"});
+  // The home is gone but for its pictures.
+  size_t indexes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+    if (entry.path() == pictures) continue;
+    EXPECT_TRUE(platform::contains(entry.path().filename().string(), "qmxdemo-")) << entry.path();
+    for (const auto& inside : std::filesystem::directory_iterator(entry.path()))
+      EXPECT_EQ(inside.path().filename(), "session") << inside.path();
+    indexes += platform::FileUtil::isRegularFile(entry.path() / "session/index.html") ? 1 : 0;
+  }
+  EXPECT_EQ(indexes, 1u);
+}
+
 TEST_F(qmxDemoRunTest, TheTranscriptTellsOnlyWhatHappened) {
   const Run result = run({"--home", home_.path()});
   SCOPED_TRACE(result.out + result.err);
