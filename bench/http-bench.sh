@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Load test of the local HTTP server, from a second process (wrk), next to nginx with one
-# worker serving files of the same sizes, in the same run:
+# worker serving files of the same sizes (sendfile, open_file_cache), in the same run:
 #   - "/reqlocal" (a command answered from the shared value store) and a cached web page,
 #     20 keep-alive connections each: requests per second and p99 latency, each next to
 #     nginx serving a file of the same number of body bytes. Every pair runs REPEATS times
@@ -14,7 +14,8 @@
 # nginx-light itself; they are not needed by the build or the tests.
 #
 # Usage: bench/http-bench.sh [seconds per run, default 10] [repeats, default 3]
-# QMX_BENCH_BUILD=DIR takes qmxdemo and qmxDataSocketBench from an existing build folder
+# Builds qmxdemo and qmxDataSocketBench with bench/build.sh (build/bench, Release; QMX_JOBS
+# takes fewer compiler jobs). QMX_BENCH_BUILD=DIR takes them from an existing build folder
 # (e.g. a build to compare with) instead of building them.
 set -euo pipefail
 
@@ -37,11 +38,10 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" || true
   $SUDO rm -f /usr/sbin/policy-rc.d
 fi
-"$ROOT/scripts/install-deps.sh"
 
 if [ -z "${QMX_BENCH_BUILD:-}" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=ON >/dev/null
-  cmake --build "$BUILD" --target qmxdemo qmxDataSocketBench >/dev/null
+  # The benchmarks' own Release folder (QMX_JOBS takes fewer compiler jobs).
+  "$ROOT/bench/build.sh" qmxdemo qmxDataSocketBench >/dev/null
 fi
 
 WORK="$(mktemp -d)"
@@ -77,7 +77,9 @@ PAGE_BYTES="$(stat -c %s "$WORK/page.body")"
 curl -s -o "$WORK/reqlocal.body" -H "Cookie: $COOKIE" "$BASE/reqlocal?mobilecode="
 LOCAL_BYTES="$(stat -c %s "$WORK/reqlocal.body")"
 
-# nginx, one worker, the same number of body bytes, on a port nobody uses.
+# nginx, one worker, the same number of body bytes, on a port nobody uses, set up as a
+# static file server is usually run: files sent with sendfile, their descriptors and sizes
+# kept open, keep-alive connections not cut after a thousand requests.
 NGINX_PORT=""
 for p in $(seq 28080 28180); do
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then NGINX_PORT=$p; break; fi
@@ -93,9 +95,18 @@ worker_processes 1;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log;
-events { worker_connections 256; }
+events { worker_connections 1024; }
 http {
   access_log off;
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
+  keepalive_timeout 65;
+  keepalive_requests 100000;
+  open_file_cache max=1000 inactive=60s;
+  open_file_cache_valid 60s;
+  open_file_cache_min_uses 1;
+  open_file_cache_errors on;
   client_body_temp_path $WORK/nginx;
   proxy_temp_path $WORK/nginx;
   fastcgi_temp_path $WORK/nginx;

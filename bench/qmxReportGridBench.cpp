@@ -156,8 +156,10 @@ BENCHMARK(BM_QuoteGridScreenEveryValueChanged)->Unit(benchmark::kMicrosecond);
 // places, in the same fonts and colours, from layouts made once before the runs (as the
 // context keeps its laid-out texts), and the fills that screen needs, each part of it
 // filled once: the title band, one band per row in its colour, one line per row edge.
-// A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it, and a
-// text whose glyphs reach past the pane that shows it is clipped there, as on the grid.
+// A text too wide for its rectangle is cut with an ellipsis, as the grid cuts it. As on the
+// grid's screen, a text whose glyphs lie wholly outside what its pane shows is not drawn,
+// and a pane's clip is set once, when the first of its texts reaches past it, and holds
+// for the rest of the pane's texts.
 class PlainScreen {
  public:
   explicit PlainScreen(QMXUIReportGridView& grid)
@@ -220,28 +222,44 @@ class PlainScreen {
       cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
       cairo_fill(cr_);
     }
+    const platform::Rect screen(0, 0, kScreenWidth, kScreenHeight);
+    const platform::Rect* pane = nullptr;  // the clip of the pane whose texts are drawn
+    bool clipped = false;                  // that clip is set
+    skipped_ = 0;
+    clips_ = 0;
     for (size_t k = 0; k < next_.size(); ++k) {
       if (texts_[k].stale) layOut(k);
-      const platform::Color& c = next_[k].style.color;
-      cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
-      // A text whose glyphs reach past what its pane shows is cut there, as on the grid's
-      // screen; the others are drawn as they are.
       const platform::Rect& clip = next_[k].clip;
-      const platform::Rect& ink = texts_[k].ink;
-      const bool cut = !clip.isNull() && !clip.contains(ink.offsetBy(texts_[k].x, next_[k].rect.minY()));
-      if (cut) {
+      if (!pane || clip != *pane) {
+        if (clipped) cairo_restore(cr_);
+        clipped = false;
+        pane = &clip;
+      }
+      const platform::Rect ink = texts_[k].ink.offsetBy(texts_[k].x, next_[k].rect.minY());
+      if (!(clip.isNull() ? screen : clip.intersection(screen)).intersects(ink)) {
+        ++skipped_;
+        continue;
+      }
+      if (!clipped && !clip.isNull() && !clip.contains(ink)) {
         cairo_save(cr_);
         cairo_rectangle(cr_, clip.minX(), clip.minY(), clip.width(), clip.height());
         cairo_clip(cr_);
+        clipped = true;
+        ++clips_;
       }
+      const platform::Color& c = next_[k].style.color;
+      cairo_set_source_rgba(cr_, c.redComponent(), c.greenComponent(), c.blueComponent(), c.alpha());
       cairo_move_to(cr_, texts_[k].x, next_[k].rect.minY());
       pango_cairo_show_layout(cr_, texts_[k].layout);
-      if (cut) cairo_restore(cr_);
     }
+    if (clipped) cairo_restore(cr_);
   }
 
   size_t fills() const { return fills_.size(); }
   size_t texts() const { return next_.size(); }
+  // Of the last frame: the texts left out as wholly outside their pane, and the clips set.
+  size_t skipped() const { return skipped_; }
+  size_t clips() const { return clips_; }
 
  private:
   struct Fill {
@@ -305,6 +323,8 @@ class PlainScreen {
   std::vector<platform::Font> fontKeys_;
   std::vector<PangoFontDescription*> fonts_;
   bool laidOnce_ = false;
+  size_t skipped_ = 0;
+  size_t clips_ = 0;
 };
 
 double microseconds(std::chrono::steady_clock::duration d) {
@@ -367,6 +387,8 @@ void BM_GridAgainstPlainScreen(benchmark::State& state) {
   timePairs(state, [&] { platform::drawViewTree(*grid, context); }, [&] { plain.draw(); }, [] {});
   state.counters["texts"] = static_cast<double>(plain.texts());
   state.counters["plain_fills"] = static_cast<double>(plain.fills());
+  state.counters["plain_skipped"] = static_cast<double>(plain.skipped());
+  state.counters["plain_clips"] = static_cast<double>(plain.clips());
 }
 BENCHMARK(BM_GridAgainstPlainScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -162,6 +162,10 @@ std::string qmxDemoApp::sessionFolder() const {
   return home_.empty() ? std::string() : platform::FileUtil::join(home_, "session");
 }
 
+std::string qmxDemoApp::picturesFolder() const {
+  return ownHome() && !picturesStayInHome_ ? qmxDemoHome::picturesFolderBeside(home_) : sessionFolder();
+}
+
 bool qmxDemoApp::buildScreens() {
   // The device the pictures show: a phone, or a tablet with --tablet.
   device_.emplace(qmxDemoGallery::devices()[options_.tablet ? 1 : 0].environment);
@@ -177,7 +181,8 @@ bool qmxDemoApp::buildScreens() {
   session_ = std::make_unique<qmxDemoSession>(screens_, folder, kQuoteSeconds);
   transcript().line("session", platform::format("%d steps through the window's touch and keyboard entry points; "
                                                 "pictures in %@",
-                                                {static_cast<int>(qmxDemoSession::stepNames().size()), folder}));
+                                                {static_cast<int>(qmxDemoSession::stepNames().size()),
+                                                 ownHome() ? picturesFolder() + " at the end" : folder}));
   return true;
 }
 
@@ -185,9 +190,16 @@ void qmxDemoApp::endSession() {
   if (session_ && !session_->results().empty()) {
     std::string error;
     if (session_->writeIndex(error)) {
+      picturesWritten_ = true;
+      // A home made for the run goes at exit: its pictures take the place of the last run's.
+      if (ownHome() && !qmxDemoHome::replaceFolder(sessionFolder(), picturesFolder(),
+                                                   platform::FileUtil::join(home_, "replaced-session"), error)) {
+        picturesStayInHome_ = true;
+        transcript().line("session", error + "; the pictures stay in " + sessionFolder());
+      }
       transcript().line("session", platform::format("%d pictures; open %@", {
                                                         static_cast<int>(session_->results().size()),
-                                                        platform::FileUtil::join(sessionFolder(), "index.html")}));
+                                                        platform::FileUtil::join(picturesFolder(), "index.html")}));
     } else {
       fail("session", error);
     }
@@ -249,7 +261,10 @@ bool qmxDemoApp::prepareFolders() {
   if (!home) return fail("home folder", error);
   home_ = *home;
   if (!platform::AppFolders::setHome(home_)) return fail("home folder", "cannot create the folders in " + home_);
-  transcript().line("home folder", home_ + (options_.home.empty() ? " (new for this run, removed at exit)" : ""));
+  transcript().line("home folder", home_ + (options_.home.empty() ? " (new for this run, removed at exit; the session's "
+                                                                    "pictures stay in " +
+                                                                        picturesFolder() + ", replaced by each run)"
+                                                                  : std::string()));
 
   sourceMainBundle_ = simulated() ? sourceFolder() + "/bundle" : options_.mainBundle;
   const auto copy = qmxDemoHome::copyMainBundle(sourceMainBundle_, home_, kBundleName, error);
@@ -613,13 +628,13 @@ bool qmxDemoApp::loadDemoPage() {
 }
 
 void qmxDemoApp::showWhere() {
-  const bool pictures = platform::FileUtil::isDirectory(sessionFolder());
+  const bool kept = picturesStayInHome_ && platform::FileUtil::isDirectory(sessionFolder());
   transcript().line("files", "home " + home_ +
-                                 (!ownHome()   ? std::string()
-                                  : pictures ? " (made for this run: removed at exit but for the session's pictures; "
+                                 (!ownHome() ? std::string()
+                                  : kept     ? " (made for this run: removed at exit but for the session's pictures; "
                                                "keep it all with --home DIR)"
                                              : " (made for this run: removed at exit; keep one with --home DIR)"));
-  if (pictures) transcript().detail("pictures      " + sessionFolder());
+  if (picturesWritten_) transcript().detail("pictures      " + picturesFolder());
   const std::string logFile = platform::FileUtil::join(platform::AppFolders::home(), "qmxLog/qmxLog.file");
   if (platform::FileUtil::isRegularFile(logFile)) {
     transcript().detail("log file      " + logFile);

@@ -57,8 +57,11 @@ class qmxDemoApp {
   qmxDemoScreens* screens() const { return screens_.get(); }
   qmxDemoSession* session() const { return session_.get(); }
   qmxDemoBrokers* brokers() const { return brokers_.get(); }
-  // The folder of the session's pictures and index.html (under the home folder).
+  // The folder the session writes its pictures and index.html in (under the home folder).
   std::string sessionFolder() const;
+  // Where the pictures stay after the run: the session folder, or for a home made for the
+  // run, the pictures folder beside it (unless they could not be moved there).
+  std::string picturesFolder() const;
 
  private:
   // Each step reports itself; false stops the run (exitCode_ says why).
@@ -102,4 +105,6 @@ class qmxDemoApp {
   std::shared_ptr<qmxDemoScreens> screens_;
   std::unique_ptr<qmxDemoSession> session_;
   bool started_ = false;
+  bool picturesWritten_ = false;     // this run's session wrote its pictures and index
+  bool picturesStayInHome_ = false;  // the pictures folder beside the home could not be replaced
 };

@@ -1,6 +1,8 @@
 #include "demo/qmxDemoHome.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +53,40 @@ std::optional<std::string> qmxDemoHome::prepare(const std::string& given, std::s
   error = "cannot create a home folder under $TMPDIR or /tmp: " + std::string(std::strerror(errno)) +
           " (name one with --home DIR)";
   return std::nullopt;
+}
+
+std::string qmxDemoHome::picturesFolderBeside(const std::string& home) {
+  return (fs::path(home).parent_path() / kPicturesFolder).string();
+}
+
+bool qmxDemoHome::replaceFolder(const std::string& from, const std::string& to, const std::string& scrap,
+                                std::string& error) {
+  // Another run may put its folder in place between the two renames: a few turns settle it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        error = to + " is not a folder of this user's";
+        return false;
+      }
+      std::error_code ec;
+      fs::remove_all(scrap, ec);
+      if (::rename(to.c_str(), scrap.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot move " + to + " aside: " + std::strerror(errno);
+        return false;
+      }
+    } else if (errno != ENOENT) {
+      error = "cannot look at " + to + ": " + std::strerror(errno);
+      return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EEXIST && errno != ENOTEMPTY) {
+      error = "cannot move " + from + " to " + to + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  error = "cannot move " + from + " to " + to + ": other runs keep replacing it";
+  return false;
 }
 
 std::optional<std::string> qmxDemoHome::copyMainBundle(const std::string& sourceMainBundle, const std::string& home,

@@ -21,6 +21,18 @@ class qmxDemoHome {
   // reason in `error`, when it cannot be made.
   static std::optional<std::string> prepare(const std::string& given, std::string& error);
 
+  // Where a run in a home folder of its own (no --home) leaves its session's pictures: one
+  // folder beside that home, which each such run replaces, so runs do not pile up folders.
+  static constexpr const char* kPicturesFolder = "qmxdemo-session";
+  static std::string picturesFolderBeside(const std::string& home);
+
+  // Puts the folder `from` in the place of `to`, the earlier `to` moved into `scrap` (a
+  // folder inside the caller's own home, removed with it), so a run that reads `to` sees
+  // the old pictures or the new, never a mix. `to` must be this user's own folder: a
+  // symbolic link, a file or someone else's folder there is left alone and is an error.
+  static bool replaceFolder(const std::string& from, const std::string& to, const std::string& scrap,
+                            std::string& error);
+
   // Copies "<sourceMainBundle>/<bundleName>.bundle" into "<home>/qmxdemo.app/" (replacing an
   // earlier copy) and returns the new main bundle folder; nothing, with a reason, on failure.
   static std::optional<std::string> copyMainBundle(const std::string& sourceMainBundle, const std::string& home,

@@ -27,6 +27,9 @@ class qmxDemoOptions {
 
   // The options, or nothing with a one-line reason in `error`.
   static std::optional<qmxDemoOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+  // The command the usage names: what the user typed, as a launcher script tells it in
+  // QMX_DEMO_COMMAND (./run.sh sets it), else "qmxdemo".
+  static std::string command();
   static void printUsage(std::FILE* out);
   // One line after a bad command line, so its error stays in sight.
   static void printHint(std::FILE* out);

@@ -80,13 +80,28 @@ class qmxDemoRunTest : public ::testing::Test {
     double seconds = 0;
   };
 
-  Run run(const std::vector<std::string>& arguments) const {
+  // The run's environment: this process's, with `assignments` ("NAME=value") in place of
+  // those variables; none given: this process's as it is.
+  Run run(const std::vector<std::string>& arguments, const std::vector<std::string>& assignments = {}) const {
     const auto start = Clock::now();
-    Child child([&] {
-      std::vector<std::string> argv{binary_};
-      argv.insert(argv.end(), arguments.begin(), arguments.end());
-      return argv;
-    }());
+    std::vector<std::string> env;
+    if (!assignments.empty()) {
+      for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(assignments.begin(), assignments.end(), [&](const std::string& a) {
+          return entry.starts_with(a.substr(0, a.find('=') + 1));
+        });
+        if (!replaced) env.emplace_back(entry);
+      }
+      env.insert(env.end(), assignments.begin(), assignments.end());
+    }
+    Child child(
+        [&] {
+          std::vector<std::string> argv{binary_};
+          argv.insert(argv.end(), arguments.begin(), arguments.end());
+          return argv;
+        }(),
+        env);
     EXPECT_TRUE(child.started());
     Run result;
     result.exitCode = child.finish(start + kRunLimit);
@@ -153,27 +168,50 @@ TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
 }
 
 TEST_F(qmxDemoRunTest, AHomeMadeForTheRunIsRemovedAndANamedOneIsKept) {
-  // Without --home the run makes its folder under $TMPDIR and removes it at exit.
+  // Without --home the run makes its folder under $TMPDIR and removes it at exit; the
+  // session's pictures go to one folder beside it, which each such run replaces.
   testsupport::TempFolder tmp;
-  const char* saved = std::getenv("TMPDIR");
-  const std::string savedTmp = saved ? saved : "";
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
-  const Run own = run({});
-  if (saved) {
-    ::setenv("TMPDIR", savedTmp.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
+  const std::string pictures = tmp.file("qmxdemo-session");
+  const auto leftInTmp = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  const auto picturesLeft = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path()))
+      if (entry.is_regular_file()) names.push_back(entry.path().lexically_relative(pictures).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const Run own = run({}, {"TMPDIR=" + tmp.path()});
+  {
+    SCOPED_TRACE(own.out + own.err);
+    ASSERT_EQ(own.exitCode, 0);
+    // The first line says where the pictures stay.
+    const std::string firstLine = own.out.substr(0, own.out.find('\n', own.out.find("home folder")));
+    EXPECT_TRUE(platform::contains(firstLine, tmp.path() + "/qmxdemo-")) << firstLine;
+    EXPECT_TRUE(platform::contains(firstLine, "removed at exit; the session's pictures stay in " + pictures))
+        << firstLine;
+    EXPECT_TRUE(platform::contains(own.out, "pictures; open " + pictures + "/index.html"));
+    // Nothing left behind, generated keys included, but the session's pictures and index.
+    EXPECT_EQ(leftInTmp(), std::vector<std::string>{"qmxdemo-session"});
   }
-  SCOPED_TRACE(own.out + own.err);
-  ASSERT_EQ(own.exitCode, 0);
-  EXPECT_TRUE(platform::contains(own.out, tmp.path() + "/qmxdemo-"));
-  EXPECT_TRUE(platform::contains(own.out, "removed at exit but for the session's pictures"));
-  // Nothing left behind, generated keys included, but the session's pictures and index.
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path()))
-    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left.size(), qmxDemoSessionStepCount + 1);
-  for (const auto& name : left) EXPECT_TRUE(name == "index.html" || name.ends_with(".png")) << name;
+  const std::vector<std::string> firstPictures = picturesLeft();
+  EXPECT_EQ(firstPictures.size(), qmxDemoSessionStepCount + 1);
+  for (const auto& name : firstPictures)
+    EXPECT_TRUE(name == "index.html" || (name.ends_with(".png") && name.find('/') == std::string::npos)) << name;
+
+  // The next run puts its own folder in that place: nothing of the last one stays.
+  ASSERT_TRUE(platform::FileUtil::writeAtomically(pictures + "/from-the-last-run.txt", std::string_view("x")));
+  const Run again = run({}, {"TMPDIR=" + tmp.path()});
+  {
+    SCOPED_TRACE(again.out + again.err);
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_EQ(leftInTmp(), std::vector<std::string>{"qmxdemo-session"});
+    EXPECT_EQ(picturesLeft(), firstPictures);
+  }
 
   // A named home stays, and a second run in it says what it kept.
   const Run first = run({"--home", home_.path()});
@@ -185,7 +223,38 @@ TEST_F(qmxDemoRunTest, AHomeMadeForTheRunIsRemovedAndANamedOneIsKept) {
   EXPECT_TRUE(platform::contains(second.out, "kept from an earlier run in this home"));
   EXPECT_TRUE(platform::contains(second.out, "the file service was not asked"));
   EXPECT_FALSE(platform::contains(second.out, "removed at exit"));
+  EXPECT_TRUE(platform::contains(second.out, "pictures; open " + home_.file("session/index.html")));
   EXPECT_TRUE(platform::FileUtil::isRegularFile(home_.file("Documents/ipDkDataEx.plist")));
+}
+
+TEST_F(qmxDemoRunTest, APicturesPlaceThatIsNotTheUsersOwnFolderIsLeftAlone) {
+  // A link planted where the pictures go: the run neither follows nor removes it, and keeps
+  // the pictures in its own home instead, saying so.
+  testsupport::TempFolder tmp;
+  testsupport::TempFolder elsewhere;
+  elsewhere.write("keep.txt", "mine");
+  const std::string pictures = tmp.file("qmxdemo-session");
+  std::filesystem::create_directory_symlink(elsewhere.path(), pictures);
+  const Run result = run({}, {"TMPDIR=" + tmp.path()});
+  SCOPED_TRACE(result.out + result.err);
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(platform::contains(result.out, pictures + " is not a folder of this user's; the pictures stay in " +
+                                                 tmp.path() + "/qmxdemo-"));
+  EXPECT_TRUE(std::filesystem::is_symlink(pictures));
+  std::vector<std::string> inElsewhere;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
+    inElsewhere.push_back(entry.path().filename().string());
+  EXPECT_EQ(inElsewhere, std::vector<std::string>{"keep.txt"});
+  // The home is gone but for its pictures.
+  size_t indexes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+    if (entry.path() == pictures) continue;
+    EXPECT_TRUE(platform::contains(entry.path().filename().string(), "qmxdemo-")) << entry.path();
+    for (const auto& inside : std::filesystem::directory_iterator(entry.path()))
+      EXPECT_EQ(inside.path().filename(), "session") << inside.path();
+    indexes += platform::FileUtil::isRegularFile(entry.path() / "session/index.html") ? 1 : 0;
+  }
+  EXPECT_EQ(indexes, 1u);
 }
 
 TEST_F(qmxDemoRunTest, TheTranscriptTellsOnlyWhatHappened) {
@@ -227,7 +296,7 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
     SCOPED_TRACE(c.why);
     std::vector<std::string> arguments = c.arguments;
     if (c.exitCode == 1) arguments.insert(arguments.end(), {"--home", home_.path()});
-    const Run result = run(arguments);
+    const Run result = run(arguments, {"QMX_DEMO_COMMAND="});
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_TRUE(platform::contains(result.err, c.message)) << result.err;
     if (c.exitCode == 2 && !platform::contains(c.message, "desktop display")) {
@@ -240,6 +309,16 @@ TEST_F(qmxDemoRunTest, BadCommandLinesExitWithUsage) {
   const Run help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(platform::contains(help.out, "--serve"));
+
+  // Run through a launcher that names itself, the usage names the command the user typed.
+  const Run bad = run({"--frobnicate"}, {"QMX_DEMO_COMMAND=./run.sh"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(platform::contains(bad.err, "usage: ./run.sh [OPTION]...; ./run.sh --help lists the options")) << bad.err;
+  const Run scriptHelp = run({"--help"}, {"QMX_DEMO_COMMAND=./run.sh"});
+  EXPECT_EQ(scriptHelp.exitCode, 0);
+  EXPECT_TRUE(platform::contains(scriptHelp.out, "usage: ./run.sh [--home DIR]")) << scriptHelp.out;
+  EXPECT_TRUE(platform::contains(scriptHelp.out, "       ./run.sh --gallery DIR")) << scriptHelp.out;
+  EXPECT_FALSE(platform::contains(scriptHelp.out, "qmxdemo --")) << scriptHelp.out;
 }
 
 TEST_F(qmxDemoRunTest, AGalleryThatCannotBeWrittenSaysSoAndLeavesNoHomeBehind) {
