@@ -302,7 +302,7 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"a typed array from a sparse array", "var a = []; a.length = 2 ** 25; new Float64Array(a)", Outcome::Refused},
       // Strings joined by + are joined in one piece only when first read; the engine bounds
       // neither, so the budget ends the page.
-      {"a long string flattened", "var s = 'x'.repeat(2 ** 20), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
+      {"a long string flattened", "var s = 'x'.repeat(2 ** 21), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
        Outcome::Halted},
   };
   const size_t budget = bounds().scriptMemoryBytes;
