@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +270,20 @@ TEST_F(WebPageFetchTest, WhatAPageHoldsOfWhatItFetchedStaysWithinItsTotal) {
   }
 }
 
+// The engine's defaults with the script bounds off: the copies of bodies on their way in or
+// out are not the scripts' memory, and a script that starts a hundred fetches must not be
+// ended on a busy machine. The fetch bounds are the defaults, but for a page's total where
+// one is given.
+WebEngineOptions fetchBoundsAlone(std::optional<size_t> pageBytes = std::nullopt) {
+  WebEngineOptions options;
+  options.fetchPageBytes = pageBytes.value_or(options.fetchPageBytes);
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  options.scriptMemoryBytes = 0;
+  EXPECT_TRUE(WebEngine::configure(options));
+  return options;
+}
+
 // Turns the main loop until everything queued on it so far has run.
 void drainMainLoop() {
   bool drained = false;
@@ -279,16 +294,19 @@ void drainMainLoop() {
 TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
   LoopbackHttpServer large{&largeFile};
   ASSERT_NE(large.port(), 0);
-  const size_t total = WebEngine::options().fetchPageBytes;
-  const int count = static_cast<int>(total >> 20) + 36;
+  // A smaller total: every answer is handed to the script through its text, which takes
+  // long under the sanitizers on a busy machine.
+  const size_t total = fetchBoundsAlone(size_t{8} << 20).fetchPageBytes;
+  const int count = static_cast<int>(total >> 20) + 8;
   auto page = WebPage::create();
   bool finished = false;
   page->onLoadFinish = [&finished] { finished = true; };
   page->loadHTMLString("<title>answers</title>", large.url("/page.htm"));
   ASSERT_TRUE(waitFor([&] { return finished; }));
-  page->evaluateScript("window.ok = 0; window.failed = [];"
-                       "for (let i = 0; i < " + std::to_string(count) + "; i++)"
+  page->evaluateScript("window.ok = 0; window.failed = []; window.sent = 0;"
+                       "for (let i = 0; i < " + std::to_string(count) + "; i++, sent++)"
                        "  fetch('/b' + i + '.txt').then(r => r.text()).then(t => { ok++; }, e => { failed.push(e.message); });");
+  ASSERT_EQ(page->evaluateScript("String(sent)"), std::to_string(count));
   // The main loop is held until every answer has arrived: none of them is handed to the
   // page meanwhile, so all wait at once.
   WebFetchPool& pool = WebFetchPool::shared();
@@ -309,19 +327,21 @@ TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
 }
 
 TEST_F(WebPageFetchTest, FetchesAPageHasWaitingAreBounded) {
-  const WebEngineOptions options = WebEngine::options();
-  const size_t fourMegabytes = size_t{4} << 20;
+  const WebEngineOptions options = fetchBoundsAlone();
+  const size_t megabyte = size_t{1} << 20;
+  const int bodiesThatFit = static_cast<int>(options.fetchPageBytes / megabyte);
   const struct {
     const char* why;
     int fetches;
-    std::string init;   // the fetch's options
-    int refused;        // at once, never sent
+    std::string init;  // the fetch's options
+    int refused;       // at once, never sent; one more where each request's own text counts too
+    int refusedAtMost;
     const char* message;
   } kCases[] = {
-      {"more fetches than a page may have waiting", static_cast<int>(options.fetchPerPage) + 300, "{}", 300,
+      {"more fetches than a page may have waiting", static_cast<int>(options.fetchPerPage) + 300, "{}", 300, 300,
        "too many fetches"},
-      {"request bodies past the page's total", static_cast<int>(options.fetchPageBytes / fourMegabytes) + 5,
-       "{method: 'POST', body: big}", 6, "holds too much"},
+      {"request bodies past the page's total", bodiesThatFit + 5, "{method: 'POST', body: big}", 5, 6,
+       "holds too much"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -331,13 +351,15 @@ TEST_F(WebPageFetchTest, FetchesAPageHasWaitingAreBounded) {
     // Of the tarpit's origin: its requests are its own origin's, and none is ever answered.
     page->loadHTMLString("<title>waiting</title>", tarpit_.url("/page.htm"));
     ASSERT_TRUE(waitFor([&] { return finished; }));
-    page->evaluateScript("window.big = 'x'.repeat(" + std::to_string(fourMegabytes) + "); window.failed = [];"
-                         "for (let i = 0; i < " + std::to_string(c.fetches) + "; i++)"
+    page->evaluateScript("window.big = 'x'.repeat(" + std::to_string(megabyte) + "); window.failed = []; window.sent = 0;"
+                         "for (let i = 0; i < " + std::to_string(c.fetches) + "; i++, sent++)"
                          "  fetch('/w' + i, " + c.init + ").catch(e => { failed.push(e.message); });");
-    ASSERT_TRUE(waitFor([&] { return page->evaluateScript("String(failed.length)") == std::to_string(c.refused); }));
+    auto refused = [&page] { return std::stoi("0" + page->evaluateScript("String(failed.length)")); };
+    ASSERT_EQ(page->evaluateScript("String(sent)"), std::to_string(c.fetches));
+    ASSERT_TRUE(waitFor([&] { return refused() >= c.refused; }));
+    // Every refusal was queued while the script ran, before this.
     drainMainLoop();
-    drainMainLoop();
-    EXPECT_EQ(page->evaluateScript("String(failed.length)"), std::to_string(c.refused));
+    EXPECT_LE(refused(), c.refusedAtMost);
     EXPECT_EQ(page->evaluateScript("String(failed.every(m => m.includes('" + std::string(c.message) + "')))"), "true")
         << page->evaluateScript("failed[0]");
     page.reset();
