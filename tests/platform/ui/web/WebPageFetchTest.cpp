@@ -214,7 +214,22 @@ TEST_F(WebPageFetchTest, TheAppsOwnPageLoadsBesideAForeignPageThatHoldsManyServe
   EXPECT_TRUE(waitFor([&] { return held() == 0; }));
 }
 
-// Serves bodies of 1 MB (style sheets, scripts, plain bodies), and a script that never comes.
+// The engine's defaults with the script bounds off: the copies of bodies on their way in or
+// out are not the scripts' memory, and a script that starts a hundred fetches must not be
+// ended on a busy machine. The fetch bounds are the defaults, but for a page's total where
+// one is given.
+WebEngineOptions fetchBoundsAlone(std::optional<size_t> pageBytes = std::nullopt) {
+  WebEngineOptions options;
+  options.fetchPageBytes = pageBytes.value_or(options.fetchPageBytes);
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  options.scriptMemoryBytes = 0;
+  EXPECT_TRUE(WebEngine::configure(options));
+  return options;
+}
+
+// Serves bodies of 1 MB (style sheets, scripts, plain bodies), of 64 KB under /k, and a
+// script that never comes.
 LoopbackHttpServer::Response largeFile(const LoopbackHttpServer::Request& request) {
   const std::string path = request.target.substr(0, request.target.find('?'));
   LoopbackHttpServer::Response response;
@@ -222,7 +237,7 @@ LoopbackHttpServer::Response largeFile(const LoopbackHttpServer::Request& reques
     response.action = LoopbackHttpServer::Response::Action::NeverAnswer;
     return response;
   }
-  const std::string padding(size_t{1} << 20, ' ');
+  const std::string padding(path.starts_with("/k") ? size_t{64} << 10 : size_t{1} << 20, ' ');
   response.body = hasSuffix(path, ".js") ? "window.ran = (window.ran || 0) + 1; /*" + padding + "*/"
                                          : "/*" + padding + "*/";
   return response;
@@ -231,9 +246,9 @@ LoopbackHttpServer::Response largeFile(const LoopbackHttpServer::Request& reques
 TEST_F(WebPageFetchTest, WhatAPageHoldsOfWhatItFetchedStaysWithinItsTotal) {
   LoopbackHttpServer large{&largeFile};
   ASSERT_NE(large.port(), 0);
-  const size_t total = WebEngine::options().fetchPageBytes;
-  ASSERT_GT(total, 0u);
-  const int count = static_cast<int>(total >> 20) + 36;  // of 1 MB each: well past the total
+  // A smaller total than the default, so that going past it is quick under the sanitizers.
+  const size_t total = fetchBoundsAlone(size_t{8} << 20).fetchPageBytes;
+  const int count = static_cast<int>(total >> 20) + 8;  // of 1 MB each: well past the total
   const struct {
     const char* why;
     std::string before;  // markup before the sized resources
@@ -270,20 +285,6 @@ TEST_F(WebPageFetchTest, WhatAPageHoldsOfWhatItFetchedStaysWithinItsTotal) {
   }
 }
 
-// The engine's defaults with the script bounds off: the copies of bodies on their way in or
-// out are not the scripts' memory, and a script that starts a hundred fetches must not be
-// ended on a busy machine. The fetch bounds are the defaults, but for a page's total where
-// one is given.
-WebEngineOptions fetchBoundsAlone(std::optional<size_t> pageBytes = std::nullopt) {
-  WebEngineOptions options;
-  options.fetchPageBytes = pageBytes.value_or(options.fetchPageBytes);
-  options.watchdogMilliseconds = 0;
-  options.scriptShareMilliseconds = 0;
-  options.scriptMemoryBytes = 0;
-  EXPECT_TRUE(WebEngine::configure(options));
-  return options;
-}
-
 // Turns the main loop until everything queued on it so far has run.
 void drainMainLoop() {
   bool drained = false;
@@ -294,10 +295,11 @@ void drainMainLoop() {
 TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
   LoopbackHttpServer large{&largeFile};
   ASSERT_NE(large.port(), 0);
-  // A smaller total: every answer is handed to the script through its text, which takes
-  // long under the sanitizers on a busy machine.
-  const size_t total = fetchBoundsAlone(size_t{8} << 20).fetchPageBytes;
-  const int count = static_cast<int>(total >> 20) + 8;
+  // A smaller total than the default, and answers of 64 KB: each is handed to the script,
+  // and a script engine collecting many large texts is slow under the sanitizers.
+  const size_t answer = size_t{64} << 10;
+  const size_t total = fetchBoundsAlone(16 * answer).fetchPageBytes;
+  const int count = 24;
   auto page = WebPage::create();
   bool finished = false;
   page->onLoadFinish = [&finished] { finished = true; };
@@ -305,7 +307,7 @@ TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
   ASSERT_TRUE(waitFor([&] { return finished; }));
   page->evaluateScript("window.ok = 0; window.failed = []; window.sent = 0;"
                        "for (let i = 0; i < " + std::to_string(count) + "; i++, sent++)"
-                       "  fetch('/b' + i + '.txt').then(r => r.text()).then(t => { ok++; }, e => { failed.push(e.message); });");
+                       "  fetch('/k' + i + '.txt').then(r => r.text()).then(t => { ok++; }, e => { failed.push(e.message); });");
   ASSERT_EQ(page->evaluateScript("String(sent)"), std::to_string(count));
   // The main loop is held until every answer has arrived: none of them is handed to the
   // page meanwhile, so all wait at once.
@@ -317,11 +319,11 @@ TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
   ASSERT_EQ(pool.running() + pool.waiting(), 0u);
   ASSERT_TRUE(waitFor([&] { return page->evaluateScript("String(ok + failed.length)") == std::to_string(count); }));
   const int ok = std::stoi(page->evaluateScript("String(ok)"));
-  EXPECT_LE(static_cast<size_t>(ok) << 20, total);
+  EXPECT_LE(ok * answer, total);
   EXPECT_GT(ok, 0);
   EXPECT_EQ(page->evaluateScript("String(failed.every(m => m.startsWith('Failed to fetch')))"), "true");
   // What the page took is no longer held for it: the next answer arrives.
-  page->evaluateScript("window.last = ''; fetch('/last.txt').then(r => r.text()).then(t => { last = 'ok'; }, e => { last = e.message; })");
+  page->evaluateScript("window.last = ''; fetch('/klast.txt').then(r => r.text()).then(t => { last = 'ok'; }, e => { last = e.message; })");
   ASSERT_TRUE(waitFor([&] { return page->evaluateScript("last") != ""; }));
   EXPECT_EQ(page->evaluateScript("last"), "ok");
 }
