@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -86,7 +87,10 @@ struct Transfer {
   HttpClient::Response response;
   size_t maxBodyBytes = 0;
   size_t headerBytes = 0;  // header lines of the current answer, held against the cap
+  CURL* easy = nullptr;
+  std::shared_ptr<HttpClient::HeldBytes> held;  // the body's buffer, against the request's budget
   bool bodyTooLarge = false;
+  bool overBudget = false;
   bool headersTooLarge = false;
 };
 
@@ -97,6 +101,22 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   if (length > transfer->maxBodyBytes - body.size()) {
     transfer->bodyTooLarge = true;
     return 0;  // aborts the transfer
+  }
+  if (transfer->held && body.size() + length > body.capacity()) {
+    // The buffer's growth is what the body costs, taken before it is made: at once the
+    // length the answer announced, else doubling.
+    size_t capacity = std::max(body.capacity() * 2, body.size() + length);
+    curl_off_t announced = -1;
+    if (body.capacity() == 0 && curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<uint64_t>(announced) <= transfer->maxBodyBytes) {
+      capacity = std::max(static_cast<size_t>(announced), length);
+    }
+    if (!transfer->held->resize(capacity)) {
+      transfer->bodyTooLarge = true;
+      transfer->overBudget = true;
+      return 0;
+    }
+    body.reserve(capacity);
   }
   body.insert(body.end(), data, data + length);
   return length;
@@ -304,6 +324,9 @@ HttpClient::Response HttpClient::perform(const Request& request) {
   ensureGlobalInit();
   Transfer transfer;
   transfer.maxBodyBytes = request.maxBodyBytes;
+  if (request.budget) {
+    transfer.held = std::make_shared<HeldBytes>(request.budget);
+  }
   Response& response = transfer.response;
 
   CurlPtr<CURLU> url;
@@ -328,6 +351,7 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     return response;
   }
   CURL* handle = handles.easy;
+  transfer.easy = handle;
 
   curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -373,12 +397,42 @@ HttpClient::Response HttpClient::perform(const Request& request) {
   response.status = status;
   response.error = code == kCancelledCode ? Error::Cancelled : errorOf(code, transfer);
   if (response.error != Error::None) {
-    response.body.clear();
+    response.body = Data();
     response.message = response.error == Error::Cancelled ? "cancelled"
+                       : transfer.overBudget             ? "the body would go past what its owner may hold"
                        : errorText[0] != '\0'           ? errorText
                                                          : curl_easy_strerror(code);
+  } else if (transfer.held && transfer.held->size() > 0) {
+    response.held = std::move(transfer.held);
   }
   return response;
+}
+
+bool HttpClient::ByteBudget::take(size_t bytes) {
+  size_t held = held_.load();
+  do {
+    if (bytes > limit_ || held > limit_ - bytes) {
+      return false;
+    }
+  } while (!held_.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+void HttpClient::ByteBudget::give(size_t bytes) {
+  held_.fetch_sub(bytes);
+}
+
+bool HttpClient::HeldBytes::resize(size_t bytes) {
+  if (budget_) {
+    if (bytes > bytes_ && !budget_->take(bytes - bytes_)) {
+      return false;
+    }
+    if (bytes < bytes_) {
+      budget_->give(bytes_ - bytes);
+    }
+  }
+  bytes_ = bytes;
+  return true;
 }
 
 void HttpClient::Cancellation::cancel() {

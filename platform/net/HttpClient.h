@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -74,6 +75,38 @@ class HttpClient {
     std::vector<void*> transfers_;  // libcurl multi handles under way, woken by cancel()
   };
 
+  // Bytes that several transfers and their owner hold in all (a web page's bodies, held
+  // until it lets go of them). Any thread.
+  class ByteBudget {
+   public:
+    explicit ByteBudget(size_t limit) : limit_(limit) {}
+    // False, taking nothing, when that would go past the limit.
+    bool take(size_t bytes);
+    void give(size_t bytes);
+    size_t held() const { return held_.load(); }
+    size_t limit() const { return limit_; }
+
+   private:
+    const size_t limit_;
+    std::atomic<size_t> held_ = 0;
+  };
+
+  // A share of a budget, given back when it goes. Null budget: counts without a bound.
+  class HeldBytes {
+   public:
+    explicit HeldBytes(std::shared_ptr<ByteBudget> budget) : budget_(std::move(budget)) {}
+    ~HeldBytes() { resize(0); }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    // Holds `bytes` from now on instead; false, unchanged, when the budget has not the room.
+    bool resize(size_t bytes);
+    size_t size() const { return bytes_; }
+
+   private:
+    std::shared_ptr<ByteBudget> budget_;
+    size_t bytes_ = 0;
+  };
+
   using Headers = std::vector<std::pair<std::string, std::string>>;
 
   struct Request {
@@ -89,6 +122,9 @@ class HttpClient {
     bool followRedirects = false;
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
     std::shared_ptr<Cancellation> cancellation;  // null: runs to its end or time-out
+    // The body's memory is taken from it as the body arrives (what the buffer reserves);
+    // without the room the transfer ends BodyTooLarge. The response holds it (held).
+    std::shared_ptr<ByteBudget> budget;
   };
 
   struct Response {
@@ -97,6 +133,9 @@ class HttpClient {
     Headers headers;  // of the last answer (after redirects), in arrival order
     Data body;        // empty unless error is None
     std::string message;  // libcurl's text for a failure, for logs
+    // The body's share of the request's budget, given back when the last copy goes; null
+    // without a budget or a body.
+    std::shared_ptr<HeldBytes> held;
 
     bool ok() const { return error == Error::None; }
     // First header of that name, compared without case.

@@ -43,28 +43,34 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
 
 bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fromScript) {
   const WebOrigin origin = url.origin();
-  if (origin.opaque || header.size() > kMaxCookieBytes) {
+  if (origin.opaque) {
     return false;
   }
-  std::vector<std::string> parts = split(header, ";");
-  const size_t equals = parts[0].find('=');
+  const size_t semicolon = header.find(';');
+  const std::string_view pair = header.substr(0, semicolon);
+  const size_t equals = pair.find('=');
   Cookie cookie;
-  if (equals == std::string::npos) {
-    cookie.value = trimWhitespace(parts[0]);  // a nameless cookie, as browsers keep it
+  if (equals == std::string_view::npos) {
+    cookie.value = trimWhitespace(pair);  // a nameless cookie, as browsers keep it
   } else {
-    cookie.name = trimWhitespace(std::string_view(parts[0]).substr(0, equals));
-    cookie.value = trimWhitespace(std::string_view(parts[0]).substr(equals + 1));
+    cookie.name = trimWhitespace(pair.substr(0, equals));
+    cookie.value = trimWhitespace(pair.substr(equals + 1));
   }
-  if (cookie.name.empty() && cookie.value.empty()) {
+  if ((cookie.name.empty() && cookie.value.empty()) || cookie.name.size() + cookie.value.size() > kMaxCookieBytes) {
     return false;
   }
   cookie.path = defaultPath(url);
   std::optional<double> maxAge;
   bool sameSiteNone = false;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    const size_t eq = parts[i].find('=');
-    const std::string key = toLowerAscii(trimWhitespace(std::string_view(parts[i]).substr(0, eq)));
-    const std::string value = eq == std::string::npos ? "" : trimWhitespace(std::string_view(parts[i]).substr(eq + 1));
+  const std::vector<std::string> parts =
+      semicolon == std::string_view::npos ? std::vector<std::string>() : split(header.substr(semicolon + 1), ";");
+  for (const std::string& part : parts) {
+    const size_t eq = part.find('=');
+    const std::string key = toLowerAscii(trimWhitespace(std::string_view(part).substr(0, eq)));
+    const std::string value = eq == std::string::npos ? "" : trimWhitespace(std::string_view(part).substr(eq + 1));
+    if (value.size() > kMaxAttributeBytes) {
+      continue;  // ignored, as browsers ignore an over-long attribute
+    }
     if (key == "path" && hasPrefix(value, "/")) {
       cookie.path = value;
     } else if (key == "max-age") {
@@ -94,31 +100,56 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
       (fromScript && cookie.httpOnly)) {
     return false;
   }
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->origin.sameOrigin(origin) && it->cookie.name == cookie.name && it->cookie.path == cookie.path) {
+  dropExpired();
+  std::string key = origin.serialize();
+  if (const auto known = origins_.find(key); known != origins_.end()) {
+    const auto same = known->second.byNameAndPath.find({cookie.name, cookie.path});
+    if (same != known->second.byNameAndPath.end()) {
       // A script cannot replace an HttpOnly cookie either.
-      if (fromScript && it->cookie.httpOnly) {
+      if (fromScript && entries_.at(same->second).cookie.httpOnly) {
         return false;
       }
-      entries_.erase(it);
-      break;
+      erase(same->second);  // may take the origin's entry with it
     }
   }
-  entries_.push_back({origin, std::move(cookie)});
-  dropExpired();
-  size_t count = 0;
-  for (const Entry& entry : entries_) {
-    count += entry.origin.sameOrigin(origin) ? 1 : 0;
+  const uint64_t id = nextId_++;
+  Origin& cookies = origins_[key];
+  cookies.byNameAndPath[{cookie.name, cookie.path}] = id;
+  cookies.order.insert(id);
+  Entry& entry = entries_[id];
+  if (cookie.expires) {
+    entry.expiry = expiries_.emplace(*cookie.expires, id);
   }
-  for (auto it = entries_.begin(); count > kMaxCookiesPerOrigin && it != entries_.end();) {
-    if (it->origin.sameOrigin(origin)) {
-      it = entries_.erase(it);
-      --count;
-    } else {
-      ++it;
-    }
+  entry.origin = std::move(key);
+  entry.cookie = std::move(cookie);
+  if (cookies.order.size() > kMaxCookiesPerOrigin) {
+    erase(*cookies.order.begin());  // never the new one, so the origin stays
   }
+  if (entries_.size() > kMaxCookies) {
+    erase(entries_.begin()->first);
+  }
+  dropExpired();  // one set already past its expiry goes at once
   return true;
+}
+
+void WebCookieJar::erase(uint64_t id) const {
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) {
+    return;
+  }
+  Entry& entry = it->second;
+  const auto origin = origins_.find(entry.origin);
+  if (origin != origins_.end()) {
+    origin->second.byNameAndPath.erase({entry.cookie.name, entry.cookie.path});
+    origin->second.order.erase(id);
+    if (origin->second.order.empty()) {
+      origins_.erase(origin);
+    }
+  }
+  if (entry.expiry) {
+    expiries_.erase(*entry.expiry);
+  }
+  entries_.erase(it);
 }
 
 std::vector<WebCookieJar::Cookie> WebCookieJar::matching(const WebUrl& url, const Context* context,
@@ -129,10 +160,14 @@ std::vector<WebCookieJar::Cookie> WebCookieJar::matching(const WebUrl& url, cons
   if (origin.opaque) {
     return out;
   }
-  for (const Entry& entry : entries_) {
-    const Cookie& cookie = entry.cookie;
-    if (!entry.origin.sameOrigin(origin) || !pathMatches(url.path(), cookie.path) ||
-        (cookie.secure && origin.scheme != "https") || (forScript && cookie.httpOnly)) {
+  const auto cookies = origins_.find(origin.serialize());
+  if (cookies == origins_.end()) {
+    return out;
+  }
+  for (const uint64_t id : cookies->second.order) {
+    const Cookie& cookie = entries_.at(id).cookie;
+    if (!pathMatches(url.path(), cookie.path) || (cookie.secure && origin.scheme != "https") ||
+        (forScript && cookie.httpOnly)) {
       continue;
     }
     if (context != nullptr &&
@@ -166,21 +201,33 @@ std::string WebCookieJar::scriptCookies(const WebUrl& url) const {
 std::vector<WebCookieJar::Cookie> WebCookieJar::cookies(const WebOrigin& origin) const {
   dropExpired();
   std::vector<Cookie> out;
-  for (const Entry& entry : entries_) {
-    if (entry.origin.sameOrigin(origin)) {
-      out.push_back(entry.cookie);
+  if (origin.opaque) {
+    return out;
+  }
+  if (const auto cookies = origins_.find(origin.serialize()); cookies != origins_.end()) {
+    for (const uint64_t id : cookies->second.order) {
+      out.push_back(entries_.at(id).cookie);
     }
   }
   return out;
 }
 
+size_t WebCookieJar::size() const {
+  dropExpired();
+  return entries_.size();
+}
+
 void WebCookieJar::clear() {
   entries_.clear();
+  origins_.clear();
+  expiries_.clear();
 }
 
 void WebCookieJar::dropExpired() const {
   const double now = Clock::shared().wallNow();
-  std::erase_if(entries_, [now](const Entry& entry) { return entry.cookie.expires && *entry.cookie.expires <= now; });
+  while (!expiries_.empty() && expiries_.begin()->first <= now) {
+    erase(expiries_.begin()->second);
+  }
 }
 
 }  // namespace platform

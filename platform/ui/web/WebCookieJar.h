@@ -8,11 +8,20 @@
 //   navigation from another site;
 // - SameSite=None: always; it must be Secure, else the cookie is refused as a browser does.
 // Secure cookies are set and sent over https only; HttpOnly ones are hidden from scripts.
-// Expiry follows the shared clock's wall time. Caps: kMaxCookieBytes per Set-Cookie line
-// and kMaxCookiesPerOrigin (the oldest goes first).
+// Expiry follows the shared clock's wall time.
+//
+// Capped as browsers cap cookies, so a page cannot grow the app through them: a cookie's
+// name and value together at kMaxCookieBytes (a longer one is refused), an attribute's value
+// at kMaxAttributeBytes (a longer one is ignored), kMaxCookiesPerOrigin for one origin and
+// kMaxCookies in all; past a count the oldest cookies go first (of that origin, then of all).
+// Setting and reading a cookie cost in the logarithm of what the jar holds, never its size:
+// a storm of cookies on one origin or on many does not hold the main loop.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +33,9 @@ namespace platform {
 class WebCookieJar {
  public:
   static constexpr size_t kMaxCookieBytes = 4096;
-  static constexpr size_t kMaxCookiesPerOrigin = 64;
+  static constexpr size_t kMaxAttributeBytes = 1024;
+  static constexpr size_t kMaxCookiesPerOrigin = 180;
+  static constexpr size_t kMaxCookies = 3000;
 
   enum class SameSite { Strict, Lax, None };
 
@@ -61,18 +72,31 @@ class WebCookieJar {
   std::string scriptCookies(const WebUrl& url) const;
   // The live cookies of an origin, oldest first (tests, the host).
   std::vector<Cookie> cookies(const WebOrigin& origin) const;
+  // Live cookies in all (tests, the host).
+  size_t size() const;
   void clear();
 
  private:
+  using Expiries = std::multimap<double, uint64_t>;
   struct Entry {
-    WebOrigin origin;
+    std::string origin;  // serialized
     Cookie cookie;
+    std::optional<Expiries::iterator> expiry;
+  };
+  struct Origin {
+    std::map<std::pair<std::string, std::string>, uint64_t> byNameAndPath;
+    std::set<uint64_t> order;  // its cookies by when they were set: oldest first
   };
 
   std::vector<Cookie> matching(const WebUrl& url, const Context* context, bool forScript) const;
   void dropExpired() const;
+  void erase(uint64_t id) const;
 
-  mutable std::vector<Entry> entries_;  // in the order they were set
+  // Every cookie by when it was set (a number that only grows): oldest first.
+  mutable std::map<uint64_t, Entry> entries_;
+  mutable std::map<std::string, Origin> origins_;
+  mutable Expiries expiries_;  // cookies with an expiry, soonest first
+  uint64_t nextId_ = 1;
 };
 
 }  // namespace platform

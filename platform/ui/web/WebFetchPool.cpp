@@ -24,11 +24,22 @@ std::string hostKey(const std::string& url) {
   return parsed ? parsed->origin().serialize() : url;
 }
 
-HttpClient::Response cancelledResponse() {
+HttpClient::Response failedResponse(HttpClient::Error error, std::string message) {
   HttpClient::Response response;
-  response.error = HttpClient::Error::Cancelled;
-  response.message = "cancelled";
+  response.error = error;
+  response.message = std::move(message);
   return response;
+}
+
+HttpClient::Response cancelledResponse() {
+  return failedResponse(HttpClient::Error::Cancelled, "cancelled");
+}
+
+// What a waiting request holds: its text, its body and its place in the queue.
+size_t requestBytes(const HttpClient::Request& request) {
+  size_t bytes = 256 + request.url.size() + request.body.size();
+  for (const auto& [name, value] : request.headers) bytes += 32 + name.size() + value.size();
+  return bytes;
 }
 
 // On the main queue, always: completions may hold script values, which only the main thread
@@ -49,12 +60,16 @@ struct WebFetchPool::State {
     std::string host;
     HttpClient::Request request;
     std::function<void(HttpClient::Response)> done;
+    std::shared_ptr<HttpClient::HeldBytes> held;  // the request's bytes, against its budget
   };
 
   std::mutex mutex;
   std::condition_variable changed;
   size_t threads = 1;
   size_t perHost = 1;
+  size_t foreignThreads = 1;  // what groups that are not own may hold together
+  size_t perGroup = 0;
+  size_t foreignRunning = 0;
   std::deque<Job> jobs;
   std::map<std::string, size_t> hostRunning;
   std::multiset<Group*> running;  // groups of the fetches under way
@@ -62,28 +77,34 @@ struct WebFetchPool::State {
   std::vector<std::thread> workers;
 
   // Drops the waiting jobs of cancelled groups; answers the next job a free thread may take:
-  // one whose host has a slot, from the group with the fewest fetches under way (the
-  // earliest such). Under the lock.
+  // one whose host has a slot, and that of a foreign group only while foreign ones hold
+  // less than their part; an own group's first, then from the group with the fewest
+  // fetches under way (the earliest such). Under the lock.
   std::deque<Job>::iterator next() {
     std::vector<std::function<void(HttpClient::Response)>> dropped;
     for (auto it = jobs.begin(); it != jobs.end();) {
       if (it->group->isCancelled()) {
         dropped.push_back(std::move(it->done));
+        --it->group->pending_;
         it = jobs.erase(it);
       } else {
         ++it;
       }
     }
     for (auto& done : dropped) deliver(std::move(done), cancelledResponse());
+    const bool foreignMayRun = foreignRunning < foreignThreads;
+    auto better = [](const Job& a, const Job& b) {
+      return a.group->own_ != b.group->own_ ? a.group->own_ : a.group->running_ < b.group->running_;
+    };
     auto best = jobs.end();
     for (auto it = jobs.begin(); it != jobs.end(); ++it) {
       const auto host = hostRunning.find(it->host);
-      if (host != hostRunning.end() && host->second >= perHost) {
+      if ((host != hostRunning.end() && host->second >= perHost) || (!it->group->own_ && !foreignMayRun)) {
         continue;
       }
-      if (best == jobs.end() || it->group->running_ < best->group->running_) {
+      if (best == jobs.end() || better(*it, *best)) {
         best = it;
-        if (best->group->running_ == 0) {
+        if (best->group->own_ && best->group->running_ == 0) {
           break;
         }
       }
@@ -109,6 +130,7 @@ struct WebFetchPool::State {
       jobs.erase(it);
       ++hostRunning[job.host];
       ++job.group->running_;
+      foreignRunning += job.group->own_ ? 0 : 1;
       running.insert(job.group.get());
       lock.unlock();
 
@@ -120,6 +142,8 @@ struct WebFetchPool::State {
         hostRunning.erase(job.host);
       }
       --job.group->running_;
+      --job.group->pending_;
+      foreignRunning -= job.group->own_ ? 0 : 1;
       running.erase(running.find(job.group.get()));
       changed.notify_all();
       lock.unlock();
@@ -146,6 +170,7 @@ void WebFetchPool::Group::cancel() {
     for (auto it = pool->jobs.begin(); it != pool->jobs.end();) {
       if (it->group.get() == this) {
         dropped.push_back(std::move(it->done));
+        --pending_;
         it = pool->jobs.erase(it);
       } else {
         ++it;
@@ -159,14 +184,18 @@ WebFetchPool& WebFetchPool::shared() {
   // Never destroyed: its threads may be inside a transfer when the process ends.
   static WebFetchPool* pool = [] {
     const WebEngineOptions options = WebEngine::options();
-    return new WebFetchPool(options.fetchThreads, options.fetchPerHost);
+    return new WebFetchPool(options.fetchThreads, options.fetchPerHost, options.fetchOwnThreads, options.fetchPerPage);
   }();
   return *pool;
 }
 
-WebFetchPool::WebFetchPool(size_t threads, size_t perHost) : state_(std::make_shared<State>()) {
+WebFetchPool::WebFetchPool(size_t threads, size_t perHost, size_t ownThreads, size_t perGroup)
+    : state_(std::make_shared<State>()) {
   state_->threads = std::max<size_t>(threads, 1);
   state_->perHost = std::max<size_t>(perHost, 1);
+  // Foreign pages keep at least one thread, however many are kept for the app's own.
+  state_->foreignThreads = std::max<size_t>(state_->threads - std::min(ownThreads, state_->threads), 1);
+  state_->perGroup = perGroup;
 }
 
 WebFetchPool::~WebFetchPool() {
@@ -195,10 +224,23 @@ void WebFetchPool::fetch(const std::shared_ptr<Group>& group, HttpClient::Reques
       group->pool_ = state_;
     }
   }
+  std::shared_ptr<HttpClient::HeldBytes> held;
+  if (request.budget) {
+    held = std::make_shared<HttpClient::HeldBytes>(request.budget);
+    if (!held->resize(requestBytes(request))) {
+      deliver(std::move(done), failedResponse(HttpClient::Error::BodyTooLarge, "the page holds too much to send this"));
+      return;
+    }
+  }
   std::string host = hostKey(request.url);
   {
     std::lock_guard lock(state_->mutex);
-    state_->jobs.push_back({group, std::move(host), std::move(request), std::move(done)});
+    if (state_->perGroup != 0 && group->pending_ >= state_->perGroup) {
+      deliver(std::move(done), failedResponse(HttpClient::Error::Transfer, "the page has too many fetches waiting"));
+      return;
+    }
+    ++group->pending_;
+    state_->jobs.push_back({group, std::move(host), std::move(request), std::move(done), std::move(held)});
     // Threads start as work first needs them, up to the bound.
     if (state_->workers.size() < state_->threads && state_->workers.size() < state_->jobs.size() + state_->running.size()) {
       state_->workers.emplace_back([state = state_] { state->work(); });

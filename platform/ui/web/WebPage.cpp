@@ -70,6 +70,19 @@ std::optional<std::string> bodyText(const HttpClient::Response& response) {
   return std::string(response.body.begin(), response.body.end());
 }
 
+HeldText holdBodyText(HttpClient::Response& response, const std::shared_ptr<HttpClient::ByteBudget>& budget) {
+  HeldText out;
+  out.text = bodyText(response);
+  response.body = Data();
+  out.held = response.held ? std::move(response.held) : std::make_shared<HttpClient::HeldBytes>(budget);
+  response.held.reset();
+  if (out.text && !out.held->resize(out.text->capacity())) {
+    out.text.reset();
+    out.overBudget = true;
+  }
+  return out;
+}
+
 int errorCode(HttpClient::Error error) {
   switch (error) {
     case HttpClient::Error::None: return 0;
@@ -192,6 +205,9 @@ WebPage::WebPage()
     : document_(WebDocument::parse("")), documentUrl_(*WebUrl::parse("about:blank")),
       layout_(std::make_unique<WebPageLayout>()) {
   layout_->setResources(&images_, &styleSheets_);
+  if (const size_t bytes = WebEngine::options().fetchPageBytes; bytes != 0) {
+    fetchBudget_ = std::make_shared<HttpClient::ByteBudget>(bytes);
+  }
   // A page whose layout went past the engine's bounds is halted as one past its memory
   // budget; the layout asked from inside a script waits until that script has returned.
   layout_->onOverrun = [this](const std::string& why) {
@@ -389,6 +405,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     page->images_.clear();
     page->imagePixels_ = 0;
     page->styleSheets_.clear();
+    page->heldSheets_.clear();
     page->powers_ = false;
     page->retireScript();
     page->script_.reset();

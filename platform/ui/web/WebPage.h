@@ -245,7 +245,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error);
   // Ends the fetches of the navigation in flight, or of the document shown, and starts a
   // new group for what comes next.
-  void cancelNavigationFetches();
+  // own: the navigation was begun by the host or by a document with powers.
+  void cancelNavigationFetches(bool own = false);
   void cancelDocumentFetches();
   void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
   void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
@@ -324,6 +325,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::map<uint32_t, std::shared_ptr<const Image>> images_;  // by img element
   uint64_t imagePixels_ = 0;  // the document's images admitted for decoding, by their cost
   std::map<uint32_t, std::string> styleSheets_;  // by link element
+  std::map<uint32_t, std::shared_ptr<HttpClient::HeldBytes>> heldSheets_;  // their bytes, by link element
+  // What the page holds of what it fetched, bodies and waiting requests alike; null: no bound.
+  std::shared_ptr<HttpClient::ByteBudget> fetchBudget_;
   std::unique_ptr<WebPageLayout> layout_;
   // What the host last showed of the page: the width it laid the page out at, and the part
   // it drew (where the page was scrolled to, and how tall the view is). Scripts measure

@@ -347,9 +347,11 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
   const std::shared_ptr<WebScriptFunction> callback = args[4].function;
   const uint64_t documentId = documentId_;
   std::weak_ptr<WebPage> weak = weak_from_this();
-  // Answers always arrive later, from the main loop, never inside the call that asked.
-  auto answer = [weak, documentId, callback](const std::string& json) {
-    RunLoop::main().async([weak, documentId, callback, json] {
+  // Answers always arrive later, from the main loop, never inside the call that asked. The
+  // answer's bytes count against the page's total until the script has it.
+  auto answer = [weak, documentId, callback](const std::string& json,
+                                              std::shared_ptr<HttpClient::HeldBytes> held = nullptr) {
+    RunLoop::main().async([weak, documentId, callback, json, held] {
       auto page = weak.lock();
       if (page && documentId == page->documentId_ && page->script_) {
         page->script_->call(*callback, {json});
@@ -424,21 +426,31 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
                                answer(errorJson("Failed to fetch: redirected"));
                                return;
                              }
-                             std::optional<std::string> body = bodyText(response);
-                             if (!body) {
-                               answer(errorJson("Failed to fetch: content does not decode"));
+                             // Past the page's total this one request fails, as a network error:
+                             // the page learns of it as of any failed request and goes on.
+                             HeldText held = holdBodyText(response, owner->fetchBudget_);
+                             if (!held.text) {
+                               answer(errorJson(held.overBudget ? std::string("Failed to fetch: ") + kOverBudget
+                                                                : "Failed to fetch: content does not decode"));
                                return;
                              }
+                             const std::string& body = *held.text;
                              nlohmann::json headers = nlohmann::json::array();
                              for (const auto& [name, value] : response.headers) {
                                if (!equalsIgnoringCase(name, "Set-Cookie") && !equalsIgnoringCase(name, "Set-Cookie2")) {
                                  headers.push_back({toLowerAscii(name), value});
                                }
                              }
-                             answer(answerJson(nlohmann::json{{"status", response.status},
-                                                              {"url", url.text()},
-                                                              {"headers", headers},
-                                                              {"body", method == "HEAD" ? std::string() : *body}}));
+                             std::string json = answerJson(nlohmann::json{{"status", response.status},
+                                                                          {"url", url.text()},
+                                                                          {"headers", headers},
+                                                                          {"body", method == "HEAD" ? std::string() : body}});
+                             held.text.reset();
+                             if (!held.held->resize(json.capacity())) {
+                               answer(errorJson(std::string("Failed to fetch: ") + kOverBudget));
+                               return;
+                             }
+                             answer(json, std::move(held.held));
                            });
 }
 

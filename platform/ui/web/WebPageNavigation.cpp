@@ -126,7 +126,9 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
   }
   ++navigationId_;
   navigation->id = navigationId_;
-  cancelNavigationFetches();  // of the navigation this one replaces
+  // Of the navigation this one replaces. The host's loads and those of its own documents
+  // may use the threads kept for the app's own pages; a foreign document's may not.
+  cancelNavigationFetches(navigation->request.initiatorHasPowers);
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -164,6 +166,7 @@ HttpClient::Request WebPage::httpRequest(const WebRequest& request, const WebUrl
   out.body = request.body;
   out.totalTimeout = request.timeout;
   out.followRedirects = false;  // each hop passes the origin rules and keeps its cookies
+  out.budget = fetchBudget_;
   for (const auto& header : request.headers) {
     out.headers.push_back(header);
   }
@@ -264,9 +267,12 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     }
     return;
   }
-  std::optional<std::string> text = bodyText(response);
+  HeldText held = holdBodyText(response, fetchBudget_);
+  std::optional<std::string>& text = held.text;
   if (!text) {
-    failNavigation(navigation, {WebError::kCannotDecodeContentData, request.url, "content does not decode"});
+    failNavigation(navigation, held.overBudget ? WebError{WebError::kDataLengthExceedsMaximum, request.url, kOverBudget}
+                                               : WebError{WebError::kCannotDecodeContentData, request.url,
+                                                          "content does not decode"});
     return;
   }
   const std::string type = mimeTypeOf(response);
@@ -282,14 +288,15 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
   commit(navigation, *text, request.url, DocumentSource{request.url, response.status, type, response.headers, request});
 }
 
-void WebPage::cancelNavigationFetches() {
+void WebPage::cancelNavigationFetches(bool own) {
   navigationFetches_->cancel();
-  navigationFetches_ = WebFetchPool::makeGroup();
+  navigationFetches_ = WebFetchPool::makeGroup(own);
 }
 
 void WebPage::cancelDocumentFetches() {
   documentFetches_->cancel();
-  documentFetches_ = WebFetchPool::makeGroup();
+  // A document with powers is the app's own page (see commit: set before this is called).
+  documentFetches_ = WebFetchPool::makeGroup(powers_);
 }
 
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
@@ -356,6 +363,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   images_.clear();
   imagePixels_ = 0;
   styleSheets_.clear();
+  heldSheets_.clear();
   scripts_.clear();
   nextScript_ = 0;
   pendingResources_ = 0;

@@ -31,6 +31,16 @@ inline constexpr size_t kMaxDecodedBytes = HttpClient::kDefaultMaxBodyBytes;
 std::optional<std::string> gunzip(const Data& body);
 // The body of a reply as text, gzip decoded; nothing when it cannot be decoded.
 std::optional<std::string> bodyText(const HttpClient::Response& response);
+// The body as text (see bodyText), holding what it takes from the page's budget (null: no
+// bound) in place of the body's own share, which goes with the body. overBudget: it decoded
+// but the budget has no room for it.
+struct HeldText {
+  std::optional<std::string> text;
+  std::shared_ptr<HttpClient::HeldBytes> held;
+  bool overBudget = false;
+};
+HeldText holdBodyText(HttpClient::Response& response, const std::shared_ptr<HttpClient::ByteBudget>& budget);
+inline constexpr const char* kOverBudget = "the page holds too much of what it fetched";
 // The URL-loading code of a transport failure.
 int errorCode(HttpClient::Error error);
 bool isRedirect(long status);
@@ -70,7 +80,8 @@ struct WebPage::Navigation {
 struct WebPage::ScriptItem {
   uint32_t handle = 0;
   std::string sourceUrl;
-  std::optional<std::string> code;  // nothing while its file loads
+  std::optional<std::string> code;  // nothing while its file loads; emptied once run
+  std::shared_ptr<HttpClient::HeldBytes> held;  // its file's bytes, held until it runs
   bool failed = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -38,8 +39,10 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
   const uint64_t navigationId = navigationId_;
   const uint32_t handle = node.handle;
   const bool isSheet = !isScript && node.tag == "link";
+  // `held`: the body's bytes, against the page's total while the page keeps the body.
   auto done = [weak = weak_from_this(), documentId, navigationId, handle, resource, text, isScript, isSheet](
-                  std::optional<std::string> body, std::shared_ptr<const Image> image, const WebError& error) {
+                  std::optional<std::string> body, std::shared_ptr<const Image> image, const WebError& error,
+                  std::shared_ptr<HttpClient::HeldBytes> held) {
     auto page = weak.lock();
     if (!page || documentId != page->documentId_ || (page->loading_ && navigationId != page->navigationId_)) {
       return;
@@ -58,13 +61,19 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
     }
     if (isSheet && body) {
       // Cut at the cap on one sheet: a page's styles may not cost without bound.
-      page->styleSheets_[handle] = body->substr(0, WebPageLayout::kMaxStyleSheetBytes);
+      std::string& sheet = page->styleSheets_[handle];
+      sheet = body->substr(0, WebPageLayout::kMaxStyleSheetBytes);
+      if (held) {
+        (void)held->resize(sheet.capacity());  // never more than the body held already
+      }
+      page->heldSheets_[handle] = std::move(held);
       page->contentChanged();
     }
     if (isScript) {
       for (const auto& item : page->scripts_) {
         if (item->handle == handle && !item->code) {
           item->code = body.value_or(std::string());
+          item->held = held;
           item->failed = !body;
         }
       }
@@ -78,7 +87,8 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
     page->finishIfDone();
   };
   if (!url || !url->isHttp() || url->origin().opaque) {
-    RunLoop::main().async([done] { done(std::nullopt, nullptr, {WebError::kUnsupportedURL, "", "unsupported URL"}); });
+    RunLoop::main().async(
+        [done] { done(std::nullopt, nullptr, {WebError::kUnsupportedURL, "", "unsupported URL"}, nullptr); });
     return;
   }
   const WebOrigin page = documentUrl_.origin();
@@ -96,21 +106,36 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
                                return;
                              }
                              if (!response.ok()) {
-                               done(std::nullopt, nullptr, {errorCode(response.error), url.text(), response.message});
+                               done(std::nullopt, nullptr, {errorCode(response.error), url.text(), response.message},
+                                    nullptr);
                                return;
                              }
                              owner->storeCookies(url, response);
-                             std::optional<std::string> text = bodyText(response);
-                             if (!text || response.status >= 400) {
+                             // Past the page's total the one resource fails, as a network error:
+                             // what the page holds stays bounded and what it shows goes on.
+                             HeldText held = holdBodyText(response, owner->fetchBudget_);
+                             if (held.overBudget) {
+                               done(std::nullopt, nullptr, {WebError::kDataLengthExceedsMaximum, url.text(), kOverBudget},
+                                    nullptr);
+                               return;
+                             }
+                             if (!held.text || response.status >= 400) {
                                done(std::nullopt, nullptr,
-                                    {WebError::kBadServerResponse, url.text(), "status " + std::to_string(response.status)});
+                                    {WebError::kBadServerResponse, url.text(), "status " + std::to_string(response.status)},
+                                    nullptr);
                                return;
                              }
                              if (!isImage) {
-                               done(std::move(text), nullptr, {});
+                               done(std::move(held.text), nullptr, {}, std::move(held.held));
                                return;
                              }
-                             owner->decodeImage(std::move(*text), url.text(), done);
+                             // The body counts against the page's total until its pixels are made.
+                             owner->decodeImage(std::move(*held.text), url.text(),
+                                                [done, bytes = std::move(held.held)](std::optional<std::string> body,
+                                                                                     std::shared_ptr<const Image> image,
+                                                                                     const WebError& error) {
+                                                  done(std::move(body), std::move(image), error, nullptr);
+                                                });
                            });
 }
 
@@ -192,7 +217,9 @@ void WebPage::runReadyScripts() {
   while (nextScript_ < scripts_.size() && scripts_[nextScript_]->code) {
     const auto item = scripts_[nextScript_++];
     if (!item->failed) {
-      runScriptText(*item->code, item->sourceUrl, item->handle);
+      const std::string code = std::exchange(*item->code, std::string());
+      item->held.reset();  // its text is the script engine's now
+      runScriptText(code, item->sourceUrl, item->handle);
     } else {
       fireEvent(item->handle, "error", false);
     }

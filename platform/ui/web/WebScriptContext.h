@@ -107,6 +107,17 @@ struct WebEngineOptions {
   // fetchPerHost of them for one scheme, host and port (as browsers limit a host to 6).
   unsigned fetchThreads = 16;
   unsigned fetchPerHost = 6;
+  // Of those threads, this many are kept for the app's own pages (documents the host granted
+  // powers, and loads the host or such a document began): foreign pages together hold at
+  // most the rest, so a foreign page on many hosts cannot make the app's own wait.
+  unsigned fetchOwnThreads = 6;
+  // What one page may hold of what it fetched (bodies as they arrive and while they are
+  // kept: scripts until they run, style sheets while the document is shown, images until
+  // decoded, fetch and XMLHttpRequest answers until handed to the script; and the requests
+  // waiting on the pool), and how many fetches one document may have waiting or under way.
+  // A fetch past either fails as a network error; 0 sets no bound.
+  size_t fetchPageBytes = size_t{64} << 20;
+  unsigned fetchPerPage = 1000;
   // A sub-resource's time-outs (connect, whole exchange); 0: libcurl's default, no limit.
   unsigned fetchConnectTimeoutMilliseconds = 10'000;
   unsigned fetchTimeoutMilliseconds = 30'000;

@@ -221,6 +221,43 @@ TEST_F(HttpClientTest, AbortsABodyAboveTheCapWhetherItsLengthIsDeclaredOrNot) {
   }
 }
 
+TEST_F(HttpClientTest, BodiesTakeTheirMemoryFromABudgetUntilTheirResponsesGo) {
+  // What the budget already holds for others, and whether the body's length is declared.
+  struct Case {
+    const char* why;
+    size_t heldBefore;
+    const char* length;
+    Error want;
+  };
+  const Case cases[] = {
+      {"declared, room for it", 0, "1", Error::None},
+      {"undeclared, room for it", 0, "0", Error::None},
+      {"declared, the budget nearly spent", 16'000, "1", Error::BodyTooLarge},
+      {"undeclared, the budget nearly spent", 16'000, "0", Error::BodyTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto budget = std::make_shared<HttpClient::ByteBudget>(20'000);
+    HttpClient::HeldBytes others(budget);
+    ASSERT_TRUE(others.resize(c.heldBefore));
+    HttpClient::Request request;
+    request.url = server_.url(std::string("/big?n=5000&length=") + c.length);
+    request.budget = budget;
+    std::optional<HttpClient::Response> response = HttpClient::perform(request);
+    EXPECT_EQ(response->error, c.want) << response->message;
+    if (c.want == Error::None) {
+      ASSERT_EQ(response->body.size(), 5000u);
+      ASSERT_TRUE(response->held);
+      EXPECT_GE(response->held->size(), 5000u);
+      EXPECT_EQ(budget->held(), c.heldBefore + response->held->size());
+    } else {
+      EXPECT_FALSE(response->held);
+    }
+    response.reset();
+    EXPECT_EQ(budget->held(), c.heldBefore) << "given back with the response";
+  }
+}
+
 TEST_F(HttpClientTest, RefusesAnAnswerWithTooManyHeaderBytes) {
   EXPECT_EQ(get("/manyheaders").error, Error::HeadersTooLarge);
 }

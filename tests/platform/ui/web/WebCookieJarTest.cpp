@@ -69,6 +69,58 @@ TEST(WebCookieJarTest, SecureHttpOnlyAndExpiry) {
   EXPECT_FALSE(jar.setCookie(url("about:blank"), "a=1"));
 }
 
+TEST(WebCookieJarTest, CapsAsBrowsersCapThemTheOldestGoingFirst) {
+  const WebCookieJar::Context host{};
+  const std::string name(100, 'n');
+  const std::string at4096 = name + "=" + std::string(WebCookieJar::kMaxCookieBytes - name.size(), 'v');
+  const std::string past4096 = name + "=" + std::string(WebCookieJar::kMaxCookieBytes - name.size() + 1, 'v');
+  struct Case {
+    const char* why;
+    int origins;
+    int perOrigin;
+    size_t wantInAll;
+    size_t wantInLast;  // cookies the origin set last keeps
+  };
+  const Case kCases[] = {
+      {"a storm on one origin", 1, 20'000, WebCookieJar::kMaxCookiesPerOrigin, WebCookieJar::kMaxCookiesPerOrigin},
+      {"a storm on many origins", 400, 50, WebCookieJar::kMaxCookies, 50},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebCookieJar jar;
+    auto origin = [](int i) { return "http://127.0.0.1:" + std::to_string(10000 + i) + "/"; };
+    for (int o = 0; o < c.origins; ++o) {
+      for (int i = 0; i < c.perOrigin; ++i) {
+        ASSERT_TRUE(jar.setCookie(url(origin(o)), "c" + std::to_string(i) + "=" + std::to_string(o)));
+      }
+    }
+    EXPECT_EQ(jar.size(), c.wantInAll);
+    const std::vector<WebCookieJar::Cookie> last = jar.cookies(url(origin(c.origins - 1)).origin());
+    ASSERT_EQ(last.size(), c.wantInLast);
+    // The newest stay, in the order they were set.
+    EXPECT_EQ(last.back().name, "c" + std::to_string(c.perOrigin - 1));
+    EXPECT_EQ(last.front().name, "c" + std::to_string(c.perOrigin - static_cast<int>(c.wantInLast)));
+    EXPECT_TRUE(jar.cookies(url(origin(0)).origin()).size() < static_cast<size_t>(c.perOrigin) || c.origins == 1);
+  }
+
+  WebCookieJar jar;
+  const WebUrl page = url("http://127.0.0.1:8080/dir/page.htm");
+  // Name and value together count; a longer pair is refused, a longer attribute ignored.
+  EXPECT_TRUE(jar.setCookie(page, at4096 + "; Path=/"));
+  EXPECT_FALSE(jar.setCookie(page, past4096 + "; Path=/"));
+  EXPECT_EQ(jar.cookieHeader(url("http://127.0.0.1:8080/"), host), at4096);
+  ASSERT_TRUE(jar.setCookie(page, "long=1; Path=/" + std::string(WebCookieJar::kMaxAttributeBytes, 'p')));
+  EXPECT_EQ(jar.cookies(page.origin()).back().path, "/dir");
+  // A replaced cookie is the newest again; an expired one is gone from the count too.
+  testsupport::ManualClock clock;
+  ASSERT_TRUE(jar.setCookie(page, "brief=1; Max-Age=5"));
+  EXPECT_EQ(jar.size(), 3u);
+  clock.advance(5);
+  EXPECT_EQ(jar.size(), 2u);
+  ASSERT_TRUE(jar.setCookie(page, at4096 + "; Path=/"));
+  EXPECT_EQ(jar.cookies(page.origin()).back().name, name);
+}
+
 TEST(WebUrlTest, ResolvesAndKnowsItsOrigin) {
   const WebUrl base = url("http://127.0.0.1:8082/dir/page.htm?x=1#top");
   struct Case { const char* reference; const char* want; };

@@ -1,7 +1,9 @@
 // What a page fetches runs on the engine's fetch pool: a foreign page whose images hang on a
 // server that never answers holds a few of its threads, no more, and none of the shared
-// background queue; the app's own page loads beside it, and the foreign page's fetches end
-// with its view, its next document or its stop.
+// background queue; the app's own page loads beside it, also when the foreign page holds
+// many servers at once, and the foreign page's fetches end with its view, its next document
+// or its stop. What a page fetches is its own to hold: past its total, or past the fetches
+// it may have waiting, a fetch fails and the page goes on.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/web/WebFetchPool.h"
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -163,6 +168,205 @@ TEST_F(WebPageFetchTest, AForeignPageOnAServerThatNeverAnswersStarvesNeitherTheA
 
   foreign.reset();
   EXPECT_TRUE(waitFor([&] { return tarpit_.stillOpen() == 0; })) << "closing the view ends its fetches";
+}
+
+TEST_F(WebPageFetchTest, TheAppsOwnPageLoadsBesideAForeignPageThatHoldsManyServers) {
+  // Sixteen servers, each within the limit of one host, together more than the whole pool.
+  std::vector<std::unique_ptr<Tarpit>> tarpits;
+  for (int i = 0; i < 16; ++i) {
+    tarpits.push_back(std::make_unique<Tarpit>());
+    ASSERT_NE(tarpits.back()->port(), 0);
+  }
+  auto held = [&tarpits] {
+    int open = 0;
+    for (const auto& tarpit : tarpits) open += tarpit->stillOpen();
+    return open;
+  };
+  const WebEngineOptions options = WebEngine::options();
+  const int perHost = static_cast<int>(options.fetchPerHost);
+  const int foreignShare = static_cast<int>(options.fetchThreads - options.fetchOwnThreads);
+  ASSERT_GT(perHost * 16, static_cast<int>(options.fetchThreads));
+
+  auto foreign = WebPage::create();
+  std::string html = "<title>foreign</title>";
+  for (int i = 0; i < perHost * 16; ++i) {
+    html += "<img src='" + tarpits[i % 16]->url("/i" + std::to_string(i) + ".png") + "'>";
+  }
+  foreign->loadHTMLString(html, "http://127.0.0.1:1/");
+  ASSERT_TRUE(waitFor([&] { return held() >= foreignShare; }));
+
+  // The app's own page: its documents are granted powers, as the app's host grants them.
+  auto app = WebPage::create();
+  const std::string appRoot = app_.url("/");
+  app->documentHasPowers = [appRoot](const WebPage::DocumentSource& source) { return hasPrefix(source.url, appRoot); };
+  bool finished = false;
+  app->onLoadFinish = [&finished] { finished = true; };
+  WebRequest request;
+  request.url = app_.url("/app.htm");
+  app->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return finished; })) << "the app's own page loads beside it";
+  EXPECT_TRUE(app->hasPowers());
+  EXPECT_EQ(app->evaluateScript("String(window.ran)"), "1");
+  EXPECT_EQ(held(), foreignShare) << "the foreign page never held the threads kept for the app's own";
+  EXPECT_TRUE(foreign->isLoading());
+
+  foreign.reset();
+  EXPECT_TRUE(waitFor([&] { return held() == 0; }));
+}
+
+// The engine's defaults with the script bounds off: the copies of bodies on their way in or
+// out are not the scripts' memory, and a script that starts a hundred fetches must not be
+// ended on a busy machine. The fetch bounds are the defaults, but for a page's total where
+// one is given.
+WebEngineOptions fetchBoundsAlone(std::optional<size_t> pageBytes = std::nullopt) {
+  WebEngineOptions options;
+  options.fetchPageBytes = pageBytes.value_or(options.fetchPageBytes);
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  options.scriptMemoryBytes = 0;
+  EXPECT_TRUE(WebEngine::configure(options));
+  return options;
+}
+
+// Serves bodies of 1 MB (style sheets, scripts, plain bodies), of 64 KB under /k, and a
+// script that never comes.
+LoopbackHttpServer::Response largeFile(const LoopbackHttpServer::Request& request) {
+  const std::string path = request.target.substr(0, request.target.find('?'));
+  LoopbackHttpServer::Response response;
+  if (path == "/stalled.js") {
+    response.action = LoopbackHttpServer::Response::Action::NeverAnswer;
+    return response;
+  }
+  const std::string padding(path.starts_with("/k") ? size_t{64} << 10 : size_t{1} << 20, ' ');
+  response.body = hasSuffix(path, ".js") ? "window.ran = (window.ran || 0) + 1; /*" + padding + "*/"
+                                         : "/*" + padding + "*/";
+  return response;
+}
+
+TEST_F(WebPageFetchTest, WhatAPageHoldsOfWhatItFetchedStaysWithinItsTotal) {
+  LoopbackHttpServer large{&largeFile};
+  ASSERT_NE(large.port(), 0);
+  // A smaller total than the default, so that going past it is quick under the sanitizers.
+  const size_t total = fetchBoundsAlone(size_t{8} << 20).fetchPageBytes;
+  const int count = static_cast<int>(total >> 20) + 8;  // of 1 MB each: well past the total
+  const struct {
+    const char* why;
+    std::string before;  // markup before the sized resources
+    const char* resource;
+  } kCases[] = {
+      {"style sheets, held while the document is shown", "", "<link rel='stylesheet' href='/s%d.css'>"},
+      {"scripts waiting behind one that never comes", "<script src='/stalled.js'></script>", "<script src='/j%d.js'></script>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto page = WebPage::create();
+    int loaded = 0;
+    int overTotal = 0;
+    int otherFailures = 0;
+    page->onResourceFinish = [&loaded](const WebPage::Resource& resource) {
+      loaded += hasSuffix(resource.url, ".htm") || contains(resource.url, "/stalled") ? 0 : 1;
+    };
+    page->onResourceFail = [&](const WebPage::Resource&, const WebError& error) {
+      (error.code == WebError::kDataLengthExceedsMaximum ? overTotal : otherFailures) += 1;
+    };
+    std::string html = "<title>large</title>" + c.before;
+    for (int i = 0; i < count; ++i) {
+      const std::string resource = c.resource;
+      const size_t mark = resource.find("%d");
+      html += resource.substr(0, mark) + std::to_string(i) + resource.substr(mark + 2);
+    }
+    page->loadHTMLString(html, large.url("/page.htm"));
+    ASSERT_TRUE(waitFor([&] { return loaded + overTotal + otherFailures == count; }))
+        << loaded << " loaded, " << overTotal << " over the total";
+    EXPECT_EQ(otherFailures, 0);
+    EXPECT_GT(overTotal, 0);
+    EXPECT_LE(static_cast<size_t>(loaded) << 20, total) << "each held body counts";
+    EXPECT_EQ(page->evaluateScript("String(window.ran)"), "undefined") << "nothing ran before the stalled script";
+  }
+}
+
+// Turns the main loop until everything queued on it so far has run.
+void drainMainLoop() {
+  bool drained = false;
+  RunLoop::main().async([&drained] { drained = true; });
+  RunLoop::main().runUntil(Clock::shared().after(10), [&drained] { return drained; });
+}
+
+TEST_F(WebPageFetchTest, AnswersAPageHasNotTakenYetCountAgainstItsTotal) {
+  LoopbackHttpServer large{&largeFile};
+  ASSERT_NE(large.port(), 0);
+  // A smaller total than the default, and answers of 64 KB: each is handed to the script,
+  // and a script engine collecting many large texts is slow under the sanitizers.
+  const size_t answer = size_t{64} << 10;
+  const size_t total = fetchBoundsAlone(16 * answer).fetchPageBytes;
+  const int count = 24;
+  auto page = WebPage::create();
+  bool finished = false;
+  page->onLoadFinish = [&finished] { finished = true; };
+  page->loadHTMLString("<title>answers</title>", large.url("/page.htm"));
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+  page->evaluateScript("window.ok = 0; window.failed = []; window.sent = 0;"
+                       "for (let i = 0; i < " + std::to_string(count) + "; i++, sent++)"
+                       "  fetch('/k' + i + '.txt').then(r => r.text()).then(t => { ok++; }, e => { failed.push(e.message); });");
+  ASSERT_EQ(page->evaluateScript("String(sent)"), std::to_string(count));
+  // The main loop is held until every answer has arrived: none of them is handed to the
+  // page meanwhile, so all wait at once.
+  WebFetchPool& pool = WebFetchPool::shared();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((pool.running() > 0 || pool.waiting() > 0) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polls the pool, holding the loop
+  }
+  ASSERT_EQ(pool.running() + pool.waiting(), 0u);
+  ASSERT_TRUE(waitFor([&] { return page->evaluateScript("String(ok + failed.length)") == std::to_string(count); }));
+  const int ok = std::stoi(page->evaluateScript("String(ok)"));
+  EXPECT_LE(ok * answer, total);
+  EXPECT_GT(ok, 0);
+  EXPECT_EQ(page->evaluateScript("String(failed.every(m => m.startsWith('Failed to fetch')))"), "true");
+  // What the page took is no longer held for it: the next answer arrives.
+  page->evaluateScript("window.last = ''; fetch('/klast.txt').then(r => r.text()).then(t => { last = 'ok'; }, e => { last = e.message; })");
+  ASSERT_TRUE(waitFor([&] { return page->evaluateScript("last") != ""; }));
+  EXPECT_EQ(page->evaluateScript("last"), "ok");
+}
+
+TEST_F(WebPageFetchTest, FetchesAPageHasWaitingAreBounded) {
+  const WebEngineOptions options = fetchBoundsAlone();
+  const size_t megabyte = size_t{1} << 20;
+  const int bodiesThatFit = static_cast<int>(options.fetchPageBytes / megabyte);
+  const struct {
+    const char* why;
+    int fetches;
+    std::string init;  // the fetch's options
+    int refused;       // at once, never sent; one more where each request's own text counts too
+    int refusedAtMost;
+    const char* message;
+  } kCases[] = {
+      {"more fetches than a page may have waiting", static_cast<int>(options.fetchPerPage) + 300, "{}", 300, 300,
+       "too many fetches"},
+      {"request bodies past the page's total", bodiesThatFit + 5, "{method: 'POST', body: big}", 5, 6,
+       "holds too much"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto page = WebPage::create();
+    bool finished = false;
+    page->onLoadFinish = [&finished] { finished = true; };
+    // Of the tarpit's origin: its requests are its own origin's, and none is ever answered.
+    page->loadHTMLString("<title>waiting</title>", tarpit_.url("/page.htm"));
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    page->evaluateScript("window.big = 'x'.repeat(" + std::to_string(megabyte) + "); window.failed = []; window.sent = 0;"
+                         "for (let i = 0; i < " + std::to_string(c.fetches) + "; i++, sent++)"
+                         "  fetch('/w' + i, " + c.init + ").catch(e => { failed.push(e.message); });");
+    auto refused = [&page] { return std::stoi("0" + page->evaluateScript("String(failed.length)")); };
+    ASSERT_EQ(page->evaluateScript("String(sent)"), std::to_string(c.fetches));
+    ASSERT_TRUE(waitFor([&] { return refused() >= c.refused; }));
+    // Every refusal was queued while the script ran, before this.
+    drainMainLoop();
+    EXPECT_LE(refused(), c.refusedAtMost);
+    EXPECT_EQ(page->evaluateScript("String(failed.every(m => m.includes('" + std::string(c.message) + "')))"), "true")
+        << page->evaluateScript("failed[0]");
+    page.reset();
+    ASSERT_TRUE(waitFor([&] { return tarpit_.stillOpen() == 0 && WebFetchPool::shared().waiting() == 0; }));
+  }
 }
 
 TEST_F(WebPageFetchTest, LeavingOrStoppingAPageEndsItsFetchesAndDropsThoseWaiting) {
