@@ -31,6 +31,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebScriptContext.h"
+#include "bench/qmxLayoutBounds.h"
 
 namespace {
 
@@ -179,12 +180,7 @@ platform::WebEngineOptions boundsOf(int64_t mode) {
     options.scriptShareMilliseconds = 0;
   }
   if (mode == 0 || mode == 5) {
-    options.layoutMilliseconds = 0;
-    options.layoutMaxBoxes = 0;
-    options.layoutMaxColspan = 0;
-    options.layoutMaxRowspan = 0;
-    options.layoutMaxTableDepth = 0;
-    options.layoutMaxFonts = 0;
+    qmxWithoutLayoutBounds(options);
   }
   return options;
 }
