@@ -249,6 +249,10 @@ class WebPageDefaultBoundsTest : public WebPageLimitsTest {
 };
 
 TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the page touches, several times its size, "
+                  "and the budget is measured in resident memory";
+#endif
   testsupport::ManualClock clock;
   auto w = makePage();
   // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.

@@ -26,6 +26,10 @@ class WebScriptContextNativeTest : public testing::Test {
 };
 
 TEST_F(WebScriptContextNativeTest, WorkForARunningScriptIsChargedOnce) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the work touches, several times its size, "
+                  "and the budget is measured in resident memory";
+#endif
   WebEngineOptions options;
   options.scriptMemoryBytes = size_t{96} << 20;
   ASSERT_TRUE(WebEngine::configure(options));
