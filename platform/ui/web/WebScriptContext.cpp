@@ -101,13 +101,15 @@ int64_t saturatedAdd(int64_t a, int64_t b) {
 // live in the document; the process's resident size counts them all. Read directly from
 // the kernel, it costs a few microseconds.
 size_t residentBytes() {
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  // Read at every entry into script and by the sampler: the file is opened once and read
+  // again from its start, which makes the kernel write it anew.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const size_t pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   if (fd < 0) {
     return 0;
   }
   char buffer[128];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
   if (n <= 0) {
     return 0;
   }
@@ -115,7 +117,7 @@ size_t residentBytes() {
   char* end = nullptr;
   std::strtoull(buffer, &end, 10);  // the total size comes first
   const unsigned long long pages = std::strtoull(end, nullptr, 10);
-  return static_cast<size_t>(pages) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return static_cast<size_t>(pages) * pageSize;
 }
 
 // Samples the process's resident size from a thread of its own while spans (entries into
