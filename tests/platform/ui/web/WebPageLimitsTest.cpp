@@ -68,6 +68,12 @@ class WebPageLimitsTest : public testing::Test {
 };
 
 TEST_F(WebPageLimitsTest, PageThatTakesItsShareOfTimeHasItsTimersStopped) {
+  // The share is of a window of wall time, the turns' lengths their own processor time: on a
+  // machine that gives this process a small part of a core, the first turn could leave the
+  // window before the second ends. A long window keeps both in it however loaded the machine.
+  WebEngineOptions options = limits();
+  options.scriptWindowMilliseconds = 600'000;
+  ASSERT_TRUE(WebEngine::configure(options));
   testsupport::ManualClock clock;
   auto busy = makePage();
   auto calm = makePage();
