@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (benchmarks are built, not run), builds the fuzz
-# targets with clang, runs every test with ctest, and runs every test program once
-# more whole, in a shuffled order with a fixed seed.
+# targets with clang, runs every test with ctest, and runs every test program twice
+# more whole, in shuffled orders: seed 1 and a seed drawn anew for each run.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Compiler and test jobs: one per core, or QMX_JOBS on a machine shared with others.
@@ -47,28 +47,32 @@ cd "$BUILD"
 ctest --output-on-failure -j"$JOBS" --timeout 300
 
 # ctest runs each test in a process of its own; here each program runs whole, its tests in
-# a shuffled order with a fixed seed, so a test that leaves state behind for a later one (or
-# reads what an earlier one left) fails the run. Same sanitizer settings as under ctest; the
+# a shuffled order, so a test that leaves state behind for a later one (or reads what an
+# earlier one left) fails the run. Each program runs twice: with seed 1, and with a second
+# seed drawn anew for every run (printed), so that runs over time try many orders and a
+# failure names the seed that repeats it. Same sanitizer settings as under ctest; the
 # programs run QMX_JOBS at once, the slowest first, and those that need the whole machine
-# (*AloneTest) one by one afterwards. A failed program is named with its output.
-SEED=1
+# (*AloneTest) one by one afterwards. A failed program is named with its seed and output.
+SEEDS="1 $((RANDOM % 99998 + 2))"
 WHOLE=$(mktemp -d)
 trap 'rm -rf "$WHOLE"' EXIT
-export WHOLE SEED QMX_LSAN_SUPPRESSIONS="$ROOT/tests/support/jsc-lsan.supp"
+export WHOLE SEEDS QMX_LSAN_SUPPRESSIONS="$ROOT/tests/support/jsc-lsan.supp"
 runWhole() {
-  local program=$1 name status start
+  local program=$1 name seed status start
   name=$(basename "$program")
-  start=$(date +%s)
-  if [[ "$name" == *AloneTest ]]; then
-    timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$SEED" >"$WHOLE/$name.log" 2>&1 && status=0 || status=$?
-  else
-    LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
-      timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$SEED" >"$WHOLE/$name.log" 2>&1 && status=0 || status=$?
-  fi
-  echo "$name: exit $status after $(($(date +%s) - start)) s"
-  if [ "$status" -ne 0 ]; then
-    echo "$name" >>"$WHOLE/failed"
-  fi
+  for seed in $SEEDS; do
+    start=$(date +%s)
+    if [[ "$name" == *AloneTest ]]; then
+      timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
+    else
+      LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
+        timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
+    fi
+    echo "$name, seed $seed: exit $status after $(($(date +%s) - start)) s"
+    if [ "$status" -ne 0 ]; then
+      echo "$name $seed" >>"$WHOLE/failed"
+    fi
+  done
 }
 export -f runWhole
 mapfile -t grouped < <(find tests -name '*_tests' -type f -executable | sort)
@@ -80,19 +84,21 @@ for i in "${!grouped[@]}"; do
     break
   fi
 done
-echo "Each test program whole, shuffled with seed $SEED:"
+echo "Each test program whole, shuffled with the seeds $SEEDS:"
 printf '%s\0' "${grouped[@]}" | xargs -0 -n1 -P"$JOBS" bash -c 'runWhole "$1"' _
 for program in "${alone[@]}"; do runWhole "$program"; done
 programs=$((${#grouped[@]} + ${#alone[@]}))
 failed=0
 if [ -s "$WHOLE/failed" ]; then
-  failed=$(wc -l <"$WHOLE/failed")
-  while read -r name; do
-    echo "===== $name failed whole with --gtest_shuffle --gtest_random_seed=$SEED; its output:"
-    cat "$WHOLE/$name.log"
+  failed=$(cut -d' ' -f1 "$WHOLE/failed" | sort -u | wc -l)
+  while read -r name seed; do
+    echo "===== $name failed whole with seed $seed; repeat it with:"
+    echo "  $BUILD/tests/$name --gtest_shuffle --gtest_random_seed=$seed"
+    echo "===== its output:"
+    cat "$WHOLE/$name.$seed.log"
   done <"$WHOLE/failed"
-  echo "test.sh: test programs that fail whole and shuffled: $(tr '\n' ' ' <"$WHOLE/failed")" >&2
+  echo "test.sh: test programs that fail whole and shuffled (program seed): $(tr '\n' ',' <"$WHOLE/failed" | sed 's/,$//; s/,/, /g')" >&2
 fi
 # Worded apart from a test tally: ctest's closing lines above count the tests.
-echo "Test programs run whole and shuffled: $((programs - failed)) of $programs passed"
+echo "Test programs run whole and shuffled with the seeds $SEEDS: $((programs - failed)) of $programs passed"
 [ "$failed" -eq 0 ]
