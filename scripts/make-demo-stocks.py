@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Writes the demo's stock file: 1,000 made-up stocks for the simulated quotes server.
 
-    scripts/make-demo-stocks.py [OUT]    (default demo/bundle/qmx_iphone.bundle/qmxDemoStocks.txt)
+    scripts/make-demo-stocks.py [-h] [OUT]    (default demo/bundle/qmx_iphone.bundle/qmxDemoStocks.txt)
 
 The output depends on nothing but this script (a fixed seed, integer arithmetic), so running
 it again gives the same bytes. The names are drawn from syllables; any likeness to a listed
 company's name is chance.
 """
 
+import argparse
 import os
 import random
-import sys
 
 COUNT = 1000
 SEED = 20240102
@@ -147,8 +147,14 @@ def demo_stock_line():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        here, "..", "demo", "bundle", "qmx_iphone.bundle", "qmxDemoStocks.txt")
+    default = os.path.join(here, "..", "demo", "bundle", "qmx_iphone.bundle", "qmxDemoStocks.txt")
+    # An option is never taken for the file to write: --help prints the usage, and an option
+    # this script does not know is refused (exit 2) instead of naming a file.
+    parser = argparse.ArgumentParser(description="Writes the demo's stock file: 1,000 made-up stocks "
+                                     "for the simulated quotes server, the same bytes every run.")
+    parser.add_argument("out", nargs="?", default=default, metavar="OUT",
+                        help="the file to write (default: demo/bundle/qmx_iphone.bundle/qmxDemoStocks.txt)")
+    out = parser.parse_args().out
     rng = random.Random(SEED)
     all_codes = codes(rng)
     assert len(all_codes) == COUNT - 1
