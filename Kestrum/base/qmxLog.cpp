@@ -53,7 +53,9 @@ void qmxWriteLog(std::string_view text, bool write) {
 
   std::lock_guard lock(g_logMutex);
   if (!FileUtil::isDirectory(folder)) {
-    FileUtil::createPrivateFolder(folder);
+    // Only the log's own folder is made, inside a home that exists: a home removed while
+    // the app still points at it (a test's temporary one) is not made again for an entry.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
     FileUtil::createPrivateFile(file);
   }
   int fd = openLogFile(file);

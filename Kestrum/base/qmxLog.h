@@ -8,6 +8,8 @@
 #include <string_view>
 
 // Appends one entry "<br>" time "\r\n" text "\r\n"; with write == false it does nothing.
+// A missing log folder is made (0700) only inside a home that exists; without a home the
+// entry is dropped.
 void qmxWriteLog(std::string_view text, bool write);
 
 // One line of console output (standard error); lines from several threads never mix.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
@@ -52,6 +54,36 @@ TEST_F(qmxLogTest, TheFirstEntryMakesAPrivateFolderAndFileAndHasTheExactFormat) 
   EXPECT_EQ(contents(), entry("first") + entry("second\r\nline"));
   EXPECT_EQ(testsupport::fileMode(folder()), 0700u);
   EXPECT_EQ(testsupport::fileMode(file()), 0600u);
+}
+
+// The log's folder is made again where it went missing, but a home that went missing (a
+// temporary one removed while the app still points at it) is left gone.
+TEST_F(qmxLogTest, AMissingFolderIsMadeOnlyInsideAHomeThatExists) {
+  struct Case {
+    const char* why;
+    std::string removed;
+    bool written;
+  };
+  const Case cases[] = {
+      {"log folder removed", folder(), true},
+      {"home removed", app.home(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(platform::AppFolders::setHome(app.home()));
+    qmxWriteLog("before", true);
+    ASSERT_TRUE(FileUtil::exists(file()));
+    std::error_code ec;
+    std::filesystem::remove_all(c.removed, ec);
+    ASSERT_FALSE(ec);
+    qmxWriteLog("after", true);
+    EXPECT_EQ(FileUtil::exists(c.removed), c.written);
+    if (c.written) {
+      EXPECT_EQ(contents(), entry("after"));
+      EXPECT_EQ(testsupport::fileMode(folder()), 0700u);
+      EXPECT_EQ(testsupport::fileMode(file()), 0600u);
+    }
+  }
 }
 
 TEST_F(qmxLogTest, TheWriteFlagOffWritesNothing) {
