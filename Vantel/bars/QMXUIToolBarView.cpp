@@ -116,21 +116,24 @@ void QMXUIToolBarView::setFrame(const Rect& frame) {
   const auto profile = g_pQMXTabBarProfile;
   if (!profile) return;
   const bool pad = isPad();
-  if (pad) {
-    if (auto logo = imageQmxNamed("QMXLogo.png")) {
-      const Rect logoFrame(10, 0, logo->size().width, H);
-      if (auto button = viewWithTag(kLogoTag)) {
-        button->setFrame(logoFrame);
-      } else {
-        auto made = platform::Button::buttonWithType(platform::ButtonType::Custom);
-        made->setFrame(logoFrame);
-        made->setImage(logo, platform::ControlState::Normal);
-        made->setContentMode(platform::ContentMode::Center);
-        made->setTag(kLogoTag);
-        made->setShowsTouchWhenHighlighted(true);
-        addSubview(made);
-      }
+  // The logo is the skin's own picture: after a theme change the one made earlier shows the
+  // new skin's, or hides where the new skin has none.
+  const auto logo = pad ? imageQmxNamed("QMXLogo.png") : nullptr;
+  auto logoButton = std::dynamic_pointer_cast<platform::Button>(viewWithTag(kLogoTag));
+  if (logo) {
+    const Rect logoFrame(10, 0, logo->size().width, H);
+    if (!logoButton) {
+      logoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
+      logoButton->setContentMode(platform::ContentMode::Center);
+      logoButton->setTag(kLogoTag);
+      logoButton->setShowsTouchWhenHighlighted(true);
+      addSubview(logoButton);
     }
+    logoButton->setFrame(logoFrame);
+    logoButton->setImage(logo, platform::ControlState::Normal);
+    logoButton->setHidden(false);
+  } else if (logoButton) {
+    logoButton->setHidden(true);
   }
 
   const auto& pages = profile->ayTabBarItem();
@@ -240,7 +243,9 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
   if (!drawnMode()) {
     button->setNoImage(normal);
     button->setChecked(false);
-    // Parts of an earlier drawn layout (before a theme change) do not show here.
+    // Parts of an earlier drawn layout (before a theme change) do not show here, nor does
+    // its glow on a held button.
+    button->setShowsTouchWhenHighlighted(false);
     if (icon) icon->setHidden(true);
     if (label) label->setHidden(true);
     return button;
