@@ -20,6 +20,7 @@
 #include "Kestrum/base/qmxMoblieBasedef.h"
 #include "Vantel/bars/QMXTabBarProfile.h"
 #include "Vantel/bars/QMXUIToolBarView.h"
+#include "Vantel/foundation/QMXCSystermConfig.h"
 #include "Vantel/foundation/qmxColorFontManager.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "Vantel/widgets/PavoGuideViewController.h"
@@ -280,13 +281,21 @@ TEST_F(qmxDemoColoursTest, BarButtonPicturesCarryTheirTitlesOnTheirGround) {
 }
 
 // The self-drawn tab bar writes its page names in the profile's colours over its
-// background picture; the selected name along the foot of the highlight laid on it.
+// background picture; the selected name along the foot of the highlight laid on it. The
+// demo's page bar writes the same colours, the selected name over its checked slot.
 TEST_F(qmxDemoColoursTest, TabBarNamesAreReadableOnTheBar) {
+  // Profiles load only beside a system configuration: the demo's own, made here.
+  const bool hadConfig = g_pSystermConfig != nullptr;
+  QMXCSystermConfig::initShareClass();
+  ASSERT_TRUE(g_pSystermConfig);
+  int drawnSkins = 0;
   for (int skin : kSkins) {
     g_nSkinType = skin;
     QMXTabBarProfile profile;
     profile.LoadTabBarItem();
+    ASSERT_TRUE(profile.HaveTabBarItem()) << "skin " << skin;
     if (profile.nDrawName() == 0) continue;
+    ++drawnSkins;
     const auto back = imageQmxNamed("QMXTabBarBG.png");
     ASSERT_TRUE(back) << "skin " << skin;
     const Color bar = Color::pattern(back);
@@ -300,8 +309,14 @@ TEST_F(qmxDemoColoursTest, TabBarNamesAreReadableOnTheBar) {
         EXPECT_GE(worstContrastOver(ink, *high, bar, 0.5), kReadable)
             << "skin " << skin << ", " << which << " on the highlight: " << rgb(ink);
       }
+      const auto slot = imageQmxNamed("qmx_footbarselectbg.png");
+      ASSERT_TRUE(slot) << "skin " << skin;
+      EXPECT_GE(worstContrastOver(ink, *slot, bar, 0.5), kReadable)
+          << "skin " << skin << ", " << which << " on the page bar's checked slot: " << rgb(ink);
     }
   }
+  EXPECT_GT(drawnSkins, 0) << "no skin draws its names: nothing was checked";
+  if (!hadConfig) QMXCSystermConfig::freeShareClass();
 }
 
 // The guide lays its page dots over the pages, grey and the current one black: both show
