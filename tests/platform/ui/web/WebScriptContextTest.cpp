@@ -6,6 +6,8 @@
 #include "platform/ui/web/WebScriptContext.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "tests/support/ManualClock.h"
+
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -62,12 +66,19 @@ TEST_F(WebScriptContextTest, MemoryTheHostGrowsForAContextIsChargedToIt) {
     const auto context = WebScriptContext::create();
     std::vector<WebScriptContext::Overrun> overruns;
     context->setOverrunHandler([&overruns](WebScriptContext::Overrun overrun) { overruns.push_back(overrun); });
-    std::vector<char> held;
+    // Pages of their own, mapped and written: memory other tests freed and the allocator
+    // kept would be taken again without growing the process, and the charge is its growth.
+    // What earlier tests left free is given back first, so that it does not go back while
+    // the pages are charged and hide some of them.
+    void* held = ::mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(held, MAP_FAILED);
+    ::malloc_trim(0);
+    if (__sanitizer_purge_allocator != nullptr) __sanitizer_purge_allocator();
     {
       const WebScriptContext::ChargeScope charge(context.get());
-      held.resize(c.bytes);
-      std::memset(held.data(), 7, held.size());
+      std::memset(held, 7, c.bytes);
     }
+    ::munmap(held, c.bytes);
     EXPECT_EQ(context->isHalted(), c.halted);
     EXPECT_EQ(overruns, c.halted ? std::vector<WebScriptContext::Overrun>{WebScriptContext::Overrun::Memory}
                                  : std::vector<WebScriptContext::Overrun>{});
