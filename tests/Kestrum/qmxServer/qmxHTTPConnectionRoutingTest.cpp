@@ -74,6 +74,8 @@ class qmxHTTPConnectionRoutingTest : public testsupport::BrokerRoad {
  protected:
   void SetUp() override {
     BrokerRoad::SetUp();
+    // The routes below read back what they store: nothing saved earlier may answer too.
+    qmxHTTPData::freeShareInstance();
     trading_ = brokersim::BrokerServer::start(brokerConfig(2));
     news_ = brokersim::BrokerServer::start(brokerConfig(4));
     ASSERT_TRUE(trading_ && news_);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Kestrum/base/qmxMoblieBasedef.h"
+#include "Kestrum/qmxServer/qmxHTTPData.h"
 #include "Kestrum/qmxServer/qmxHTTPFile.h"
 #include "Kestrum/qmxServer/qmxHTTPPageCache.h"
 #include "Kestrum/qmxServer/qmxHTTPReply.h"
@@ -54,7 +55,11 @@ class qmxHTTPConnectionTest : public ::testing::Test {
     port_ = server_->port();
     host_ = "127.0.0.1:" + std::to_string(port_);
   }
-  void TearDown() override { g_nSkinType = 0; }
+  void TearDown() override {
+    // Pages' saves (map values, local values) stay in the shared store, not with the server.
+    qmxHTTPData::freeShareInstance();
+    g_nSkinType = 0;
+  }
 
   std::string get(std::string_view target, std::string_view extraFields = "") const {
     return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + std::string(extraFields) + "\r\n";
