@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -26,6 +27,7 @@
 #include "Kestrum/qmxServer/qmxHTTPSendData.h"
 #include "Kestrum/qmxSocket/qmxNewMSParse.h"
 #include "platform/core/MethodRegistry.h"
+#include "platform/core/Text.h"
 #include "tests/support/LocalHttpClient.h"
 #include "tests/support/PageRoad.h"
 #include "tools/broker-sim/BrokerServer.h"
@@ -46,6 +48,82 @@ std::string gridOf(size_t bytes) {
   }
   return out;
 }
+
+// A client that reads the first bytes of a long reply and then goes away (abortively, with the
+// rest unread), or reads whole replies.
+struct PageClient {
+  explicit PageClient(uint16_t port, bool smallWindow = true) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A small window: the reply cannot all be taken by the system while nobody reads.
+    const int window = 64 * 1024;
+    if (smallWindow) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~PageClient() { goAway(); }
+  bool send(const std::string& bytes) const {
+    return connected && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until `bytes` came; false when the connection ended first (`ended`) or the reply
+  // stalled for kStall.
+  bool readAtLeast(size_t bytes) {
+    char buffer[16 * 1024];
+    while (received < bytes) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kStall).count())) <= 0) return false;
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        ended = true;
+        return false;
+      }
+      received += static_cast<size_t>(n);
+      kept.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // The next whole reply (head, then Content-Length bytes of body); nothing when the
+  // connection ended or stalled first.
+  std::optional<PageReply> readReply() {
+    size_t end;
+    while ((end = kept.find("\r\n\r\n")) == std::string::npos) {
+      if (!readAtLeast(received + 1)) return std::nullopt;
+    }
+    PageReply reply;
+    const auto lines = platform::split(kept.substr(0, end), "\r\n");
+    reply.statusLine = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const size_t colon = lines[i].find(':');
+      if (colon != std::string::npos)
+        reply.fields.emplace_back(lines[i].substr(0, colon), platform::trimWhitespace(lines[i].substr(colon + 1)));
+    }
+    const size_t length = static_cast<size_t>(std::atoll(reply.field("Content-Length").c_str()));
+    while (kept.size() < end + 4 + length) {
+      if (!readAtLeast(received + 1)) return std::nullopt;
+    }
+    reply.body = kept.substr(end + 4, length);
+    kept.erase(0, end + 4 + length);
+    return reply;
+  }
+  void goAway() {
+    if (fd < 0) return;
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+    fd = -1;
+  }
+  // A reply of several MiB is made and sent as the socket takes it, under the sanitizers on a
+  // busy machine slowly: the client waits while bytes keep coming, and gives up only when
+  // none came for this long (the server's own time-outs run on the test's clock).
+  static constexpr std::chrono::seconds kStall{60};
+  int fd = -1;
+  bool connected = false;
+  size_t received = 0;
+  bool ended = false;
+  std::string kept;  // bytes received and not yet taken as a reply
+};
 
 class qmxLargePageReplyTest : public testsupport::PageRoad {
  protected:
@@ -104,7 +182,7 @@ class qmxLargePageReplyTest : public testsupport::PageRoad {
   auto whileServing(Client client) -> decltype(client()) {
     auto done = std::async(std::launch::async, std::move(client));
     const bool finished =
-        serveUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0, 60);
+        serveUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0, 300);
     EXPECT_TRUE(finished) << "the client did not finish";
     return done.get();
   }
@@ -121,7 +199,7 @@ TEST_F(qmxLargePageReplyTest, ALargeReplyIsTheOnePassTextAndTheNextRequestFollow
     answerWithGrid(6u << 20, compress);
     // Both requests at once: the second is read and served only after the first reply.
     const auto replies = whileServing([&] {
-      testsupport::LocalHttpClient client(port_);
+      PageClient client(port_, false);
       std::vector<std::optional<PageReply>> got;
       if (!client.send(request(kLargeAction) + request(kSmallAction))) return got;
       got.push_back(client.readReply());
@@ -142,52 +220,6 @@ TEST_F(qmxLargePageReplyTest, ALargeReplyIsTheOnePassTextAndTheNextRequestFollow
   }
 }
 
-// A client that reads the first bytes of a long reply and then goes away (abortively, with the
-// rest unread).
-struct HalfReader {
-  explicit HalfReader(uint16_t port) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    // A small window: the reply cannot all be taken by the system while nobody reads.
-    const int window = 64 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~HalfReader() { goAway(); }
-  bool send(const std::string& bytes) const {
-    return connected && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  // Reads until `bytes` came; false when the connection ended first (`ended`) or nothing came
-  // in time.
-  bool readAtLeast(size_t bytes) {
-    char buffer[16 * 1024];
-    while (received < bytes) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return false;
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        ended = true;
-        return false;
-      }
-      received += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  void goAway() {
-    if (fd < 0) return;
-    const linger abort{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-  bool connected = false;
-  size_t received = 0;
-  bool ended = false;
-};
 
 // A client that stops half-way, by going away or by no longer reading: the reply ends there
 // (the write time-out, on the test's clock, ends the second), the answer is let go, and the
@@ -199,12 +231,12 @@ TEST_F(qmxLargePageReplyTest, AClientThatStopsHalfWayLeavesTheServerServing) {
   for (const bool goesAway : {true, false}) {
     SCOPED_TRACE(goesAway ? "the client goes away" : "the client stops reading");
     answerWithGrid(12u << 20, true);
-    HalfReader reader(port_);
+    PageClient reader(port_);
     ASSERT_TRUE(reader.connected);
     ASSERT_TRUE(reader.send(request(kLargeAction)));
     auto reading = std::async(std::launch::async, [&] { return reader.readAtLeast(512 * 1024); });
     ASSERT_TRUE(serveUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                           0, 60));
+                           0, 300));
     ASSERT_TRUE(reading.get()) << "the reply's first bytes came";
     EXPECT_TRUE(isHeld(kLargeAction)) << "the reply is still being made from its answer";
     if (goesAway) {
@@ -220,7 +252,7 @@ TEST_F(qmxLargePageReplyTest, AClientThatStopsHalfWayLeavesTheServerServing) {
     // Another client gets a long reply whole.
     answerWithGrid(1u << 20, false);
     const auto reply = whileServing([&] {
-      testsupport::LocalHttpClient client(port_);
+      PageClient client(port_, false);
       return client.send(request(kLargeAction)) ? client.readReply() : std::nullopt;
     });
     ASSERT_TRUE(reply);
