@@ -10,7 +10,7 @@ JOBS=${QMX_JOBS:-$(nproc)}
 case "$JOBS" in
   '' | *[!0-9]* | 0) echo "run.sh: QMX_JOBS must be a whole number above 0, not '$JOBS'" >&2; exit 2 ;;
 esac
-./scripts/install-deps.sh
+./scripts/install-deps.sh demo
 
 BUILD=build/release
 # Configured once: the build runs CMake again by itself when a CMakeLists.txt changes.

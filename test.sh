@@ -10,7 +10,7 @@ JOBS=${QMX_JOBS:-$(nproc)}
 case "$JOBS" in
   '' | *[!0-9]* | 0) echo "test.sh: QMX_JOBS must be a whole number above 0, not '$JOBS'" >&2; exit 2 ;;
 esac
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 
 ROOT=$(pwd)
 BUILD=build/test

@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +80,16 @@ std::string pageCookie(const platform::HttpClient::Response& response) {
 }
 
 std::string sourceFolder() { return QMX_DEMO_SOURCE_DIR; }
+
+// "a", "a and b", "a, b and c".
+std::string namedInTurn(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 // Neither the simulated broker nor the local HTTP server can be reached through a proxy
 // (they listen on this machine's loopback), so loopback goes direct for every HTTP client
@@ -513,10 +525,12 @@ bool qmxDemoApp::requestQuote() {
   const auto failedOver = [&] { return notifications_->failovers(qmxDemoQuote::kServerKind) >= 2 * listSize; };
   const auto gaveUp = [&] { return quote_->failed() || failedOver(); };
   const auto unreachable = [&] {
-    const std::string now = QMXServerListDeal::getShareClass()->GetAddressInfo(qmxDemoQuote::kServerKind);
-    return fail("quote request", platform::format("the quotes server cannot be reached (tried %@%@); check the "
+    // Every address the channel gave up on, the first one too when it failed before any.
+    std::vector<std::string> tried = notifications_->serversGivenUp(qmxDemoQuote::kServerKind);
+    if (std::find(tried.begin(), tried.end(), address) == tried.end()) tried.insert(tried.begin(), address);
+    return fail("quote request", platform::format("the quotes server cannot be reached (tried %@); check the "
                                                   "server lists of your bundle",
-                                                  address, now != address ? " and " + now : std::string()));
+                                                  namedInTurn(tried)));
   };
   if (!quote_->send()) {
     // A refused connection can beat the request to the channel; the failovers that follow

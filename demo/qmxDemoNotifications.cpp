@@ -1,5 +1,7 @@
 #include "demo/qmxDemoNotifications.h"
 
+#include <algorithm>
+
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "demo/qmxDemoKindName.h"
 #include "demo/qmxDemoTranscript.h"
@@ -68,6 +70,12 @@ int qmxDemoNotifications::failovers(int kind) const {
   return kind > 0 && kind < kKinds ? failovers_[kind].load() : 0;
 }
 
+std::vector<std::string> qmxDemoNotifications::serversGivenUp(int kind) const {
+  if (kind <= 0 || kind >= kKinds) return {};
+  std::lock_guard lock(givenUpMutex_);
+  return givenUp_[kind];
+}
+
 void qmxDemoNotifications::onInitFinish(const platform::Notification& notification) {
   // "QMXSysOnConnectFail_<kind>" after a failed connection; "QMXSysOnConnectFail-<kind>"
   // when a load-balancing channel connected with no balancing action configured.
@@ -89,9 +97,20 @@ void qmxDemoNotifications::onInitFinish(const platform::Notification& notificati
 
 void qmxDemoNotifications::onGetServerAddPort(const platform::Notification& notification) {
   const int kind = platform::intValue(notification.object.stringOrEmpty());
-  if (kind > 0 && kind < kKinds) failovers_[kind]++;
-  qmxDemoTranscript::shared().line("failover", qmxDemoKindName(kind) + " connection to " +
-                                                   QMXServerListDeal::getShareClass()->GetAddressInfo(kind) +
+  // Observed from before the server list was made, so this runs ahead of the list's own
+  // reaction: the current address is still the one given up.
+  const std::string address = QMXServerListDeal::getShareClass()->GetAddressInfo(kind);
+  if (kind > 0 && kind < kKinds) {
+    {
+      std::lock_guard lock(givenUpMutex_);
+      std::vector<std::string>& given = givenUp_[kind];
+      if (!address.empty() && std::find(given.begin(), given.end(), address) == given.end())
+        given.push_back(address);
+    }
+    // Counted after the address is kept: whoever sees the count sees the address too.
+    failovers_[kind]++;
+  }
+  qmxDemoTranscript::shared().line("failover", qmxDemoKindName(kind) + " connection to " + address +
                                                    " lost; asking the server list for the next server");
 }
 

@@ -33,6 +33,8 @@ class qmxDemoNotifications {
   int connectFailures(int kind) const;
   // Servers given up by data sockets of a kind ("QMXNotifi_OnGetServerAddPort").
   int failovers(int kind) const;
+  // The addresses of those servers, each once, in the order they were first given up.
+  std::vector<std::string> serversGivenUp(int kind) const;
 
  private:
   void observe(const char* name, platform::NotificationCenter::Handler handler);
@@ -46,6 +48,8 @@ class qmxDemoNotifications {
   std::vector<platform::NotificationCenter::Token> tokens_;
   std::atomic<int> connectFailures_[kKinds] = {};
   std::atomic<int> failovers_[kKinds] = {};
+  mutable std::mutex givenUpMutex_;
+  std::vector<std::string> givenUp_[kKinds];
   std::atomic<bool> quietPageLoads_{false};
   mutable std::mutex sourceMutex_;
   std::string pageRequestSource_;

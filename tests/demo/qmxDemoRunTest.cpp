@@ -50,19 +50,23 @@ std::string demoBinary() {
 
 using Child = testsupport::RunningChild;
 
-// A loopback port nobody listens on: bound, then closed again.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
+// `count` different loopback ports nobody listens on: bound together, then closed again.
+std::vector<int> closedPorts(size_t count) {
+  std::vector<int> fds;
+  std::vector<int> ports;
+  for (size_t i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    fds.push_back(fd);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      ports.push_back(ntohs(address.sin_port));
+  }
+  for (const int fd : fds) ::close(fd);
+  return ports;
 }
 
 class qmxDemoRunTest : public ::testing::Test {
@@ -140,17 +144,20 @@ TEST_F(qmxDemoRunTest, DefaultRunShowsTheQuoteAndThePageAnswer) {
 }
 
 TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
-  // The user's own bundle: the demo's tables with every server on a closed port.
+  // The user's own bundle: the demo's tables as shipped, with every server on a closed port
+  // of its own, so the quotes channel goes through the three addresses of the shared list.
   testsupport::TempFolder bundle;
   const std::string resources = bundle.file("qmx_iphone.bundle");
   std::filesystem::copy(std::string(QMX_SOURCE_DIR) + "/demo/bundle/qmx_iphone.bundle", resources,
                         std::filesystem::copy_options::recursive);
   const std::string table = resources + "/qmxappserver.strings";
-  const int port = closedPort();
-  ASSERT_GT(port, 0);
+  const int kindPorts[] = {17001, 17002, 17004, 17008, 17016, 17032};
+  const std::vector<int> ports = closedPorts(std::size(kindPorts));
+  ASSERT_EQ(ports.size(), std::size(kindPorts));
   std::string text = platform::FileUtil::readTextFile(table, 1 << 20).value_or("");
-  for (int kindPort : {17001, 17002, 17004, 17008, 17016, 17032})
-    text = platform::replaceAll(text, std::to_string(kindPort), std::to_string(port));
+  ASSERT_TRUE(platform::contains(text, "\"qmxserver_list\" = \"127.0.0.1:17001|127.0.0.1:17002|127.0.0.1:17004\""));
+  for (size_t i = 0; i < std::size(kindPorts); ++i)
+    text = platform::replaceAll(text, std::to_string(kindPorts[i]), std::to_string(ports[i]));
   // The bundle's local servers take free ports, not 8080 + kind, which another program
   // may hold.
   text += "\n\"qmxserver_httpPortBase\" = \"0\";\n";
@@ -160,8 +167,10 @@ TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
   SCOPED_TRACE(result.out + result.err);
   ASSERT_TRUE(result.exitCode.has_value()) << "did not end by itself within " << kRunLimit.count() << " s";
   EXPECT_EQ(*result.exitCode, 1);
-  EXPECT_TRUE(platform::contains(result.err, "quotes server cannot be reached"));
-  EXPECT_TRUE(platform::contains(result.err, "127.0.0.1:" + std::to_string(port)));
+  // The message names every address of the list, in the order they were tried.
+  const std::string tried = platform::format("tried 127.0.0.1:%d, 127.0.0.1:%d and 127.0.0.1:%d)", ports[0],
+                                             ports[1], ports[2]);
+  EXPECT_TRUE(platform::contains(result.err, "quotes server cannot be reached (" + tried)) << tried;
   // Failover is reported as it happens.
   EXPECT_TRUE(platform::contains(result.out, "failover"));
   EXPECT_LT(result.seconds, 30);
