@@ -168,6 +168,8 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   // words (an element each too) and its tables' grids.
   size_t nodesLeft = WebDocument::kMaxNodes;
   size_t blanks = 0;
+  size_t elements = 0;
+  size_t texts = 0;
   struct Grid {
     size_t rows = 0;
     size_t columns = 0;
@@ -206,6 +208,7 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       size_t textBlanks = 0;
       nodesLeft -= textWords(node.text, nodesLeft, &fits, &textBlanks);
       blanks += textBlanks;
+      ++texts;
       // Marks past the cap on one character are dropped: shaping a character with a million
       // marks is one call without end.
       const std::string_view text = std::string_view(node.text).substr(0, fits);
@@ -218,6 +221,7 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       continue;
     }
     --nodesLeft;
+    ++elements;
     std::string_view tag = node.tag;
     const bool tablePart = isTablePart(tag);
     Step next{&node, 0, tag, at.tables, at.flat, at.grid};
@@ -294,7 +298,15 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
     }
     stack.push_back(next);
   }
+  // The engine parses this markup with the same HTML parser, which re-opens formatting
+  // elements left open over a paragraph, cell or list item in each one after it: a tree a
+  // script built (a paragraph in bold in a paragraph ...) can parse into far more elements
+  // than it has. Cut where the parse would make more than the node cap; the copies it makes
+  // within the cap are boxes too.
+  const WebDocument::ParseFit fit = WebDocument::fitForParser(out, WebDocument::kMaxNodes);
+  out.resize(fit.bytes);
   size_t boxes = WebDocument::kMaxNodes - nodesLeft + blanks;
+  boxes += fit.nodes - std::min(fit.nodes, elements + texts);
   for (const Grid& grid : grids) boxes += grid.rows * grid.columns;
   spendBoxes(boxes);
   return out;
