@@ -158,6 +158,10 @@ std::string rewriteUnsupportedDisplay(std::string_view css) {
   return out;
 }
 
+// Nodes the layout engine's parse may make past what is written and half as much again:
+// the document node, html, head and body, and what a small page's tables add.
+constexpr size_t kParseRoom = 64;
+
 std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   std::string out = "<!DOCTYPE html>";
   out.reserve(1024);
@@ -301,12 +305,16 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   // The engine parses this markup with the same HTML parser, which re-opens formatting
   // elements left open over a paragraph, cell or list item in each one after it: a tree a
   // script built (a paragraph in bold in a paragraph ...) can parse into far more elements
-  // than it has. Cut where the parse would make more than the node cap; the copies it makes
-  // within the cap are boxes too.
-  const WebDocument::ParseFit fit = WebDocument::fitForParser(out, WebDocument::kMaxNodes);
+  // than it has. Copies are nothing a user would see in a browser, which lays out the tree
+  // itself: the parse may make half as much again as was written (room for the elements
+  // the parser adds to tables and the like, and for a few copies), never more than the
+  // node cap, and is cut where it would. The copies it makes are boxes too.
+  const size_t written = elements + texts;
+  const WebDocument::ParseFit fit =
+      WebDocument::fitForParser(out, std::min(WebDocument::kMaxNodes, written + written / 2 + kParseRoom));
   out.resize(fit.bytes);
   size_t boxes = WebDocument::kMaxNodes - nodesLeft + blanks;
-  boxes += fit.nodes - std::min(fit.nodes, elements + texts);
+  boxes += fit.nodes - std::min(fit.nodes, written);
   for (const Grid& grid : grids) boxes += grid.rows * grid.columns;
   spendBoxes(boxes);
   return out;
