@@ -124,9 +124,29 @@ std::string webdocument::limitNesting(std::string_view html) {
       open.pop_back();
     }
   };
+  // Where the parser may read markup in what is raw text elsewhere: inside svg or math its
+  // tokens are not raw text, and inside a select it ignores most such elements' tags. Those
+  // elements are kept open here until their own end tags: taken as closed too early, what
+  // the parser nests inside them would pass as text (the scanner errs on the side of markup).
+  auto foreignRoot = [&innermost]() -> std::optional<size_t> {
+    const auto svg = innermost("svg");
+    const auto math = innermost("math");
+    if (svg && math) {
+      return std::max(*svg, *math);
+    }
+    return svg ? svg : math;
+  };
+  auto keptOpen = [&innermost, &foreignRoot]() -> std::optional<size_t> {
+    const auto foreign = foreignRoot();
+    const auto select = innermost("select");
+    if (foreign && select) {
+      return std::max(*foreign, *select);
+    }
+    return foreign ? foreign : select;
+  };
   // Closes the innermost open element of `names` unless a boundary is open inside it.
-  auto closeOpen = [&innermost, &popTo](std::initializer_list<std::string_view> names,
-                                        std::initializer_list<std::string_view> boundaries) {
+  auto closeOpen = [&innermost, &popTo, &keptOpen](std::initializer_list<std::string_view> names,
+                                                   std::initializer_list<std::string_view> boundaries) {
     std::optional<size_t> target;
     for (std::string_view name : names) {
       if (const auto at = innermost(name); at && (!target || *at > *target)) {
@@ -141,9 +161,12 @@ std::string webdocument::limitNesting(std::string_view html) {
         return;
       }
     }
+    if (const auto kept = keptOpen(); kept && *kept > *target) {
+      return;
+    }
     popTo(*target);
   };
-  auto inForeign = [&innermost] { return innermost("svg").has_value() || innermost("math").has_value(); };
+  auto inForeign = [&foreignRoot] { return foreignRoot().has_value(); };
   size_t i = 0;
   while (i < html.size()) {
     const size_t lt = html.find('<', i);
@@ -186,24 +209,26 @@ std::string webdocument::limitNesting(std::string_view html) {
         continue;
       }
       if (const auto at = innermost(name)) {
-        popTo(*at);
+        // An end tag closes svg, math or a select only when it is theirs.
+        if (const auto kept = keptOpen(); !kept || *kept <= *at) {
+          popTo(*at);
+        }
       }
       out.append(tag);
       continue;
     }
     const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
-    if (isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"})) {
-      // Raw text up to the matching end tag: no markup inside.
+    // Raw text up to the matching end tag: no markup inside. (Not noscript: the parser runs
+    // without scripting and reads its content as markup.) Elsewhere it is read as markup.
+    const bool rawHere = !inForeign() && (!innermost("select") || name == "script" || name == "textarea");
+    if (rawHere && isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"})) {
       out.append(tag);
-      if (selfClosing && inForeign()) {
-        continue;
-      }
       const size_t stop = findEndTag(html, i, name);
       out.append(html.substr(i, stop - i));
       i = stop;
       continue;
     }
-    if (name == "plaintext") {
+    if (rawHere && name == "plaintext") {
       out.append(html.substr(lt));
       break;
     }

@@ -53,6 +53,11 @@ TEST(WebDocumentTest, DeeplyNestedMarkupIsFlattenedAtTheCap) {
       {"table cells", "<table><tr><td>", ""},
       {"closed again", "<div>", "</div>"},
       {"svg groups", "<svg><g>", ""},
+      // Raw text elsewhere, markup to the parser here.
+      {"inside noscript", "<noscript><div>", ""},
+      {"style in svg", "<svg><style><div>", ""},
+      {"title in math", "<math><title><div>", ""},
+      {"style in a select", "<select><style><div>", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
