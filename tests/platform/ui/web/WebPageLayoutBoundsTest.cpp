@@ -151,8 +151,9 @@ std::unique_ptr<WebDocument> bigAttributes() {
 }
 
 // A tree that only script calls make: a paragraph holding 150 nested bold elements holding
-// 20,000 paragraphs. Written out as markup for the layout engine, each inner paragraph
-// closes the outer one, and the engine's parser makes the 150 bold elements again in each.
+// 2,000 paragraphs. Written out as markup for the layout engine, each inner paragraph
+// closes the outer one, and the engine's parser makes the 150 bold elements again in each:
+// 300,000 copies, past the node cap.
 std::unique_ptr<WebDocument> paragraphsInBoldInAParagraph() {
   auto document = WebDocument::parse("<body></body>");
   WebNode* at = document->createElement("p");
@@ -163,7 +164,7 @@ std::unique_ptr<WebDocument> paragraphsInBoldInAParagraph() {
     document->insertBefore(*at, *bold, nullptr);
     at = bold;
   }
-  for (int i = 0; i < 20'000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     WebNode* paragraph = document->createElement("p");
     document->insertBefore(*at, *paragraph, nullptr);
     document->setTextContent(*paragraph, "x");

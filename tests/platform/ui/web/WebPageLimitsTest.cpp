@@ -331,7 +331,10 @@ TEST_F(WebPageDefaultBoundsTest, MarkupTheParserWouldMultiplyIsCutAtTheNodeCap) 
     auto w = makePage();
     const size_t before = testsupport::residentBytes();
     testsupport::resetPeakResident();
-    loadHtml(*w, c.html);
+    w->page->loadHTMLString(c.html);
+    // Parsed twice under the sanitizers on a loaded machine can take long: the deadline
+    // only guards against a hang.
+    ASSERT_TRUE(RunLoop::main().runUntil(Clock::shared().after(600), [&w] { return !w->events.empty(); }));
     EXPECT_LT(testsupport::peakResidentBytes(), before + kMaxGrowth);
     EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
     EXPECT_LE(w->page->document().nodeCount(), WebDocument::kMaxNodes);
