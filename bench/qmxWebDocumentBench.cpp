@@ -1,10 +1,15 @@
 // The web engine's document against hostile and large pages: parsing nested markup must take
 // time in proportion to its length (compare the per-byte times of 15,000 to 60,000 levels),
 // a large page is parsed whole (on a worker in the engine), and the main thread's part, one
-// slice of the build, must stay short whatever the page's size.
+// slice of the build, must stay short whatever the page's size. Markup the parser would
+// multiply (formatting elements made again in each later paragraph, item or row) is cut at
+// the node cap as it is parsed: each such page's parse is timed, with the most the process
+// grew by while it ran (peak_growth_mb, resident; several times the heap under the
+// sanitizers).
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -60,5 +65,81 @@ void BM_BuildOneSlice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildOneSlice)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+std::string numbered(const std::string& before, size_t count, const std::string& after) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    out += before + std::to_string(i) + after;
+  }
+  return out;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+// The worst inputs found: unbounded, each takes gigabytes.
+std::string multiplying(int64_t kind) {
+  switch (kind) {
+    case 0: {  // 70 KB: ten paragraphs of 500 bold elements of their own id, then 2,000 paragraphs
+      std::string html;
+      for (int round = 0; round < 10; ++round) {
+        html += "<p>" + numbered("<b id=" + std::to_string(round) + "-", 500, ">") + "</p>";
+      }
+      return html + repeated("<p>x</p>", 2000);
+    }
+    case 1:  // fonts of their own size left open over each list item
+      return "<ul><li>" + numbered("<font size=", 500, ">") + repeated("<li>x", 20'000) + "</ul>";
+    case 2:  // bold misnested in each table row
+      return "<table>" + numbered("<tr><b id=", 3000, ">x") + "</table>";
+    default:  // bold with a 100 KB title over each paragraph
+      return "<p><b title='" + std::string(100'000, 't') + "'>" + repeated("<p>x</p>", 20'000);
+  }
+}
+
+size_t statusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) {
+      return static_cast<size_t>(std::stoull(line.substr(std::string(field).size())));
+    }
+  }
+  return 0;
+}
+
+template <typename Parse>
+void timeParse(benchmark::State& state, const Parse& parse) {
+  const std::string html = multiplying(state.range(0));
+  double growth = 0;
+  for (auto _ : state) {
+    const size_t before = statusKilobytes("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    parse(html);
+    const size_t peak = statusKilobytes("VmHWM:");
+    growth = std::max(growth, peak > before ? static_cast<double>(peak - before) / 1024 : 0.0);
+  }
+  state.counters["peak_growth_mb"] = growth;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+}
+
+// As a page's document (what the page keeps: at most the node cap).
+void BM_ParseMultiplyingMarkup(benchmark::State& state) {
+  timeParse(state, [](const std::string& html) { benchmark::DoNotOptimize(platform::WebDocument::parse(html)); });
+}
+BENCHMARK(BM_ParseMultiplyingMarkup)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// As the layout engine's parse is checked before it runs: the parser's own options, which
+// keep every parse error with a copy of the open elements.
+void BM_FitMultiplyingMarkupForTheLayout(benchmark::State& state) {
+  timeParse(state, [](const std::string& html) {
+    benchmark::DoNotOptimize(platform::WebDocument::fitForParser(html, platform::WebDocument::kMaxNodes));
+  });
+}
+BENCHMARK(BM_FitMultiplyingMarkupForTheLayout)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -8,8 +8,9 @@
 //
 // A hostile page cannot run the engine out of stack or time: markup nested past a depth cap
 // is flattened into the element at the cap (in time linear in the page), no walk over the
-// tree recurses (scripts can build chains of any depth with appendChild), and a document
-// holds at most kMaxNodes nodes, whoever made them.
+// tree recurses (scripts can build chains of any depth with appendChild), a document holds
+// at most kMaxNodes nodes, whoever made them, and the parser itself makes no more than
+// that of any markup (see kMaxParseBytes).
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,22 @@ class WebDocument {
 
   // Markup nested deeper than this is flattened into its ancestor at this depth.
   static constexpr size_t kMaxDepth = 256;
+
+  // The HTML parser copies formatting elements into each later paragraph, cell or text they
+  // were left open over, attributes and all, so what it makes is not bounded by the markup's
+  // length. Its allocations are charged while it parses: past the node cap, or past this
+  // much held at once, the markup is cut before the tag or text that went past, as the node
+  // cap cuts the rest of a page.
+  static constexpr size_t kMaxParseBytes = size_t{96} << 20;
+
+  // How much of `html` (from its start) the parser makes at most `maxNodes` nodes of within
+  // kMaxParseBytes, and how many it makes of that: for markup that another parse of the
+  // same parser reads (the layout's).
+  struct ParseFit {
+    size_t bytes = 0;
+    size_t nodes = 0;
+  };
+  static ParseFit fitForParser(std::string_view html, size_t maxNodes);
 
   // Markup parsed, not yet built into a document. Parsing may run on any thread; the
   // result is built on the document's own thread, in slices if need be (see begin).

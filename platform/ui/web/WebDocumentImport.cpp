@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/Text.h"
 #include "platform/ui/web/WebDocumentMarkup.h"
@@ -119,9 +124,29 @@ std::string webdocument::limitNesting(std::string_view html) {
       open.pop_back();
     }
   };
+  // Where the parser may read markup in what is raw text elsewhere: inside svg or math its
+  // tokens are not raw text, and inside a select it ignores most such elements' tags. Those
+  // elements are kept open here until their own end tags: taken as closed too early, what
+  // the parser nests inside them would pass as text (the scanner errs on the side of markup).
+  auto foreignRoot = [&innermost]() -> std::optional<size_t> {
+    const auto svg = innermost("svg");
+    const auto math = innermost("math");
+    if (svg && math) {
+      return std::max(*svg, *math);
+    }
+    return svg ? svg : math;
+  };
+  auto keptOpen = [&innermost, &foreignRoot]() -> std::optional<size_t> {
+    const auto foreign = foreignRoot();
+    const auto select = innermost("select");
+    if (foreign && select) {
+      return std::max(*foreign, *select);
+    }
+    return foreign ? foreign : select;
+  };
   // Closes the innermost open element of `names` unless a boundary is open inside it.
-  auto closeOpen = [&innermost, &popTo](std::initializer_list<std::string_view> names,
-                                        std::initializer_list<std::string_view> boundaries) {
+  auto closeOpen = [&innermost, &popTo, &keptOpen](std::initializer_list<std::string_view> names,
+                                                   std::initializer_list<std::string_view> boundaries) {
     std::optional<size_t> target;
     for (std::string_view name : names) {
       if (const auto at = innermost(name); at && (!target || *at > *target)) {
@@ -136,9 +161,12 @@ std::string webdocument::limitNesting(std::string_view html) {
         return;
       }
     }
+    if (const auto kept = keptOpen(); kept && *kept > *target) {
+      return;
+    }
     popTo(*target);
   };
-  auto inForeign = [&innermost] { return innermost("svg").has_value() || innermost("math").has_value(); };
+  auto inForeign = [&foreignRoot] { return foreignRoot().has_value(); };
   size_t i = 0;
   while (i < html.size()) {
     const size_t lt = html.find('<', i);
@@ -181,24 +209,26 @@ std::string webdocument::limitNesting(std::string_view html) {
         continue;
       }
       if (const auto at = innermost(name)) {
-        popTo(*at);
+        // An end tag closes svg, math or a select only when it is theirs.
+        if (const auto kept = keptOpen(); !kept || *kept <= *at) {
+          popTo(*at);
+        }
       }
       out.append(tag);
       continue;
     }
     const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
-    if (isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"})) {
-      // Raw text up to the matching end tag: no markup inside.
+    // Raw text up to the matching end tag: no markup inside. (Not noscript: the parser runs
+    // without scripting and reads its content as markup.) Elsewhere it is read as markup.
+    const bool rawHere = !inForeign() && (!innermost("select") || name == "script" || name == "textarea");
+    if (rawHere && isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"})) {
       out.append(tag);
-      if (selfClosing && inForeign()) {
-        continue;
-      }
       const size_t stop = findEndTag(html, i, name);
       out.append(html.substr(i, stop - i));
       i = stop;
       continue;
     }
-    if (name == "plaintext") {
+    if (rawHere && name == "plaintext") {
       out.append(html.substr(lt));
       break;
     }
@@ -243,12 +273,262 @@ GumboOptions parserOptions() {
   return options;
 }
 
+// The parser's allocator for one parse: every block it holds is in one list (so that an
+// abandoned parse can be freed whole), with its size charged to the parse. A block of a
+// node's size is filled with 0xFF; the parser sets a node's type at once, before it asks
+// for anything else, so at the next call a block whose type is a node type is a node (a
+// block of pointers has a pointer there). Past the budget the allocator jumps out of the
+// parser, which is C and keeps no state of its own outside its blocks.
+class ParseMeter {
+ public:
+  ParseMeter(size_t sourceSize, size_t maxNodes) : sourceSize_(sourceSize), maxNodes_(maxNodes) {}
+  ParseMeter(const ParseMeter&) = delete;
+  ParseMeter& operator=(const ParseMeter&) = delete;
+  ~ParseMeter() { releaseAll(); }
+
+  static_assert(sizeof(GumboNodeType) == sizeof(uint32_t) && sizeof(GumboParseFlags) == sizeof(uint32_t));
+
+  static void* allocate(void* meter, size_t size) { return static_cast<ParseMeter*>(meter)->take(size); }
+  static void deallocate(void* meter, void* block) { static_cast<ParseMeter*>(meter)->give(block); }
+
+  // Set for the length of one parse; outside it nothing trips.
+  std::jmp_buf* escape = nullptr;
+
+  size_t nodes() const { return nodes_; }
+  // Where the latest node the parser made of the markup itself begins (the parse is done
+  // again on the markup up to there); nothing when it is not known. Kept by keepCut when
+  // the parse went past.
+  std::optional<size_t> cut() const { return cut_; }
+  void keepCut() {
+    const GumboNode* node = lastSettledNow_ ? earlierMade_ : lastMade_;
+    if (node == nullptr) {
+      return;
+    }
+    const size_t offset = node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
+                              ? node->v.element.start_pos.offset
+                              : node->v.text.start_pos.offset;
+    if (offset < sourceSize_) {
+      cut_ = offset;
+    }
+  }
+
+  // Frees every block still held (an abandoned parse's).
+  void releaseAll() {
+    while (head_.next != &head_) {
+      Block* block = head_.next;
+      unlink(block);
+      std::free(block);
+    }
+    held_ = 0;
+    pending_ = nullptr;
+    lastMade_ = earlierMade_ = nullptr;
+  }
+
+  void settle() {
+    if (pending_ == nullptr) {
+      return;
+    }
+    GumboNode* node = pending_;
+    pending_ = nullptr;
+    // Read as plain numbers: a block that is not a node holds no valid enumerator there.
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    std::memcpy(&type, reinterpret_cast<const char*>(node) + offsetof(GumboNode, type), sizeof type);
+    if (type > GUMBO_NODE_TEMPLATE) {
+      return;
+    }
+    std::memcpy(&flags, reinterpret_cast<const char*>(node) + offsetof(GumboNode, parse_flags), sizeof flags);
+    ++nodes_;
+    constexpr uint32_t kCopies = GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+    if (type != GUMBO_NODE_DOCUMENT && (flags & kCopies) == 0) {
+      earlierMade_ = lastMade_;
+      lastMade_ = node;
+      lastSettledNow_ = true;
+    }
+    if (nodes_ > maxNodes_) {
+      trip();
+    }
+  }
+
+ private:
+  struct Block {
+    Block* prev;
+    Block* next;
+    size_t size;
+    size_t unused;  // keeps what follows aligned as malloc's own blocks are
+  };
+
+  void* take(size_t size) {
+    lastSettledNow_ = false;
+    settle();
+    if (size > kMaxParseBytes - std::min(held_, kMaxParseBytes)) {
+      trip();
+    }
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (block == nullptr) {
+      trip();
+    }
+    block->size = size;
+    block->prev = &head_;
+    block->next = head_.next;
+    head_.next->prev = block;
+    head_.next = block;
+    held_ += size;
+    void* data = block + 1;
+    if (size == sizeof(GumboNode)) {
+      std::memset(data, 0xFF, size);
+      pending_ = static_cast<GumboNode*>(data);
+    }
+    return data;
+  }
+
+  void give(void* data) {
+    if (data == nullptr) {
+      return;
+    }
+    lastSettledNow_ = false;
+    if (data == pending_) {
+      settle();
+    }
+    if (data == lastMade_) {
+      lastMade_ = nullptr;
+    }
+    if (data == earlierMade_) {
+      earlierMade_ = nullptr;
+    }
+    Block* block = static_cast<Block*>(data) - 1;
+    held_ -= block->size;
+    unlink(block);
+    std::free(block);
+  }
+
+  void trip() {
+    if (escape == nullptr) {
+      return;
+    }
+    std::longjmp(*escape, 1);
+  }
+
+  static void unlink(Block* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+  }
+
+  static constexpr size_t kMaxParseBytes = WebDocument::kMaxParseBytes;
+  size_t sourceSize_;
+  size_t maxNodes_;
+  Block head_{&head_, &head_, 0, 0};
+  size_t held_ = 0;
+  size_t nodes_ = 0;
+  GumboNode* pending_ = nullptr;      // a block of a node's size not yet looked at
+  const GumboNode* lastMade_ = nullptr;     // the latest node made of the markup (not a copy)
+  const GumboNode* earlierMade_ = nullptr;  // the one before it
+  bool lastSettledNow_ = false;       // lastMade_ was settled by the call under way: not filled in yet
+  std::optional<size_t> cut_;
+};
+
+namespace {
+
+// One parse under the meter; null when it went past the budget (all it held is freed).
+GumboOutput* parseOnce(ParseMeter& meter, GumboOptions& options, const std::string& source) {
+  std::jmp_buf escape;
+  meter.escape = &escape;
+  if (setjmp(escape) != 0) {
+    meter.escape = nullptr;
+    meter.keepCut();  // read from a node of the parse, before it is freed
+    meter.releaseAll();
+    return nullptr;
+  }
+  GumboOutput* output = gumbo_parse_with_options(&options, source.data(), source.size());
+  meter.settle();
+  meter.escape = nullptr;
+  return output;
+}
+
+// Where to cut markup that went past the budget: before the latest thing made of it, or
+// half of it when that is not known. A try after the first cuts a growing share more (what
+// the parser does at the end of the markup can go past again), so the tries are few.
+// Never inside a character.
+size_t cutBefore(const std::string& source, std::optional<size_t> at, int attempt) {
+  size_t cut = at && *at < source.size() ? *at : source.size() / 2;
+  if (attempt > 0) {
+    cut -= std::min(cut, source.size() >> std::max(1, 6 - attempt));
+  }
+  while (cut > 0 && (static_cast<unsigned char>(source[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return cut;
+}
+
+}  // namespace
+
+MeteredParse::MeteredParse() = default;
+MeteredParse::MeteredParse(MeteredParse&& other) noexcept
+    : output(std::exchange(other.output, nullptr)), options(other.options), meter(std::move(other.meter)),
+      nodes(other.nodes) {}
+MeteredParse& MeteredParse::operator=(MeteredParse&& other) noexcept {
+  if (this != &other) {
+    if (output != nullptr) {
+      gumbo_destroy_output(&options, output);  // with the meter that holds its blocks
+    }
+    output = std::exchange(other.output, nullptr);
+    options = other.options;
+    meter = std::move(other.meter);
+    nodes = other.nodes;
+  }
+  return *this;
+}
+MeteredParse::~MeteredParse() {
+  if (output != nullptr) {
+    gumbo_destroy_output(&options, output);
+  }
+}
+
+MeteredParse parseWithin(std::string& source, const GumboOptions& base, size_t maxNodes) {
+  // Each try that goes past is cut shorter; the tries are few (the cut is before what went
+  // past), and bounded all the same.
+  constexpr int kMaxTries = 24;
+  for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+    MeteredParse parse;
+    parse.options = base;
+    parse.meter = std::make_unique<ParseMeter>(source.size(), maxNodes);
+    parse.options.allocator = &ParseMeter::allocate;
+    parse.options.deallocator = &ParseMeter::deallocate;
+    parse.options.userdata = parse.meter.get();
+    parse.output = parseOnce(*parse.meter, parse.options, source);
+    if (parse.output != nullptr) {
+      parse.nodes = parse.meter->nodes();
+      return parse;
+    }
+    if (source.empty()) {
+      break;
+    }
+    source.resize(cutBefore(source, parse.meter->cut(), attempt));
+  }
+  source.clear();
+  MeteredParse empty;
+  empty.options = base;
+  return empty;
+}
+
 }  // namespace webdocument
 
 using namespace webdocument;
 
+// The document node and the html, head and body elements the parser makes around a page.
+constexpr size_t kFrameNodes = 4;
+
 std::shared_ptr<WebDocument::Markup> WebDocument::parseMarkup(std::string_view html) {
-  return std::make_shared<Markup>(limitNesting(html.substr(0, kMaxHtmlBytes)), false, GUMBO_TAG_LAST);
+  return std::make_shared<Markup>(limitNesting(html.substr(0, kMaxHtmlBytes)), false, GUMBO_TAG_LAST,
+                                  kMaxNodes + kFrameNodes);
+}
+
+WebDocument::ParseFit WebDocument::fitForParser(std::string_view html, size_t maxNodes) {
+  std::string source(html);
+  // With the parser's own options, as the layout engine calls it: it keeps every parse
+  // error, each with a copy of the stack of open elements, and that is charged too.
+  const webdocument::MeteredParse parse = parseWithin(source, kGumboDefaultOptions, maxNodes + kFrameNodes);
+  return {source.size(), parse.nodes};
 }
 
 std::unique_ptr<WebDocument> WebDocument::parse(std::string_view html) {
@@ -360,9 +640,14 @@ void WebDocument::setInnerHTML(WebNode& node, std::string_view html) {
     return;
   }
   removeAllChildren(node);
+  if (nodes_.size() >= kMaxNodes) {
+    return;  // nothing of it would be kept
+  }
   const GumboTag context = gumbo_tag_enum(node.tag.c_str());
+  // A fragment's parse makes the document node and an html element around it, and no more
+  // than the document has room for.
   Markup markup(limitNesting(html.substr(0, kMaxHtmlBytes)), true,
-                context == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_DIV : context);
+                context == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_DIV : context, kMaxNodes - nodes_.size() + 2);
   if (markup.output() == nullptr || markup.output()->root == nullptr) {
     return;
   }

@@ -26,34 +26,45 @@ GumboOptions parserOptions();
 // The markup with what nests past the document's depth cap closed before the parser sees it.
 std::string limitNesting(std::string_view html);
 
+// Parses `source` with `base` (a page, or a fragment when it names a context) and every
+// allocation of the parser charged as it is made: past `maxNodes` nodes or
+// WebDocument::kMaxParseBytes held, the parse is abandoned, all it held is freed, and it is
+// done again on the markup cut before the text or tag that went past. `source` is left
+// as parsed (cut or whole); the output is freed with `options`, whose meter it keeps.
+class ParseMeter;
+struct MeteredParse {
+  GumboOutput* output = nullptr;
+  GumboOptions options{};
+  std::unique_ptr<ParseMeter> meter;
+  size_t nodes = 0;  // nodes the parser made
+  MeteredParse();
+  MeteredParse(MeteredParse&&) noexcept;
+  MeteredParse& operator=(MeteredParse&&) noexcept;
+  ~MeteredParse();  // frees the output
+};
+MeteredParse parseWithin(std::string& source, const GumboOptions& base, size_t maxNodes);
+
 }  // namespace webdocument
 
 // The parser's output and the text it points into.
 class WebDocument::Markup {
  public:
-  Markup(std::string source, bool fragment, GumboTag context) : source_(std::move(source)) {
+  Markup(std::string source, bool fragment, GumboTag context, size_t maxNodes) : source_(std::move(source)) {
     GumboOptions options = webdocument::parserOptions();
     if (fragment) {
       options.fragment_context = context;
     }
-    options_ = options;
-    output_ = gumbo_parse_with_options(&options_, source_.data(), source_.size());
-  }
-  ~Markup() {
-    if (output_ != nullptr) {
-      gumbo_destroy_output(&options_, output_);
-    }
+    parse_ = webdocument::parseWithin(source_, options, maxNodes);
   }
   Markup(const Markup&) = delete;
   Markup& operator=(const Markup&) = delete;
 
-  const GumboOutput* output() const { return output_; }
+  const GumboOutput* output() const { return parse_.output; }
   size_t size() const { return source_.size(); }
 
  private:
-  std::string source_;
-  GumboOptions options_{};
-  GumboOutput* output_ = nullptr;
+  std::string source_;  // the parser's output points into it
+  webdocument::MeteredParse parse_;
 };
 
 // Where a build in slices stands: each frame is a parsed node whose children are being

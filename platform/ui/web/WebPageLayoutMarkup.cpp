@@ -158,6 +158,10 @@ std::string rewriteUnsupportedDisplay(std::string_view css) {
   return out;
 }
 
+// Nodes the layout engine's parse may make past what is written and half as much again:
+// the document node, html, head and body, and what a small page's tables add.
+constexpr size_t kParseRoom = 64;
+
 std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   std::string out = "<!DOCTYPE html>";
   out.reserve(1024);
@@ -168,6 +172,8 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
   // words (an element each too) and its tables' grids.
   size_t nodesLeft = WebDocument::kMaxNodes;
   size_t blanks = 0;
+  size_t elements = 0;
+  size_t texts = 0;
   struct Grid {
     size_t rows = 0;
     size_t columns = 0;
@@ -206,6 +212,7 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       size_t textBlanks = 0;
       nodesLeft -= textWords(node.text, nodesLeft, &fits, &textBlanks);
       blanks += textBlanks;
+      ++texts;
       // Marks past the cap on one character are dropped: shaping a character with a million
       // marks is one call without end.
       const std::string_view text = std::string_view(node.text).substr(0, fits);
@@ -218,6 +225,7 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
       continue;
     }
     --nodesLeft;
+    ++elements;
     std::string_view tag = node.tag;
     const bool tablePart = isTablePart(tag);
     Step next{&node, 0, tag, at.tables, at.flat, at.grid};
@@ -294,7 +302,19 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
     }
     stack.push_back(next);
   }
+  // The engine parses this markup with the same HTML parser, which re-opens formatting
+  // elements left open over a paragraph, cell or list item in each one after it: a tree a
+  // script built (a paragraph in bold in a paragraph ...) can parse into far more elements
+  // than it has. Copies are nothing a user would see in a browser, which lays out the tree
+  // itself: the parse may make half as much again as was written (room for the elements
+  // the parser adds to tables and the like, and for a few copies), never more than the
+  // node cap, and is cut where it would. The copies it makes are boxes too.
+  const size_t written = elements + texts;
+  const WebDocument::ParseFit fit =
+      WebDocument::fitForParser(out, std::min(WebDocument::kMaxNodes, written + written / 2 + kParseRoom));
+  out.resize(fit.bytes);
   size_t boxes = WebDocument::kMaxNodes - nodesLeft + blanks;
+  boxes += fit.nodes - std::min(fit.nodes, written);
   for (const Grid& grid : grids) boxes += grid.rows * grid.columns;
   spendBoxes(boxes);
   return out;

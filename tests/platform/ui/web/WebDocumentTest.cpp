@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -50,6 +53,11 @@ TEST(WebDocumentTest, DeeplyNestedMarkupIsFlattenedAtTheCap) {
       {"table cells", "<table><tr><td>", ""},
       {"closed again", "<div>", "</div>"},
       {"svg groups", "<svg><g>", ""},
+      // Raw text elsewhere, markup to the parser here.
+      {"inside noscript", "<noscript><div>", ""},
+      {"style in svg", "<svg><style><div>", ""},
+      {"title in math", "<math><title><div>", ""},
+      {"style in a select", "<select><style><div>", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +159,113 @@ TEST(WebDocumentTest, MarkupIsBuiltInSlices) {
   EXPECT_EQ(document->importProgress(), 1.0);
   EXPECT_EQ(document->title(), "Sliced");
   EXPECT_EQ(WebDocument::innerHTML(*document->body()), WebDocument::innerHTML(*WebDocument::parse(html)->body()));
+}
+
+// Markup the parser makes far more of than it holds: formatting elements left open are
+// made again in each later paragraph, item, row or text, attributes and all.
+struct Multiplying {
+  const char* why;
+  std::function<std::string()> html;
+};
+
+std::string numbered(const std::string& before, size_t count, const std::string& after) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    out += before + std::to_string(i) + after;
+  }
+  return out;
+}
+
+const std::vector<Multiplying>& multiplyingMarkup() {
+  static const std::vector<Multiplying> kMarkup = {
+      // Unique ids defeat the parser's own rule that keeps at most three alike.
+      {"bold left open over each paragraph",
+       [] {
+         std::string html;
+         for (int round = 0; round < 10; ++round) {
+           html += "<p>" + numbered("<b id=" + std::to_string(round) + "-", 500, ">") + "</p>";
+         }
+         return html + repeat("<p>x</p>", 2000);
+       }},
+      {"fonts with their own sizes over each list item",
+       [] { return "<ul><li>" + numbered("<font size=", 500, ">") + repeat("<li>x", 20'000) + "</ul>"; }},
+      {"bold misnested in each table row", [] { return "<table>" + numbered("<tr><b id=", 3000, ">x") + "</table>"; }},
+      {"links in blocks in links", [] { return numbered("<a id=", 20'000, "><div>x"); }},
+      {"nobr in blocks in nobr", [] { return numbered("<nobr id=", 20'000, "><div>x"); }},
+      {"formatting re-opened in each paragraph of a cell",
+       [] { return "<table><tr><td><p>" + numbered("<i id=", 400, ">") + repeat("<p>x", 20'000) + "</table>"; }},
+      // Few copies, each of a large attribute.
+      {"bold with a long title over each paragraph",
+       [] { return "<p><b title='" + std::string(100'000, 't') + "'>" + repeat("<p>x</p>", 20'000); }},
+  };
+  return kMarkup;
+}
+
+// The most the process grew by while `parse` ran, over what it held before.
+size_t peakGrowth(const std::function<void()>& parse) {
+  const size_t before = testsupport::residentBytes();
+  testsupport::resetPeakResident();
+  parse();
+  const size_t peak = testsupport::peakResidentBytes();
+  return peak > before ? peak - before : 0;
+}
+
+// Unbounded, each of these takes gigabytes. Bounded, the parser holds at most
+// kMaxParseBytes, and the document what it keeps of the capped tree. The address sanitizer
+// puts guard zones around each block and holds freed blocks back (up to 256 MB) before
+// the memory is used again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMaxParseGrowth = size_t{768} << 20;
+#else
+constexpr size_t kMaxParseGrowth = size_t{320} << 20;
+#endif
+
+TEST(WebDocumentTest, DocumentOfAnyMarkupIsCutAtTheNodeCap) {
+  for (const Multiplying& kind : multiplyingMarkup()) {
+    SCOPED_TRACE(kind.why);
+    const std::string html = kind.html();
+    EXPECT_LT(peakGrowth([&html] {
+                const auto document = WebDocument::parse(html);
+                EXPECT_LE(document->nodeCount(), WebDocument::kMaxNodes);
+                // What comes before the cut is kept.
+                ASSERT_NE(document->body(), nullptr);
+                EXPECT_NE(WebDocument::textContent(*document->body()).find('x'), std::string::npos);
+              }),
+              kMaxParseGrowth);
+  }
+}
+
+TEST(WebDocumentTest, ParserMakesNoMoreThanTheNodeCapOfAnyMarkup) {
+  // What the parser makes on the way, not only what a document keeps; with the parser's
+  // own options, as the layout engine parses (parse errors kept).
+  for (const Multiplying& kind : multiplyingMarkup()) {
+    SCOPED_TRACE(kind.why);
+    const std::string html = kind.html();
+    EXPECT_LT(peakGrowth([&html] {
+                const WebDocument::ParseFit fit = WebDocument::fitForParser(html, WebDocument::kMaxNodes);
+                EXPECT_LE(fit.nodes, WebDocument::kMaxNodes + 4);
+                EXPECT_LT(fit.bytes, html.size());
+                EXPECT_GT(fit.bytes, 0u);
+              }),
+              kMaxParseGrowth);
+  }
+}
+
+TEST(WebDocumentTest, ParserCountsExactlyWhatItMakes) {
+  // Ordinary markup is parsed whole, and what the parser made is what the document holds.
+  const std::string kPages[] = {
+      "<title>t</title><p>one <b>two</b> three</p><!-- note --><ul><li>a<li>b</ul>",
+      "<table><tr><td>1<td>2<tr><td>3</table><p><i>left open<p>again",
+      "<b><p>misnested</b> text</p><a href=x>one<a href=y>two</a>",
+      "<svg><g><circle r=1 /></g></svg><select><option>o<option>p</select><pre>\nkept</pre>",
+      repeat("<div class=row><span>cell</span> <em>text</em></div>", 3000),
+  };
+  for (const std::string& html : kPages) {
+    SCOPED_TRACE(html.substr(0, 60));
+    const WebDocument::ParseFit fit = WebDocument::fitForParser(html, WebDocument::kMaxNodes);
+    EXPECT_EQ(fit.bytes, html.size());
+    EXPECT_EQ(fit.nodes, WebDocument::parse(html)->nodeCount());
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebPageLayout.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -149,6 +150,28 @@ std::unique_ptr<WebDocument> bigAttributes() {
   return document;
 }
 
+// A tree that only script calls make: a paragraph holding 150 nested bold elements holding
+// 2,000 paragraphs. Written out as markup for the layout engine, each inner paragraph
+// closes the outer one, and the engine's parser makes the 150 bold elements again in each:
+// 300,000 copies, past the node cap.
+std::unique_ptr<WebDocument> paragraphsInBoldInAParagraph() {
+  auto document = WebDocument::parse("<body></body>");
+  WebNode* at = document->createElement("p");
+  document->insertBefore(*document->body(), *at, nullptr);
+  for (int i = 0; i < 150; ++i) {
+    WebNode* bold = document->createElement("b");
+    document->setAttribute(*bold, "id", "b" + std::to_string(i));
+    document->insertBefore(*at, *bold, nullptr);
+    at = bold;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    WebNode* paragraph = document->createElement("p");
+    document->insertBefore(*at, *paragraph, nullptr);
+    document->setTextContent(*paragraph, "x");
+  }
+  return document;
+}
+
 std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {
   return repeat(open, static_cast<size_t>(depth)) + inside + repeat(close, static_cast<size_t>(depth));
 }
@@ -203,11 +226,20 @@ const std::vector<Hostile>& hostilePages() {
          return page("<style>" + css + "</style>" + body);
        },
        true, true},
+      {"paragraphs in bold in a paragraph, made by script", paragraphsInBoldInAParagraph, false, false},
       {"fifty thousand floats",
        [] { return page(repeat("<div style='float:left;width:3px'>f</div>", 50000)); }, true, true},
   };
   return kPages;
 }
+
+// What one layout may grow the process by. The address sanitizer puts guard zones around
+// each block and holds freed blocks back (up to 256 MB) before the memory is used again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMaxLayoutGrowth = size_t{1} << 30;
+#else
+constexpr size_t kMaxLayoutGrowth = size_t{512} << 20;
+#endif
 
 TEST_F(WebPageLayoutBoundsTest, HostilePagesFinishLaidOutOrHalted) {
   for (const Hostile& hostile : hostilePages()) {
@@ -220,7 +252,12 @@ TEST_F(WebPageLayoutBoundsTest, HostilePagesFinishLaidOutOrHalted) {
     layout.setOptions(options);
     std::vector<std::string> overruns;
     layout.onOverrun = [&overruns](const std::string& why) { overruns.push_back(why); };
+    const size_t before = testsupport::residentBytes();
+    testsupport::resetPeakResident();
     const Size size = layout.contentSize(*document, 320);
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(testsupport::peakResidentBytes(), before + kMaxLayoutGrowth);
+#endif
     EXPECT_EQ(layout.halted(), hostile.halted);
     EXPECT_EQ(overruns.size(), hostile.halted ? 1u : 0u);
     if (hostile.halted) {

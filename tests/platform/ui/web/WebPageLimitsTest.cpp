@@ -14,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -286,6 +287,61 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   EXPECT_FALSE(w->saw("too much memory"));
   EXPECT_FALSE(w->saw("ran too long"));
   EXPECT_EQ(w->page->evaluateScript("document.querySelectorAll('tr').length + ':' + (height > 0)"), "4000:true");
+}
+
+// Ten paragraphs each opening 500 bold elements of their own id, then 2,000 paragraphs:
+// the parser makes each of the 5,000 bold elements again inside each later paragraph.
+const char* const kBoldOverParagraphs =
+    "var h = '';"
+    "for (var r = 0; r < 10; ++r) { h += '<p>'; for (var i = 0; i < 500; ++i) h += '<b id=' + r + '-' + i + '>';"
+    "  h += '</p>'; }"
+    "for (var i = 0; i < 2000; ++i) h += '<p>x</p>';";
+
+std::string boldOverParagraphs() {
+  std::string html;
+  for (int round = 0; round < 10; ++round) {
+    html += "<p>";
+    for (int i = 0; i < 500; ++i) html += "<b id=" + std::to_string(round) + "-" + std::to_string(i) + ">";
+    html += "</p>";
+  }
+  for (int i = 0; i < 2000; ++i) html += "<p>x</p>";
+  return html;
+}
+
+TEST_F(WebPageDefaultBoundsTest, MarkupTheParserWouldMultiplyIsCutAtTheNodeCap) {
+  struct Case {
+    const char* why;
+    std::string html;
+  };
+  const std::string bold = boldOverParagraphs();
+  const Case kCases[] = {
+      {"as the page", bold},
+      // Past the size parsed on a worker.
+      {"as a large page", "<!--" + std::string(300'000, '.') + "-->" + bold},
+      {"through innerHTML", "<div id='host'></div><script>" + std::string(kBoldOverParagraphs) +
+                                "document.getElementById('host').innerHTML = h;</script>"},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t kMaxGrowth = size_t{768} << 20;  // guard zones, and freed blocks held back
+#else
+  const size_t kMaxGrowth = size_t{320} << 20;
+#endif
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = makePage();
+    const size_t before = testsupport::residentBytes();
+    testsupport::resetPeakResident();
+    w->page->loadHTMLString(c.html);
+    // Parsed twice under the sanitizers on a loaded machine can take long: the deadline
+    // only guards against a hang.
+    ASSERT_TRUE(RunLoop::main().runUntil(Clock::shared().after(600), [&w] { return !w->events.empty(); }));
+    EXPECT_LT(testsupport::peakResidentBytes(), before + kMaxGrowth);
+    EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
+    EXPECT_LE(w->page->document().nodeCount(), WebDocument::kMaxNodes);
+    // The page keeps what came before the cut, and its script goes on.
+    EXPECT_EQ(w->page->evaluateScript("document.body.textContent.indexOf('x') >= 0"), "true");
+    EXPECT_EQ(w->page->evaluateScript("document.getElementById('0-0') !== null"), "true");
+  }
 }
 
 }  // namespace
