@@ -1,6 +1,7 @@
-// The page engine's script side, in three parts run as one script (one scope): this file
-// opens it and caps what single built-in calls may allocate; the DOM and the window (location,
-// timers, requests) follow from files of their own, joined here in that order.
+// The page engine's script side, in parts run as one script (one scope): this file opens it
+// and caps what single built-in calls may allocate; the built-ins capped by their input's
+// size, the DOM and the window (location, timers, requests) follow from files of their own,
+// joined here in that order.
 
 #include "platform/ui/web/WebScriptBootstrap.h"
 
@@ -662,13 +663,17 @@ delete globalThis.__qmx;
   }.repeat);
   fix(stringProto, "padStart", { padStart(length, fill) { return padded(padStart, this, length, fill); } }.padStart);
   fix(stringProto, "padEnd", { padEnd(length, fill) { return padded(padEnd, this, length, fill); } }.padEnd);
+)JS";
+
+// The caps' scope closes after the built-ins capped by their input's size.
+const char* const kCapsEnd = R"JS(
 })();
 )JS";
 
 }  // namespace
 
 const char* webScriptBootstrap() {
-  static const std::string script = std::string(kOpening) + webScriptBootstrapDom() + webScriptBootstrapWindow();
+  static const std::string script = std::string(kOpening) + webScriptBootstrapSizes() + kCapsEnd + webScriptBootstrapDom() + webScriptBootstrapWindow();
   return script.c_str();
 }
 
