@@ -512,6 +512,32 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
   }
 }
 
+TEST_F(WebPageScriptBoundsTest, TheTimeOneBuiltInCallMayTakeIsAnEngineOption) {
+  struct Case {
+    unsigned milliseconds;
+    const char* slow;   // quadratic in its marks, small in memory
+    const char* large;  // past the allocation limit whatever the time
+  };
+  const Case kCases[] = {
+      {1000, "6000", "RangeError"},
+      {10, "RangeError", "RangeError"},
+      {0, "6000", "RangeError"},  // no bound by time: the memory bound still holds
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.milliseconds);
+    WebEngineOptions options = bounds();
+    options.scriptBuiltInMilliseconds = c.milliseconds;
+    ASSERT_TRUE(WebEngine::configure(options));
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    auto run = [&w](const std::string& expression) {
+      return w->page->evaluateScript("try { " + expression + " } catch (e) { e.name }");
+    };
+    EXPECT_EQ(run("('a' + '\\u0301'.repeat(3000) + '\\u0316'.repeat(3000)).normalize().length"), c.slow);
+    EXPECT_EQ(run("'\\uFDFA'.repeat(2 ** 20).normalize('NFKD').length"), c.large);
+  }
+}
+
 TEST_F(WebPageScriptBoundsTest, PagesHaveNoWebAssembly) {
   auto w = makePage();
   loadHtml(*w, "<p>x</p>");
