@@ -506,7 +506,12 @@ delete globalThis.__qmx;
   const jsonStringify = JSON.stringify;
   // What escaping adds to a string, as the engine's own JSON says, a piece at a time (a pair
   // of surrogates cut in two counts as two escapes: more, never less).
+  // Most text has nothing to escape, which one search tells (the engine's own JSON takes
+  // far longer over the same text).
+  const escapable = /[\u0000-\u001f"\\\ud800-\udfff]/;
+  const regExpExecOf = regExpProto.exec;
   function escaped(s) {
+    if (apply(regExpExecOf, escapable, [s]) === null) return 0;
     let more = 0;
     for (let at = 0; at < s.length; at += 1 << 20) {
       const piece = apply(stringSlice, s, [at, at + (1 << 20)]);
@@ -574,7 +579,7 @@ delete globalThis.__qmx;
         return s.length + 2;
       };
       const settle = function () {
-        if ((chars + slack) * 2 <= cap) return;
+        if ((chars + slack) * 2 <= cap && !jsonTooLong(chars + slack)) return;
         for (let i = 0; i < unscannedCount; ++i) chars += escaped(unscanned[i]);
         for (let i = 0; i < unsureCount; ++i) {
           if (isNumberObject(unsure[i])) chars += 22;
@@ -586,6 +591,7 @@ delete globalThis.__qmx;
         unsureCount = 0;
         slack = 0;
         if (chars * 2 > cap) refuse();
+        if (jsonTooLong(chars)) throw new Refusal("JSON.stringify: its input is too large");
       };
       // A boxed string is opened here, once: the engine would ask its toString again. Boxed
       // numbers and booleans come out short whatever their valueOf says; each object counts

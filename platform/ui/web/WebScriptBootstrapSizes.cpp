@@ -17,6 +17,7 @@ const char* webScriptBootstrapSizes() {
   // call may allocate. What was read is what the engine gets: strings converted here, lists
   // copied. A page can replace these functions with its own; the originals stay out of reach.
   const budget = NumberOf(q.builtInMilliseconds()) * 1e6;  // ns; 0: bound by memory only
+  function jsonTooLong(chars) { return budget > 0 && chars * jsonRow.ns > budget; }
   function past(units, row) { return (budget > 0 && units * row.ns > budget) || units * row.bytes > cap; }
   function fits(units, row) {
     if (past(units, row)) throw new Refusal(row.name + ": its input is too large");
@@ -376,6 +377,9 @@ const char* webScriptBootstrapSizes() {
         return localeJoin(self, [args[0], args[1]], row, length, typedAt);
       } },
   ];
+  // JSON.stringify (capped above by what it writes) is timed by it too: 2 strings of 4M
+  // characters written in 0.49 s, 32 MB.
+  const jsonRow = { name: "JSON.stringify", ns: 60, bytes: 2 };
   // Built-ins whose input is only a list of locales: 1M 'en' canonicalized 0.8 s; a tag of
   // 10M characters refused in 0.07 s (localeRow). What they format is a number or a date,
   // bounded; their options' strings are checked against short lists.
@@ -411,19 +415,18 @@ const char* webScriptBootstrapSizes() {
       if (typeof d.get !== "function") continue;
       const read = d.get;
       const made = new WeakMapOf();
-      defineProperty(holder, row.key, {
-        get: {
-          [name]() {
-            const bound = apply(read, this, []);
-            let sized = weakGet(made, bound);
-            if (sized === undefined) {
-              sized = function (x, y) { return sizedCall(row, bound, undefined, [x, y]); };
-              weakSet(made, bound, sized);
-            }
-            return sized;
-          },
-        }[name],
-        enumerable: d.enumerable, configurable: true });
+      const get = getOwnPropertyDescriptor({
+        get [name]() {
+          const bound = apply(read, this, []);
+          let sized = weakGet(made, bound);
+          if (sized === undefined) {
+            sized = function (x, y) { return sizedCall(row, bound, undefined, [x, y]); };
+            weakSet(made, bound, sized);
+          }
+          return sized;
+        },
+      }, name).get;
+      defineProperty(holder, row.key, { get, enumerable: d.enumerable, configurable: true });
       continue;
     }
     const original = d.value;

@@ -280,6 +280,10 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
        "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
        "1.234,5,1.1.1970, 00:00:00,,x,2,3|100%,20,000%|L"},
       {"var a = [1]; a.push(a); a.toLocaleString() + ':' + Object.keys('x'.repeat(1000)).length", "1,:1000"},
+      {"String.prototype.normalize.name + String.prototype.split.length + Object.keys.length + RegExp.name + "
+       "Intl.Collator.name + (/x/.constructor === RegExp) + (new Intl.Collator() instanceof Intl.Collator) + "
+       "Object.getOwnPropertyDescriptor(Intl.Collator.prototype, 'compare').get.name",
+       "normalize21RegExpCollatortruetrueget compare"},
   };
   auto w = makePage();
   loadHtml(*w, "<p>x</p>");
