@@ -231,7 +231,23 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
        "16"},
       // A count is read once: a valueOf cannot pass the check small and then answer large.
       {"var k = 0; new ArrayBuffer({ valueOf() { return k++ ? 2 ** 31 : 8; } }).byteLength", "8"},
-      // Built-ins capped by their input's size answer as the engine's own.
+  };
+  auto w = makePage();
+  loadHtml(*w, "<p>x</p>");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
+  }
+}
+
+// Built-ins capped by their input's size answer as the engine's own. Each on a page of its
+// own: the first use of a locale loads the engine's locale data, which counts as the page's.
+TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEnginesOwn) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case kCases[] = {
       {"('Cafe\\u0301'.normalize() === 'Caf\\u00e9') + '\\ufb01'.normalize('NFKC') + 'e\\u0301'.normalize('NFD').length",
        "truefi2"},
       // A long text whose letters each carry a mark is not taken for one long run of them.
@@ -285,10 +301,10 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
        "Object.getOwnPropertyDescriptor(Intl.Collator.prototype, 'compare').get.name",
        "normalize21RegExpCollatortruetrueget compare"},
   };
-  auto w = makePage();
-  loadHtml(*w, "<p>x</p>");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expression);
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
     EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
   }
 }
