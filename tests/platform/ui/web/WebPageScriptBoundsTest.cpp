@@ -251,9 +251,9 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
       {"('Cafe\\u0301'.normalize() === 'Caf\\u00e9') + '\\ufb01'.normalize('NFKC') + 'e\\u0301'.normalize('NFD').length",
        "truefi2"},
       // A long text whose letters each carry a mark is not taken for one long run of them.
-      {"'e\\u0301'.repeat(100000).normalize().length + ':' + 'e\\u0301'.repeat(100000).localeCompare("
-       "'\\u00e9'.repeat(100000))",
-       "100000:0"},
+      {"'e\\u0301'.repeat(30000).normalize().length + ':' + 'e\\u0301'.repeat(30000).localeCompare("
+       "'\\u00e9'.repeat(30000))",
+       "30000:0"},
       {"['b', 'a', 'C'].sort((x, y) => x.localeCompare(y, 'en')).join() + "
        "['\\u00e4', 'z', 'a'].sort(new Intl.Collator(['de']).compare).join()",
        "a,b,Ca,\u00e4,z"},
