@@ -220,6 +220,7 @@ BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"pa
 // Each built-in's worst input of size n, and its call. Refused inputs throw a RangeError up
 // front; the search for the largest one taken runs those taken, hence its time.
 const char* const kWorstInputs = R"JS(
+var made = 0;
 var worst = [
   ["normalize, marks out of order", n => "a" + "\u0301".repeat(n) + "\u0316".repeat(n), s => s.normalize("NFC")],
   ["normalize, eighteen characters each", n => "\uFDFA".repeat(n), s => s.normalize("NFKD")],
@@ -250,8 +251,9 @@ var worst = [
   ["split by a pattern with a group, CJK", n => "\u4e00".repeat(n), s => s.split(/(.)/u)],
   ["match letter by letter, CJK", n => "\u4e00".repeat(n), s => s.match(/./gu)],
   ["Array.from, CJK", n => "\u4e00".repeat(n), s => Array.from(s)],
-  ["RegExp, string properties", n => "\\p{RGI_Emoji}".repeat(n), s => new RegExp(s, "v").test("a")],
-  ["RegExp, set classes", n => "[\\p{Any}--a]".repeat(n), s => new RegExp(s, "v").test("a")],
+  // A source of its own each time: the engine keeps compiled patterns by their source.
+  ["RegExp, string properties", n => "\\p{RGI_Emoji}".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
+  ["RegExp, set classes", n => "[\\p{Any}--a]".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
 ];
 function taken(row, n) {
   let input;

@@ -18,9 +18,13 @@ const char* webScriptBootstrapSizes() {
   // copied. A page can replace these functions with its own; the originals stay out of reach.
   const budget = NumberOf(q.builtInMilliseconds()) * 1e6;  // ns; 0: bound by memory only
   function jsonTooLong(chars) { return budget > 0 && chars * jsonRow.ns > budget; }
-  function past(units, row) { return (budget > 0 && units * row.ns > budget) || units * row.bytes > cap; }
-  function fits(units, row) {
-    if (past(units, row)) throw new Refusal(row.name + ": its input is too large");
+  // Time and memory alike grow with the units, but where the time is quadratic in them
+  // (marks), the memory grows with the characters.
+  function past(units, row, chars) {
+    return (budget > 0 && units * row.ns > budget) || (chars === undefined ? units : chars) * row.bytes > cap;
+  }
+  function fits(units, row, chars) {
+    if (past(units, row, chars)) throw new Refusal(row.name + ": its input is too large");
   }
   function place(holder, key, value) {
     defineProperty(holder, key, { value, writable: true, enumerable: false, configurable: true });
@@ -40,14 +44,19 @@ const char* webScriptBootstrapSizes() {
   function worstOf(s, row) { return s.length + s.length * s.length / row.pairs; }
   function marked(strings, row) {
     let units = 0;
-    for (let i = 0; i < strings.length; ++i) units += worstOf(strings[i], row);
-    if (!past(units, row)) return units;
-    units = 0;
+    let chars = 0;
     for (let i = 0; i < strings.length; ++i) {
-      const s = strings[i];
-      units += apply(regExpExec, markRun, [s]) !== null ? worstOf(s, row) : s.length;
+      units += worstOf(strings[i], row);
+      chars += strings[i].length;
     }
-    return units;
+    if (past(units, row, chars)) {
+      units = 0;
+      for (let i = 0; i < strings.length; ++i) {
+        const s = strings[i];
+        units += apply(regExpExec, markRun, [s]) !== null ? worstOf(s, row) : s.length;
+      }
+    }
+    fits(units, row, chars);
   }
 
   // A list of locales, copied as the engine reads one (a length, then the items present, each
@@ -248,7 +257,7 @@ const char* webScriptBootstrapSizes() {
     { name: "String.prototype.normalize", at: stringProto, key: "normalize", kind: "text", ns: 560, bytes: 64, pairs: 256,
       size(self, args, row) {
         if (args[0] !== undefined) args[0] = textOf(args[0]);
-        fits(marked([self], row), row);
+        marked([self], row);
       } },
     // localeCompare, a collator's compare: two strings of 20,000 U+0301 + 20,000 U+0316 in
     // opposite order 0.87 s; 10M CJK characters against the same and one more, 0.11 s, 40 MB.
@@ -257,14 +266,14 @@ const char* webScriptBootstrapSizes() {
       size(self, args, row) {
         args[0] = textOf(args[0]);
         locales(args, 1);
-        fits(marked([self, args[0]], row), row);
+        marked([self, args[0]], row);
       } },
     { name: "Intl.Collator.prototype.compare", at: intl.Collator && intl.Collator.prototype, key: "compare",
       kind: "getter", ns: 12, bytes: 4, pairs: 32,
       size(self, args, row) {
         args[0] = textOf(args[0]);
         args[1] = textOf(args[1]);
-        fits(marked([args[0], args[1]], row), row);
+        marked([args[0], args[1]], row);
       } },
     // Case mapping: 10M 'ß' to upper case in German 0.76 s, 125 MB (each two letters); 10M
     // 'İ' to lower case 0.6 s; 10M 'ΐ' to upper case (three each) 0.54 s, 94 MB.
