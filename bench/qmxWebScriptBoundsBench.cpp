@@ -3,7 +3,8 @@
 // typed array) run in a page, whose
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
-// the two is the caps' cost. Entry measures one tiny entry into a page's script (the entry's
+// the two is the caps' cost; OrdinaryText does the same for text work through the built-ins
+// capped by their input's size (sorting by locale, splitting, case, keys). Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
 //
 // PageLoad measures what all the page's bounds cost an ordinary page loaded from a server on
@@ -88,6 +89,40 @@ void BM_OrdinaryScript_BareContext(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OrdinaryScript_BareContext);
+
+// Text work of an ordinary page through the built-ins capped by their input's size.
+const char* const kTextWork = R"JS(
+function textWork() {
+  const names = [];
+  for (let i = 0; i < 200; i++) names.push("Stock \u00e9" + ((i * 7919) % 1000) + ",SZ," + i);
+  const sorted = names.slice().sort((a, b) => a.localeCompare(b));
+  let n = 0;
+  for (const line of sorted) {
+    const fields = line.split(",");
+    n += fields[0].toLowerCase().normalize().length + encodeURIComponent(fields[1]).length;
+    n += Object.keys({ code: fields[2], name: fields[0] }).length + fields[0].match(/\d+/)[0].length;
+  }
+  return n;
+}
+)JS";
+
+void BM_OrdinaryText_CappedPage(benchmark::State& state) {
+  auto page = loadedPage();
+  page->evaluateScript(kTextWork);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(page->evaluateScript("textWork()"));
+  }
+}
+BENCHMARK(BM_OrdinaryText_CappedPage);
+
+void BM_OrdinaryText_BareContext(benchmark::State& state) {
+  auto context = platform::WebScriptContext::create();
+  context->evaluate(kTextWork);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(context->evaluate("textWork()"));
+  }
+}
+BENCHMARK(BM_OrdinaryText_BareContext);
 
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
