@@ -3,7 +3,8 @@
 // typed array) run in a page, whose
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
-// the two is the caps' cost. Entry measures one tiny entry into a page's script (the entry's
+// the two is the caps' cost; OrdinaryText does the same for text work through the built-ins
+// capped by their input's size (sorting by locale, splitting, case, keys). Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
 //
 // PageLoad measures what all the page's bounds cost an ordinary page loaded from a server on
@@ -13,6 +14,12 @@
 // (bounds 0): fetched bytes and queued fetches, cookies (each reply sets one), script time
 // and memory, layout. Between them, the defaults with one family off: the fetch bounds (2),
 // the script memory budget (3), the script time bounds (4), the layout bounds (5).
+//
+// BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
+// its worst kind that it still takes under the default bounds (found first, by doubling and
+// halving): the time of one call and the process's peak growth during it (peak_MB). A cap
+// holds where that time is about scriptBuiltInMilliseconds or less and the growth is about
+// the allocation limit or less.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +27,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -81,6 +89,40 @@ void BM_OrdinaryScript_BareContext(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OrdinaryScript_BareContext);
+
+// Text work of an ordinary page through the built-ins capped by their input's size.
+const char* const kTextWork = R"JS(
+function textWork() {
+  const names = [];
+  for (let i = 0; i < 200; i++) names.push("Stock \u00e9" + ((i * 7919) % 1000) + ",SZ," + i);
+  const sorted = names.slice().sort((a, b) => a.localeCompare(b));
+  let n = 0;
+  for (const line of sorted) {
+    const fields = line.split(",");
+    n += fields[0].toLowerCase().normalize().length + encodeURIComponent(fields[1]).length;
+    n += Object.keys({ code: fields[2], name: fields[0] }).length + fields[0].match(/\d+/)[0].length;
+  }
+  return n;
+}
+)JS";
+
+void BM_OrdinaryText_CappedPage(benchmark::State& state) {
+  auto page = loadedPage();
+  page->evaluateScript(kTextWork);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(page->evaluateScript("textWork()"));
+  }
+}
+BENCHMARK(BM_OrdinaryText_CappedPage);
+
+void BM_OrdinaryText_BareContext(benchmark::State& state) {
+  auto context = platform::WebScriptContext::create();
+  context->evaluate(kTextWork);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(context->evaluate("textWork()"));
+  }
+}
+BENCHMARK(BM_OrdinaryText_BareContext);
 
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
@@ -209,5 +251,105 @@ void BM_PageLoad(benchmark::State& state) {
   platform::WebEngine::configure({});
 }
 BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"page", "bounds"})->Unit(benchmark::kMillisecond);
+
+// Each built-in's worst input of size n, and its call. Refused inputs throw a RangeError up
+// front; the search for the largest one taken runs those taken, hence its time.
+const char* const kWorstInputs = R"JS(
+var made = 0;
+var worst = [
+  ["normalize, marks out of order", n => "a" + "\u0301".repeat(n) + "\u0316".repeat(n), s => s.normalize("NFC")],
+  ["normalize, eighteen characters each", n => "\uFDFA".repeat(n), s => s.normalize("NFKD")],
+  ["normalize, runs of 32 marks", n => ("a" + "\u0301".repeat(16) + "\u0316".repeat(16)).repeat(n), s => s.normalize()],
+  ["localeCompare, marks out of order",
+   n => ["a" + "\u0301".repeat(n) + "\u0316".repeat(n), "a" + "\u0316".repeat(n) + "\u0301".repeat(n)],
+   p => p[0].localeCompare(p[1])],
+  ["localeCompare, CJK", n => ["\u4e00".repeat(n), "\u4e00".repeat(n) + "y"], p => p[0].localeCompare(p[1])],
+  ["Intl.Collator compare, marks out of order",
+   n => ["a" + "\u0301".repeat(n) + "\u0316".repeat(n), "a" + "\u0316".repeat(n) + "\u0301".repeat(n)],
+   p => new Intl.Collator("en").compare(p[0], p[1])],
+  ["toLocaleUpperCase, German sharp s", n => "\u00df".repeat(n), s => s.toLocaleUpperCase("de")],
+  ["toUpperCase, three letters each", n => "\u0390".repeat(n), s => s.toUpperCase()],
+  ["toLowerCase, dotted I", n => "\u0130".repeat(n), s => s.toLowerCase()],
+  ["Intl.Segmenter segment, words", n => "x ".repeat(n),
+   s => new Intl.Segmenter("en", { granularity: "word" }).segment(s).containing(s.length - 1)],
+  ["Intl.ListFormat format, 32 long strings", n => Array(32).fill("x".repeat(n)), a => new Intl.ListFormat("en").format(a)],
+  ["Intl.ListFormat formatToParts, many items", n => Array(n).fill("x"), a => new Intl.ListFormat("en").formatToParts(a)],
+  ["Intl.getCanonicalLocales, many locales", n => Array(n).fill("en"), a => Intl.getCanonicalLocales(a)],
+  ["Object.keys of a string", n => "x".repeat(n), s => Object.keys(s)],
+  ["Object.entries of an array", n => new Array(n).fill(0), a => Object.entries(a)],
+  ["Object.getOwnPropertyDescriptors of a string", n => "x".repeat(n), s => Object.getOwnPropertyDescriptors(s)],
+  ["Object.assign of a string", n => "x".repeat(n), s => Object.assign({}, s)],
+  ["Object.freeze of a String object", n => "x".repeat(n), s => Object.freeze(new String(s))],
+  ["encodeURIComponent, CJK", n => "\u4e00".repeat(n), s => encodeURIComponent(s)],
+  ["escape, CJK", n => "\u4e00".repeat(n), s => escape(s)],
+  ["split into letters, CJK", n => "\u4e00".repeat(n), s => s.split("")],
+  ["split by a pattern with a group, CJK", n => "\u4e00".repeat(n), s => s.split(/(.)/u)],
+  ["match letter by letter, CJK", n => "\u4e00".repeat(n), s => s.match(/./gu)],
+  ["Array.from, CJK", n => "\u4e00".repeat(n), s => Array.from(s)],
+  // A source of its own each time: the engine keeps compiled patterns by their source.
+  ["RegExp, string properties", n => "\\p{RGI_Emoji}".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
+  ["RegExp, set classes", n => "[\\p{Any}--a]".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
+];
+function taken(row, n) {
+  let input;
+  try { input = row[1](n); } catch (e) { return false; }
+  try { row[2](input); return true; } catch (e) { if (e instanceof RangeError) return false; throw e; }
+}
+function capOf(row) {
+  let lo = 1;
+  if (!taken(row, lo)) return 0;
+  let hi = 2;
+  while (hi < 2 ** 31 && taken(row, hi)) { lo = hi; hi *= 2; }
+  for (let i = 0; i < 5; ++i) {
+    const mid = Math.floor((lo + hi) / 2);
+    if (taken(row, mid)) lo = mid; else hi = mid;
+  }
+  return lo;
+}
+)JS";
+
+size_t peakBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
+  }
+  return 0;
+}
+size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void BM_BuiltInAtItsCap(benchmark::State& state) {
+  // The default caps, without the memory budget, which the search's garbage would reach.
+  platform::WebEngineOptions options;
+  options.scriptAllocationBytes = options.scriptMemoryBytes / 4;
+  options.scriptMemoryBytes = 0;
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  platform::WebEngine::configure(options);
+  auto page = loadedPage();
+  page->evaluateScript(kWorstInputs);
+  const std::string row = "worst[" + std::to_string(state.range(0)) + "]";
+  state.SetLabel(page->evaluateScript(row + "[0]"));
+  const std::string cap = page->evaluateScript("var cap = capOf(" + row + "); cap");
+  if (cap == "0" || cap.empty()) return state.SkipWithError("nothing taken");
+  page->evaluateScript("var input = " + row + "[1](cap); 0");
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = residentBytes();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    benchmark::DoNotOptimize(page->evaluateScript(row + "[2](input), 0"));
+    peak = std::max(peak, peakBytes() - std::min(peakBytes(), before));
+  }
+  state.counters["cap_n"] = std::stod(cap);
+  state.counters["peak_MB"] = static_cast<double>(peak >> 20);
+  platform::WebEngine::configure({});
+}
+BENCHMARK(BM_BuiltInAtItsCap)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

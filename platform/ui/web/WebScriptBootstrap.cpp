@@ -1,6 +1,7 @@
-// The page engine's script side, in three parts run as one script (one scope): this file
-// opens it and caps what single built-in calls may allocate; the DOM and the window (location,
-// timers, requests) follow from files of their own, joined here in that order.
+// The page engine's script side, in parts run as one script (one scope): this file opens it
+// and caps what single built-in calls may allocate; the built-ins capped by their input's
+// size, the DOM and the window (location, timers, requests) follow from files of their own,
+// joined here in that order.
 
 #include "platform/ui/web/WebScriptBootstrap.h"
 
@@ -505,7 +506,12 @@ delete globalThis.__qmx;
   const jsonStringify = JSON.stringify;
   // What escaping adds to a string, as the engine's own JSON says, a piece at a time (a pair
   // of surrogates cut in two counts as two escapes: more, never less).
+  // Most text has nothing to escape, which one search tells (the engine's own JSON takes
+  // far longer over the same text).
+  const escapable = /[\u0000-\u001f"\\\ud800-\udfff]/;
+  const regExpExecOf = regExpProto.exec;
   function escaped(s) {
+    if (apply(regExpExecOf, escapable, [s]) === null) return 0;
     let more = 0;
     for (let at = 0; at < s.length; at += 1 << 20) {
       const piece = apply(stringSlice, s, [at, at + (1 << 20)]);
@@ -573,7 +579,7 @@ delete globalThis.__qmx;
         return s.length + 2;
       };
       const settle = function () {
-        if ((chars + slack) * 2 <= cap) return;
+        if ((chars + slack) * 2 <= cap && !jsonTooLong(chars + slack)) return;
         for (let i = 0; i < unscannedCount; ++i) chars += escaped(unscanned[i]);
         for (let i = 0; i < unsureCount; ++i) {
           if (isNumberObject(unsure[i])) chars += 22;
@@ -585,6 +591,7 @@ delete globalThis.__qmx;
         unsureCount = 0;
         slack = 0;
         if (chars * 2 > cap) refuse();
+        if (jsonTooLong(chars)) throw new Refusal("JSON.stringify: its input is too large");
       };
       // A boxed string is opened here, once: the engine would ask its toString again. Boxed
       // numbers and booleans come out short whatever their valueOf says; each object counts
@@ -662,13 +669,17 @@ delete globalThis.__qmx;
   }.repeat);
   fix(stringProto, "padStart", { padStart(length, fill) { return padded(padStart, this, length, fill); } }.padStart);
   fix(stringProto, "padEnd", { padEnd(length, fill) { return padded(padEnd, this, length, fill); } }.padEnd);
+)JS";
+
+// The caps' scope closes after the built-ins capped by their input's size.
+const char* const kCapsEnd = R"JS(
 })();
 )JS";
 
 }  // namespace
 
 const char* webScriptBootstrap() {
-  static const std::string script = std::string(kOpening) + webScriptBootstrapDom() + webScriptBootstrapWindow();
+  static const std::string script = std::string(kOpening) + webScriptBootstrapSizes() + kCapsEnd + webScriptBootstrapDom() + webScriptBootstrapWindow();
   return script.c_str();
 }
 

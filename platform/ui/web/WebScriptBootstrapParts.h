@@ -4,6 +4,7 @@
 
 namespace platform {
 
+const char* webScriptBootstrapSizes();  // inside the opening part's caps
 const char* webScriptBootstrapDom();
 const char* webScriptBootstrapWindow();
 

@@ -56,6 +56,13 @@ struct WebEngineOptions {
   // piece (JSON, a join) holds up to twice what it has made meanwhile, and its arguments
   // are held too. The engine has no such limit of its own.
   size_t scriptAllocationBytes = 0;
+  // How long one call of a built-in the engine runs in one piece (normalization, collation,
+  // case mapping, segmenting, list formatting, locale lists, listing a string's or an array's
+  // own keys, URI encoding, splitting and matching into arrays, compiling a pattern) may take
+  // at its worst input: each is refused with a RangeError when its input's size is past what
+  // its worst input, measured on this machine, gets through in this time, or would make more
+  // than scriptAllocationBytes. 0: refused by that memory bound only.
+  unsigned scriptBuiltInMilliseconds = 1000;
   // Whether pages have WebAssembly (its memories grow by gigabytes in one call). A setting of
   // the virtual machine: taken from the options in force when the first context is made.
   bool scriptWebAssembly = false;

@@ -240,6 +240,75 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
   }
 }
 
+// Built-ins capped by their input's size answer as the engine's own. Each on a page of its
+// own: the first use of a locale loads the engine's locale data, which counts as the page's.
+TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEnginesOwn) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"('Cafe\\u0301'.normalize() === 'Caf\\u00e9') + '\\ufb01'.normalize('NFKC') + 'e\\u0301'.normalize('NFD').length",
+       "truefi2"},
+      // A long text whose letters each carry a mark is not taken for one long run of them.
+      {"'e\\u0301'.repeat(30000).normalize().length + ':' + 'e\\u0301'.repeat(30000).localeCompare("
+       "'\\u00e9'.repeat(30000))",
+       "30000:0"},
+      {"['b', 'a', 'C'].sort((x, y) => x.localeCompare(y, 'en')).join() + "
+       "['\\u00e4', 'z', 'a'].sort(new Intl.Collator(['de']).compare).join()",
+       "a,b,Ca,\u00e4,z"},
+      {"var c = new Intl.Collator('en'); (c.compare === c.compare) + ':' + c.compare('a', 'B') + c.compare.length", "true:-12"},
+      {"'stra\\u00dfe'.toUpperCase() + '\\u0130'.toLocaleLowerCase('tr') + 'Ab'.toLowerCase() + "
+       "'i'.toLocaleUpperCase(['tr', 'en'])",
+       "STRASSEiab\u0130"},
+      {"[...new Intl.Segmenter('en', { granularity: 'word' }).segment('Hello, world')].filter(s => s.isWordLike)"
+       ".map(s => s.segment).join('|')",
+       "Hello|world"},
+      {"new Intl.ListFormat('en').format(['a', 'b', 'c']) + '|' + new Intl.ListFormat('en').formatToParts(new Set(['x', "
+       "'y'])).map(p => p.value).join('/') + '|' + new Intl.ListFormat('en').format()",
+       "a, b, and c|x/ and /y|"},
+      {"new Intl.NumberFormat(['de-DE', 'en']).format(1234.5) + '|' + new Intl.DateTimeFormat('en', { timeZone: 'UTC' })"
+       ".format(0) + '|' + new Intl.PluralRules('en').select(1) + '|' + new Intl.RelativeTimeFormat('en').format(-1, 'day')"
+       " + '|' + new Intl.DisplayNames('en', { type: 'region' }).of('DE') + '|' + Intl.getCanonicalLocales(['EN-us', "
+       "new Intl.Locale('de')]).join() + '|' + Intl.Collator.supportedLocalesOf('en').join()",
+       "1.234,5|1/1/1970|one|1 day ago|Germany|en-US,de|en"},
+      {"Object.keys({ a: 1, b: 2 }).join() + '|' + Object.entries('ab').join(';') + '|' + Reflect.ownKeys([1]).join() + '|'"
+       " + Object.values([7]).join() + '|' + Object.keys(new Proxy({ x: 1 }, {})).join() + (new Proxy([], {}) instanceof "
+       "Array) + Object.keys(Proxy.revocable([5], {}).proxy).join() + '|' + Object.isFrozen(Object.freeze([1])) + "
+       "Object.isSealed('ab') + Object.keys(Object.assign({}, 'ab', { c: 1 })).join()",
+       "a,b|0,a;1,b|0,length|7|xtrue0|truetrue0,1,c"},
+      {"encodeURIComponent('a b&\\u00e9') + encodeURI('/a b?x=1') + escape('\\u00e9 ') + decodeURIComponent('%C3%A9') + "
+       "unescape('%E9')",
+       "a%20b%26%C3%A9/a%20b?x=1%E9%20\u00e9\u00e9"},
+      {"'a,b,,c'.split(',').length + 'abc'.split('').join('-') + 'a1b2'.split(/(\\d)/).join('|') + 'a,b'.split(',', 1) + "
+       "'x'.split() + 'x'.split(undefined, 0).length + 'a-b'.split({ [Symbol.split]: (s, n) => [s, n] })",
+       "4a-b-ca|1|b|2|ax0a-b,"},
+      {"'aXbX'.match(/x/gi).join() + 'abc'.match(/b/).index + 'a.c'.match('.').index + "
+       "Array.from('a\\u00f1\\ud83d\\ude00').length + String('abc'.match(/z/g))",
+       "X,X103null"},
+      {"var r = /x/g; new RegExp('\\\\p{L}+', 'u').exec('\\u00e9t\\u00e9!')[0] + RegExp('a', 'g').flags + "
+       "new RegExp(r).flags + new RegExp(r, 'i').flags + (RegExp(r) === r) + (new RegExp(r) === r) + "
+       "new RegExp('[\\\\p{L}--[a-z]]', 'v').test('\\u00e9') + /a/.compile('b', 'g').source + "
+       "(new (class extends RegExp {})('c') instanceof RegExp) + 'a1a'.split(/\\d/).length",
+       "\u00e9t\u00e9ggitruefalsetruebtrue2"},
+      {"[1234.5, new Date(0), null, 'x', [2, 3]].toLocaleString('de', { timeZone: 'UTC' }) + '|' + "
+       "new Uint8Array([1, 200]).toLocaleString('en', { style: 'percent' }) + '|' + "
+       "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
+       "1.234,5,1.1.1970, 00:00:00,,x,2,3|100%,20,000%|L"},
+      {"var a = [1]; a.push(a); a.toLocaleString() + ':' + Object.keys('x'.repeat(1000)).length", "1,:1000"},
+      {"String.prototype.normalize.name + String.prototype.split.length + Object.keys.length + RegExp.name + "
+       "Intl.Collator.name + (/x/.constructor === RegExp) + (new Intl.Collator() instanceof Intl.Collator) + "
+       "Object.getOwnPropertyDescriptor(Intl.Collator.prototype, 'compare').get.name",
+       "normalize21RegExpCollatortruetrueget compare"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
+  }
+}
+
 // The process's highest resident size since the last reset (resetPeak).
 size_t peakBytes() {
   std::ifstream status("/proc/self/status");
@@ -300,6 +369,52 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"a copy with one item changed", "Array.prototype.with.call({ length: 2 ** 25 }, 0, 1)", Outcome::Refused},
       {"a spliced copy", "Array.prototype.toSpliced.call({ length: 2 ** 25 }, 0, 0, 1)", Outcome::Refused},
       {"a typed array from a sparse array", "var a = []; a.length = 2 ** 25; new Float64Array(a)", Outcome::Refused},
+      // Built-ins the engine runs in one piece, each at its worst input: refused by the size
+      // of what it is given.
+      {"combining marks normalized (quadratic)",
+       "var s = 'a' + '\\u0301'.repeat(60000) + '\\u0316'.repeat(60000); s.normalize()", Outcome::Refused},
+      {"a text that grows eighteenfold normalized", "'\\uFDFA'.repeat(2 ** 20).normalize('NFKD')", Outcome::Refused},
+      {"combining marks compared",
+       "var s = 'a' + '\\u0301'.repeat(60000) + '\\u0316'.repeat(60000); s.localeCompare(s + 'b')", Outcome::Refused},
+      {"combining marks compared by a collator",
+       "var s = 'a' + '\\u0301'.repeat(60000) + '\\u0316'.repeat(60000); new Intl.Collator('en').compare(s, s + 'b')",
+       Outcome::Refused},
+      {"a text upper-cased in German", "'\\u00df'.repeat(2 ** 22).toLocaleUpperCase('de')", Outcome::Refused},
+      {"a text upper-cased, three letters each", "'\\u0390'.repeat(2 ** 22).toUpperCase()", Outcome::Refused},
+      {"a text lower-cased", "'\\u0130'.repeat(2 ** 22).toLowerCase()", Outcome::Refused},
+      {"a text segmented", "new Intl.Segmenter('en', { granularity: 'word' }).segment('x '.repeat(2 ** 22))",
+       Outcome::Refused},
+      {"long strings formatted as a list", "new Intl.ListFormat('en').format(Array(32).fill('x'.repeat(2 ** 20)))",
+       Outcome::Refused},
+      {"many strings formatted as parts of a list", "new Intl.ListFormat('en').formatToParts(Array(2 ** 20).fill('x'))",
+       Outcome::Refused},
+      {"a long list of locales", "new Intl.NumberFormat(Array(2 ** 20).fill('en'))", Outcome::Refused},
+      {"a list of locales by its length alone", "Intl.getCanonicalLocales({ length: 2 ** 40 })", Outcome::Refused},
+      {"the keys of a long string", "Object.keys('x'.repeat(2 ** 21))", Outcome::Refused},
+      {"the entries of a long array", "Object.entries(new Array(2 ** 20).fill(0))", Outcome::Refused},
+      {"the names of a typed array's items", "Object.getOwnPropertyNames(new Uint8Array(2 ** 22))", Outcome::Refused},
+      {"the descriptors of a String object", "Object.getOwnPropertyDescriptors(new String('x'.repeat(2 ** 20)))",
+       Outcome::Refused},
+      {"the keys of a proxy's target", "Reflect.ownKeys(new Proxy(new String('x'.repeat(2 ** 21)), { ownKeys: () => [] }))",
+       Outcome::Refused},
+      {"the keys of a revocable proxy's target", "Object.keys(Proxy.revocable(new Array(2 ** 21).fill(0), {}).proxy)",
+       Outcome::Refused},
+      {"a long string assigned to an object", "Object.assign({}, 'x'.repeat(2 ** 20))", Outcome::Refused},
+      {"a long String object frozen", "Object.freeze(new String('x'.repeat(2 ** 21)))", Outcome::Refused},
+      {"whether a long String object is frozen",
+       "Object.isFrozen(Object.preventExtensions(new String('x'.repeat(2 ** 21))))", Outcome::Refused},
+      {"CJK text encoded for a URI", "encodeURIComponent('\\u4e00'.repeat(2 ** 22))", Outcome::Refused},
+      {"CJK text escaped", "escape('\\u4e00'.repeat(2 ** 22))", Outcome::Refused},
+      {"CJK text split into letters", "'\\u4e00'.repeat(2 ** 21).split('')", Outcome::Refused},
+      {"CJK text split by a pattern with a group", "'\\u4e00'.repeat(2 ** 20).split(/(.)/u)", Outcome::Refused},
+      {"CJK text matched letter by letter", "'\\u4e00'.repeat(2 ** 21).match(/./gu)", Outcome::Refused},
+      {"CJK text made an array", "Array.from('\\u4e00'.repeat(2 ** 21))", Outcome::Refused},
+      {"a pattern of string properties", "new RegExp('\\\\p{RGI_Emoji}'.repeat(200), 'v')", Outcome::Refused},
+      {"a pattern of set classes compiled again", "/a/.compile('[\\\\p{Any}--a]'.repeat(200), 'v')", Outcome::Refused},
+      {"long strings formatted to the locale", "Array(64).fill('x'.repeat(2 ** 20)).toLocaleString()", Outcome::Refused},
+      {"a typed array whose items format long",
+       "var s = 'x'.repeat(2 ** 20); Number.prototype.toLocaleString = () => s; new Uint8Array(64).toLocaleString()",
+       Outcome::Refused},
       // Strings joined by + are joined in one piece only when first read; the engine bounds
       // neither, so the budget ends the page.
       {"a long string flattened", "var s = 'x'.repeat(2 ** 21), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
@@ -308,8 +423,9 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   const size_t budget = bounds().scriptMemoryBytes;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
+    static std::unique_ptr<Watched> one;
+    if (!one || !getenv("PROBE_ONE")) { one = makePage(); loadHtml(*one, "<p>x</p>"); }
+    auto& w = one;
     const size_t before = residentBytes();
     resetPeak();
     const std::string result =
@@ -356,6 +472,13 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
        "try { Object.defineProperty(Array, Symbol.species, { get() { return function () { return {}; }; } }); }"
        "catch (e) {}",
        true},
+      {"the getters and methods the caps read of patterns, strings and locales",
+       "for (const name of ['source', 'flags', 'global', 'unicode', 'unicodeSets']) {"
+       "  Object.defineProperty(RegExp.prototype, name, { get() { return name === 'source' ? 'x' : name === 'flags' ? '' "
+       ": false; } }); }"
+       "String.prototype.valueOf = () => ''; Object.isExtensible = () => true; Intl.Locale.prototype.toString = () => 'en';"
+       "Proxy.revocable = () => ({});",
+       false},
   };
   // Made only of literals and what the tampering leaves alone. Each is refused, or (where
   // the tampering changed what the page asked for) made as small as the cap saw it: never
@@ -374,15 +497,26 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
       "'x'.repeat(2 ** 10).replaceAll('x', 'y'.repeat(2 ** 17))",
       "JSON.stringify({ a: [1, 2, 3, 4, 5, 6, 7, 8].fill('x'.repeat(2 ** 22)) })",
       "var a = [0]; a.length = 2 ** 20; a.fill(0); [].concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a)",
+      "('a' + '\\u0301'.repeat(60000) + '\\u0316'.repeat(60000)).normalize()",
+      "'a'.localeCompare('b', { length: 2 ** 40 })",
+      "'\\u4e00'.repeat(2 ** 21).split('')",
+      "'\\u4e00'.repeat(2 ** 21).match(/./gu)",
+      "({}).constructor.keys('x'.repeat(2 ** 21))",
+      "new (/x/.constructor)('\\\\p{RGI_Emoji}'.repeat(200), 'v')",
+      "encodeURIComponent('\\u4e00'.repeat(2 ** 22))",
+      "var a = []; a.length = 64; a.fill('x'.repeat(2 ** 20)).toLocaleString()",
+      "new Intl.ListFormat().format((function* () { for (;;) yield 'x'.repeat(2 ** 22); })())",
   };
   const size_t budget = bounds().scriptMemoryBytes;
   for (const Case& c : kTampering) {
     SCOPED_TRACE(c.why);
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
-    w->page->evaluateScript(std::string("try { ") + c.script + " } catch (e) {}");
     for (const char* attack : kAttacks) {
       SCOPED_TRACE(attack);
+      // A page of its own for each: what the attacks before left for the collector is not
+      // this one's.
+      auto w = makePage();
+      loadHtml(*w, "<p>x</p>");
+      w->page->evaluateScript(std::string("try { ") + c.script + " } catch (e) {}");
       const size_t before = residentBytes();
       resetPeak();
       const std::string result =
@@ -393,8 +527,34 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
         EXPECT_EQ(result, "RangeError");
       }
       EXPECT_LT(peakBytes(), before + budget);
+      EXPECT_FALSE(w->saw("too much memory"));
     }
-    EXPECT_FALSE(w->saw("too much memory"));
+  }
+}
+
+TEST_F(WebPageScriptBoundsTest, TheTimeOneBuiltInCallMayTakeIsAnEngineOption) {
+  struct Case {
+    unsigned milliseconds;
+    const char* slow;   // quadratic in its marks, small in memory
+    const char* large;  // past the allocation limit whatever the time
+  };
+  const Case kCases[] = {
+      {1000, "6000", "RangeError"},
+      {10, "RangeError", "RangeError"},
+      {0, "6000", "RangeError"},  // no bound by time: the memory bound still holds
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.milliseconds);
+    WebEngineOptions options = bounds();
+    options.scriptBuiltInMilliseconds = c.milliseconds;
+    ASSERT_TRUE(WebEngine::configure(options));
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    auto run = [&w](const std::string& expression) {
+      return w->page->evaluateScript("try { " + expression + " } catch (e) { e.name }");
+    };
+    EXPECT_EQ(run("('a' + '\\u0301'.repeat(3000) + '\\u0316'.repeat(3000)).normalize().length"), c.slow);
+    EXPECT_EQ(run("'\\uFDFA'.repeat(2 ** 20).normalize('NFKD').length"), c.large);
   }
 }
 

@@ -1,0 +1,476 @@
+// The script side's caps on built-ins the engine runs in one piece, by their input's size.
+// Runs inside the caps' scope that the opening part (WebScriptBootstrap.cpp) begins, with its
+// helpers and the originals it took.
+
+#include "platform/ui/web/WebScriptBootstrapParts.h"
+
+namespace platform {
+
+const char* webScriptBootstrapSizes() {
+  return R"JS(
+  // Normalization, collation, case mapping, locale formatting, URI encoding, the lists of an
+  // object's own keys and the like each run inside the engine from start to end: its time
+  // limit takes effect only back in script and the memory budget is charged only after, so
+  // one call could hold the app for many seconds or make gigabytes. Each is refused
+  // (RangeError) up front when the size of its input, read here once, is past what its worst
+  // input gets through in the page's time for one built-in call, or would make more than one
+  // call may allocate. What was read is what the engine gets: strings converted here, lists
+  // copied. A page can replace these functions with its own; the originals stay out of reach.
+  const budget = NumberOf(q.builtInMilliseconds()) * 1e6;  // ns; 0: bound by memory only
+  function jsonTooLong(chars) { return budget > 0 && chars * jsonRow.ns > budget; }
+  // Time and memory alike grow with the units, but where the time is quadratic in them
+  // (marks), the memory grows with the characters.
+  function past(units, row, chars) {
+    return (budget > 0 && units * row.ns > budget) || (chars === undefined ? units : chars) * row.bytes > cap;
+  }
+  function fits(units, row, chars) {
+    if (past(units, row, chars)) throw new Refusal(row.name + ": its input is too large");
+  }
+  function place(holder, key, value) {
+    defineProperty(holder, key, { value, writable: true, enumerable: false, configurable: true });
+  }
+  const regExpExec = regExpProto.exec;
+  const stringValueOf = stringProto.valueOf;
+  const isExtensible = Object.isExtensible;
+  const ArrayMade = Array;
+  const splitKey = Symbol.split;
+  const matchKey = Symbol.match;
+
+  // Reordering combining marks is quadratic in a run of them, and real text has at most a
+  // few in a row: a string with a run of more than 32 (after decomposition: U+FF9E and U+FF9F
+  // decompose to marks) costs as one run of its whole length. A string too short to pass a
+  // bound even so is not searched.
+  const markRun = /(?:^|[^\p{M}\uFF9E\uFF9F])[\p{M}\uFF9E\uFF9F]{33}/u;
+  function worstOf(s, row) { return s.length + s.length * s.length / row.pairs; }
+  function marked(strings, row) {
+    let units = 0;
+    let chars = 0;
+    for (let i = 0; i < strings.length; ++i) {
+      units += worstOf(strings[i], row);
+      chars += strings[i].length;
+    }
+    if (past(units, row, chars)) {
+      units = 0;
+      for (let i = 0; i < strings.length; ++i) {
+        const s = strings[i];
+        units += apply(regExpExec, markRun, [s]) !== null ? worstOf(s, row) : s.length;
+      }
+    }
+    fits(units, row, chars);
+  }
+
+  // A list of locales, copied as the engine reads one (a length, then the items present, each
+  // a string or a Locale); each index costs a unit, each item 100 more, each character one.
+  const LocaleOf = typeof Intl === "object" && typeof Intl.Locale === "function" ? Intl.Locale : undefined;
+  const isLocale = branded(getter(LocaleOf ? LocaleOf.prototype : null, "baseName"));
+  const localeText = LocaleOf ? LocaleOf.prototype.toString : undefined;
+  const localeRow = { name: "a list of locales", ns: 8, bytes: 4 };
+  function locales(args, at) {
+    const v = args[at];
+    if (v === undefined) return;
+    if (typeof v === "string") return fits(v.length, localeRow);
+    if (!isObject(v) || isLocale(v)) return;
+    const length = count(v.length);
+    let units = length;
+    fits(units, localeRow);
+    const copy = list();
+    let n = 0;
+    for (let k = 0; k < length; ++k) {
+      if (!(k in v)) continue;
+      const item = v[k];
+      if (typeof item !== "string" && !isObject(item)) throw new Fault("locale should be a string or an object");
+      const tag = typeof item === "string" ? item : isLocale(item) ? apply(localeText, item, []) : textOf(item);
+      units += 100 + tag.length;
+      fits(units, localeRow);
+      copy[n++] = tag;
+    }
+    copy.length = n;
+    args[at] = copy;
+  }
+
+  // How many own keys listing an object's makes: a string's, an array's and a typed array's
+  // by their length, through the proxies made of them (an object of another kind is not known
+  // ahead; what the page put in one, it made step by step itself).
+  const proxied = new WeakMapOf();
+  // A String object's own length is fixed; looked at first, so that other objects are not
+  // put through the brand check, which costs them an exception.
+  function isTextObject(v) {
+    const d = getOwnPropertyDescriptor(v, "length");
+    return d !== undefined && d.writable === false && d.configurable === false && isStringObject(v);
+  }
+  function keyed(v) {
+    for (let d = 0; d < 1000 && isObject(v); ++d) {
+      const target = weakGet(proxied, v);
+      if (target === undefined) break;
+      v = target;
+    }
+    if (typeof v === "string") return v.length;
+    if (!isObject(v)) return 0;
+    if (isArray(v)) return count(v.length);
+    if (isView(v)) {
+      try { return apply(typedLength, v, []); } catch (e) { return 0; }
+    }
+    return isTextObject(v) ? apply(stringValueOf, v, []).length : 0;
+  }
+  const ProxyMade = new ProxyOf(ProxyOf, {
+    construct(target, args, newTarget) {
+      const made = construct(target, args, newTarget === ProxyMade ? target : newTarget);
+      weakSet(proxied, made, args[0]);
+      return made;
+    },
+  });
+  const revocable = ProxyOf.revocable;
+  place(ProxyOf, "revocable", {
+    revocable(target, handler) {
+      const made = apply(revocable, ProxyOf, [target, handler]);
+      weakSet(proxied, made.proxy, target);
+      return made;
+    },
+  }.revocable);
+  place(globalThis, "Proxy", ProxyMade);
+
+  // A pattern's cost: each character a unit; in Unicode patterns each property escape (\p,
+  // \P; the properties of strings are the dearest) 50,000; in set notation each class 10,000.
+  function occurrences(s, needle, most) {
+    let n = 0;
+    for (let at = apply(stringIndexOf, s, [needle]); at >= 0 && n <= most; at = apply(stringIndexOf, s, [needle, at + 1])) ++n;
+    return n;
+  }
+  function patternUnits(source, flags, row) {
+    let units = source.length;
+    fits(units, row);
+    const sets = apply(stringIndexOf, flags, ["v"]) >= 0;
+    if (sets || apply(stringIndexOf, flags, ["u"]) >= 0) {
+      units += 50000 * (occurrences(source, "\\p", 1e6) + occurrences(source, "\\P", 1e6));
+      fits(units, row);
+    }
+    if (sets) units += 10000 * occurrences(source, "[", 1e6);
+    return units;
+  }
+  const flagGetters = list();
+  let flagCount = 0;
+  for (const [letter, name] of [["d", "hasIndices"], ["g", "global"], ["i", "ignoreCase"], ["m", "multiline"],
+                                ["s", "dotAll"], ["u", "unicode"], ["v", "unicodeSets"], ["y", "sticky"]]) {
+    const get = getter(regExpProto, name);
+    if (get) flagGetters[flagCount++] = { letter, get };
+  }
+  const sourceOf = getter(regExpProto, "source");
+  const globalOf = getter(regExpProto, "global");
+  // A regular expression's own flags and source, from the engine's slots, never a getter.
+  function flagsOf(r) {
+    let flags = "";
+    for (let i = 0; i < flagCount; ++i) if (apply(flagGetters[i].get, r, [])) flags += flagGetters[i].letter;
+    return flags;
+  }
+  // The pattern and flags as the engine would take them, read once, as two strings.
+  function patternArgs(pattern, flags, row) {
+    let source = pattern;
+    if (isObject(pattern) && isRegExp(pattern)) {
+      source = apply(sourceOf, pattern, []);
+      if (flags === undefined) flags = flagsOf(pattern);
+    } else if (isObject(pattern) && pattern[matchKey]) {
+      source = pattern.source;
+      if (flags === undefined) flags = pattern.flags;
+    }
+    source = source === undefined ? "" : textOf(source);
+    flags = flags === undefined ? "" : textOf(flags);
+    patternUnits(source, flags, row);
+    return [source, flags];
+  }
+  function groupsOf(r) { return isObject(r) && isRegExp(r) ? occurrences(apply(sourceOf, r, []), "(", 1e9) : 0; }
+
+  // Array.prototype.toLocaleString and a typed array's, made here as their join is: each
+  // item's text read once and counted before the engine joins them.
+  function localeJoin(self, args, row, length, at) {
+    for (let d = 0; d < joinDepth; ++d) if (joining[d] === self) return "";
+    joining[joinDepth++] = self;
+    try {
+      const parts = list();
+      let chars = length > 1 ? length - 1 : 0;
+      for (let i = 0; i < length; ++i) {
+        const item = at(self, i);
+        let part = "";
+        if (item !== undefined && item !== null) {
+          const f = item.toLocaleString;
+          if (typeof f !== "function") throw new Fault("toLocaleString is not a function");
+          part = textOf(apply(f, item, args));
+        }
+        chars += part.length;
+        fits(chars, row);
+        parts[i] = part;
+      }
+      parts.length = length;
+      return apply(arrayJoin, parts, [","]);
+    } finally {
+      joining[--joinDepth] = undefined;
+    }
+  }
+  const typedAt = function (self, i) { return self[i]; };
+
+  // What a list formatter is given, read once: its strings, each item 40 units and each
+  // character one.
+  function strings(iterable, row) {
+    const items = list();
+    let n = 0;
+    let units = 0;
+    for (const item of iterable) {
+      if (typeof item !== "string") throw new Fault("Iterable yielded " + typeof item + " which is not a string");
+      units += 40 + item.length;
+      fits(units, row);
+      items[n++] = item;
+    }
+    let i = 0;
+    return { [iteratorKey]() { return { next() { return i < n ? { value: items[i++], done: false } : { value: undefined, done: true }; } }; } };
+  }
+  function listed(self, args, row) {
+    if (args[0] !== undefined) args[0] = strings(args[0], row);
+  }
+  function textArg(self, args, row) {
+    args[0] = textOf(args[0]);
+    fits(args[0].length, row);
+  }
+  function keysOf(self, args, row) { fits(keyed(args[0]), row); }
+  function frozenKeys(self, args, row) {
+    let v = args[0];
+    for (let d = 0; d < 1000 && isObject(v); ++d) {
+      const target = weakGet(proxied, v);
+      if (target === undefined) break;
+      v = target;
+    }
+    // An extensible object is neither frozen nor sealed: the engine lists nothing for it.
+    if (isObject(v) && !isExtensible(v)) fits(keyed(v), row);
+  }
+  function splitLimit(limit) { return limit === undefined ? 4294967295 : NumberOf(primitive(limit)) >>> 0; }
+
+  // One row a built-in: its name, where it is, how it is called (text: a string method whose
+  // receiver is converted first; method; getter: an accessor that answers a function, as a
+  // collator's compare; constructor), how its input's size is read (and the input converted
+  // for the engine), and what one unit of that size costs at the worst input measured:
+  // nanoseconds and bytes. The figures: one call at about its worst input, on this machine,
+  // with the engine's library as the system ships it (an optimised build), read from a bare
+  // context; the page's own build changes only our code's speed, not the engine's.
+  const intl = typeof Intl === "object" ? Intl : {};
+  const typedProtoOf = typedProto;
+  const sizes = [
+    // normalize: 'a' + 12,000 U+0301 + 12,000 U+0316 took 0.4 s NFD; 20,000 + 20,000: 1.6 s
+    // NFD, 2.6 s NFC (quadratic); 1M U+FDFA, NFKD (18 characters each): 0.56 s, 64 MB.
+    { name: "String.prototype.normalize", at: stringProto, key: "normalize", kind: "text", ns: 560, bytes: 64, pairs: 256,
+      size(self, args, row) {
+        if (args[0] !== undefined) args[0] = textOf(args[0]);
+        marked([self], row);
+      } },
+    // localeCompare, a collator's compare: two strings of 20,000 U+0301 + 20,000 U+0316 in
+    // opposite order 0.87 s; 10M CJK characters against the same and one more, 0.11 s, 40 MB.
+    { name: "String.prototype.localeCompare", at: stringProto, key: "localeCompare", kind: "text", ns: 12, bytes: 4,
+      pairs: 32,
+      size(self, args, row) {
+        args[0] = textOf(args[0]);
+        locales(args, 1);
+        marked([self, args[0]], row);
+      } },
+    { name: "Intl.Collator.prototype.compare", at: intl.Collator && intl.Collator.prototype, key: "compare",
+      kind: "getter", ns: 12, bytes: 4, pairs: 32,
+      size(self, args, row) {
+        args[0] = textOf(args[0]);
+        args[1] = textOf(args[1]);
+        marked([args[0], args[1]], row);
+      } },
+    // Case mapping: 10M 'ß' to upper case in German 0.76 s, 125 MB (each two letters); 10M
+    // 'İ' to lower case 0.6 s; 10M 'ΐ' to upper case (three each) 0.54 s, 94 MB.
+    { name: "String.prototype.toUpperCase", at: stringProto, key: "toUpperCase", kind: "text", ns: 60, bytes: 13,
+      size(self, args, row) { fits(self.length, row); } },
+    { name: "String.prototype.toLowerCase", at: stringProto, key: "toLowerCase", kind: "text", ns: 60, bytes: 13,
+      size(self, args, row) { fits(self.length, row); } },
+    { name: "String.prototype.toLocaleUpperCase", at: stringProto, key: "toLocaleUpperCase", kind: "text", ns: 80,
+      bytes: 13, size(self, args, row) { locales(args, 0); fits(self.length, row); } },
+    { name: "String.prototype.toLocaleLowerCase", at: stringProto, key: "toLocaleLowerCase", kind: "text", ns: 80,
+      bytes: 13, size(self, args, row) { locales(args, 0); fits(self.length, row); } },
+    // Segmenting: 10M characters by words, the segments object and a lookup at its end 0.19 s, 50 MB.
+    { name: "Intl.Segmenter.prototype.segment", at: intl.Segmenter && intl.Segmenter.prototype, key: "segment",
+      kind: "method", ns: 20, bytes: 5, size: textArg },
+    // A list formatted: 32 strings of 1M characters 2.8 s, 254 MB; 1M one-letter strings
+    // 1.4 s, 170 MB, as parts 1.9 s, 300 MB: an item counts as 40 characters.
+    { name: "Intl.ListFormat.prototype.format", at: intl.ListFormat && intl.ListFormat.prototype, key: "format",
+      kind: "method", ns: 90, bytes: 10, size: listed },
+    { name: "Intl.ListFormat.prototype.formatToParts", at: intl.ListFormat && intl.ListFormat.prototype,
+      key: "formatToParts", kind: "method", ns: 90, bytes: 10, size: listed },
+    // Own keys listed, one unit a key: a string of 2M characters, its keys 2.7 s, 220 MB; its
+    // values 2.6 s, 180 MB; its entries 3.2 s, 300 MB; its names 2.5 s, 220 MB; its
+    // descriptors 5.4 s, 380 MB; assigned to an object 5.5 s, 235 MB; frozen (as a String
+    // object) 2.7 s, 150 MB; an array of 2M and a typed array of 2M alike.
+    { name: "Object.keys", at: Object, key: "keys", kind: "method", ns: 1400, bytes: 110, size: keysOf },
+    { name: "Object.values", at: Object, key: "values", kind: "method", ns: 1300, bytes: 90, size: keysOf },
+    { name: "Object.entries", at: Object, key: "entries", kind: "method", ns: 1600, bytes: 150, size: keysOf },
+    { name: "Object.getOwnPropertyNames", at: Object, key: "getOwnPropertyNames", kind: "method", ns: 1300, bytes: 110,
+      size: keysOf },
+    { name: "Object.getOwnPropertyDescriptors", at: Object, key: "getOwnPropertyDescriptors", kind: "method",
+      ns: 2800, bytes: 200, size: keysOf },
+    { name: "Reflect.ownKeys", at: Reflect, key: "ownKeys", kind: "method", ns: 1300, bytes: 110, size: keysOf },
+    { name: "Object.assign", at: Object, key: "assign", kind: "method", ns: 2800, bytes: 120,
+      size(self, args, row) {
+        let units = 0;
+        for (let i = 1; i < args.length; ++i) units += keyed(args[i]);
+        fits(units, row);
+      } },
+    { name: "Object.defineProperties", at: Object, key: "defineProperties", kind: "method", ns: 1400, bytes: 110,
+      size(self, args, row) { fits(keyed(args[1]), row); } },
+    { name: "Object.create", at: Object, key: "create", kind: "method", ns: 1400, bytes: 110,
+      size(self, args, row) { fits(keyed(args[1]), row); } },
+    { name: "Object.freeze", at: Object, key: "freeze", kind: "method", ns: 1400, bytes: 80, size: keysOf },
+    { name: "Object.seal", at: Object, key: "seal", kind: "method", ns: 1400, bytes: 80, size: keysOf },
+    { name: "Object.isFrozen", at: Object, key: "isFrozen", kind: "method", ns: 1200, bytes: 80, size: frozenKeys },
+    { name: "Object.isSealed", at: Object, key: "isSealed", kind: "method", ns: 1200, bytes: 80, size: frozenKeys },
+    // Encoding: 10M CJK characters, encodeURIComponent 1.36 s, 265 MB (nine characters each);
+    // encodeURI 1.48 s; escape 0.64 s, 115 MB (six each). Decoding makes text no longer than
+    // its input: 1M escapes decoded in 0.12 s.
+    { name: "encodeURIComponent", at: globalThis, key: "encodeURIComponent", kind: "method", ns: 150, bytes: 27,
+      size: textArg },
+    { name: "encodeURI", at: globalThis, key: "encodeURI", kind: "method", ns: 150, bytes: 27, size: textArg },
+    { name: "escape", at: globalThis, key: "escape", kind: "method", ns: 70, bytes: 12, size: textArg },
+    // Results a piece of the input each: 2M CJK characters split into letters 0.4 s, 112 MB;
+    // matched one by one, 0.43 s, 123 MB; made an array by Array.from 0.77 s, 168 MB; 1M split
+    // by a pattern with a group (two pieces each) 0.75 s, 72 MB.
+    { name: "String.prototype.split", at: stringProto, key: "split", kind: "method", ns: 400, bytes: 60,
+      size(self, args, row) {
+        if (self === null || self === undefined) throw new Fault("String.prototype.split called on null or undefined");
+        const separator = args[0];
+        if (separator !== undefined && separator !== null) {
+          const splitter = separator[splitKey];
+          if (splitter !== undefined && splitter !== null) return { call: splitter, self: separator, args: [self, args[1]] };
+        }
+        const subject = textOf(self);
+        const limit = splitLimit(args[1]);
+        const by = separator === undefined ? undefined : textOf(separator);
+        const pieces = by === undefined ? 1 : by.length === 0 ? subject.length : subject.length / by.length + 1;
+        fits(pieces < limit ? pieces : limit, row);
+        return { self: subject, args: [by, limit] };
+      } },
+    { name: "RegExp.prototype[Symbol.split]", at: regExpProto, key: splitKey, kind: "method", ns: 400, bytes: 60,
+      size(self, args, row) {
+        args[0] = textOf(args[0]);
+        args[1] = splitLimit(args[1]);
+        const pieces = (args[0].length + 1) * (1 + groupsOf(self));
+        fits(pieces < args[1] ? pieces : args[1], row);
+      } },
+    { name: "RegExp.prototype[Symbol.match]", at: regExpProto, key: matchKey, kind: "method", ns: 400, bytes: 60,
+      size(self, args, row) {
+        args[0] = textOf(args[0]);
+        const global = untouched(self) ? apply(globalOf, self, []) : true;
+        fits(global ? args[0].length + 1 : 1, row);
+      } },
+    { name: "Array.from", at: ArrayMade, key: "from", kind: "method", ns: 400, bytes: 90,
+      size(self, args, row) {
+        const source = args[0];
+        if (typeof source === "string" || (isObject(source) && isTextObject(source))) fits(keyed(source), row);
+      } },
+    // Patterns: 200 '\p{RGI_Emoji}' with the v flag made and run 9.9 s, 936 MB; 200 classes
+    // '[\p{Any}--a]' 1.85 s; 500 '[\p{L}&&\p{Any}]' 1.6 s; plain sources are refused by the
+    // engine past its own size.
+    { name: "RegExp", at: globalThis, key: "RegExp", kind: "constructor", ns: 1000, bytes: 100,
+      size(self, args, row) { return { args: patternArgs(args[0], args[1], row) }; } },
+    { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
+      size(self, args, row) { return { self, args: patternArgs(args[0], args[1], row) }; } },
+    // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.
+    { name: "Array.prototype.toLocaleString", at: arrayProto, key: "toLocaleString", kind: "own", ns: 1, bytes: 2,
+      call(self, args, row) {
+        if (self === null || self === undefined) throw new Fault("Array.prototype.toLocaleString called on null or undefined");
+        const o = isObject(self) ? self : ObjectOf(self);
+        locales(args, 0);
+        return localeJoin(o, [args[0], args[1]], row, count(o.length), typedAt);
+      } },
+    { name: "%TypedArray%.prototype.toLocaleString", at: typedProtoOf, key: "toLocaleString", kind: "own", ns: 1,
+      bytes: 2,
+      call(self, args, row) {
+        const length = apply(typedLength, self, []);
+        locales(args, 0);
+        return localeJoin(self, [args[0], args[1]], row, length, typedAt);
+      } },
+  ];
+  // JSON.stringify (capped above by what it writes) is timed by it too: 2 strings of 4M
+  // characters written in 0.49 s, 32 MB.
+  const jsonRow = { name: "JSON.stringify", ns: 60, bytes: 2 };
+  // Built-ins whose input is only a list of locales: 1M 'en' canonicalized 0.8 s; a tag of
+  // 10M characters refused in 0.07 s (localeRow). What they format is a number or a date,
+  // bounded; their options' strings are checked against short lists.
+  const localeTaking = [
+    [Number.prototype, "toLocaleString"], [Date.prototype, "toLocaleString"], [Date.prototype, "toLocaleDateString"],
+    [Date.prototype, "toLocaleTimeString"], [typeof BigInt === "function" ? BigInt.prototype : null, "toLocaleString"],
+    [intl, "getCanonicalLocales"],
+  ];
+  for (const name of ["Collator", "NumberFormat", "DateTimeFormat", "PluralRules", "RelativeTimeFormat", "ListFormat",
+                      "Segmenter", "DisplayNames", "DurationFormat"]) {
+    if (typeof intl[name] !== "function") continue;
+    localeTaking[localeTaking.length] = [intl[name], "supportedLocalesOf"];
+    sizes[sizes.length] = { name: "Intl." + name, at: intl, key: name, kind: "constructor", ns: 0, bytes: 0,
+                            size(self, args) { locales(args, 0); } };
+  }
+  for (const [at, key] of localeTaking) {
+    if (at) sizes[sizes.length] = { name: key, at, key, kind: "method", ns: 0, bytes: 0, size(self, args) { locales(args, 0); } };
+  }
+
+  // Each row's function put in place of the original.
+  function sizedCall(row, original, self, args) {
+    const changed = row.size(self, args, row);
+    if (changed === undefined) return apply(original, self, args);
+    return apply(changed.call || original, changed.self, changed.args);
+  }
+  for (const row of sizes) {
+    const holder = row.at;
+    if (!holder) continue;
+    const d = getOwnPropertyDescriptor(holder, row.key);
+    if (!d) continue;
+    const name = typeof row.key === "string" ? row.key : row.key === splitKey ? "[Symbol.split]" : "[Symbol.match]";
+    if (row.kind === "getter") {
+      if (typeof d.get !== "function") continue;
+      const read = d.get;
+      const made = new WeakMapOf();
+      const get = getOwnPropertyDescriptor({
+        get [name]() {
+          const bound = apply(read, this, []);
+          let sized = weakGet(made, bound);
+          if (sized === undefined) {
+            sized = function (x, y) { return sizedCall(row, bound, undefined, [x, y]); };
+            weakSet(made, bound, sized);
+          }
+          return sized;
+        },
+      }, name).get;
+      defineProperty(holder, row.key, { get, enumerable: d.enumerable, configurable: true });
+      continue;
+    }
+    const original = d.value;
+    if (typeof original !== "function") continue;
+    if (row.kind === "constructor") {
+      const made = new ProxyOf(original, {
+        apply(target, self, args) {
+          if (row.key === "RegExp" && args[1] === undefined && isObject(args[0]) &&
+              (isRegExp(args[0]) || args[0][matchKey]) && args[0].constructor === made) {
+            return args[0];  // RegExp(r) is r itself, as the engine answers
+          }
+          const changed = row.size(undefined, args, row);
+          return apply(target, self, changed ? changed.args : args);
+        },
+        construct(target, args, newTarget) {
+          const changed = row.size(undefined, args, row);
+          return construct(target, changed ? changed.args : args, newTarget === made ? target : newTarget);
+        },
+      });
+      if (original.prototype) fix(original.prototype, "constructor", made);
+      place(holder, row.key, made);
+      continue;
+    }
+    let sized;
+    if (row.kind === "own") {
+      sized = { [name](...args) { return row.call(this, args, row); } }[name];
+    } else if (row.kind === "text") {
+      sized = { [name](...args) { return sizedCall(row, original, typeof this === "string" ? this : text(this), args); } }[name];
+    } else {
+      sized = { [name](...args) { return sizedCall(row, original, this, args); } }[name];
+    }
+    defineProperty(sized, "length", { value: original.length, configurable: true });
+    place(holder, row.key, sized);
+  }
+)JS";
+}
+
+}  // namespace platform
