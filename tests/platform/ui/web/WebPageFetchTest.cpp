@@ -551,12 +551,13 @@ TEST_F(WebPageFetchTest, TheHostsNextLoadIsNeverRefusedForWhatTheDocumentItRepla
     const char* why;
     std::string script;
   } kCases[] = {
-      // Each refused one is sent again a quarter the size, down to a few bytes, and then again
-      // and again: the total is full to the last few bytes.
+      // Smaller and smaller, so its total is full to the last few hundred bytes; the smallest
+      // refused ones are sent again and again as each is refused.
       {"bodies to a server that never answers, filling its total",
        "function post(size) { fetch('/p', {method: 'POST', body: 'x'.repeat(size)})"
-       "  .catch(() => { window.full = size <= 16; post(size > 16 ? size >> 2 : size); }); }"
-       "for (let i = 0; i < " + std::to_string(bodiesThatFit + 4) + "; i++) post(1 << 20);"},
+       "  .catch(() => { if (size <= 16) { window.full = true; post(size); } }); }"
+       "for (let size = 1 << 20; size >= 16; size >>= 2)"
+       "  for (let i = 0; i < " + std::to_string(bodiesThatFit + 4) + "; i++) post(size);"},
       {"more fetches waiting than it may have",
        "for (let i = 0; i < " + std::to_string(options.fetchPerPage + 50) + "; i++)"
        "  fetch('/w' + i).catch(() => { window.full = true; });"},
@@ -575,7 +576,8 @@ TEST_F(WebPageFetchTest, TheHostsNextLoadIsNeverRefusedForWhatTheDocumentItRepla
     ASSERT_TRUE(waitFor([&] { return tarpit_.stillOpen() >= perHost && page->evaluateScript("String(window.full)") == "true"; }));
 
     WebRequest request;
-    request.url = app_.url("/app.htm");
+    // A query of some length, as the host's own pages have: more than the few bytes left.
+    request.url = app_.url("/app.htm?" + std::string(2000, 'a'));
     page->loadRequest(request);
     ASSERT_TRUE(waitFor([&] { return finishes == 2 || !failures.empty(); }));
     EXPECT_TRUE(failures.empty()) << failures.front();
