@@ -234,6 +234,11 @@ TEST_F(WebPageTest, EveryNavigationPassesTheDecisionWithItsType) {
 }
 
 TEST_F(WebPageTest, AScriptsManyNavigationsAreOneNavigationAndOneDecision) {
+  // Counts are what is checked: a busy machine must not end the storm's script first.
+  WebEngineOptions untimed;
+  untimed.watchdogMilliseconds = 0;
+  untimed.scriptShareMilliseconds = 0;
+  ASSERT_TRUE(WebEngine::configure(untimed));
   std::atomic<int> hits = 0;
   LoopbackHttpServer server([&hits](const LoopbackHttpServer::Request& request) {
     ++hits;
