@@ -18,10 +18,11 @@ namespace platform {
 namespace {
 
 // The host limit counts per origin, so the app's own server on another loopback port never
-// shares its slots with a foreign one.
-std::string hostKey(const std::string& url) {
+// shares its slots with a foreign one; and own and foreign groups count apart, so foreign
+// fetches to a host the app's own pages also use never keep those waiting.
+std::string hostKey(const std::string& url, bool own) {
   const std::optional<WebUrl> parsed = WebUrl::parse(url);
-  return parsed ? parsed->origin().serialize() : url;
+  return (own ? "own " : "foreign ") + (parsed ? parsed->origin().serialize() : url);
 }
 
 HttpClient::Response failedResponse(HttpClient::Error error, std::string message) {
@@ -145,7 +146,8 @@ struct WebFetchPool::State {
       --job.group->pending_;
       foreignRunning -= job.group->own_ ? 0 : 1;
       running.erase(running.find(job.group.get()));
-      changed.notify_all();
+      // No one else is woken: what this fetch's end lets run (one host slot, one foreign
+      // one: one job at most) this thread takes itself as it goes round again.
       lock.unlock();
       deliver(std::move(job.done), job.group->isCancelled() ? cancelledResponse() : std::move(response));
       job = Job();  // the group and the request go before the next wait
@@ -232,7 +234,7 @@ void WebFetchPool::fetch(const std::shared_ptr<Group>& group, HttpClient::Reques
       return;
     }
   }
-  std::string host = hostKey(request.url);
+  std::string host = hostKey(request.url, group->own_);
   {
     std::lock_guard lock(state_->mutex);
     if (state_->perGroup != 0 && group->pending_ >= state_->perGroup) {
@@ -246,7 +248,9 @@ void WebFetchPool::fetch(const std::shared_ptr<Group>& group, HttpClient::Reques
       state_->workers.emplace_back([state = state_] { state->work(); });
     }
   }
-  state_->changed.notify_all();
+  // One job more needs one thread more: waking every idle one only has them queue for the
+  // lock to find nothing new (a page that starts a thousand fetches in a row).
+  state_->changed.notify_one();
 }
 
 size_t WebFetchPool::running() const {

@@ -3,10 +3,12 @@
 // server that accepts and never answers holds a thread for the whole time-out, so pages
 // never fetch on the shared background queue, where the channels' time-outs and the web-file
 // cache run. Here a page's fetches wait for one of a bounded number of threads, at most a
-// few of them for one host, and the threads go round the groups that wait, so one page's
-// many fetches do not keep another's waiting behind them all. A few threads are kept for
-// the app's own pages (own groups): foreign ones together never hold them, so however many
-// hosts a foreign page keeps waiting, the app's own pages find a thread.
+// few of them for one host (own groups and foreign ones each have that many: foreign
+// fetches to the app's own host never keep its pages out), and the threads go round the
+// groups that wait, so one page's many fetches do not keep another's waiting behind them
+// all. A few threads are kept for the app's own pages (own groups): foreign ones together
+// never hold them, so however many hosts a foreign page keeps waiting, the app's own pages
+// find a thread.
 //
 // A group may have a bounded number of fetches waiting or under way; a request's bytes,
 // while it waits and runs, are taken from its budget (HttpClient::Request::budget), as its
@@ -66,7 +68,8 @@ class WebFetchPool {
 
   // Performs the request on one of the pool's threads, then runs done with the response on
   // the main queue (error Cancelled when the group was cancelled by then). The host limit
-  // counts per scheme, host and port of the request's URL.
+  // counts per scheme, host and port of the request's URL, own and foreign groups apart.
+  // Only one idle thread is woken for it.
   void fetch(const std::shared_ptr<Group>& group, HttpClient::Request request,
              std::function<void(HttpClient::Response)> done);
 

@@ -205,9 +205,7 @@ WebPage::WebPage()
     : document_(WebDocument::parse("")), documentUrl_(*WebUrl::parse("about:blank")),
       layout_(std::make_unique<WebPageLayout>()) {
   layout_->setResources(&images_, &styleSheets_);
-  if (const size_t bytes = WebEngine::options().fetchPageBytes; bytes != 0) {
-    fetchBudget_ = std::make_shared<HttpClient::ByteBudget>(bytes);
-  }
+  fetchBudget_ = newFetchBudget();
   // A page whose layout went past the engine's bounds is halted as one past its memory
   // budget; the layout asked from inside a script waits until that script has returned.
   layout_->onOverrun = [this](const std::string& why) {
@@ -376,6 +374,7 @@ bool WebPage::runDialog(const std::function<void()>& show) {
 
 void WebPage::userActed() {
   dialogs_.userSince = true;
+  scriptNavigation_.reset();  // what the act asks for is a navigation of its own
 }
 
 void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
@@ -392,7 +391,12 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     }
     const std::string url = page->documentUrl_.text();
     ++page->documentId_;  // answers still on their way belong to the old document
+    // Its powers go before anything is made for what follows it: the new fetch group too.
+    page->powers_ = false;
     page->cancelDocumentFetches();
+    // What it held goes with it; history is charged to the blank page that follows.
+    page->fetchBudget_ = newFetchBudget();
+    page->chargeHistory();
     if (!page->loadEventFired_) {
       // It was still loading; a later navigation of the host's is left to go on.
       ++page->navigationId_;
@@ -406,7 +410,6 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     page->imagePixels_ = 0;
     page->styleSheets_.clear();
     page->heldSheets_.clear();
-    page->powers_ = false;
     page->retireScript();
     page->script_.reset();
     page->document_ = WebDocument::parse("");

@@ -224,7 +224,10 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   struct HistoryEntry {
     WebRequest request;  // its initiator is the one a reload or back/forward uses again
     std::optional<std::string> html;  // an HTML text load: shown again from the text
+    uint64_t id = 0;  // 1, 2 ... per page
   };
+  // What an entry holds, as charged to the document shown.
+  static size_t historyBytes(const HistoryEntry& entry);
   struct Navigation;
   struct ScriptItem;
   struct ScriptTimer;
@@ -232,6 +235,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   WebPage();
 
   void queueNavigation(std::shared_ptr<Navigation> navigation);
+  // A navigation a script asked for: it replaces the one a script asked for before that has
+  // not begun yet.
+  void queueScriptNavigation(std::shared_ptr<Navigation> navigation);
   void beginNavigation(const std::shared_ptr<Navigation>& navigation);
   void startMainFetch(const std::shared_ptr<Navigation>& navigation, WebRequest request, int redirects);
   void onMainResponse(const std::shared_ptr<Navigation>& navigation, const WebRequest& request,
@@ -251,7 +257,21 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target);
   void navigateFromScript(const std::string& reference, WebNavigationType type, const std::string& method,
                           const std::string& body);
-  void goToHistoryIndex(int index, WebNavigationType type);
+  // byScript: the document shown asked for it (history.back(), location.reload()); it is
+  // then that document's, not the host's, whoever began the entry.
+  void goToHistoryIndex(int index, WebNavigationType type, bool byScript = false);
+  void reloadEntry(bool byScript);
+  // Puts the entry in place of the one with that id (0, or gone: a new one after the
+  // current) and makes it current, with a large form body left
+  // out, and keeps history within its bounds.
+  void keepInHistory(HistoryEntry entry, uint64_t replacing);
+  // Where the entry with that id is; -1: no longer in history.
+  int historyIndexOf(uint64_t id) const;
+  // Charges what history holds to the document shown, dropping the entries farthest back
+  // (then farthest forward) that do not fit.
+  void chargeHistory();
+  // A new document's own fetch budget; null: no bound.
+  static std::shared_ptr<HttpClient::ByteBudget> newFetchBudget();
 
   uint64_t startResource(const std::string& url);
   void startSubresource(WebNode& node, const std::string& reference, bool isScript);
@@ -304,6 +324,12 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   WebCookieJar cookies_;
   std::vector<HistoryEntry> history_;
   int historyIndex_ = -1;
+  uint64_t nextHistoryEntry_ = 1;
+  std::shared_ptr<HttpClient::HeldBytes> historyHeld_;  // what history holds, in the shown document's budget
+  // What scripts asked for since the user last acted, if not begun yet: the one navigation
+  // the task queued for them will begin. Each act of the user's starts anew, so two taps on
+  // two links are two navigations, as two taps are.
+  std::shared_ptr<std::shared_ptr<Navigation>> scriptNavigation_;
   bool loading_ = false;
   bool loadEventFired_ = true;
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
@@ -326,7 +352,8 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   uint64_t imagePixels_ = 0;  // the document's images admitted for decoding, by their cost
   std::map<uint32_t, std::string> styleSheets_;  // by link element
   std::map<uint32_t, std::shared_ptr<HttpClient::HeldBytes>> heldSheets_;  // their bytes, by link element
-  // What the page holds of what it fetched, bodies and waiting requests alike; null: no bound.
+  // What the document shown holds of what it fetched, bodies and waiting requests alike, and
+  // what history holds; null: no bound. Each document has its own, made with its navigation.
   std::shared_ptr<HttpClient::ByteBudget> fetchBudget_;
   std::unique_ptr<WebPageLayout> layout_;
   // What the host last showed of the page: the width it laid the page out at, and the part

@@ -246,16 +246,20 @@ void WebPage::defineBridge() {
                             arg(args, 2).text, arg(args, 3).text);
     return std::monostate{};
   });
+  // The page's own reload and steps through history are the page's, whoever began the entry.
   define("reload", [](WebPage& page, const auto&) -> WebScriptValue {
-    page.reload();
+    page.reloadEntry(true);
     return std::monostate{};
   });
   define("historyGo", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    const int index = page.historyIndex_ + static_cast<int>(arg(args, 0).number);
+    // A step past history goes nowhere; NaN is 0, as a browser reads it.
+    const double asked = arg(args, 0).number;
+    const double step = asked == asked ? std::clamp(asked, -1e6, 1e6) : 0;
+    const int index = page.historyIndex_ + static_cast<int>(step);
     if (index == page.historyIndex_) {
-      page.reload();
+      page.reloadEntry(true);
     } else if (index >= 0 && index < static_cast<int>(page.history_.size())) {
-      page.goToHistoryIndex(index, WebNavigationType::BackForward);
+      page.goToHistoryIndex(index, WebNavigationType::BackForward, true);
     }
     return std::monostate{};
   });

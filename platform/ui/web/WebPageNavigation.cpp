@@ -5,7 +5,9 @@
 #include "platform/ui/web/WebPage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -42,9 +44,15 @@ void WebPage::loadHTMLString(std::string html, std::string baseUrl) {
 }
 
 void WebPage::reload() {
+  reloadEntry(false);
+}
+
+void WebPage::reloadEntry(bool byScript) {
   if (historyIndex_ >= 0) {
-    goToHistoryIndex(historyIndex_, history_[historyIndex_].request.method == "POST" ? WebNavigationType::FormResubmitted
-                                                                                     : WebNavigationType::Reload);
+    goToHistoryIndex(historyIndex_,
+                     history_[historyIndex_].request.method == "POST" ? WebNavigationType::FormResubmitted
+                                                                      : WebNavigationType::Reload,
+                     byScript);
   }
 }
 
@@ -68,7 +76,7 @@ void WebPage::goForward() {
   }
 }
 
-void WebPage::goToHistoryIndex(int index, WebNavigationType type) {
+void WebPage::goToHistoryIndex(int index, WebNavigationType type, bool byScript) {
   auto navigation = std::make_shared<Navigation>();
   navigation->request = history_[index].request;
   // Shown again from where the entry came from: its initiator and its redirect chain, not
@@ -79,8 +87,89 @@ void WebPage::goToHistoryIndex(int index, WebNavigationType type) {
   navigation->request.linkText = navigation->request.url;
   navigation->html = history_[index].html;
   navigation->type = type;
-  navigation->historyIndex = index;
-  queueNavigation(std::move(navigation));
+  navigation->historyEntry = history_[index].id;
+  if (!byScript) {
+    queueNavigation(std::move(navigation));
+    return;
+  }
+  // The entry's initiator stays (its origin rules), but the threads kept for the app's own
+  // pages go by who asks now: a page the host once loaded does not keep the host's claim.
+  navigation->own = powers_;
+  navigation->documentId = documentId_;
+  queueScriptNavigation(std::move(navigation));
+}
+
+int WebPage::historyIndexOf(uint64_t id) const {
+  for (size_t i = 0; i < history_.size(); ++i) {
+    if (history_[i].id == id) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+size_t WebPage::historyBytes(const HistoryEntry& entry) {
+  const WebRequest& request = entry.request;
+  size_t bytes = sizeof entry + request.url.size() + request.linkText.size() + request.method.size() + request.body.size();
+  for (const auto& [name, value] : request.headers) bytes += 2 * sizeof(std::string) + name.size() + value.size();
+  for (const std::string& hop : request.redirectChain) bytes += sizeof hop + hop.size();
+  return bytes + (entry.html ? entry.html->size() : 0);
+}
+
+void WebPage::keepInHistory(HistoryEntry entry, uint64_t replacing) {
+  const WebEngineOptions options = WebEngine::options();
+  if (entry.request.body.size() > options.historyBodyBytes) {
+    // Not sent again: the entry asks for its URL alone, as a new visit would.
+    entry.request.body = Data();
+    entry.request.method = "GET";
+    std::erase_if(entry.request.headers, [](const auto& h) { return equalsIgnoringCase(h.first, "Content-Type"); });
+  }
+  if (const int index = historyIndexOf(replacing); replacing != 0 && index >= 0) {
+    entry.id = replacing;
+    historyIndex_ = index;
+    history_[index] = std::move(entry);
+  } else {
+    entry.id = nextHistoryEntry_++;
+    history_.resize(historyIndex_ + 1);
+    history_.push_back(std::move(entry));
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  }
+  const size_t most = std::max<size_t>(options.historyEntries, 1);
+  if (history_.size() > most) {
+    // A new entry is always the last one: the oldest go.
+    const size_t drop = history_.size() - most;
+    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(drop));
+    historyIndex_ -= static_cast<int>(drop);
+  }
+  chargeHistory();
+}
+
+void WebPage::chargeHistory() {
+  historyHeld_.reset();  // given back first: the new charge may be to the same budget
+  historyHeld_ = std::make_shared<HttpClient::HeldBytes>(fetchBudget_);
+  size_t bytes = 0;
+  for (const HistoryEntry& entry : history_) bytes += historyBytes(entry);
+  // At most a quarter of the budget: the document shown keeps the rest for what it fetches.
+  const size_t most = fetchBudget_ ? fetchBudget_->limit() / 4 : SIZE_MAX;
+  while (bytes > most || !historyHeld_->resize(bytes)) {
+    // The entries farthest from the one shown go first; the one shown stays, charged or not
+    // (its body is within historyBodyBytes and its URL within what a navigation may have).
+    if (historyIndex_ > 0) {
+      bytes -= historyBytes(history_.front());
+      history_.erase(history_.begin());
+      --historyIndex_;
+    } else if (historyIndex_ + 1 < static_cast<int>(history_.size())) {
+      bytes -= historyBytes(history_.back());
+      history_.pop_back();
+    } else {
+      break;
+    }
+  }
+}
+
+std::shared_ptr<HttpClient::ByteBudget> WebPage::newFetchBudget() {
+  const size_t bytes = WebEngine::options().fetchPageBytes;
+  return bytes != 0 ? std::make_shared<HttpClient::ByteBudget>(bytes) : nullptr;
 }
 
 std::string WebPage::url() const {
@@ -110,6 +199,33 @@ void WebPage::queueNavigation(std::shared_ptr<Navigation> navigation) {
   });
 }
 
+void WebPage::queueScriptNavigation(std::shared_ptr<Navigation> navigation) {
+  // As browsers follow a script's last assignment to location: one not begun yet is
+  // replaced, so a loop of a hundred thousand assignments is one task, one decision of the
+  // host's and one navigation.
+  navigation->epoch = queueEpoch_;
+  if (scriptNavigation_ && *scriptNavigation_) {
+    *scriptNavigation_ = std::move(navigation);
+    return;
+  }
+  auto slot = std::make_shared<std::shared_ptr<Navigation>>(std::move(navigation));
+  scriptNavigation_ = slot;
+  RunLoop::main().async([weak = weak_from_this(), slot] {
+    const std::shared_ptr<Navigation> navigation = std::exchange(*slot, nullptr);
+    auto page = weak.lock();
+    if (!page) {
+      return;
+    }
+    if (page->scriptNavigation_ == slot) {
+      page->scriptNavigation_.reset();
+    }
+    // Nothing of a document that is no longer shown, nor what was asked before a stop.
+    if (navigation && navigation->epoch == page->queueEpoch_ && navigation->documentId == page->documentId_) {
+      page->beginNavigation(navigation);
+    }
+  });
+}
+
 void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
   auto self = shared_from_this();  // the host may let go of the page inside a callback
   if (shouldStartLoad && !shouldStartLoad(navigation->request, navigation->type)) {
@@ -126,9 +242,12 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
   }
   ++navigationId_;
   navigation->id = navigationId_;
+  // The document it brings has a budget of its own from here on: what the document it
+  // replaces holds or has waiting never refuses it.
+  navigation->budget = newFetchBudget();
   // Of the navigation this one replaces. The host's loads and those of its own documents
   // may use the threads kept for the app's own pages; a foreign document's may not.
-  cancelNavigationFetches(navigation->request.initiatorHasPowers);
+  cancelNavigationFetches(navigation->own);
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -213,6 +332,7 @@ void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebR
   navigation->siteLevel = std::max(navigation->siteLevel, level);
   WebCookieJar::Context context{navigation->initiator, request.method == "GET", navigation->siteLevel == kSiteCrossSite};
   HttpClient::Request http = httpRequest(request, *url, context, siteName(navigation->siteLevel), "navigate", "document");
+  http.budget = navigation->budget;
   if (request.method == "POST" && navigation->initiator) {
     http.headers.emplace_back("Origin", navigation->initiator->serialize());
   }
@@ -267,7 +387,7 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     }
     return;
   }
-  HeldText held = holdBodyText(response, fetchBudget_);
+  HeldText held = holdBodyText(response, navigation->budget);
   std::optional<std::string>& text = held.text;
   if (!text) {
     failNavigation(navigation, held.overBudget ? WebError{WebError::kDataLengthExceedsMaximum, request.url, kOverBudget}
@@ -318,14 +438,12 @@ void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const 
     onLoadStart();
   }
   const uint64_t id = navigationId_;
-  if (navigation->historyIndex >= 0) {
-    historyIndex_ = navigation->historyIndex;
+  if (const int index = historyIndexOf(navigation->historyEntry); index >= 0) {
+    historyIndex_ = index;
   } else {
-    history_.resize(historyIndex_ + 1);
     HistoryEntry entry{history_[historyIndex_].request, std::nullopt};
     entry.request.url = target.text();
-    history_.push_back(std::move(entry));
-    historyIndex_ = static_cast<int>(history_.size()) - 1;
+    keepInHistory(std::move(entry), 0);
   }
   documentUrl_ = target;
   currentRequest_.url = target.text();
@@ -341,19 +459,18 @@ void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const 
 void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::string& html, const std::string& url,
                      const DocumentSource& source) {
   const bool powers = documentHasPowers && documentHasPowers(source);
-  // History first, so a script of the new page sees the right back/forward state.
-  HistoryEntry entry{navigation->request, navigation->html};
-  entry.request.url = url;
-  if (navigation->historyIndex >= 0 && navigation->historyIndex < static_cast<int>(history_.size())) {
-    historyIndex_ = navigation->historyIndex;
-    history_[historyIndex_] = std::move(entry);
-  } else {
-    history_.resize(historyIndex_ + 1);
-    history_.push_back(std::move(entry));
-    historyIndex_ = static_cast<int>(history_.size()) - 1;
-  }
+  // The document's own budget, which history is charged to as well.
+  fetchBudget_ = navigation->budget;
   currentRequest_ = navigation->request;
   currentRequest_.url = url;
+  if (currentRequest_.body.size() > WebEngine::options().historyBodyBytes) {
+    currentRequest_.body = Data();  // sent already; kept neither here nor in history
+  }
+  // History first, so a script of the new page sees the right back/forward state.
+  HistoryEntry entry{std::move(navigation->request), navigation->html};
+  navigation->request = currentRequest_;
+  entry.request.url = url;
+  keepInHistory(std::move(entry), navigation->historyEntry);
   documentUrl_ = WebUrl::parse(url).value_or(*WebUrl::parse("about:blank"));
 
   ++documentId_;
@@ -456,7 +573,7 @@ void WebPage::navigateFromScript(const std::string& reference, WebNavigationType
                                  const std::string& body) {
   std::optional<WebUrl> target = reference.empty() ? WebUrl::parse(documentUrl_.withoutFragment())
                                                    : documentUrl_.resolve(reference);
-  if (!target) {
+  if (!target || reference.size() > kMaxNavigationUrlBytes || target->text().size() > kMaxNavigationUrlBytes) {
     return;
   }
   auto navigation = std::make_shared<Navigation>();
@@ -466,12 +583,14 @@ void WebPage::navigateFromScript(const std::string& reference, WebNavigationType
   navigation->initiator = documentUrl_.origin();
   navigation->request.initiator = navigation->initiator;
   navigation->request.initiatorHasPowers = powers_;
+  navigation->own = powers_;
+  navigation->documentId = documentId_;
   navigation->request.linkText = WebUrl::hasScheme(reference) ? reference : target->text();
   if (navigation->request.method == "POST") {
     navigation->request.body.assign(body.begin(), body.end());
     navigation->request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   }
-  queueNavigation(std::move(navigation));
+  queueScriptNavigation(std::move(navigation));
 }
 
 }  // namespace platform

@@ -25,6 +25,8 @@ inline constexpr size_t kSlicedParseBytes = 256 * 1024;
 inline constexpr size_t kSliceNodes = 2000;
 inline constexpr std::chrono::milliseconds kSliceTime{8};
 inline constexpr int kTooManyRedirects = -1007;
+// The longest URL a script may navigate to, as browsers bound it: a longer one goes nowhere.
+inline constexpr size_t kMaxNavigationUrlBytes = size_t{2} << 20;
 // Decoded bodies are capped like received ones; a gzip bomb stops here.
 inline constexpr size_t kMaxDecodedBytes = HttpClient::kDefaultMaxBodyBytes;
 
@@ -71,7 +73,14 @@ struct WebPage::Navigation {
   std::optional<std::string> html;  // an HTML text instead of a fetch
   std::optional<WebOrigin> initiator;  // the page that started it; nothing: the host
   int siteLevel = 0;  // the farthest Sec-Fetch-Site its redirect chain reached
-  int historyIndex = -1;  // back/forward/reload: the entry it shows again; -1: a new entry
+  // Back/forward/reload: the entry it shows again (its id: entries dropped meanwhile move
+  // the others); 0: a new entry.
+  uint64_t historyEntry = 0;
+  // Its fetches may use the threads kept for the app's own pages: begun by the host, or
+  // asked for by a document with powers.
+  bool own = true;
+  uint64_t documentId = 0;  // the document whose script asked for it; 0: the host
+  std::shared_ptr<HttpClient::ByteBudget> budget;  // of the document it brings; null: no bound
   uint64_t epoch = 0;
   uint64_t id = 0;
   uint64_t resource = 0;

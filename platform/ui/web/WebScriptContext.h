@@ -111,23 +111,36 @@ struct WebEngineOptions {
   // What pages load (documents, scripts, images, style sheets, fetch and XMLHttpRequest)
   // goes through a pool of its own (WebFetchPool), never the shared background queue, so a
   // server that never answers holds no more than these threads: fetchThreads in all, at most
-  // fetchPerHost of them for one scheme, host and port (as browsers limit a host to 6).
+  // fetchPerHost of them for one scheme, host and port (as browsers limit a host to 6),
+  // counted apart for the app's own pages and for foreign ones, so foreign fetches to a host
+  // the app's own pages use never keep those waiting.
   unsigned fetchThreads = 16;
   unsigned fetchPerHost = 6;
   // Of those threads, this many are kept for the app's own pages (documents the host granted
-  // powers, and loads the host or such a document began): foreign pages together hold at
-  // most the rest, so a foreign page on many hosts cannot make the app's own wait.
+  // powers, and loads the host or such a document began; a page's own reload or
+  // back/forward is the page's): foreign pages together hold at most the rest, so a foreign
+  // page on many hosts cannot make the app's own wait.
   unsigned fetchOwnThreads = 6;
-  // What one page may hold of what it fetched (bodies as they arrive and while they are
+  // What one document may hold of what it fetched (bodies as they arrive and while they are
   // kept: scripts until they run, style sheets while the document is shown, images until
   // decoded, fetch and XMLHttpRequest answers until handed to the script; and the requests
   // waiting on the pool), and how many fetches one document may have waiting or under way.
-  // A fetch past either fails as a network error; 0 sets no bound.
+  // A fetch past either fails as a network error; 0 sets no bound. Each document has its
+  // own: a navigation counts toward the document it brings, never toward the one it replaces.
   size_t fetchPageBytes = size_t{64} << 20;
   unsigned fetchPerPage = 1000;
   // A sub-resource's time-outs (connect, whole exchange); 0: libcurl's default, no limit.
   unsigned fetchConnectTimeoutMilliseconds = 10'000;
   unsigned fetchTimeoutMilliseconds = 30'000;
+  // History:
+  // A view keeps at most historyEntries entries, as browsers do (the oldest goes first), and
+  // what they hold is charged to the shown document's fetchPageBytes, of which they may take
+  // a quarter (past it, the oldest go too). An entry keeps a form's body only up to historyBodyBytes: a larger one is not sent
+  // again, and a reload or back/forward to that entry asks for its URL without it (a GET).
+  // 64 KB keeps every form a person fills in (a login, a search, an order), which is what a
+  // resubmission is for, while fifty entries together stay within a few megabytes.
+  unsigned historyEntries = 50;
+  size_t historyBodyBytes = size_t{64} << 10;
 
   friend bool operator==(const WebEngineOptions&, const WebEngineOptions&) = default;
 };

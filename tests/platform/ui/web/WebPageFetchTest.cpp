@@ -3,7 +3,9 @@
 // background queue; the app's own page loads beside it, also when the foreign page holds
 // many servers at once, and the foreign page's fetches end with its view, its next document
 // or its stop. What a page fetches is its own to hold: past its total, or past the fetches
-// it may have waiting, a fetch fails and the page goes on.
+// it may have waiting, a fetch fails and the page goes on; the host's next load in the same
+// view is the next document's and is never refused for it. History is bounded: entries,
+// the form bodies they keep and what they hold altogether.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,14 +15,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's own count of the heap (its runtime has it; GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -106,6 +119,121 @@ class Tarpit {
   std::thread thread_;
 };
 
+// Answers every request with a small page once its body is in, keeping only the body's
+// length: a server that kept what it was sent would hide what the page keeps.
+class FormSink {
+ public:
+  struct Seen {
+    std::string method;
+    std::string target;
+    size_t bodyBytes = 0;
+  };
+
+  FormSink() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FormSink() {
+    if (thread_.joinable()) {
+      const uint64_t one = 1;
+      (void)!::write(wakeFd_, &one, sizeof one);
+      thread_.join();
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    ::close(listenFd_);
+  }
+  FormSink(const FormSink&) = delete;
+  FormSink& operator=(const FormSink&) = delete;
+
+  uint16_t port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<Seen> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  // One connection at a time: the pages here load one document after another.
+  void run() {
+    for (;;) {
+      pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[0].revents != 0) return;
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        serve(fd);
+        ::close(fd);
+      }
+    }
+  }
+
+  void serve(int fd) {
+    std::string head;
+    std::vector<char> buffer(size_t{1} << 16);
+    size_t body = 0;
+    size_t length = 0;
+    bool inBody = false;
+    while (!inBody || body < length) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, 5000) <= 0 || fds[1].revents != 0) return;
+      const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) return;
+      if (inBody) {
+        body += static_cast<size_t>(n);
+        continue;
+      }
+      head.append(buffer.data(), static_cast<size_t>(n));
+      const size_t end = head.find("\r\n\r\n");
+      if (end == std::string::npos) {
+        if (head.size() > (size_t{4} << 20)) return;
+        continue;
+      }
+      body = head.size() - end - 4;
+      head.resize(end);
+      const std::string lower = toLowerAscii(head);
+      const size_t at = lower.find("\r\ncontent-length:");
+      length = at == std::string::npos ? 0 : std::strtoull(lower.c_str() + at + 17, nullptr, 10);
+      inBody = true;
+    }
+    const size_t space = head.find(' ');
+    const size_t target = head.find(' ', space + 1);
+    {
+      std::lock_guard lock(mutex_);
+      seen_.push_back({head.substr(0, space), head.substr(space + 1, target - space - 1), body});
+    }
+    const std::string page = "<title>sink</title>";
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(page.size()) + "\r\n\r\n" + page;
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
+
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+  std::thread thread_;
+};
+
+// The bytes the process holds on its heap now.
+size_t heapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 class WebPageFetchTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -138,8 +266,26 @@ class WebPageFetchTest : public testing::Test {
       return LoopbackHttpServer::Response::html(html);
     }
     LoopbackHttpServer::Response response;
+    if (path.starts_with("/slow")) {
+      response.action = LoopbackHttpServer::Response::Action::NeverAnswer;  // what foreign pages ask for here
+      return response;
+    }
     response.body = path == "/app.js" ? "window.ran = 1;" : "";
     return response;
+  }
+
+  // The app's own page, granted powers as the app's host grants them, loaded by the host in
+  // a new view; true once it finished.
+  bool loadAppPage() {
+    auto app = WebPage::create();
+    const std::string appRoot = app_.url("/");
+    app->documentHasPowers = [appRoot](const WebPage::DocumentSource& source) { return hasPrefix(source.url, appRoot); };
+    bool finished = false;
+    app->onLoadFinish = [&finished] { finished = true; };
+    WebRequest request;
+    request.url = app_.url("/app.htm");
+    app->loadRequest(request);
+    return waitFor([&] { return finished; }) && app->hasPowers() && app->evaluateScript("String(window.ran)") == "1";
   }
 
   Tarpit tarpit_;
@@ -396,6 +542,235 @@ TEST_F(WebPageFetchTest, LeavingOrStoppingAPageEndsItsFetchesAndDropsThoseWaitin
     EXPECT_EQ(tarpit_.accepted(), before);
     EXPECT_EQ(tarpit_.stillOpen(), 0);
   }
+}
+
+TEST_F(WebPageFetchTest, TheHostsNextLoadIsNeverRefusedForWhatTheDocumentItReplacesHolds) {
+  const WebEngineOptions options = fetchBoundsAlone(size_t{8} << 20);
+  const int bodiesThatFit = static_cast<int>(options.fetchPageBytes >> 20);
+  const struct {
+    const char* why;
+    std::string script;
+  } kCases[] = {
+      // Smaller and smaller, so its total is full to the last few hundred bytes; the smallest
+      // refused ones are sent again and again as each is refused.
+      {"bodies to a server that never answers, filling its total",
+       "function post(size) { fetch('/p', {method: 'POST', body: 'x'.repeat(size)})"
+       "  .catch(() => { if (size <= 16) { window.full = true; post(size); } }); }"
+       "for (let size = 1 << 20; size >= 16; size >>= 2)"
+       "  for (let i = 0; i < " + std::to_string(bodiesThatFit + 4) + "; i++) post(size);"},
+      {"more fetches waiting than it may have",
+       "for (let i = 0; i < " + std::to_string(options.fetchPerPage + 50) + "; i++)"
+       "  fetch('/w' + i).catch(() => { window.full = true; });"},
+  };
+  const int perHost = static_cast<int>(options.fetchPerHost);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto page = WebPage::create();
+    int finishes = 0;
+    std::vector<int> failures;
+    page->onLoadFinish = [&finishes] { ++finishes; };
+    page->onLoadFail = [&failures](const WebError& error) { failures.push_back(error.code); };
+    page->loadHTMLString("<title>foreign</title>", tarpit_.url("/page.htm"));
+    ASSERT_TRUE(waitFor([&] { return finishes == 1; }));
+    page->evaluateScript(c.script);
+    ASSERT_TRUE(waitFor([&] { return tarpit_.stillOpen() >= perHost && page->evaluateScript("String(window.full)") == "true"; }));
+
+    WebRequest request;
+    // A query of some length, as the host's own pages have: more than the few bytes left.
+    request.url = app_.url("/app.htm?" + std::string(2000, 'a'));
+    page->loadRequest(request);
+    ASSERT_TRUE(waitFor([&] { return finishes == 2 || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(page->title(), "app");
+    EXPECT_EQ(page->evaluateScript("String(window.ran)"), "1") << "the new document fetches within its own total";
+    EXPECT_TRUE(waitFor([&] { return tarpit_.stillOpen() == 0; })) << "the foreign document's fetches went with it";
+  }
+}
+
+TEST_F(WebPageFetchTest, TheAppsOwnPageLoadsBesideForeignFetchesToItsOwnHost) {
+  auto slowAsked = [this] {
+    const auto requests = app_.requests();
+    return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.target.starts_with("/slow"); });
+  };
+  const long perHost = WebEngine::options().fetchPerHost;
+  auto foreign = WebPage::create();
+  std::string html = "<title>foreign</title>";
+  for (int i = 0; i < 20; ++i) html += "<img src='" + app_.url("/slow" + std::to_string(i) + ".png") + "'>";
+  // Another site than the app's server, whose slow path its pictures hold.
+  foreign->loadHTMLString(html, "http://localhost:" + std::to_string(app_.port()) + "/");
+  ASSERT_TRUE(waitFor([&] { return slowAsked() >= perHost; }));
+
+  EXPECT_TRUE(loadAppPage());
+  EXPECT_EQ(slowAsked(), perHost) << "the foreign page still holds no more than one host's share";
+  EXPECT_TRUE(foreign->isLoading());
+}
+
+TEST_F(WebPageFetchTest, APagesOwnReloadOrStepBackIsNeverTheHostsClaimOnTheKeptThreads) {
+  // Each path is answered the first time; asked again, never.
+  std::mutex visitsMutex;
+  std::map<std::string, int> visits;
+  LoopbackHttpServer once([&](const LoopbackHttpServer::Request& request) {
+    std::lock_guard lock(visitsMutex);
+    if (visits[request.target]++ == 0) return LoopbackHttpServer::Response::html("<title>" + request.target + "</title>");
+    LoopbackHttpServer::Response response;
+    response.action = LoopbackHttpServer::Response::Action::NeverAnswer;
+    return response;
+  });
+  ASSERT_NE(once.port(), 0);
+  const WebEngineOptions options = WebEngine::options();
+  const struct {
+    const char* why;
+    std::vector<std::string> hostLoads;  // each view's, in order
+    const char* script;
+  } kCases[] = {
+      {"a reload", {"/r"}, "location.reload()"},
+      {"history.go(0)", {"/g"}, "history.go(0)"},
+      {"a step back", {"/a", "/b"}, "history.back()"},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ++row;
+    // A foreign page holds every thread foreign pages may have.
+    std::vector<std::unique_ptr<Tarpit>> tarpits;
+    auto foreign = WebPage::create();
+    std::string html = "<title>foreign</title>";
+    for (int i = 0; i < 16; ++i) {
+      tarpits.push_back(std::make_unique<Tarpit>());
+      for (unsigned j = 0; j < options.fetchPerHost; ++j) html += "<img src='" + tarpits[i]->url("/i" + std::to_string(j)) + "'>";
+    }
+    foreign->loadHTMLString(html, "http://127.0.0.1:1/");
+    const int foreignShare = static_cast<int>(options.fetchThreads - options.fetchOwnThreads);
+    auto held = [&tarpits] {
+      int open = 0;
+      for (const auto& tarpit : tarpits) open += tarpit->stillOpen();
+      return open;
+    };
+    ASSERT_TRUE(waitFor([&] { return held() >= foreignShare; }));
+
+    // As many views as there are kept threads, each showing pages the host loaded, which then
+    // ask again on their own for a page that now never comes.
+    std::vector<std::shared_ptr<WebPage>> views;
+    int asked = 0;
+    for (unsigned v = 0; v < options.fetchOwnThreads; ++v) {
+      auto view = WebPage::create();
+      int finishes = 0;
+      view->onLoadFinish = [&finishes] { ++finishes; };
+      for (const std::string& path : c.hostLoads) {
+        WebRequest request;
+        request.url = once.url(path + "?" + std::to_string(row) + "-" + std::to_string(v));
+        view->loadRequest(request);
+        const int before = finishes;
+        ASSERT_TRUE(waitFor([&] { return finishes > before; }));
+      }
+      view->onLoadFinish = nullptr;
+      view->shouldStartLoad = [&asked](const WebRequest&, WebNavigationType) {
+        ++asked;
+        return true;
+      };
+      view->evaluateScript(c.script);
+      views.push_back(view);
+    }
+    ASSERT_TRUE(waitFor([&] { return asked == static_cast<int>(views.size()); }));
+    EXPECT_TRUE(loadAppPage()) << "the threads kept for the app's own pages are free for them";
+    views.clear();
+    foreign.reset();
+    EXPECT_TRUE(waitFor([&] { return held() == 0; }));
+  }
+}
+
+TEST_F(WebPageFetchTest, HistoryKeepsFiftyEntriesAndOnlySmallFormBodies) {
+  FormSink sink;
+  ASSERT_NE(sink.port(), 0);
+  const WebEngineOptions options = WebEngine::options();
+  ASSERT_EQ(options.historyEntries, 50u);
+  const int loads = 52;
+  const struct {
+    const char* why;
+    size_t body;
+    bool resent;  // going back there sends the body again
+  } kCases[] = {
+      {"small form bodies, kept and sent again", size_t{1} << 10, true},
+      {"form bodies past what an entry keeps, asked for without them", size_t{4} << 20, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto page = WebPage::create();
+    int finishes = 0;
+    std::vector<WebNavigationType> types;
+    page->onLoadFinish = [&finishes] { ++finishes; };
+    page->shouldStartLoad = [&types](const WebRequest&, WebNavigationType type) {
+      types.push_back(type);
+      return true;
+    };
+    const size_t before = heapBytes();
+    for (int i = 0; i < loads; ++i) {
+      // Each document posts its form to the next.
+      WebRequest request;
+      request.url = sink.url("/form?" + std::to_string(i));
+      request.method = "POST";
+      request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+      request.body = Data(c.body, 'x');
+      page->loadRequest(std::move(request));
+      ASSERT_TRUE(waitFor([&] { return finishes == i + 1; }));
+    }
+    const size_t after = heapBytes();
+    const size_t grown = after > before ? after - before : 0;
+    EXPECT_EQ(page->evaluateScript("String(history.length)"), "50");
+    if (!c.resent) {
+      // Kept, the bodies alone would be 200 MB.
+      EXPECT_LT(grown, size_t{40} << 20);
+    }
+
+    // The oldest entry kept is the third document.
+    page->evaluateScript("history.go(-49)");
+    ASSERT_TRUE(waitFor([&] { return finishes == loads + 1; }));
+    EXPECT_EQ(page->url(), sink.url("/form?2"));
+    EXPECT_FALSE(page->canGoBack());
+    page->reload();
+    ASSERT_TRUE(waitFor([&] { return finishes == loads + 2; }));
+    const std::vector<FormSink::Seen> seen = sink.seen();
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = seen.size() - 2; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].target, "/form?2");
+      EXPECT_EQ(seen[i].method, c.resent ? "POST" : "GET");
+      EXPECT_EQ(seen[i].bodyBytes, c.resent ? c.body : 0);
+    }
+    EXPECT_EQ(types.back(), c.resent ? WebNavigationType::FormResubmitted : WebNavigationType::Reload);
+  }
+}
+
+TEST_F(WebPageFetchTest, WhatHistoryHoldsIsChargedToTheDocumentShown) {
+  FormSink sink;
+  ASSERT_NE(sink.port(), 0);
+  const size_t total = fetchBoundsAlone(size_t{4} << 20).fetchPageBytes;
+  const std::string padding(size_t{64} << 10, 'q');
+  auto page = WebPage::create();
+  int finishes = 0;
+  page->onLoadFinish = [&finishes] { ++finishes; };
+  const int loads = 30;  // their URLs alone, kept, about the whole total
+  for (int i = 0; i < loads; ++i) {
+    WebRequest request;
+    request.url = sink.url("/long?" + std::to_string(i) + padding);
+    page->loadRequest(std::move(request));
+    ASSERT_TRUE(waitFor([&] { return finishes == i + 1; }));
+  }
+  const int entries = std::stoi(page->evaluateScript("String(history.length)"));
+  // Each entry holds its URL twice (as asked and as written): history took at most a quarter.
+  EXPECT_LE(static_cast<size_t>(entries) * 2 * padding.size(), total / 4);
+  EXPECT_GE(entries, 2);
+  // The oldest went: back as far as history goes is a recent document.
+  page->evaluateScript("history.go(-" + std::to_string(entries - 1) + ")");
+  ASSERT_TRUE(waitFor([&] { return finishes == loads + 1; }));
+  EXPECT_EQ(page->url(), sink.url("/long?" + std::to_string(loads - entries) + padding));
+  // What the document shown may still fetch is its total less what history holds.
+  LoopbackHttpServer large{&largeFile};
+  ASSERT_NE(large.port(), 0);
+  page->loadHTMLString("<title>after</title>", large.url("/page.htm"));
+  ASSERT_TRUE(waitFor([&] { return finishes == loads + 2; }));
+  page->evaluateScript("window.got = ''; fetch('/k.txt').then(r => r.text()).then(t => { got = 'ok'; }, e => { got = e.message; })");
+  ASSERT_TRUE(waitFor([&] { return page->evaluateScript("got") != ""; }));
+  EXPECT_EQ(page->evaluateScript("got"), "ok");
 }
 
 }  // namespace

@@ -233,6 +233,65 @@ TEST_F(WebPageTest, EveryNavigationPassesTheDecisionWithItsType) {
   EXPECT_EQ(count("fail"), 0u);
 }
 
+TEST_F(WebPageTest, AScriptsManyNavigationsAreOneNavigationAndOneDecision) {
+  // Counts are what is checked: a busy machine must not end the storm's script first.
+  WebEngineOptions untimed;
+  untimed.watchdogMilliseconds = 0;
+  untimed.scriptShareMilliseconds = 0;
+  ASSERT_TRUE(WebEngine::configure(untimed));
+  std::atomic<int> hits = 0;
+  LoopbackHttpServer server([&hits](const LoopbackHttpServer::Request& request) {
+    ++hits;
+    if (request.method == "POST") return html("<title>posted " + request.body + "</title>");
+    return html("<title>" + request.target + "</title><form id='f' method='post' action='/sent'>"
+                "<input id='q' name='q' value='0'></form>");
+  });
+  std::vector<std::pair<std::string, WebNavigationType>> asked;
+  page_->shouldStartLoad = [&asked](const WebRequest& request, WebNavigationType type) {
+    asked.emplace_back(request.url, type);
+    return true;
+  };
+  // Fewer forms: each one sent costs the script far more than setting location.
+  const int n = 3'000;
+  const int forms = 100;
+  auto loop = [](int times) { return "for (var i = 0; i < " + std::to_string(times) + "; i++) "; };
+  const std::string last = std::to_string(n - 1);
+  struct Case {
+    const char* why;
+    std::string script;
+    std::string url;  // where the one navigation goes, after /start
+    WebNavigationType type;
+    int hits;  // of the server, for that navigation
+  };
+  const Case kCases[] = {
+      {"location set", loop(n) + "location.href = '/n' + i;", "/n" + last, WebNavigationType::Other, 1},
+      {"fragments", loop(n) + "location.hash = 'h' + i;", "/start#h" + last, WebNavigationType::Other, 0},
+      {"reloads", loop(n) + "location.reload();", "/start", WebNavigationType::Reload, 1},
+      {"steps through history", loop(n) + "history.go(i % 2 ? 1 : -1);", "/first", WebNavigationType::BackForward, 1},
+      {"a form sent", loop(forms) + "{ document.getElementById('q').value = i; document.getElementById('f').submit(); }", "/sent", WebNavigationType::FormSubmitted, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    load(server.url("/first"));
+    load(server.url("/start"));
+    asked.clear();
+    const int hitsBefore = hits;
+    const size_t finishes = count("finish");
+    const size_t queued = RunLoop::main().pendingCount();
+    eval(c.script);
+    EXPECT_LE(RunLoop::main().pendingCount(), queued + 2) << "the main loop was not handed a task per navigation";
+    ASSERT_TRUE(waitFor([&] { return finishedLoads(finishes + 1); }));
+    RunLoop::main().runPending();
+    ASSERT_EQ(asked.size(), 1u) << "one decision of the host's";
+    EXPECT_EQ(asked[0].first, server.url(c.url));
+    EXPECT_EQ(asked[0].second, c.type);
+    EXPECT_EQ(page_->url(), server.url(c.url));
+    EXPECT_EQ(hits - hitsBefore, c.hits);
+    EXPECT_EQ(count("finish"), finishes + 1);
+  }
+  EXPECT_EQ(page_->title(), "posted q=" + std::to_string(forms - 1)) << "the last form sent is the one that went";
+}
+
 TEST_F(WebPageTest, RefusedNavigationHappensNotAndReportsNothing) {
   std::atomic<int> hits = 0;
   LoopbackHttpServer server([&hits](const LoopbackHttpServer::Request&) {
