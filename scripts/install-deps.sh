@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsqlite3-dev
   libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
-  libcairo2-dev libpango1.0-dev libgif-dev
+  libcairo2-dev libpango1.0-dev libgif-dev libpng-dev
   libgumbo-dev libjavascriptcoregtk-4.1-dev liblitehtml-dev
   libsdl2-dev xvfb xauth xdotool
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-cjk
