@@ -256,7 +256,7 @@ std::optional<Image::Header> Image::readHeader(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::shared_ptr<Image> Image::fromData(const Data& png, double scale) {
+std::shared_ptr<Image> Image::fromData(std::span<const uint8_t> png, double scale) {
   const std::optional<Header> header = readHeader(png);
   if (!header || header->format != Header::Format::PNG || header->pixels() > kMaxPixels ||
       header->pixelWidth > kMaxSide || header->pixelHeight > kMaxSide) {

@@ -58,7 +58,7 @@ class Image {
   // PNG bytes at the given scale; nothing when they do not decode. Only the chunks drawing
   // needs are read, and image data far past what the header's pixels need is refused, so
   // one decode costs in the picture's pixels, never in the file's other contents.
-  static std::shared_ptr<Image> fromData(const Data& png, double scale = 1);
+  static std::shared_ptr<Image> fromData(std::span<const uint8_t> png, double scale = 1);
   // An image of the given size (points) filled with the colour.
   static std::shared_ptr<Image> withColor(const Color& color, Size size = {1, 1}, double scale = 1);
   // Premultiplied ARGB pixels, width x height of them; nothing when the count does not match.
