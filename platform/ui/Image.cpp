@@ -33,8 +33,8 @@ namespace {
 // Drawing needs IHDR, PLTE, IDAT, IEND and, of the ancillary chunks, tRNS. Every other
 // ancillary chunk (text and compressed text, colour profiles, EXIF, animation frames...)
 // is passed over by its framing as the bytes are handed to libpng: it is never inflated,
-// kept, or even read. Critical chunks are all handed on, so one libpng does not know still
-// fails the picture. libpng itself runs with small limits on what one chunk may allocate
+// kept, or even read. Critical chunks are all handed on, so one that libpng does not know
+// still fails the picture. libpng itself runs with small limits on what one chunk may allocate
 // and keeps no chunk it does not use, should one reach it.
 //
 // The work of a decode is bounded by what the header says: the IDAT chunks together (with
