@@ -6,12 +6,26 @@
 //   chunk writer). Goal: the context within 1.2 times of Cairo alone;
 // - the same through image() and Image::pngData, the way of callers that keep the image.
 // Counters: "pictures" per run, "bytes" of PNG written per run.
+//
+// Reading pictures a page may send, each the worst of its kind that the bounds let through
+// (what one decode on the pictures' thread can cost):
+// - one pixel behind N pairs of compressed text chunks (zTXt and iTXt) of almost 8 MB each
+//   once inflated; 495 pairs is as many as a PNG reader would keep;
+// - one pixel behind a million tiny ancillary chunks;
+// - one pixel whose image data first runs through millions of empty deflate blocks;
+// - the largest picture a page may decode (imageMaxPixels, 4096 x 4096 RGBA), of noise.
+// Counters: "fileMB" of the PNG, "peakMB" the process grew by at its peak during the run.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <system_error>
 #include <memory>
 #include <string>
@@ -20,6 +34,7 @@
 #include "demo/qmxDemoGallery.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/web/WebScriptContext.h"
 
 namespace {
 
@@ -137,5 +152,111 @@ void BM_PicturesThroughTheContextsImage(benchmark::State& state) {
   countPictures(state, bytes);
 }
 BENCHMARK(BM_PicturesThroughTheContextsImage)->Unit(benchmark::kMillisecond);
+
+
+// ------------------------------------------------------------------ reading pictures
+
+std::string be32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+}
+
+std::string deflated(const std::string& raw, int level = 9) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), level);
+  out.resize(size);
+  return out;
+}
+
+std::string header(uint32_t width, uint32_t height, int colour) {
+  std::string data = be32(width) + be32(height);
+  data += '\x08';
+  data += static_cast<char>(colour);
+  data += std::string(3, '\0');
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", data);
+}
+
+const std::string kBlueRow("\x00\x00\x00\xff", 4);
+
+size_t statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) << 10;
+  }
+  return 0;
+}
+
+void readPictures(benchmark::State& state, const platform::Data& file, bool shows) {
+  const size_t before = statusBytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";
+  for (auto _ : state) {
+    const auto image = platform::Image::fromData(file);
+    if ((image != nullptr) != shows) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(image.get());
+  }
+  const size_t peak = statusBytes("VmHWM:");
+  state.counters["fileMB"] = static_cast<double>(file.size()) / (1 << 20);
+  state.counters["peakMB"] = static_cast<double>(peak > before ? peak - before : 0) / (1 << 20);
+}
+
+platform::Data bytesOf(const std::string& text) { return platform::Data(text.begin(), text.end()); }
+
+void BM_ReadPixelBehindCompressedText(benchmark::State& state) {
+  const std::string text = deflated(std::string(7'900'000, 'x'));
+  const std::string pair = chunk("zTXt", std::string("T\0\0", 3) + text) + chunk("iTXt", std::string("T\0\1\0\0\0", 6) + text);
+  std::string png = header(1, 1, 2);
+  for (int64_t i = 0; i < state.range(0); ++i) png += pair;
+  png += chunk("IDAT", deflated(kBlueRow)) + chunk("IEND", "");
+  readPictures(state, bytesOf(png), true);
+}
+BENCHMARK(BM_ReadPixelBehindCompressedText)->Arg(8)->Arg(495)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPixelBehindAMillionChunks(benchmark::State& state) {
+  std::string png = header(1, 1, 2);
+  const std::string tiny = chunk("tEXt", std::string("T\0", 2));
+  for (int i = 0; i < 1'000'000; ++i) png += tiny;
+  png += chunk("IDAT", deflated(kBlueRow)) + chunk("IEND", "");
+  readPictures(state, bytesOf(png), true);
+}
+BENCHMARK(BM_ReadPixelBehindAMillionChunks)->Unit(benchmark::kMillisecond);
+
+// Empty blocks with fixed codes (ten bits each, making nothing), then the row, stored.
+void BM_ReadPixelBehindEmptyBlocks(benchmark::State& state) {
+  std::string stream = "\x78\x01";
+  // Four blocks fill five bytes exactly: 0100000000 four times, first bit lowest.
+  const std::string fourBlocks("\x02\x08\x20\x80\x00", 5);
+  for (int i = 0; i < (8 << 20) / 5; ++i) stream += fourBlocks;
+  stream += '\x01';  // the last block, stored, padded to the byte
+  stream += std::string("\x04\x00\xfb\xff", 4) + kBlueRow;
+  const uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(kBlueRow.data()), 4);
+  stream += be32(static_cast<uint32_t>(adler));
+  readPictures(state, bytesOf(header(1, 1, 2) + chunk("IDAT", stream) + chunk("IEND", "")), false);
+}
+BENCHMARK(BM_ReadPixelBehindEmptyBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLargestPagePicture(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<double>(platform::WebEngineOptions{}.imageMaxPixels)));
+  std::mt19937 noise(7);
+  std::string rows;
+  rows.reserve(static_cast<size_t>(side) * (side * 4 + 1));
+  for (uint32_t y = 0; y < side; ++y) {
+    rows += '\0';
+    for (uint32_t x = 0; x < side; ++x) {
+      const uint32_t v = noise();
+      rows.append(reinterpret_cast<const char*>(&v), 4);
+    }
+  }
+  readPictures(state, bytesOf(header(side, side, 6) + chunk("IDAT", deflated(rows, 1)) + chunk("IEND", "")), true);
+}
+BENCHMARK(BM_ReadLargestPagePicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,7 +12,7 @@ DEMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libsqlite3-dev
   libboost-dev libcurl4-openssl-dev libssl-dev libplist-dev nlohmann-json3-dev nettle-dev
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libgif-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libgif-dev libpng-dev
   libgumbo-dev libjavascriptcoregtk-4.1-dev liblitehtml-dev
   libsdl2-dev
   # Text is drawn in these faces; the simulated file service makes its certificates with
@@ -29,6 +29,8 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   curl chromium
+  # The stock file script's tests run it.
+  python3
   # qmx-artwork draws the bundle's images with this face.
   fonts-wqy-microhei
 )

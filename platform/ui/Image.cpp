@@ -1,8 +1,10 @@
 #include "platform/ui/Image.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,31 +20,154 @@ namespace platform {
 
 namespace {
 
-// The PNG header: an 8-byte signature, then the IHDR chunk (length, "IHDR") whose
-// first fields are the width and the height, big-endian at offsets 16 and 20.
-bool pngHeaderAcceptable(const Data& png) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (png.size() < 24 || std::memcmp(png.data(), kSignature, 8) != 0) return false;
-  if (std::memcmp(png.data() + 12, "IHDR", 4) != 0) return false;
-  const auto be32 = [&](size_t at) {
-    return (uint64_t{png[at]} << 24) | (uint64_t{png[at + 1]} << 16) | (uint64_t{png[at + 2]} << 8) | png[at + 3];
-  };
-  const uint64_t w = be32(16);
-  const uint64_t h = be32(20);
-  return w > 0 && h > 0 && w * h <= Image::kMaxPixels;
+// ---------------------------------------------------------------- PNG reading
+//
+// A PNG is an 8-byte signature and then chunks, each framed alike (big-endian):
+// offset  size  field   meaning
+//      0     4  length  bytes of data, at most 2^31 - 1
+//      4     4  type    four letters; a lower-case first letter marks an ancillary chunk
+//      8     n  data
+//    8+n     4  CRC     of type and data
+// Example: 00 00 00 00 49 45 4E 44 AE 42 60 82  ->  IEND, no data.
+//
+// Drawing needs IHDR, PLTE, IDAT, IEND and, of the ancillary chunks, tRNS. Every other
+// ancillary chunk (text and compressed text, colour profiles, EXIF, animation frames...)
+// is passed over by its framing as the bytes are handed to libpng: it is never inflated,
+// kept, or even read. Critical chunks are all handed on, so one that libpng does not know
+// still fails the picture. libpng itself runs with small limits on what one chunk may allocate
+// and keeps no chunk it does not use, should one reach it.
+//
+// The work of a decode is bounded by what the header says: the IDAT chunks together (with
+// their framing) may carry little more than the rows need, and libpng inflates only what
+// the rows take; past that budget the picture is refused before the excess is inflated.
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Cairo draws from surfaces no side of which passes this.
+constexpr uint32_t kMaxSide = 32767;
+// PLTE (768 bytes) and tRNS (256) are the largest chunks libpng is handed and allocates for.
+constexpr size_t kMaxKeptChunkBytes = 64u << 10;
+
+uint32_t be32(const uint8_t* at) {
+  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
 }
 
-struct ReadCursor {
-  const Data* data;
-  size_t at = 0;
+bool chunkNeeded(const uint8_t* type) {
+  const bool critical = (type[0] & 0x20) == 0;
+  return critical || std::memcmp(type, "tRNS", 4) == 0;
+}
+
+// The most the IDAT chunks of a picture of that header may hold, framing included: the raw
+// rows (a filter byte each, and for an interlaced picture up to two bytes more on each row
+// of its seven passes), plus an eighth for an encoder that compresses badly (fixed codes on
+// noise), plus the zlib and block overhead of a small picture.
+uint64_t idatBudget(const Image::Header& header) {
+  static constexpr uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t bitsPerPixel = kChannels[header.colourType] * static_cast<uint64_t>(header.bitDepth);
+  const uint64_t rowBytes = (uint64_t{header.pixelWidth} * bitsPerPixel + 7) / 8;
+  const uint64_t raw = uint64_t{header.pixelHeight} * (rowBytes + 1) + 4 * uint64_t{header.pixelHeight} + 16;
+  return raw + raw / 8 + 4096;
+}
+
+// The bytes libpng reads: the signature, then only the chunks drawing needs, each whole.
+struct PngSource {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;           // next byte to hand on or to pass over
+  size_t leftInChunk = 8;  // of the chunk being handed on; the signature first
+  uint64_t idatLeft = 0;   // of the IDAT budget
 };
 
-cairo_status_t readChunk(void* closure, unsigned char* out, unsigned int length) {
-  auto* cursor = static_cast<ReadCursor*>(closure);
-  if (cursor->data->size() - cursor->at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(out, cursor->data->data() + cursor->at, length);
-  cursor->at += length;
-  return CAIRO_STATUS_SUCCESS;
+void readPng(png_structp png, png_bytep out, size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  while (length > 0) {
+    if (source->leftInChunk == 0) {
+      // Past the chunks nothing needs, to the next one that is needed.
+      for (;;) {
+        if (source->size - source->at < 8) png_error(png, "truncated");
+        const uint32_t dataLength = be32(source->data + source->at);
+        if (dataLength > 0x7fffffffu) png_error(png, "chunk length out of range");
+        const uint64_t whole = uint64_t{dataLength} + 12;
+        const uint8_t* type = source->data + source->at + 4;
+        if (chunkNeeded(type)) {
+          if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (whole > source->idatLeft) png_error(png, "more image data than the picture needs");
+            source->idatLeft -= whole;
+          }
+          source->leftInChunk = static_cast<size_t>(std::min<uint64_t>(whole, source->size - source->at));
+          break;
+        }
+        if (whole >= source->size - source->at) png_error(png, "truncated");
+        source->at += static_cast<size_t>(whole);
+      }
+    }
+    const size_t n = std::min(length, source->leftInChunk);
+    if (n == 0) png_error(png, "truncated");
+    std::memcpy(out, source->data + source->at, n);
+    out += n;
+    length -= n;
+    source->at += n;
+    source->leftInChunk -= n;
+  }
+}
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarned(png_structp, png_const_charp) {}
+
+// Decodes into `rgba` (4 bytes a pixel, rows of the header's width, already sized): true
+// when every row was read. A failure jumps back here past libpng's frames and readPng's,
+// which have nothing to destroy.
+bool readPngRows(PngSource& source, const Image::Header& header, uint8_t* rgba) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  std::vector<png_bytep> rows(header.pixelHeight);
+  const size_t stride = size_t{header.pixelWidth} * 4;
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgba + y * stride;
+  png_bytepp rowPointers = rows.data();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, kMaxKeptChunkBytes);
+  png_set_chunk_cache_max(png, 1);  // 1: none is kept
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_read_fn(png, &source, readPng);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != header.pixelWidth || png_get_image_height(png, info) != header.pixelHeight) {
+    png_error(png, "header changed");
+  }
+  // Every kind of PNG becomes 8-bit RGBA, as Cairo's reader made it: no gamma is applied.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row size");
+  png_read_image(png, rowPointers);
+  // Nothing after the image is wanted: what follows the last row is never read.
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// RGBA bytes in place to premultiplied ARGB words, rounding as Cairo does.
+void premultiply(std::vector<uint32_t>& pixels) {
+  const auto times = [](uint32_t alpha, uint32_t colour) {
+    const uint32_t t = alpha * colour + 0x80;
+    return ((t >> 8) + t) >> 8;
+  };
+  for (uint32_t& pixel : pixels) {
+    uint8_t c[4];
+    std::memcpy(c, &pixel, 4);
+    const uint32_t a = c[3];
+    pixel = a == 0xff ? (0xff000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2])
+                      : (a << 24 | times(a, c[0]) << 16 | times(a, c[1]) << 8 | times(a, c[2]));
+  }
 }
 
 std::mutex& namedMutex() {
@@ -95,7 +220,6 @@ std::shared_ptr<Image> Image::fromPixels(int pixelWidth, int pixelHeight, double
 }
 
 std::optional<Image::Header> Image::readHeader(std::span<const uint8_t> bytes) {
-  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Header header;
   if (bytes.size() >= 29 && std::memcmp(bytes.data(), kPngSignature, 8) == 0 &&
       std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
@@ -109,6 +233,7 @@ std::optional<Image::Header> Image::readHeader(std::span<const uint8_t> bytes) {
     header.pixelHeight = be32(20);
     header.bitDepth = bytes[24];
     const uint8_t colour = bytes[25];
+    header.colourType = colour;
     header.interlaced = bytes[28] == 1;
     const int depth = header.bitDepth;
     const bool depthFits = colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
@@ -131,13 +256,19 @@ std::optional<Image::Header> Image::readHeader(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::shared_ptr<Image> Image::fromData(const Data& png, double scale) {
-  if (!pngHeaderAcceptable(png)) return nullptr;
-  ReadCursor cursor{&png};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
-  std::shared_ptr<Image> image = cairosupport::imageFromSurface(surface, scale);
-  cairo_surface_destroy(surface);
-  return image;
+std::shared_ptr<Image> Image::fromData(std::span<const uint8_t> png, double scale) {
+  const std::optional<Header> header = readHeader(png);
+  if (!header || header->format != Header::Format::PNG || header->pixels() > kMaxPixels ||
+      header->pixelWidth > kMaxSide || header->pixelHeight > kMaxSide) {
+    return nullptr;
+  }
+  std::vector<uint32_t> pixels(header->pixels());
+  PngSource source{png.data(), png.size()};
+  source.idatLeft = idatBudget(*header);
+  if (!readPngRows(source, *header, reinterpret_cast<uint8_t*>(pixels.data()))) return nullptr;
+  premultiply(pixels);
+  return fromPixels(static_cast<int>(header->pixelWidth), static_cast<int>(header->pixelHeight), scale,
+                    std::move(pixels));
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {

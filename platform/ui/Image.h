@@ -44,6 +44,7 @@ class Image {
     uint32_t pixelWidth = 0;
     uint32_t pixelHeight = 0;
     int bitDepth = 8;  // bits of one sample (PNG 1, 2, 4, 8 or 16; GIF 8)
+    int colourType = 6;  // PNG: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     bool interlaced = false;
     uint64_t pixels() const { return uint64_t{pixelWidth} * pixelHeight; }
   };
@@ -54,8 +55,10 @@ class Image {
   // A PNG file; its scale from the "@2x"/"@3x" suffix of the name. Nothing when the
   // file is missing, is no PNG, or is too large.
   static std::shared_ptr<Image> fromFile(const std::string& path);
-  // PNG bytes at the given scale; nothing when they do not decode.
-  static std::shared_ptr<Image> fromData(const Data& png, double scale = 1);
+  // PNG bytes at the given scale; nothing when they do not decode. Only the chunks drawing
+  // needs are read, and image data far past what the header's pixels need is refused, so
+  // one decode costs in the picture's pixels, never in the file's other contents.
+  static std::shared_ptr<Image> fromData(std::span<const uint8_t> png, double scale = 1);
   // An image of the given size (points) filled with the colour.
   static std::shared_ptr<Image> withColor(const Color& color, Size size = {1, 1}, double scale = 1);
   // Premultiplied ARGB pixels, width x height of them; nothing when the count does not match.

@@ -1,6 +1,7 @@
 #include "platform/ui/web/WebCookieJar.h"
 
 #include <ctime>
+#include <limits>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Numbers.h"
@@ -39,6 +40,11 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
   return hasPrefix(path, cookiePath) && (hasSuffix(cookiePath, "/") || path[cookiePath.size()] == '/');
 }
 
+// Where a group stands among its like (see Rank).
+std::tuple<size_t, uint64_t, std::string> rankOf(const std::string& name, const std::set<uint64_t>& order) {
+  return {order.size(), std::numeric_limits<uint64_t>::max() - *order.begin(), name};
+}
+
 }  // namespace
 
 bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fromScript) {
@@ -46,8 +52,15 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
   if (origin.opaque) {
     return false;
   }
-  const size_t semicolon = header.find(';');
-  const std::string_view pair = header.substr(0, semicolon);
+  // Cut before anything is split: past room for the longest pair and attributes a browser
+  // reads, a line holds nothing a browser would keep.
+  const std::string_view line = header.substr(0, kMaxCookieLineBytes);
+  const bool cut = line.size() < header.size();
+  const size_t semicolon = line.find(';');
+  if (semicolon == std::string_view::npos && cut) {
+    return false;  // the pair alone is longer than any cookie
+  }
+  const std::string_view pair = line.substr(0, semicolon);
   const size_t equals = pair.find('=');
   Cookie cookie;
   if (equals == std::string_view::npos) {
@@ -62,12 +75,20 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
   cookie.path = defaultPath(url);
   std::optional<double> maxAge;
   bool sameSiteNone = false;
-  const std::vector<std::string> parts =
-      semicolon == std::string_view::npos ? std::vector<std::string>() : split(header.substr(semicolon + 1), ";");
-  for (const std::string& part : parts) {
+  std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1);
+  while (!rest.empty()) {
+    const size_t end = rest.find(';');
+    if (end == std::string_view::npos && cut) {
+      break;  // the attribute the cut ran through is not read
+    }
+    const std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (part.empty()) {
+      continue;
+    }
     const size_t eq = part.find('=');
-    const std::string key = toLowerAscii(trimWhitespace(std::string_view(part).substr(0, eq)));
-    const std::string value = eq == std::string::npos ? "" : trimWhitespace(std::string_view(part).substr(eq + 1));
+    const std::string key = toLowerAscii(trimWhitespace(part.substr(0, eq)));
+    const std::string value = eq == std::string_view::npos ? "" : trimWhitespace(part.substr(eq + 1));
     if (value.size() > kMaxAttributeBytes) {
       continue;  // ignored, as browsers ignore an over-long attribute
     }
@@ -113,23 +134,48 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
     }
   }
   const uint64_t id = nextId_++;
-  Origin& cookies = origins_[key];
-  cookies.byNameAndPath[{cookie.name, cookie.path}] = id;
-  cookies.order.insert(id);
-  Entry& entry = entries_[id];
-  if (cookie.expires) {
-    entry.expiry = expiries_.emplace(*cookie.expires, id);
-  }
-  entry.origin = std::move(key);
-  entry.cookie = std::move(cookie);
-  if (cookies.order.size() > kMaxCookiesPerOrigin) {
-    erase(*cookies.order.begin());  // never the new one, so the origin stays
+  insert(id, Entry{key, origin.host, std::move(cookie), std::nullopt});
+  if (sites_.at(origin.host).order.size() > kMaxCookiesPerSite) {
+    erase(oldestOfLargestOrigin(sites_.at(origin.host), key));
   }
   if (entries_.size() > kMaxCookies) {
-    erase(entries_.begin()->first);
+    const Rank& top = *siteRanks_.rbegin();
+    const auto setter = sites_.find(origin.host);
+    const bool setterLargest = setter != sites_.end() && setter->second.order.size() == std::get<0>(top);
+    const std::string site = setterLargest ? origin.host : std::get<2>(top);
+    erase(oldestOfLargestOrigin(sites_.at(site), setterLargest ? key : std::string()));
   }
+  // The new cookie itself goes when its origin already holds the most of a full site or jar.
+  const bool kept = entries_.count(id) > 0;
   dropExpired();  // one set already past its expiry goes at once
-  return true;
+  return kept;
+}
+
+uint64_t WebCookieJar::oldestOfLargestOrigin(const Site& site, const std::string& setterOrigin) const {
+  const Rank& top = *site.origins.rbegin();
+  const auto setter = origins_.find(setterOrigin);
+  const bool setterLargest = setter != origins_.end() && setter->second.order.size() == std::get<0>(top);
+  return *origins_.at(setterLargest ? setterOrigin : std::get<2>(top)).order.begin();
+}
+
+void WebCookieJar::insert(uint64_t id, Entry entry) {
+  Origin& origin = origins_[entry.origin];
+  Site& site = sites_[entry.site];
+  if (!origin.order.empty()) {
+    site.origins.erase(rankOf(entry.origin, origin.order));
+  }
+  if (!site.order.empty()) {
+    siteRanks_.erase(rankOf(entry.site, site.order));
+  }
+  origin.byNameAndPath[{entry.cookie.name, entry.cookie.path}] = id;
+  origin.order.insert(id);
+  site.order.insert(id);
+  site.origins.insert(rankOf(entry.origin, origin.order));
+  siteRanks_.insert(rankOf(entry.site, site.order));
+  if (entry.cookie.expires) {
+    entry.expiry = expiries_.emplace(*entry.cookie.expires, id);
+  }
+  entries_.emplace(id, std::move(entry));
 }
 
 void WebCookieJar::erase(uint64_t id) const {
@@ -139,11 +185,22 @@ void WebCookieJar::erase(uint64_t id) const {
   }
   Entry& entry = it->second;
   const auto origin = origins_.find(entry.origin);
-  if (origin != origins_.end()) {
+  const auto site = sites_.find(entry.site);
+  if (origin != origins_.end() && site != sites_.end()) {
+    site->second.origins.erase(rankOf(entry.origin, origin->second.order));
+    siteRanks_.erase(rankOf(entry.site, site->second.order));
     origin->second.byNameAndPath.erase({entry.cookie.name, entry.cookie.path});
     origin->second.order.erase(id);
+    site->second.order.erase(id);
     if (origin->second.order.empty()) {
       origins_.erase(origin);
+    } else {
+      site->second.origins.insert(rankOf(entry.origin, origin->second.order));
+    }
+    if (site->second.order.empty()) {
+      sites_.erase(site);
+    } else {
+      siteRanks_.insert(rankOf(entry.site, site->second.order));
     }
   }
   if (entry.expiry) {
@@ -220,6 +277,8 @@ size_t WebCookieJar::size() const {
 void WebCookieJar::clear() {
   entries_.clear();
   origins_.clear();
+  sites_.clear();
+  siteRanks_.clear();
   expiries_.clear();
 }
 

@@ -12,8 +12,15 @@
 //
 // Capped as browsers cap cookies, so a page cannot grow the app through them: a cookie's
 // name and value together at kMaxCookieBytes (a longer one is refused), an attribute's value
-// at kMaxAttributeBytes (a longer one is ignored), kMaxCookiesPerOrigin for one origin and
-// kMaxCookies in all; past a count the oldest cookies go first (of that origin, then of all).
+// at kMaxAttributeBytes (a longer one is ignored), and no more of a line is read than room
+// for the pair and kMaxCookieAttributes attributes at their longest (kMaxCookieLineBytes;
+// what lies past it is ignored, and a pair that runs past it refused), so one line costs the
+// same however long it is. Counts are per site, not per origin: a host with all its ports
+// and schemes holds at most kMaxCookiesPerSite, the jar kMaxCookies. Past a count, what holds
+// the most loses its oldest cookie: the site's origin with the most cookies within the site,
+// the site with the most within the jar (of those alike, the one setting now, else the one
+// whose oldest is oldest). So a flood, on many ports or many hosts, pushes out its own
+// cookies, never those of a site or origin that holds fewer.
 // Setting and reading a cookie cost in the logarithm of what the jar holds, never its size:
 // a storm of cookies on one origin or on many does not hold the main loop.
 
@@ -24,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/web/WebUrl.h"
@@ -34,7 +42,10 @@ class WebCookieJar {
  public:
   static constexpr size_t kMaxCookieBytes = 4096;
   static constexpr size_t kMaxAttributeBytes = 1024;
-  static constexpr size_t kMaxCookiesPerOrigin = 180;
+  static constexpr size_t kMaxCookieAttributes = 16;
+  // The pair and each attribute with a name and separators beside its value.
+  static constexpr size_t kMaxCookieLineBytes = kMaxCookieBytes + kMaxCookieAttributes * (kMaxAttributeBytes + 32);
+  static constexpr size_t kMaxCookiesPerSite = 180;
   static constexpr size_t kMaxCookies = 3000;
 
   enum class SameSite { Strict, Lax, None };
@@ -78,8 +89,13 @@ class WebCookieJar {
 
  private:
   using Expiries = std::multimap<double, uint64_t>;
+  // Where a group (an origin within its site, a site within the jar) stands among the
+  // others: how many cookies it holds, then how old its oldest is (kept as its complement,
+  // so the group most over its share sorts last), then its name.
+  using Rank = std::tuple<size_t, uint64_t, std::string>;
   struct Entry {
     std::string origin;  // serialized
+    std::string site;    // the host
     Cookie cookie;
     std::optional<Expiries::iterator> expiry;
   };
@@ -87,14 +103,24 @@ class WebCookieJar {
     std::map<std::pair<std::string, std::string>, uint64_t> byNameAndPath;
     std::set<uint64_t> order;  // its cookies by when they were set: oldest first
   };
+  struct Site {
+    std::set<uint64_t> order;  // every cookie of its origins, oldest first
+    std::set<Rank> origins;
+  };
 
   std::vector<Cookie> matching(const WebUrl& url, const Context* context, bool forScript) const;
   void dropExpired() const;
+  void insert(uint64_t id, Entry entry);
   void erase(uint64_t id) const;
+  // The cookie to go from a group over its count: the oldest of its member with the most,
+  // the setter's member among those alike.
+  uint64_t oldestOfLargestOrigin(const Site& site, const std::string& setterOrigin) const;
 
   // Every cookie by when it was set (a number that only grows): oldest first.
   mutable std::map<uint64_t, Entry> entries_;
   mutable std::map<std::string, Origin> origins_;
+  mutable std::map<std::string, Site> sites_;
+  mutable std::set<Rank> siteRanks_;
   mutable Expiries expiries_;  // cookies with an expiry, soonest first
   uint64_t nextId_ = 1;
 };

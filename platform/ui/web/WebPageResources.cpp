@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/web/WebPageLayout.h"
 #include "platform/ui/web/WebPageParts.h"
+#include "platform/ui/web/WebPictureDecoder.h"
 
 namespace platform {
 
@@ -141,17 +141,10 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
 
 namespace {
 
-// One thread for the pictures of every page: a page's images decode one after another, and
-// the main loop only hands over bytes and takes back pixels.
-const std::shared_ptr<DispatchQueue>& imageDecoder() {
-  static const std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("web-images");
-  return queue;
-}
-
 // A GIF's header is checked like a PNG's, but pages show PNG pictures only: Image decodes
 // no GIF, so one comes back empty, as it always did.
 std::shared_ptr<const Image> decodePicture(const std::string& bytes) {
-  return Image::fromData(Data(bytes.begin(), bytes.end()));
+  return Image::fromData(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -177,8 +170,9 @@ void WebPage::decodeImage(std::string bytes, const std::string& url, const Image
   }
   imagePixels_ += cost;
   // The worker sees the bytes only: the page and its document stay on the main loop, and a
-  // page gone by the time the pixels come back drops them (done holds it weakly).
-  imageDecoder()->async([bytes = std::move(bytes), done] {
+  // page gone by the time the pixels come back drops them (done holds it weakly). The app's
+  // own pages decode on a thread of their own: no foreign page's pictures hold them.
+  WebPictureDecoder::forPages(powers_).add(shared_from_this(), [bytes = std::move(bytes), done] {
     std::shared_ptr<const Image> image = decodePicture(bytes);
     RunLoop::main().async([image = std::move(image), done] { done(std::string(), image, {}); });
   });

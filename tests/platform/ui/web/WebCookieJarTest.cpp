@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
 #include "tests/support/ManualClock.h"
 
 namespace platform {
@@ -74,33 +83,48 @@ TEST(WebCookieJarTest, CapsAsBrowsersCapThemTheOldestGoingFirst) {
   const std::string name(100, 'n');
   const std::string at4096 = name + "=" + std::string(WebCookieJar::kMaxCookieBytes - name.size(), 'v');
   const std::string past4096 = name + "=" + std::string(WebCookieJar::kMaxCookieBytes - name.size() + 1, 'v');
+  // Origin i of a storm: another host for each, or another port of one host.
+  auto onHosts = [](int i) { return "http://127.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) + ":8080/"; };
+  auto onPorts = [](int i) { return "http://127.0.0.1:" + std::to_string(10000 + i) + "/"; };
   struct Case {
     const char* why;
+    std::function<std::string(int)> origin;
     int origins;
     int perOrigin;
     size_t wantInAll;
     size_t wantInLast;  // cookies the origin set last keeps
   };
   const Case kCases[] = {
-      {"a storm on one origin", 1, 20'000, WebCookieJar::kMaxCookiesPerOrigin, WebCookieJar::kMaxCookiesPerOrigin},
-      {"a storm on many origins", 400, 50, WebCookieJar::kMaxCookies, 50},
+      {"a storm on one origin", onPorts, 1, 20'000, WebCookieJar::kMaxCookiesPerSite, WebCookieJar::kMaxCookiesPerSite},
+      {"a storm on one origin of each of many hosts", onHosts, 60, 50, WebCookieJar::kMaxCookies, 50},
+      // The ports of a host are one site; within it, the origin holding the most gives way.
+      {"a storm on many ports of one host", onPorts, 4, 50, WebCookieJar::kMaxCookiesPerSite, 45},
+      // Past the jar's count the host holding the most gives way, so each keeps its share.
+      {"a storm on many hosts", onHosts, 400, 50, WebCookieJar::kMaxCookies, WebCookieJar::kMaxCookies / 400},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     WebCookieJar jar;
-    auto origin = [](int i) { return "http://127.0.0.1:" + std::to_string(10000 + i) + "/"; };
     for (int o = 0; o < c.origins; ++o) {
       for (int i = 0; i < c.perOrigin; ++i) {
-        ASSERT_TRUE(jar.setCookie(url(origin(o)), "c" + std::to_string(i) + "=" + std::to_string(o)));
+        jar.setCookie(url(c.origin(o)), "c" + std::to_string(i) + "=" + std::to_string(o));
       }
     }
     EXPECT_EQ(jar.size(), c.wantInAll);
-    const std::vector<WebCookieJar::Cookie> last = jar.cookies(url(origin(c.origins - 1)).origin());
+    const std::vector<WebCookieJar::Cookie> last = jar.cookies(url(c.origin(c.origins - 1)).origin());
     ASSERT_EQ(last.size(), c.wantInLast);
     // The newest stay, in the order they were set.
     EXPECT_EQ(last.back().name, "c" + std::to_string(c.perOrigin - 1));
     EXPECT_EQ(last.front().name, "c" + std::to_string(c.perOrigin - static_cast<int>(c.wantInLast)));
-    EXPECT_TRUE(jar.cookies(url(origin(0)).origin()).size() < static_cast<size_t>(c.perOrigin) || c.origins == 1);
+    // No origin keeps more than one over another's count.
+    size_t most = 0;
+    size_t fewest = SIZE_MAX;
+    for (int o = 0; o < c.origins; ++o) {
+      const size_t kept = jar.cookies(url(c.origin(o)).origin()).size();
+      most = std::max(most, kept);
+      fewest = std::min(fewest, kept);
+    }
+    EXPECT_LE(most, fewest + 1);
   }
 
   WebCookieJar jar;
@@ -119,6 +143,101 @@ TEST(WebCookieJarTest, CapsAsBrowsersCapThemTheOldestGoingFirst) {
   EXPECT_EQ(jar.size(), 2u);
   ASSERT_TRUE(jar.setCookie(page, at4096 + "; Path=/"));
   EXPECT_EQ(jar.cookies(page.origin()).back().name, name);
+}
+
+// The process's highest resident size since the last reset (resetPeak), and its size now.
+size_t statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) << 10;
+  }
+  return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST(WebCookieJarTest, ALineIsReadOnlyAsFarAsACookieCanReach) {
+  const size_t huge = 30'000'000;
+  const std::string separators(huge, ';');
+  const std::string longAttribute = "; X=" + std::string(WebCookieJar::kMaxAttributeBytes + 1, 'a');
+  struct Case {
+    const char* why;
+    std::string line;
+    bool set;
+    std::string path;  // of the cookie set
+    bool secure;
+  };
+  const Case kCases[] = {
+      {"a pair and thirty million separators", "c=d" + separators, true, "/dir", false},
+      {"attributes before the separators", "c=d; Path=/p; Secure" + separators, true, "/p", true},
+      {"an attribute after them is never read", "c=d" + separators + "; Path=/p", true, "/dir", false},
+      {"an attribute the cut runs through", "c=d" + std::string(WebCookieJar::kMaxCookieLineBytes - 12, ' ') + "; Path=/pp", true,
+       "/dir", false},
+      {"a value of thirty million bytes", "c=" + std::string(huge, 'v'), false, "", false},
+      {"thirty million blanks before the pair", std::string(huge, ' ') + "c=d", false, "", false},
+      {"an over-long attribute is passed over", "c=d" + longAttribute + "; Path=/p", true, "/p", false},
+      {"sixteen attributes at their longest", "c=d" + [] {
+         std::string attributes;
+         for (size_t i = 0; i < WebCookieJar::kMaxCookieAttributes - 1; ++i) {
+           attributes += "; X=" + std::string(WebCookieJar::kMaxAttributeBytes, 'a');
+         }
+         return attributes + "; Path=/" + std::string(WebCookieJar::kMaxAttributeBytes - 1, 'p');
+       }(), true, "/" + std::string(WebCookieJar::kMaxAttributeBytes - 1, 'p'), false},
+  };
+  const WebUrl page = url("https://127.0.0.1:8443/dir/page.htm");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebCookieJar jar;
+    const size_t before = statusBytes("VmRSS:");
+    resetPeak();
+    EXPECT_EQ(jar.setCookie(page, c.line, true), c.set);
+    // Nothing is made per separator: the line, already held, is all the call needs.
+    EXPECT_LT(statusBytes("VmHWM:"), before + (size_t{4} << 20));
+    const std::vector<WebCookieJar::Cookie> kept = jar.cookies(page.origin());
+    ASSERT_EQ(kept.size(), c.set ? 1u : 0u);
+    if (c.set) {
+      EXPECT_EQ(kept[0].name, "c");
+      EXPECT_EQ(kept[0].value, "d");
+      EXPECT_EQ(kept[0].path, c.path);
+      EXPECT_EQ(kept[0].secure, c.secure);
+    }
+  }
+}
+
+TEST(WebCookieJarTest, AFloodPushesOutItsOwnCookiesNeverAnotherSites) {
+  // The app's session on its local server, and a cookie of another site the app uses.
+  const WebUrl app = url("https://127.0.0.1:8443/");
+  const WebUrl other = url("https://qmx.test/");
+  auto onPorts = [](const std::string& scheme, int i) { return scheme + "://127.0.0.1:" + std::to_string(9000 + i) + "/"; };
+  auto onHosts = [](int i) { return "http://10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1/"; };
+  struct Case {
+    const char* why;
+    std::function<std::string(int)> origin;
+    int origins;
+    int perOrigin;
+    const char* attributes;
+  };
+  const Case kCases[] = {
+      {"180 cookies on each of 17 ports of the app's host", [&](int i) { return onPorts("http", i); }, 17, 180, ""},
+      {"the same over https, Secure", [&](int i) { return onPorts("https", i); }, 17, 180, "; Secure"},
+      {"one cookie on each of 400 ports of the app's host", [&](int i) { return onPorts("http", i); }, 400, 1, ""},
+      {"180 cookies on each of 17 hosts", onHosts, 17, 180, ""},
+      {"one cookie on each of 4000 hosts", onHosts, 4000, 1, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebCookieJar jar;
+    ASSERT_TRUE(jar.setCookie(app, "sid=s; Secure; HttpOnly; Path=/"));
+    ASSERT_TRUE(jar.setCookie(other, "pref=1"));
+    for (int o = 0; o < c.origins; ++o) {
+      for (int i = 0; i < c.perOrigin; ++i) {
+        jar.setCookie(url(c.origin(o)), "f" + std::to_string(i) + "=" + std::to_string(o) + c.attributes);
+      }
+    }
+    EXPECT_LE(jar.size(), WebCookieJar::kMaxCookies);
+    EXPECT_EQ(jar.cookieHeader(app, {}), "sid=s");
+    EXPECT_EQ(jar.cookieHeader(other, {}), "pref=1");
+  }
 }
 
 TEST(WebUrlTest, ResolvesAndKnowsItsOrigin) {

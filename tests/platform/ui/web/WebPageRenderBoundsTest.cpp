@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -27,6 +31,7 @@
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebPageLayout.h"
+#include "platform/ui/web/WebPictureDecoder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
 
@@ -55,11 +60,11 @@ std::string chunk(const std::string& type, const std::string& data) {
   return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
 }
 
-std::string deflated(const std::string& raw) {
+std::string deflated(const std::string& raw, int level = 1) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string out(size, '\0');
   compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 1);
+            static_cast<uLong>(raw.size()), level);
   out.resize(size);
   return out;
 }
@@ -79,6 +84,32 @@ std::string png(uint32_t width, uint32_t height, int depth, int colour, bool int
 std::string greyPng(uint32_t side) {
   return png(side, side, 8, 0, false, deflated(std::string(static_cast<size_t>(side) * (side + 1), '\0')));
 }
+
+// One blue pixel with `pairs` compressed text chunks of each kind (zTXt, iTXt) before its
+// image data, each almost 8 MB once inflated.
+std::string pixelWithText(int pairs) {
+  const std::string text = deflated(std::string(7'900'000, 'x'), 9);
+  const std::string both = chunk("zTXt", std::string("T\0\0", 3) + text) + chunk("iTXt", std::string("T\0\1\0\0\0", 6) + text);
+  std::string file = png(1, 1, 8, 2, false, deflated(std::string("\0\0\0\xff", 4)));
+  const size_t idat = file.find("IDAT") - 4;
+  return file.substr(0, idat) + repeat(both, static_cast<size_t>(pairs)) + file.substr(idat);
+}
+
+// One pixel whose image data goes on for a megabyte past its one row.
+std::string pixelWithLongData() {
+  return png(1, 1, 8, 2, false, deflated(std::string("\0\0\0\xff", 4)) + std::string(1 << 20, '\0'));
+}
+
+// The process's highest resident size since the last reset (resetPeak), and its size now.
+size_t statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) << 10;
+  }
+  return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A GIF whose logical screen claims the size, with no picture after it.
 std::string gifClaiming(uint16_t width, uint16_t height) {
@@ -103,6 +134,7 @@ struct Watched {
   bool finished = false;
   bool failed = false;
   int resourceFailures = 0;
+  std::string lastFailure;
   int contentChanges = 0;
   bool ended() const { return finished || failed; }
 };
@@ -113,7 +145,10 @@ std::unique_ptr<Watched> watch(std::shared_ptr<WebPage> page) {
   w->page = std::move(page);
   w->page->onLoadFinish = [w] { w->finished = true; };
   w->page->onLoadFail = [w](const WebError&) { w->failed = true; };
-  w->page->onResourceFail = [w](const WebPage::Resource&, const WebError&) { ++w->resourceFailures; };
+  w->page->onResourceFail = [w](const WebPage::Resource&, const WebError& error) {
+    ++w->resourceFailures;
+    w->lastFailure = error.message;
+  };
   w->page->onContentChanged = [w] { ++w->contentChanges; };
   return watched;
 }
@@ -173,6 +208,7 @@ TEST_F(WebPageRenderBoundsTest, PicturesAreCheckedByTheirHeaderBeforeTheyAreDeco
     int count;
     int shown;    // of them, the ones decoded and shown
     int refused;  // the ones refused by the bounds: failed loads (the others load)
+    size_t peakBytes = 0;  // the most the process may grow by meanwhile; 0: not measured
   };
   const int fit = static_cast<int>(std::min<uint64_t>(20, defaults.imagePagePixels / grey));
   const Case kCases[] = {
@@ -185,12 +221,20 @@ TEST_F(WebPageRenderBoundsTest, PicturesAreCheckedByTheirHeaderBeforeTheyAreDeco
       {"small GIFs: checked, loaded, but pages show PNG pictures only", smallGif(), 2, 0, 0},
       {"a header that is no valid one: no picture, but no refusal either", png(2, 2, 3, 0, false, deflated("x")), 2, 0,
        0},
+      // 990 chunks, as many as a reader would keep, each under what it would inflate: 7.8 GB
+      // a picture, were they inflated and kept. The process grows by what was fetched and
+      // served (a few copies of 7.6 MB a picture while under way), within a page's budget.
+      {"three pixels with 990 compressed text chunks of almost 8 MB each once inflated", pixelWithText(495), 3, 3, 0,
+       defaults.scriptMemoryBytes},
+      {"pixels whose image data runs a megabyte past their row: not pictures", pixelWithLongData(), 3, 0, 0},
   };
   ASSERT_GT(fit, 0);
   ASSERT_LT(fit, 20);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     serve(c.file);
+    const size_t before = statusBytes("VmRSS:");
+    resetPeak();
     auto w = watch(WebPage::create());
     std::string html = "<script>var loaded = 0, failed = 0;</script>";
     for (int i = 0; i < c.count; ++i) {
@@ -200,13 +244,16 @@ TEST_F(WebPageRenderBoundsTest, PicturesAreCheckedByTheirHeaderBeforeTheyAreDeco
     w->page->loadHTMLString(html, server_.url("/"));
     ASSERT_TRUE(waitFor([&] { return w->ended(); }));
     EXPECT_TRUE(w->finished);
+    if (c.peakBytes != 0) {
+      EXPECT_LT(statusBytes("VmHWM:"), before + c.peakBytes);
+    }
     int shown = 0;
     for (int i = 0; i < c.count; ++i) shown += w->page->imageFor("i" + std::to_string(i)) != nullptr;
     EXPECT_EQ(shown, c.shown);
     // Refused pictures are failed loads, to the page (its error events) and to the host.
     EXPECT_EQ(w->page->evaluateScript("loaded"), std::to_string(c.count - c.refused));
     EXPECT_EQ(w->page->evaluateScript("failed"), std::to_string(c.refused));
-    EXPECT_EQ(w->resourceFailures, c.refused);
+    EXPECT_EQ(w->resourceFailures, c.refused) << w->lastFailure;
     // The whole page, large pictures one under another.
     RecordingContext context;
     ASSERT_TRUE(drawInFrames(*w, context, Rect(0, 0, 320, 100'000)));
@@ -235,6 +282,40 @@ TEST_F(WebPageRenderBoundsTest, PicturesOfAPageClosedWhileTheyDecodeAreDropped) 
   EXPECT_TRUE(other->finished);
   EXPECT_NE(other->page->imageFor("i"), nullptr);
   EXPECT_FALSE(finished);
+}
+
+// While a foreign page's pictures decode, the app's own page loads and shows its picture.
+TEST_F(WebPageRenderBoundsTest, TheAppsOwnPicturesNeverWaitBehindAForeignPagesDecoding) {
+  const std::string small = png(16, 16, 8, 0, false, deflated(std::string(16 * 17, '\0')));
+  serve(small, {{"/text.png", pixelWithText(20)}});
+  // A picture of another foreign page holds the foreign pages' decoding until released.
+  struct Gate {
+    std::promise<void> promise;
+    bool opened = false;
+    void open() {
+      if (!std::exchange(opened, true)) promise.set_value();
+    }
+    ~Gate() { open(); }
+  } gate;
+  auto busyPage = std::make_shared<int>(0);
+  WebPictureDecoder::forPages(false).add(busyPage, [held = gate.promise.get_future().share()] { held.wait(); });
+
+  auto foreign = watch(WebPage::create());
+  foreign->page->loadHTMLString("<img id=a src='/text.png'><img id=b src='/small.png'>", server_.url("/"));
+  auto own = watch(WebPage::create());
+  own->page->documentHasPowers = [](const WebPage::DocumentSource&) { return true; };
+  own->page->loadHTMLString("<img id=i src='/own.png'>", server_.url("/"));
+  ASSERT_TRUE(waitFor([&] { return own->ended(); }));
+  EXPECT_TRUE(own->finished);
+  EXPECT_TRUE(own->page->hasPowers());
+  EXPECT_NE(own->page->imageFor("i"), nullptr);
+  EXPECT_FALSE(foreign->ended()) << "its pictures wait behind the busy one";
+  EXPECT_EQ(foreign->page->imageFor("b"), nullptr);
+  gate.open();
+  ASSERT_TRUE(waitFor([&] { return foreign->ended(); }));
+  EXPECT_TRUE(foreign->finished);
+  EXPECT_NE(foreign->page->imageFor("a"), nullptr);
+  EXPECT_NE(foreign->page->imageFor("b"), nullptr);
 }
 
 // ------------------------------------------------------------------ text
