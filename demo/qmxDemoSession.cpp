@@ -300,9 +300,8 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
         std::min(s.windowStart() + s.windowRows(),
                  s.windowStart() + static_cast<int64_t>(std::ceil((top + rows->bounds().height()) / height)));
     // The tip names the window's rows but the page the grid holds ahead of the scroll; the
-    // rows in sight lie among them.
-    // Only this step scrolls the list, so a tip the grid has is the one it showed here; on a
-    // loaded machine it may have gone again by the time the window came.
+    // rows in sight lie among them. Only this step scrolls the list, so a tip the grid has is
+    // the one it showed here; on a loaded machine it may have gone by the time the window came.
     const auto tip = pageTip(grid);
     const bool tipShown = tip && !tip->text().empty();
     return {true, platform::format("dragged the list up %d times: the grid asked for the next window and holds rows "
