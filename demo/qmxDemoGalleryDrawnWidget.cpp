@@ -1,5 +1,7 @@
 // Gallery entries of the verification code, pie chart and first-launch guide.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "demo/qmxDemoGallery.h"
 #include "demo/qmxDemoGalleryFormPage.h"
 #include "platform/core/Object.h"
+#include "platform/ui/TextLayer.h"
 #include "platform/ui/Transaction.h"
 
 namespace {
@@ -38,6 +41,45 @@ class FlowSource : public platform::Object, public qmxPieViewDataSource {
   std::optional<std::string> qmxPieChart(qmxPieView&, size_t i) override { return std::string(slices.at(i).name); }
 };
 
+// WCAG 2.x relative luminance and contrast ratio.
+double luminance(const Color& c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redComponent()) + 0.7152 * linear(c.greenComponent()) + 0.0722 * linear(c.blueComponent());
+}
+
+double contrast(const Color& a, const Color& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ink of every text on the pie, white or black, whichever reads better on the slice it
+// reads worst on: one ink for all, since a slice's name may run over its neighbour.
+Color inkOnSlices(const std::vector<FlowSource::Slice>& slices) {
+  const auto worst = [&](const Color& ink) {
+    double least = 21;
+    for (const auto& slice : slices) least = std::min(least, contrast(ink, slice.colour));
+    return least;
+  };
+  const Color white = Color::whiteColor();
+  const Color black = Color::black();
+  return worst(white) >= worst(black) ? white : black;
+}
+
+// The chart draws its percentages white and its names grey whatever the slices' colours:
+// the host gives the text layers of every slice its ink.
+void inkTexts(const qmxPieView& chart, const Color& ink) {
+  for (const auto& slice : chart.slices()) {
+    if (slice->sublayers().empty()) continue;
+    auto label = std::dynamic_pointer_cast<platform::TextLayer>(slice->sublayers().front());
+    if (!label) continue;
+    label->setForegroundColor(ink);
+    if (label->sublayers().empty()) continue;
+    if (auto name = std::dynamic_pointer_cast<platform::TextLayer>(label->sublayers().front()))
+      name->setForegroundColor(ink);
+  }
+}
+
 enum class PieState { Settled, Selected, Callouts };
 
 void buildPie(View& root, qmxDemoGallery::Scene& scene, PieState state) {
@@ -55,6 +97,7 @@ void buildPie(View& root, qmxDemoGallery::Scene& scene, PieState state) {
   screen->addSubview(chart);
   chart->reloadData();
   chart->updateTimerFired();
+  inkTexts(*chart, inkOnSlices(source->slices));
   if (state == PieState::Selected) {
     // Shown where the slide out ends.
     platform::Transaction::begin();

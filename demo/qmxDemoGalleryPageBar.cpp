@@ -1,7 +1,8 @@
 // Gallery entries of the bottom page bar and the self-drawn tab bar, each at the foot of a
-// screen and drawn from the skin's tab-bar profile: the page bar as the profile gives it
-// and with the news page's status number set by a web page; the tab bar with its five
-// pages, one selected, and with a touched page's icon at the top of its bounce.
+// screen and drawn from the skin's tab-bar profile: the page bar as the profile gives it,
+// with the news page's status number set by a web page, and with a page held under the
+// finger; the tab bar with its five pages, one selected, and with a touched page's icon at
+// the top of its bounce.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Vantel/bars/QMXUITabBar.h"
 #include "Vantel/bars/QMXUITabBarItem.h"
 #include "Vantel/bars/QMXUIToolBarView.h"
+#include "Vantel/forms/qmxUISwitch.h"
 #include "Vantel/foundation/qmxThemeColor.h"
 #include "demo/qmxDemoGallery.h"
 #include "demo/qmxDemoGalleryFormPage.h"
@@ -48,9 +50,15 @@ std::shared_ptr<View> screen(View& root, const std::string& title, const std::st
   return page;
 }
 
-void buildPageBar(View& root, int status) {
+// The page held under the finger in the "held" picture: the quotes page.
+constexpr int64_t kHeldPage = 1;
+
+void buildPageBar(View& root, int status, bool held = false) {
   loadProfile();
-  auto page = screen(root, "资讯", status > 0 ? "资讯页有" + std::to_string(status) + "条新消息" : "底部导航栏");
+  auto page = screen(root, "资讯",
+                     held         ? std::string("按下行情页")
+                     : status > 0 ? "资讯页有" + std::to_string(status) + "条新消息"
+                                  : std::string("底部导航栏"));
   const bool pad = platform::Environment::current().isPad();
   if (pad) leaveLogoRoom();
   const double height = pad ? 56 : 49;
@@ -61,6 +69,10 @@ void buildPageBar(View& root, int status) {
     g_pQMXTabBarProfile->ayTabBarItem()[kNewsPage]->setNStatus(status);
   }
   bar->setFrame(Rect(0, page->bounds().height() - height, page->bounds().width(), height));
+  if (held) {
+    // As a finger resting on the button leaves it: highlighted, not yet switched.
+    if (auto button = bar->buttonAt(kHeldPage)) button->setHighlighted(true);
+  }
 }
 
 
@@ -108,6 +120,7 @@ void buildTabBar(View& root, qmxDemoGallery::Scene& scene, bool bouncing) {
 void qmxDemoGallery::addPageBarEntries(std::vector<Entry>& entries) {
   entries.push_back(Entry{"QMXUIToolBarView", "", [](View& root, Scene&) { buildPageBar(root, 0); }});
   entries.push_back(Entry{"QMXUIToolBarView", "status", [](View& root, Scene&) { buildPageBar(root, 2); }});
+  entries.push_back(Entry{"QMXUIToolBarView", "held", [](View& root, Scene&) { buildPageBar(root, 0, true); }});
   entries.push_back(Entry{"QMXUITabBar", "", [](View& root, Scene& s) { buildTabBar(root, s, false); }});
   entries.push_back(Entry{"QMXUITabBar", "bounce", [](View& root, Scene& s) { buildTabBar(root, s, true); }});
 }

@@ -2,6 +2,7 @@
 #include "demo/qmxDemoHtml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -127,6 +128,22 @@ std::shared_ptr<View> messageBoxButton() {
   return nullptr;
 }
 
+// The grid's page tip, shown or not ("当前第…"), or nothing before the grid has shown one.
+std::shared_ptr<platform::Label> pageTip(const std::shared_ptr<View>& grid) {
+  return findIn<platform::Label>(grid, [](const platform::Label& l) { return l.text().starts_with("当前第"); });
+}
+
+// The grid's page tip and the data area's scroll bars are on show for a moment after a
+// scroll, on the clock: the next step waits until they have been read and gone.
+bool gridSettled(qmxDemoScreens& s) {
+  auto grid = s.grid();
+  if (!grid || !grid->window()) return true;
+  const auto tip = pageTip(grid);
+  const auto rows = grid->centerview();
+  return (!tip || tip->isHidden()) &&
+         (!rows || (!rows->verticalScrollIndicator() && !rows->horizontalScrollIndicator()));
+}
+
 std::shared_ptr<platform::AlertView> alertOnShow() { return platform::AlertView::topAlert(); }
 
 bool messageBoxShows() { return messageBoxButton() || alertOnShow(); }
@@ -232,6 +249,10 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
     return std::nullopt;
   };
 
+  // What a scroll left on show goes first, as it goes for a user who reads it.
+  if (!waitFor(kScreenSeconds, [&] { return gridSettled(s); }))
+    return fail("the quote list's page tip or scroll bars did not go");
+
   if (step == "home") {
     if (s.shownPage() != qmxDemoScreens::kHomePage) return fail("the application did not start on its home page");
     return {true, "the home page, as the application starts: function grid and skin switch"};
@@ -271,14 +292,25 @@ qmxDemoSession::Outcome qmxDemoSession::playStep(size_t index) {
       return fail(s.windowError().empty()
                       ? platform::format("%d drags up the list brought no next window from the quotes server", {drags})
                       : "the next window of the list failed: " + s.windowError());
-    // The grid's page tip counts the rows of the window that come before its next request
-    // (two thirds of them), not every row it holds: the line names both, in its words.
-    const auto tip = findIn<platform::Label>(grid, [](const platform::Label& l) { return l.text().starts_with("当前第"); });
+    // The rows in sight, whole or in part, counted in the list from 1.
+    const double height = grid->nDefaultCellHeight();
+    const double top = rows->contentOffset().y;
+    const int64_t firstInSight = s.windowStart() + static_cast<int64_t>(std::floor(top / height)) + 1;
+    const int64_t lastInSight =
+        std::min(s.windowStart() + s.windowRows(),
+                 s.windowStart() + static_cast<int64_t>(std::ceil((top + rows->bounds().height()) / height)));
+    // The tip names the window's rows but the page the grid holds ahead of the scroll; the
+    // rows in sight lie among them. Only this step scrolls the list, so a tip the grid has is
+    // the one it showed here; on a loaded machine it may have gone by the time the window came.
+    const auto tip = pageTip(grid);
+    const bool tipShown = tip && !tip->text().empty();
     return {true, platform::format("dragged the list up %d times: the grid asked for the next window and holds rows "
-                                   "%d-%d of %d%@",
+                                   "%d-%d of %d, rows %d-%d in sight%@",
                                    {drags, s.windowStart() + 1, s.windowStart() + s.windowRows(), s.listTotal(),
-                                    tip ? "; its tip " + tip->text() + " counts those before its next request"
-                                        : std::string()})};
+                                    firstInSight, lastInSight,
+                                    tipShown ? ", within the tip " + tip->text() + " it showed" +
+                                                   platform::format(" for %.1f s", {QMXUIBaseGridView::kTipDuration})
+                                             : std::string()})};
   }
 
   if (step == "select") {

@@ -240,6 +240,9 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
   auto icon = std::dynamic_pointer_cast<platform::ImageView>(button->viewWithTag(tag + 2048));
   auto label = std::dynamic_pointer_cast<platform::Label>(button->viewWithTag(tag + 3072));
 
+  // A held button glows over its picture in both modes: a picture button shows no pressed
+  // state of its own.
+  button->setShowsTouchWhenHighlighted(true);
   if (!drawnMode()) {
     button->setNoImage(normal);
     button->setChecked(false);
@@ -253,8 +256,9 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
 
   button->setNoImage(nullptr);
   button->setChecked(false);
-  button->setShowsTouchWhenHighlighted(true);
-  const bool drawName = g_pQMXTabBarProfile && g_pQMXTabBarProfile->nDrawName() != 0;
+  // Names are drawn under the icons on phones only; where none are drawn the icon keeps
+  // no row for them and sits in the middle of the bar.
+  const bool drawName = !pad && g_pQMXTabBarProfile && g_pQMXTabBarProfile->nDrawName() != 0;
   const double u = std::max(0.0, (h - 4) / (drawName ? 4 : 3));
   // A missing or flat image gives an empty icon, never a division by its zero height.
   double iconWidth = 0;
@@ -278,7 +282,7 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
   icon->setFrame(iconRect);
   icon->setHidden(false);
 
-  if (!pad && drawName) {
+  if (drawName) {
     const Rect labelRect(0, std::max(3 * u, top + iconHeight), w, u);
     if (!label) {
       label = platform::View::create<platform::Label>(labelRect);

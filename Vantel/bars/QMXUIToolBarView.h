@@ -10,7 +10,8 @@
 //
 // Two display modes, chosen at every layout: icon-only (phone, profile's DrawName 0: each
 // button is its normal image's size, centred in its slot) and drawn (tablet, or DrawName:
-// the button fills its slot with an icon view, and on phones a name label under it).
+// the button fills its slot with an icon view, and on phones a name label under it; a
+// tablet draws no names and keeps no row for them). A held button glows in both modes.
 // While a page has a status number, its image names "name.png" become "name+<status>".
 //
 // Subviews, found by tag at every layout and created once:

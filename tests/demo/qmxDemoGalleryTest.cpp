@@ -165,6 +165,8 @@ TEST_F(qmxDemoGalleryTest, PicturesMatchTheReferencesWithinTolerance) {
       {"qmxUIFunctionView", 1, "phone", "separators"},
       {"QMXUIToolBarView", 0, "phone"},
       {"QMXUIToolBarView", 1, "phone", "status"},
+      {"QMXUIToolBarView", 0, "phone", "held"},
+      {"QMXUIToolBarView", 1, "tablet"},
       {"QMXUITabBar", 1, "phone"},
       {"QMXUITabBar", 0, "tablet", "bounce"},
       {"qmxTabView", 0, "phone"},

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Vantel/foundation/QMXUIMessageBox.h"
+#include "Vantel/qmxTableGrid/QMXUIReportGridView.h"
 #include "demo/qmxDemoApp.h"
 #include "demo/qmxDemoBrokers.h"
 #include "demo/qmxDemoProtocol.h"
@@ -16,6 +20,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Text.h"
+#include "platform/ui/Label.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -33,6 +38,16 @@ size_t stockQuoteRequests(brokersim::BrokerServer& quotes) {
   for (const auto& request : quotes.requests(qmxdemo::kQuoteListAction))
     if (request.field("StockCode")) ++n;
   return n;
+}
+
+// The grid's page tip, shown or not.
+std::shared_ptr<platform::Label> pageTip(const std::shared_ptr<platform::View>& view) {
+  if (!view) return nullptr;
+  if (auto label = std::dynamic_pointer_cast<platform::Label>(view); label && label->text().starts_with("当前第"))
+    return label;
+  for (const auto& sub : view->subviews())
+    if (auto found = pageTip(sub)) return found;
+  return nullptr;
 }
 
 class qmxDemoSessionTest : public ::testing::Test {
@@ -64,6 +79,21 @@ TEST_F(qmxDemoSessionTest, TheUsersTouchesAndKeysReachTheServersAndEveryStepIsPi
   auto* trading = serverOf(app, qmxdemo::kTradeServerKind);
   ASSERT_TRUE(quotes && trading);
 
+  // The scroll made the grid show its page tip, which has gone, on the clock, before the
+  // next step touches the list.
+  playUntil(app, "select");
+  auto grid = app.screens()->grid();
+  ASSERT_TRUE(grid);
+  const auto tip = pageTip(grid);
+  ASSERT_TRUE(tip) << "the scroll made the grid show no page tip";
+  const std::string tipText = tip->text();
+  const int64_t rowCount = grid->rowCount();
+  const int64_t reqAdd = grid->reqAdd();
+  ASSERT_TRUE(app.playStep());
+  EXPECT_TRUE(tip->isHidden()) << app.session()->results().back().text;
+  EXPECT_FALSE(grid->centerview()->verticalScrollIndicator());
+  EXPECT_FALSE(grid->centerview()->horizontalScrollIndicator());
+
   playUntil(app, "news");
   const size_t pageRequestsBefore = stockQuoteRequests(*quotes);
   while (app.playStep()) {
@@ -79,15 +109,28 @@ TEST_F(qmxDemoSessionTest, TheUsersTouchesAndKeysReachTheServersAndEveryStepIsPi
     if (start && platform::intValue(*start) > 0) laterWindow = true;
   }
   EXPECT_TRUE(laterWindow) << "no window request with StartPos above 0";
-  // The scroll step's line and the grid's page tip tell of the same window.
+  // The scroll step's line quotes the tip the grid showed, and the tip names the window from
+  // its first row, short of the page held ahead, with every row in sight among them.
   for (const auto& step : session.results()) {
     if (step.name != "scroll") continue;
-    const auto numberAfter = [&](const std::string& mark) -> int64_t {
-      const size_t at = step.text.find(mark);
-      return at == std::string::npos ? -1 : platform::intValue(step.text.substr(at + mark.size()));
-    };
-    EXPECT_GT(numberAfter("holds rows "), 1) << step.text;
-    EXPECT_EQ(numberAfter("当前第"), numberAfter("holds rows ")) << step.text;
+    SCOPED_TRACE(step.text);
+    const size_t at = step.text.find("holds rows ");
+    ASSERT_NE(at, std::string::npos);
+    long long first = 0, held = 0, total = 0, firstInSight = 0, lastInSight = 0;
+    ASSERT_EQ(std::sscanf(step.text.c_str() + at, "holds rows %lld-%lld of %lld, rows %lld-%lld in sight", &first,
+                          &held, &total, &firstInSight, &lastInSight),
+              5);
+    EXPECT_TRUE(platform::contains(step.text, "within the tip " + tipText + " it showed"));
+    long long tipFirst = 0, tipLast = 0, tipTotal = 0;
+    ASSERT_EQ(std::sscanf(tipText.c_str(), "当前第%lld～%lld,共%lld条", &tipFirst, &tipLast, &tipTotal), 3);
+    EXPECT_GT(first, 1);
+    EXPECT_EQ(held - first + 1, rowCount);
+    EXPECT_EQ(tipFirst, first);
+    EXPECT_EQ(tipLast, std::min<long long>(first + rowCount - reqAdd, total));
+    EXPECT_EQ(tipTotal, total);
+    EXPECT_GE(firstInSight, first);
+    EXPECT_LE(firstInSight, lastInSight);
+    EXPECT_LE(lastInSight, tipLast);
   }
 
   // The order carries what was typed on the stock keyboard, for the stock stepped to.

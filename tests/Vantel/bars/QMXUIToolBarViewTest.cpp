@@ -119,6 +119,11 @@ TEST_F(QMXUIToolBarViewTest, SlotsButtonsIconsAndLabelsFollowDeviceProfileAndIma
       {"phone, drawn names", false, 320, 5, {{"DrawName", Value(1)}}, platform::Size{30, 30},
        {Rect(0, 0, 64, 49), Rect(64, 0, 64, 49), Rect(128, 0, 64, 49), Rect(192, 0, 64, 49), Rect(256, 0, 64, 49)},
        Rect(17, 1.875, 30, 30), Rect(0, 33.75, 64, 11.25)},
+      {"tablet, the profile draws names: a tablet draws none and keeps no row for them", true, 768, 5,
+       {{"DrawName", Value(1)}}, platform::Size{30, 30},
+       {Rect(0, 0, 155, 49), Rect(155, 0, 155, 49), Rect(310, 0, 155, 49), Rect(465, 0, 155, 49),
+        Rect(620, 0, 148, 49)},
+       Rect(62.5, 7.5, 30, 30)},
       {"tablet, large icon shrinks and keeps the top at 2", true, 768, 5, {}, platform::Size{60, 60},
        {Rect(0, 0, 155, 49), Rect(155, 0, 155, 49), Rect(310, 0, 155, 49), Rect(465, 0, 155, 49),
         Rect(620, 0, 148, 49)},
@@ -182,8 +187,9 @@ TEST_F(QMXUIToolBarViewTest, SlotsButtonsIconsAndLabelsFollowDeviceProfileAndIma
   }
 }
 
-// A page button held under the finger glows over its icon in the drawn bar: the icon's
-// pixels lighten, on a phone with drawn names and on a tablet.
+// A page button held under the finger glows over its icon: the icon's pixels lighten, in
+// the drawn bar (a phone with drawn names, a tablet) and on the picture button of the
+// icon-only bar.
 TEST_F(QMXUIToolBarViewTest, AHeldPageButtonLightensItsIcon) {
   constexpr double kScale = 2;
   writeImage("icon.png", 30, 30, 0.3);
@@ -196,6 +202,7 @@ TEST_F(QMXUIToolBarViewTest, AHeldPageButtonLightensItsIcon) {
   const Case cases[] = {
       {"phone, drawn names", false, 320, {{"DrawName", Value(1)}}},
       {"tablet", true, 768, {}},
+      {"phone, icon-only: the button is its picture", false, 320, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -204,8 +211,10 @@ TEST_F(QMXUIToolBarViewTest, AHeldPageButtonLightensItsIcon) {
     auto bar = makeBar(c.width);
     auto button = bar->buttonAt(1);
     ASSERT_NE(button, nullptr);
-    auto icon = button->viewWithTag(QMXUIToolBarView::kIconTag + 1);
-    ASSERT_NE(icon, nullptr);
+    // The icon view of the drawn bar, or the picture button itself.
+    std::shared_ptr<platform::View> icon = button->viewWithTag(QMXUIToolBarView::kIconTag + 1);
+    if (!icon || icon->isHidden()) icon = button;
+    EXPECT_EQ(icon == button, c.settings.empty() && !c.pad);
     window->layoutIfNeeded();
     const auto before = platform::renderToImage(*bar, kScale);
     const Rect inWindow = button->convertRectTo(button->bounds(), nullptr);

@@ -39,7 +39,7 @@ class TitleOneTextTest : public barstest::TitleBarFixture {
 using Call = std::function<void(Bar&)>;
 const Call title = [](Bar& b) { b.setTitle("行情"); };
 const Call twoLines = [](Bar& b) { b.setTitle("深证\\r\\n成指"); };
-const Call stock = [](Bar& b) { b.setCurrentStockInfo("600000", std::string("SH.浦发银行")); };
+const Call stock = [](Bar& b) { b.setCurrentStockInfo("000106", std::string("SZ.海峰银行")); };
 const Call relayout = [](Bar& b) { b.setFrame(b.frame()); };
 
 TEST_F(TitleOneTextTest, TheTitleAndTheStockLinesNeverLieOverEachOther) {
@@ -52,7 +52,7 @@ TEST_F(TitleOneTextTest, TheTitleAndTheStockLinesNeverLieOverEachOther) {
     std::vector<Call> calls;
     Texts drawn;
   };
-  const Texts stockLines = {"600000", "浦发银行"};
+  const Texts stockLines = {"000106", "海峰银行"};
   const Case cases[] = {
       {"stock title: a title before the stock", false, 0x2000, "", {title, stock}, stockLines},
       {"stock title: a title after the stock", false, 0x2000, "", {stock, title}, stockLines},
@@ -67,7 +67,7 @@ TEST_F(TitleOneTextTest, TheTitleAndTheStockLinesNeverLieOverEachOther) {
       {"configured stock form: stock, title, stock", false, 0, "09|09|1|09|09", {stock, title, stock}, stockLines},
       {"configured one-line form: a title before the stock", false, 0, "09|09|0|09|09", {title, stock}, stockLines},
       {"configured one-line form: a title after the stock", false, 0, "09|09|0|09|09", {stock, title}, {"行情"}},
-      {"tablet stock title: a title before the stock", true, 0x2000, "", {title, stock}, {"浦发银行 600000"}},
+      {"tablet stock title: a title before the stock", true, 0x2000, "", {title, stock}, {"海峰银行 000106"}},
       {"tablet stock title: a title after the stock", true, 0x2000, "", {stock, title}, {"行情"}},
       {"tablet configured bar: a title after the stock", true, 0x2000, "09|09|1|09|09", {stock, title}, {"行情"}},
   };
