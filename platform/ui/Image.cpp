@@ -314,12 +314,14 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
     type = base.substr(dot + 1);
     base.resize(dot);
   }
-  const std::string key = bundle->path() + "\n" + base + "." + type;
+  // The screen's scale picks the file (@2x, @3x), so it is part of the key: a lookup made
+  // for another screen must not decide which picture this one gets.
+  const double screenScale = Environment::current().screenScale;
+  const std::string key = bundle->path() + "\n" + base + "." + type + "\n" + std::to_string(screenScale);
   std::lock_guard lock(namedMutex());
   if (auto it = namedCache().find(key); it != namedCache().end()) return it->second;
 
   std::vector<std::string> candidates;
-  const double screenScale = Environment::current().screenScale;
   if (scaleFromFileName(base) == 1) {
     if (screenScale >= 3) candidates.push_back(base + "@3x");
     if (screenScale >= 2) candidates.push_back(base + "@2x");

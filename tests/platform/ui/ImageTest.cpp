@@ -306,13 +306,21 @@ TEST(ImageTest, NamedLookupPrefersTheScreensScaleAndCaches) {
     EXPECT_FALSE(Image::named("missing"));
     EXPECT_FALSE(Image::named(""));
   }
-  Image::clearNamedCache();
+  // No clearing in between: what a screen of another scale looked up first must not decide
+  // which file this one gets (tablet and phone screens in one run of tests).
   {
     Environment plain;
     plain.screenScale = 1;
     Environment::Scope scope(plain);
     ASSERT_TRUE(Image::named("icon"));
     EXPECT_EQ(Image::named("icon")->scale(), 1);
+    EXPECT_EQ(Image::named("icon")->pixelAt(0, 0), Image::withColor(Color::red(), {1, 1}, 1)->pixelAt(0, 0));
+  }
+  {
+    Environment retina;
+    retina.screenScale = 2;
+    Environment::Scope scope(retina);
+    EXPECT_EQ(Image::named("icon")->scale(), 2);
   }
   Image::clearNamedCache();
   AppFolders::reset();
