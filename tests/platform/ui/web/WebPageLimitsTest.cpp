@@ -222,24 +222,35 @@ TEST_F(WebPageLimitsTest, LargePageIsBuiltWithoutHoldingTheMainLoop) {
     html += "<p>row " + std::to_string(i) + "</p>";
   }
   html += "<script>var ran = document.title;</script>";
-  // Work the main loop has besides the page: it goes on while the page is built.
-  int turnsBeforeFinish = -1;
-  int turns = 0;
-  std::function<void()> tick = [&] {
-    ++turns;
-    if (turnsBeforeFinish < 0) {
-      RunLoop::main().async(tick);
+  // Work the main loop has besides the page: it goes on while the page is built. Its count
+  // is shared with the queued turn, so a turn still queued when the test ends (a failed
+  // wait) touches nothing of this frame and queues no other.
+  struct Turns {
+    int count = 0;
+    int beforeFinish = -1;
+    bool over = false;
+  };
+  auto turns = std::make_shared<Turns>();
+  struct Tick {
+    std::shared_ptr<Turns> turns;
+    void operator()() const {
+      ++turns->count;
+      if (turns->beforeFinish < 0 && !turns->over) RunLoop::main().async(*this);
     }
   };
-  w->page->onLoadFinish = [&] {
-    turnsBeforeFinish = turns;
+  struct EndTurns {
+    std::shared_ptr<Turns> turns;
+    ~EndTurns() { turns->over = true; }
+  } endTurns{turns};
+  w->page->onLoadFinish = [&w, turns] {
+    turns->beforeFinish = turns->count;
     w->events.push_back("finish");
   };
   w->page->loadHTMLString(html);
-  RunLoop::main().async(tick);
+  RunLoop::main().async(Tick{turns});
   ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
   EXPECT_EQ(w->events.front(), "finish");
-  EXPECT_GE(turnsBeforeFinish, 2);
+  EXPECT_GE(turns->beforeFinish, 2);
   ASSERT_GE(progress.size(), 2u);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), 1.0);
