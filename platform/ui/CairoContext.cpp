@@ -617,13 +617,11 @@ std::unique_ptr<Context> CairoContext::makePicture(Size size) const {
   return std::make_unique<CairoContext>(size, scale_);
 }
 
-void CairoContext::drawPicture(const Context& picture, Point origin) {
+bool CairoContext::drawPicture(const Context& picture, Point origin) {
   const auto* bitmap = dynamic_cast<const CairoContext*>(&picture);
-  if (bitmap == nullptr) {
-    Context::drawPicture(picture, origin);
-    return;
-  }
+  if (bitmap == nullptr) return Context::drawPicture(picture, origin);
   if (const auto image = bitmap->image()) drawImage(*image, Rect(origin, bitmap->size_));
+  return true;
 }
 
 std::shared_ptr<Image> CairoContext::image() const {

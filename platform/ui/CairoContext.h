@@ -48,7 +48,7 @@ class CairoContext : public Context {
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
   // A picture is a bitmap at this context's scale, laid as an image.
   std::unique_ptr<Context> makePicture(Size size) const override;
-  void drawPicture(const Context& picture, Point origin) override;
+  bool drawPicture(const Context& picture, Point origin) override;
 
   // Texts laid out once are kept for every context of the process, this many at most, and
   // drawn again without being laid out anew: a screen of quotes redraws mostly the same

@@ -36,13 +36,14 @@ std::unique_ptr<Context> Context::makePicture(Size size) const {
   return std::make_unique<PictureContext>();
 }
 
-void Context::drawPicture(const Context& picture, Point origin) {
+bool Context::drawPicture(const Context& picture, Point origin) {
   const auto* kept = dynamic_cast<const PictureContext*>(&picture);
-  if (kept == nullptr) return;
+  if (kept == nullptr) return false;
   save();
   translate(origin.x, origin.y);
   kept->replay(*this);
   restore();
+  return true;
 }
 
 }  // namespace platform

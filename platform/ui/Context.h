@@ -102,9 +102,9 @@ class Context {
   // takes several frames is finished in it). makePicture gives a context of `size` points to
   // draw it in, from its top-left: a bitmap context a bitmap at its own scale, any other a
   // PictureContext that keeps the operations. drawPicture lays a picture made by a context
-  // of the same kind with its top-left at `origin`; one it cannot lay draws nothing.
+  // of the same kind with its top-left at `origin`; false (nothing drawn) for one it cannot lay.
   virtual std::unique_ptr<Context> makePicture(Size size) const;
-  virtual void drawPicture(const Context& picture, Point origin);
+  virtual bool drawPicture(const Context& picture, Point origin);
 };
 
 }  // namespace platform

@@ -213,6 +213,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // Where the element with that id (or, for a "#" jump, the anchor with that name) is laid
   // out at that width.
   std::optional<Rect> frameOfElement(const std::string& id, double width) const;
+  // The time counted toward the page's share over the script window that ends now: its
+  // scripts', and the host's layouts of it (for tests and diagnostics).
+  std::chrono::nanoseconds shareUsed() const;
   // Every laid-out element with an id and its border box, in tree order.
   struct ElementBox {
     std::string id;

@@ -65,6 +65,10 @@ bool WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visib
   return whole;
 }
 
+std::chrono::nanoseconds WebPage::shareUsed() const {
+  return script_ ? script_->shareUsed() : std::chrono::nanoseconds(0);
+}
+
 double WebPage::viewportWidth() const {
   return viewport_.width > 0 ? viewport_.width : Environment::current().screenBounds().width();
 }

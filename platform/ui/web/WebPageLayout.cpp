@@ -98,7 +98,11 @@ bool WebPageLayout::draw(const WebDocument& document, Context& context, const Re
     going.begun = true;
     picture.restore();
   }
-  context.drawPicture(*going.picture, shown.origin);
+  if (!context.drawPicture(*going.picture, shown.origin)) {
+    // Made by a context of another kind: drawn again from the back for this one.
+    continued_.reset();
+    return draw(document, context, rect, visible);
+  }
   return going.whole;
 }
 

@@ -469,10 +469,11 @@ class SlowContext : public RecordingContext {
     if (!laying_) clock_.advance(cost_);
   }
   std::unique_ptr<Context> makePicture(Size) const override { return std::make_unique<SlowPicture>(clock_, cost_); }
-  void drawPicture(const Context& picture, Point origin) override {
+  bool drawPicture(const Context& picture, Point origin) override {
     laying_ = true;
-    RecordingContext::drawPicture(picture, origin);
+    const bool laid = RecordingContext::drawPicture(picture, origin);
     laying_ = false;
+    return laid;
   }
 
  private:
