@@ -48,21 +48,22 @@ void WebPageLayout::update(const WebDocument& document, double width,
     waitingForShare_.reset();
     if (!engine_->needsPass(document, imageCount, signature, width)) return;
     share = shareOf ? shareOf() : nullptr;
-    if (share != nullptr) {
+    // A page that has had its share is drawn as it was laid out last until some is back; one
+    // with nothing of its document laid out yet is laid out (its first layout, or the one a
+    // script's cut pass dropped): an honest page is never left blank, and a hostile one
+    // gets no more than one pass past its share.
+    if (share != nullptr && engine_->hasLayoutOf(document)) {
       if (const auto left = share->shareLeft(); left && left->count() <= 0) {
-        // The page has had its share: it is drawn as it was laid out last until some is back.
         waitingForShare_ = share->shareReturnsAt();
         return;
       }
     }
   }
-  const WebScriptContext::ShareScope scope(share);
-  engine_->beginPass(until, share != nullptr ? &scope : nullptr);
+  const WebScriptContext::ShareScope counted(share);
+  engine_->beginPass(until);
   if (engine_->needsBuild(document, imageCount, signature)) engine_->build(document, images_, styleSheets_, signature);
   engine_->render(width);
-  const std::optional<std::string> why = engine_->endPass();
-  if (engine_->cutForShare()) waitingForShare_ = share->shareReturnsAt();
-  if (why && onOverrun) onOverrun(*why);
+  if (const std::optional<std::string> why = engine_->endPass(); why && onOverrun) onOverrun(*why);
 }
 
 Size WebPageLayout::contentSize(const WebDocument& document, double width) {

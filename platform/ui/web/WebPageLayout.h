@@ -78,12 +78,12 @@ class WebPageLayout {
 
   // The script context whose share of time the passes the host asks for count toward
   // (WebScriptContext::ShareScope): a page that keeps changing cannot take more than its
-  // share of the main loop by its layouts either. Such a pass is made only while some share
-  // is left and ends where it does; until one is made the last layout is what is drawn and
-  // measured. Nothing (or no context): not counted.
+  // share of the main loop by its layouts either. Past its share, a page that has a layout
+  // of its document keeps it (drawn and measured as it is) until some share is back; one
+  // that has none is laid out. Nothing (or no context): not counted.
   std::function<WebScriptContext*()> shareOf;
-  // The last pass the host asked for waited for the share or was cut by it: when some of
-  // it is back (steady clock), to ask again then.
+  // The last pass the host asked for waited for the share: when some of it is back (steady
+  // clock), to ask again then.
   std::optional<std::chrono::steady_clock::time_point> waitingForShare() const { return waitingForShare_; }
 
   // Called once for a document whose layout went past a bound, with the reason, from

@@ -148,16 +148,10 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // A pass asked for by a running script also ends when that script must (`until`): then
   // the layout is dropped without halting the page, and the script is ended as it would be
   // anyway, so its layouts cannot carry it past its limit.
-  // A pass the host asks for counts toward its page's share of time (`share`): it ends
-  // where the share does, dropping the layout but not halting it, to be made again once some
-  // share is back; one that had the whole share and still could not end in it is halted.
-  void beginPass(std::optional<std::chrono::steady_clock::time_point> until,
-                 const WebScriptContext::ShareScope* share = nullptr) {
+  void beginPass(std::optional<std::chrono::steady_clock::time_point> until) {
     options_ = setOptions_ ? *setOptions_ : WebEngine::options();
     over_ = false;
     cut_ = false;
-    shareCut_ = false;
-    share_ = share;
     until_ = until;
     why_.clear();
     ticks_ = 0;
@@ -177,14 +171,6 @@ class WebPageLayout::Engine final : public litehtml::document_container {
       } else if (until_ && std::chrono::steady_clock::now() >= *until_) {
         over_ = true;
         cut_ = true;
-      } else if (share_ != nullptr && share_->over()) {
-        if (share_->hadWholeShare()) {
-          overrun("its layout took more than its share of time");
-        } else {
-          over_ = true;
-          cut_ = true;
-          shareCut_ = true;
-        }
       }
     }
     return !over_;
@@ -195,12 +181,12 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     return !over_;
   }
   bool over() const { return over_; }
-  // The last pass ended where its page's share of time did.
-  bool cutForShare() const { return shareCut_; }
   // Whether a pass at this width would do any work.
   bool needsPass(const WebDocument& document, size_t imageCount, size_t sheetSignature, double width) const {
     return needsBuild(document, imageCount, sheetSignature) || (document_ && width != width_);
   }
+  // A layout of the document (maybe of an earlier state of it) is there to be drawn.
+  bool hasLayoutOf(const WebDocument& document) const { return document_ && document.serial() == serial_; }
   // Ends the engine's layout from inside it: a loop of the engine over many boxes (floats,
   // each placed against all before it) would otherwise go on past the bound. Only thrown
   // while laying out, which holds nothing that is not freed on the way out.
@@ -219,6 +205,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     ancestors_.clear();
     if (!over_) return std::nullopt;
     document_.reset();
+    stacks_.clear();
     tracked_.clear();
     byHandle_.clear();
     parsedRules_.clear();
@@ -574,9 +561,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   unsigned ticks_ = 0;
   size_t boxes_ = 0;
   bool over_ = false;
-  bool cut_ = false;  // over, but only because the script that asked must end, or the share
-  bool shareCut_ = false;
-  const WebScriptContext::ShareScope* share_ = nullptr;
+  bool cut_ = false;  // over, but only because the script that asked must end
   std::optional<std::chrono::steady_clock::time_point> until_;
   std::string why_;
   uint64_t haltedSerial_ = 0;

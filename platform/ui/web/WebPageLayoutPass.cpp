@@ -22,6 +22,7 @@ void WebPageLayout::Engine::build(const WebDocument& document, const Images* ima
       if (node != nullptr && node->attribute("src") != nullptr) imagesBySource_[*node->attribute("src")] = image;
     }
   }
+  stacks_.clear();
   tracked_.clear();
   parsedRules_.clear();
   byHandle_.clear();

@@ -602,15 +602,8 @@ int64_t WebScriptContext::usedInWindow(int64_t now) {
   return used;
 }
 
-WebScriptContext::ShareScope::ShareScope(WebScriptContext* context) : context_(context), start_(Instant::now()) {
-  const std::optional<std::chrono::nanoseconds> left = context != nullptr ? context->shareLeft() : std::nullopt;
-  if (!left) {
-    context_ = nullptr;
-    return;
-  }
-  left_ = left->count();
-  whole_ = left_ >= int64_t{context->options_.scriptShareMilliseconds} * 1'000'000;
-}
+WebScriptContext::ShareScope::ShareScope(WebScriptContext* context)
+    : context_(context != nullptr && context->shareLeft() ? context : nullptr), start_(Instant::now()) {}
 
 // The host's work, timed as a script's entry is: its processor time, or the platform clock
 // where it moved further, or a share of the wall time.
@@ -619,10 +612,6 @@ int64_t hostWorkTime(const WebScriptContext::Instant& start, const WebScriptCont
   return std::max({now.processor - start.processor, now.clock - start.clock, (now.wall - start.wall) / kWallTimeFactor});
 }
 }  // namespace
-
-bool WebScriptContext::ShareScope::over() const {
-  return context_ != nullptr && hostWorkTime(start_, Instant::now()) >= left_;
-}
 
 WebScriptContext::ShareScope::~ShareScope() {
   if (context_ == nullptr) {

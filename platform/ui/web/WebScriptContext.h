@@ -235,24 +235,18 @@ class WebScriptContext {
   // The host's work for the context's page outside its scripts (laying it out again after
   // it changed) counts toward the share of the window as its scripts' time does, measured
   // the same way: while one lives, the work under way is timed, and counted when it ends.
-  // The work is over its share (over()) once it has taken what was left when it began.
-  // Null, or a context without a share bound: nothing is counted, never over. Inside one of
-  // the context's scripts it counts nothing itself: the script's entry counts its time.
+  // Null, or a context without a share bound: nothing is counted. Inside one of the
+  // context's scripts it counts nothing itself: the script's entry counts its time.
   class ShareScope {
    public:
     explicit ShareScope(WebScriptContext* context);
     ~ShareScope();
     ShareScope(const ShareScope&) = delete;
     ShareScope& operator=(const ShareScope&) = delete;
-    bool over() const;
-    // The whole share was left when the work began.
-    bool hadWholeShare() const { return whole_; }
 
    private:
     WebScriptContext* context_;
     Instant start_;
-    int64_t left_ = 0;
-    bool whole_ = false;
   };
   // What is left of the share of the window that ends now, for host work; nothing when no
   // share bound applies (none set, or a script of the context is running).

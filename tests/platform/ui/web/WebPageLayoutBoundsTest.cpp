@@ -425,11 +425,14 @@ TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsS
     bool stopped = false;
     int relayouts = 0;
     std::chrono::nanoseconds mostCounted{0};
+    std::chrono::nanoseconds longestPass{0};
     changing->onConsoleMessage = [&stopped](const std::string& message) {
       if (message.find("timers stopped") != std::string::npos) stopped = true;
     };
     changing->onContentChanged = [&] {
+      const std::chrono::nanoseconds before = changing->shareUsed();
       changing->contentSize(320);
+      longestPass = std::max(longestPass, changing->shareUsed() - before);
       screen.clear();
       changing->draw(screen, Rect(0, 0, 320, 480));
       ++relayouts;
@@ -450,8 +453,10 @@ TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsS
     EXPECT_EQ(own->evaluateScript("document.getElementById('s').textContent"), "ready");
     EXPECT_TRUE(stopped);
     EXPECT_GT(relayouts, 1);
-    // Counted as a script's time is: within the share, but for the step a pass is cut at.
-    EXPECT_LE(mostCounted, share + share / 10);
+    // Counted as a script's time is: within the share, but for the one pass that began
+    // inside it (itself within the layout's bound).
+    EXPECT_LE(mostCounted, share + longestPass);
+    EXPECT_LE(longestPass, std::chrono::milliseconds(defaults.layoutMilliseconds));
   }
   WebEngine::configure(WebEngineOptions{});
 }
