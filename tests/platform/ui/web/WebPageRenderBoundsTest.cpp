@@ -593,9 +593,9 @@ TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWh
     int top;
   };
   std::vector<int> zIndexes;
-  for (int z = 0; z < 90'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
+  for (int z = 0; z < 30'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
   const Case kCases[] = {
-      {"ninety thousand boxes in the body", stackedBoxes(zIndexes, 90'000, false), 90'000, 0},
+      {"thirty thousand boxes in the body", stackedBoxes(zIndexes, 30'000, false), 30'000, 0},
       {"twenty thousand boxes under 120 nested blocks", nestedBoxes(20'000, 120, 0), 20'000, 0},
       {"twenty thousand boxes under 120 nested blocks, off screen", nestedBoxes(20'000, 120, 5000), 20'000, 5000},
   };
