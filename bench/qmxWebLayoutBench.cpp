@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -319,6 +320,62 @@ void BM_DrawPositionedBoxes(benchmark::State& state) {
   for (auto _ : state) layout.draw(*document, context, platform::Rect(0, 0, kWidth, kScreen));
 }
 BENCHMARK(BM_DrawPositionedBoxes)->Arg(1000)->Arg(10000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
+// 20,000 positioned boxes, each with a z-index of its own, under 120 nested blocks, in view
+// (arg 0) or all below the screen (arg 1): the drawing walked the tree once per z-index (12 s
+// a drawing off screen). Without the drawing's time bound, so the whole drawing is measured.
+std::string nestedBoxesPage(bool offScreen) {
+  std::string html = "<body style='margin:0'>";
+  for (int i = 0; i < 120; ++i) html += "<div>";
+  const int top = offScreen ? 100'000 : 0;
+  for (int i = 0; i < 20'000; ++i) {
+    html += "<div style='position:absolute;left:" + std::to_string(i % 600) + "px;top:" + std::to_string(top + i / 600) +
+            "px;width:8px;height:8px;background:#c33;z-index:" + std::to_string(i % 2 == 0 ? i : -i) + "'></div>";
+  }
+  for (int i = 0; i < 120; ++i) html += "</div>";
+  return html + "</body>";
+}
+
+void BM_DrawNestedPositionedBoxes(benchmark::State& state) {
+  const auto document = platform::WebDocument::parse(nestedBoxesPage(state.range(0) != 0));
+  platform::WebPageLayout layout;
+  platform::WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  options.drawMilliseconds = 0;
+  layout.setOptions(options);
+  layout.contentSize(*document, kWidth);
+  if (layout.halted()) return state.SkipWithError("the page was not laid out");
+  platform::CairoContext context(platform::Size{kWidth, kScreen});
+  for (auto _ : state) layout.draw(*document, context, platform::Rect(0, 0, kWidth, kScreen));
+}
+BENCHMARK(BM_DrawNestedPositionedBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same under the engine's drawing bound, as a host draws frames: each frame is one
+// iteration; the counters give the frames until the drawing was whole (each at most the bound,
+// and about as many as the whole drawing takes bounds) and the longest frame.
+void BM_DrawNestedPositionedBoxesInFrames(benchmark::State& state) {
+  const auto document = platform::WebDocument::parse(nestedBoxesPage(state.range(0) != 0));
+  platform::WebPageLayout layout;
+  platform::WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  layout.setOptions(options);
+  layout.contentSize(*document, kWidth);
+  if (layout.halted()) return state.SkipWithError("the page was not laid out");
+  double frames = 0;
+  double wholeAfter = 0;
+  double longest = 0;
+  for (auto _ : state) {
+    platform::CairoContext context(platform::Size{kWidth, kScreen});
+    const auto start = std::chrono::steady_clock::now();
+    const bool whole = layout.draw(*document, context, platform::Rect(0, 0, kWidth, kScreen));
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++frames;
+    if (whole && wholeAfter == 0) wholeAfter = frames;
+  }
+  state.counters["frames_until_whole"] = wholeAfter;
+  state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(BM_DrawNestedPositionedBoxesInFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Scrolling: each frame draws the screen 40 points further down (goal: under 16 ms).
 void BM_ScrollFrame(benchmark::State& state) {

@@ -118,7 +118,7 @@ std::optional<FixedEdges> fixedEdgesOf(const Rect& rect, const AffineTransform& 
 
 }  // namespace
 
-CairoContext::CairoContext(Size size, double scale) : scale_(scale > 0 ? scale : 1) {
+CairoContext::CairoContext(Size size, double scale) : size_(size), scale_(scale > 0 ? scale : 1) {
   const double w = std::ceil(size.width * scale_);
   const double h = std::ceil(size.height * scale_);
   valid_ = w >= 1 && h >= 1 && w * h <= static_cast<double>(Image::kMaxPixels);
@@ -611,6 +611,17 @@ size_t CairoContext::keptTextLayouts() {
 void CairoContext::forgetTextLayouts() {
   auto guard = pangotext::lock();
   textKit().layouts.clear();
+}
+
+std::unique_ptr<Context> CairoContext::makePicture(Size size) const {
+  return std::make_unique<CairoContext>(size, scale_);
+}
+
+bool CairoContext::drawPicture(const Context& picture, Point origin) {
+  const auto* bitmap = dynamic_cast<const CairoContext*>(&picture);
+  if (bitmap == nullptr) return Context::drawPicture(picture, origin);
+  if (const auto image = bitmap->image()) drawImage(*image, Rect(origin, bitmap->size_));
+  return true;
 }
 
 std::shared_ptr<Image> CairoContext::image() const {

@@ -46,6 +46,9 @@ class CairoContext : public Context {
   void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) override;
   void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
+  // A picture is a bitmap at this context's scale, laid as an image.
+  std::unique_ptr<Context> makePicture(Size size) const override;
+  bool drawPicture(const Context& picture, Point origin) override;
 
   // Texts laid out once are kept for every context of the process, this many at most, and
   // drawn again without being laid out anew: a screen of quotes redraws mostly the same
@@ -109,6 +112,7 @@ class CairoContext : public Context {
   // An opaque colour as Cairo stores it.
   uint32_t pixelOf(const Color& color);
 
+  Size size_;
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
   double scale_ = 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/PictureContext.h"
 
 namespace platform {
 
@@ -28,6 +29,21 @@ void Context::strokePath(const Path& path, const Color& color, const StrokeStyle
   (void)path;
   (void)color;
   (void)style;
+}
+
+std::unique_ptr<Context> Context::makePicture(Size size) const {
+  (void)size;
+  return std::make_unique<PictureContext>();
+}
+
+bool Context::drawPicture(const Context& picture, Point origin) {
+  const auto* kept = dynamic_cast<const PictureContext*>(&picture);
+  if (kept == nullptr) return false;
+  save();
+  translate(origin.x, origin.y);
+  kept->replay(*this);
+  restore();
+  return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // clip, alpha and blend. The Cairo context paints pixels; the recording context lists
 // the operations for tests.
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,14 @@ class Context {
   virtual void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero);
   // The outline of the path; nothing when the line width is 0 or less.
   virtual void strokePath(const Path& path, const Color& color, const StrokeStyle& style);
+
+  // A picture drawn apart and laid on a context later, as often as needed (a drawing that
+  // takes several frames is finished in it). makePicture gives a context of `size` points to
+  // draw it in, from its top-left: a bitmap context a bitmap at its own scale, any other a
+  // PictureContext that keeps the operations. drawPicture lays a picture made by a context
+  // of the same kind with its top-left at `origin`; false (nothing drawn) for one it cannot lay.
+  virtual std::unique_ptr<Context> makePicture(Size size) const;
+  virtual bool drawPicture(const Context& picture, Point origin);
 };
 
 }  // namespace platform

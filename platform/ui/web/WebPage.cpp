@@ -208,6 +208,9 @@ WebPage::WebPage()
   fetchBudget_ = newFetchBudget();
   // A page whose layout went past the engine's bounds is halted as one past its memory
   // budget; the layout asked from inside a script waits until that script has returned.
+  // The host's layouts of a page count toward its scripts' share of time, as browsers
+  // count a tab's rendering with its scripts.
+  layout_->shareOf = [this] { return script_.get(); };
   layout_->onOverrun = [this](const std::string& why) {
     if (onConsoleMessage) {
       onConsoleMessage("page stopped: " + why);

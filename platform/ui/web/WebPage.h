@@ -213,6 +213,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // Where the element with that id (or, for a "#" jump, the anchor with that name) is laid
   // out at that width.
   std::optional<Rect> frameOfElement(const std::string& id, double width) const;
+  // The time counted toward the page's share over the script window that ends now: its
+  // scripts', and the host's layouts of it (for tests and diagnostics).
+  std::chrono::nanoseconds shareUsed() const;
   // Every laid-out element with an id and its border box, in tree order.
   struct ElementBox {
     std::string id;
@@ -309,6 +312,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // The boxes of the element as a script reads them (laid out first if the page changed);
   // empty when it is not laid out.
   std::vector<double> scriptGeometry(uint32_t handle);
+  // A layout the host asked for waited for the page's share of time: the host is asked for
+  // another drawing once some share is back (one request at a time).
+  void relayoutWhenShareReturns() const;
   // The width the page is laid out at for scripts and what they see of it (see viewport_).
   double viewportWidth() const;
   Size viewportSize() const;
@@ -345,6 +351,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order
   size_t nextScript_ = 0;
   mutable bool contentChangeQueued_ = false;
+  mutable bool relayoutQueued_ = false;  // waiting for the share to come back
   std::map<std::string, NativeFunction> natives_;
   std::map<double, std::shared_ptr<ScriptTimer>> timers_;
   double nextTimerId_ = 1;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Environment.h"
@@ -25,7 +26,27 @@ using namespace webpage;
 Size WebPage::contentSize(double width) const {
   viewport_.width = width;
   const WebScriptContext::ChargeScope charge(script_.get());
-  return layout_->contentSize(*document_, width);
+  const Size size = layout_->contentSize(*document_, width);
+  relayoutWhenShareReturns();
+  return size;
+}
+
+// A page past its share keeps its last layout until the share lets it lay out again, rather
+// than being halted: an honest page that changes a lot only shows its changes later, while
+// a hostile one cannot take more of the main loop than its share (its scripts, which share
+// the same account, are ended meanwhile as any script past the share is).
+void WebPage::relayoutWhenShareReturns() const {
+  const auto at = layout_->waitingForShare();
+  if (!at || relayoutQueued_) return;
+  relayoutQueued_ = true;
+  const double seconds =
+      std::max(0.001, std::chrono::duration<double>(*at - std::chrono::steady_clock::now()).count());
+  DispatchQueue::main()->asyncAfter(seconds, [weak = weak_from_this()] {
+    if (auto page = weak.lock()) {
+      page->relayoutQueued_ = false;
+      page->contentChanged();
+    }
+  });
 }
 
 bool WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visible) const {
@@ -37,10 +58,15 @@ bool WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visib
   }
   const WebScriptContext::ChargeScope charge(script_.get());
   const bool whole = layout_->draw(*document_, context, rect, visible);
+  relayoutWhenShareReturns();
   // What did not fit in this drawing's time waits for the next: the host is asked for it
   // once this one has returned.
   if (!whole) contentChanged();
   return whole;
+}
+
+std::chrono::nanoseconds WebPage::shareUsed() const {
+  return script_ ? script_->shareUsed() : std::chrono::nanoseconds(0);
 }
 
 double WebPage::viewportWidth() const {

@@ -7,6 +7,21 @@
 
 namespace platform {
 
+struct WebPageLayout::Continued {
+  uint64_t layout = 0;
+  Rect rect;
+  Rect shown;
+  std::unique_ptr<Context> picture;  // of `shown`, from its top-left
+  Engine::DrawCursor cursor;
+  bool begun = false;  // something drawn into the picture
+  bool whole = false;
+
+  bool drawing(uint64_t layoutNow, const Rect& rectNow, const Rect& shownNow) const {
+    auto same = [](const Rect& a, const Rect& b) { return a.origin == b.origin && a.size == b.size; };
+    return layout == layoutNow && same(rect, rectNow) && same(shown, shownNow);
+  }
+};
+
 WebPageLayout::WebPageLayout() : engine_(std::make_unique<Engine>()) {}
 WebPageLayout::~WebPageLayout() = default;
 
@@ -28,6 +43,23 @@ void WebPageLayout::update(const WebDocument& document, double width,
     for (const auto& [handle, text] : *styleSheets_) signature = signature * 1000003u + handle * 31u + text.size() + 1;
   }
   const size_t imageCount = images_ != nullptr ? images_->size() : 0;
+  WebScriptContext* share = nullptr;
+  if (!until) {
+    waitingForShare_.reset();
+    if (!engine_->needsPass(document, imageCount, signature, width)) return;
+    share = shareOf ? shareOf() : nullptr;
+    // A page that has had its share is drawn as it was laid out last until some is back; one
+    // with nothing of its document laid out yet is laid out (its first layout, or the one a
+    // script's cut pass dropped): an honest page is never left blank, and a hostile one
+    // gets no more than one pass past its share.
+    if (share != nullptr && engine_->hasLayoutOf(document)) {
+      if (const auto left = share->shareLeft(); left && left->count() <= 0) {
+        waitingForShare_ = share->shareReturnsAt();
+        return;
+      }
+    }
+  }
+  const WebScriptContext::ShareScope counted(share);
   engine_->beginPass(until);
   if (engine_->needsBuild(document, imageCount, signature)) engine_->build(document, images_, styleSheets_, signature);
   engine_->render(width);
@@ -43,11 +75,45 @@ bool WebPageLayout::draw(const WebDocument& document, Context& context, const Re
   update(document, rect.width());
   const Rect shown = visible ? visible->intersection(rect) : rect;
   if (shown.width() <= 0 || shown.height() <= 0) return true;
+  const uint64_t layout = engine_->layouts();
+  if (continued_ && !continued_->drawing(layout, rect, shown)) continued_.reset();
+  if (!continued_) {
+    // Straight into the context: most drawings are whole in one go.
+    Engine::DrawCursor cursor;
+    if (drawInto(context, rect, shown, cursor, true)) return true;
+    // The rest goes on in a picture from the next drawing on: what was drawn here is the
+    // host's and gone with this frame, so the picture begins again from the back.
+    continued_ = std::make_unique<Continued>();
+    continued_->layout = layout;
+    continued_->rect = rect;
+    continued_->shown = shown;
+    return false;
+  }
+  Continued& going = *continued_;
+  if (!going.whole) {
+    if (!going.picture) going.picture = context.makePicture(shown.size);
+    Context& picture = *going.picture;
+    picture.save();
+    picture.translate(-shown.minX(), -shown.minY());
+    going.whole = drawInto(picture, rect, shown, going.cursor, !going.begun);
+    going.begun = true;
+    picture.restore();
+  }
+  if (!context.drawPicture(*going.picture, shown.origin)) {
+    // Made by a context of another kind: drawn again from the back for this one.
+    continued_.reset();
+    return draw(document, context, rect, visible);
+  }
+  return going.whole;
+}
+
+bool WebPageLayout::drawInto(Context& context, const Rect& rect, const Rect& shown, std::vector<size_t>& cursor,
+                             bool fresh) {
   context.save();
   context.clip(shown);
-  if (!engine_->transparent()) context.fillRect(shown, Color::whiteColor());
+  if (fresh && !engine_->transparent()) context.fillRect(shown, Color::whiteColor());
   context.translate(rect.minX(), rect.minY());
-  const bool whole = engine_->draw(context, shown.offsetBy(-rect.minX(), -rect.minY()));
+  const bool whole = engine_->draw(context, shown.offsetBy(-rect.minX(), -rect.minY()), cursor);
   context.restore();
   return whole;
 }

@@ -13,7 +13,9 @@
 // The layout is kept until the document, the width, the images or the style sheets
 // change, and is made again only when someone asks for it (drawing, sizes, hit-testing),
 // so a script changing many nodes costs one layout. Drawing visits only the parts of the
-// tree that reach into the rectangle drawn, and one drawing is bounded in wall time.
+// tree that reach into the rectangle drawn, and one drawing is bounded in wall time: a
+// drawing cut at its bound goes on where it stopped at the next one, into a picture kept
+// for it, so a page that takes N times the bound to draw is whole after about N drawings.
 //
 // A hostile page cannot hold the main thread or grow the process through its layout: one
 // pass is bounded in wall time and in boxes (the engine options' layout bounds, checked from
@@ -74,6 +76,16 @@ class WebPageLayout {
   // The bounds of the next layouts (WebEngine::options() until set).
   void setOptions(const WebEngineOptions& options);
 
+  // The script context whose share of time the passes the host asks for count toward
+  // (WebScriptContext::ShareScope): a page that keeps changing cannot take more than its
+  // share of the main loop by its layouts either. Past its share, a page that has a layout
+  // of its document keeps it (drawn and measured as it is) until some share is back; one
+  // that has none is laid out. Nothing (or no context): not counted.
+  std::function<WebScriptContext*()> shareOf;
+  // The last pass the host asked for waited for the share: when some of it is back (steady
+  // clock), to ask again then.
+  std::optional<std::chrono::steady_clock::time_point> waitingForShare() const { return waitingForShare_; }
+
   // Called once for a document whose layout went past a bound, with the reason, from
   // inside the call that laid it out.
   std::function<void(const std::string& why)> onOverrun;
@@ -83,8 +95,11 @@ class WebPageLayout {
   Size contentSize(const WebDocument& document, double width);
   // Draws the page laid out at rect's width with its top-left at rect's origin; only what
   // meets `visible` (in the same coordinates as rect; nothing: all of rect) is drawn. One
-  // drawing stops at the engine options' drawing bound: false then, the rest not drawn (a
-  // later drawing starts again from the back of the page).
+  // drawing stops at the engine options' drawing bound: false then, the rest not drawn. The
+  // next drawing of the same layout, rect and visible part draws again what was drawn (from
+  // a picture the context made, see Context::makePicture) and goes on from where this one
+  // stopped; once whole, that picture is what later drawings of them lay. Anything else
+  // (another layout, another part shown) starts again from the back of the page.
   bool draw(const WebDocument& document, Context& context, const Rect& rect,
             std::optional<Rect> visible = std::nullopt);
 
@@ -126,10 +141,17 @@ class WebPageLayout {
  private:
   void update(const WebDocument& document, double width,
               std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
+  // Draws the part shown from the cursor on (fresh: from the back, the page's white first);
+  // false when cut, the cursor then where it goes on.
+  bool drawInto(Context& context, const Rect& rect, const Rect& shown, std::vector<size_t>& cursor, bool fresh);
 
   const Images* images_ = nullptr;
   const StyleSheets* styleSheets_ = nullptr;
   std::unique_ptr<Engine> engine_;
+  std::optional<std::chrono::steady_clock::time_point> waitingForShare_;
+  // A drawing that was cut, going on over the next drawings of the same layout and part.
+  struct Continued;
+  std::unique_ptr<Continued> continued_;
 };
 
 }  // namespace platform

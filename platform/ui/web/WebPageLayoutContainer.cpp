@@ -92,7 +92,7 @@ int WebPageLayout::Engine::widthOf(std::string_view text, FontEntry& entry) {
 void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::string& text, litehtml::uint_ptr font,
                                             const Color& color, const Rect& rect) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_ || text.empty() || !drawStep()) return;
+  if (context == nullptr || measuring_ || text.empty() || drawOver_) return;
   flushText();
   const FontEntry* entry = fontOf(font);
   if (entry == nullptr) return;
@@ -167,7 +167,7 @@ void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
                                       litehtml::web_color color, const litehtml::position& pos) {
   Context* context = reinterpret_cast<Context*>(hdc);
   const FontEntry* entry = fontOf(hFont);
-  if (context == nullptr || measuring_ || entry == nullptr || text == nullptr || !drawStep()) return;
+  if (context == nullptr || measuring_ || entry == nullptr || text == nullptr || drawOver_) return;
   const double top = pos.bottom() - entry->descent - entry->ascent;
   const Color c = colorOf(color);
   // Words of one line in one style are drawn as one text: fewer layouts, and a run reads
@@ -194,7 +194,7 @@ void WebPageLayout::Engine::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
 
 void WebPageLayout::Engine::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_ || !drawStep()) return;
+  if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
   const Rect box = rectOf(marker.pos);
   const Color color = colorOf(marker.color);
@@ -224,7 +224,7 @@ void WebPageLayout::Engine::get_image_size(const litehtml::tchar_t* src, const l
 
 void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_ || !drawStep()) return;
+  if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
   const Rect clip = rectOf(bg.clip_box);
   const double radius = bg.border_radius.top_left_x;
@@ -241,7 +241,7 @@ void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const liteht
 void WebPageLayout::Engine::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                                          const litehtml::position& draw_pos, bool) {
   Context* context = reinterpret_cast<Context*>(hdc);
-  if (context == nullptr || measuring_ || !drawStep()) return;
+  if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
   const Rect box = rectOf(draw_pos);
   auto shown = [](const litehtml::border& b) {
@@ -403,8 +403,8 @@ int WebPageLayout::Engine::measure(std::string_view text, FontEntry& entry) {
 
 void WebPageLayout::Engine::flushText() {
   if (!run_.active) return;
+  // Drawn also when the drawing was cut: its words were steps taken, not taken again.
   run_.active = false;
-  if (drawOver_) return;  // left for the next drawing with the rest
   const FontEntry* entry = fontOf(run_.font);
   if (entry == nullptr || run_.context == nullptr) return;
   TextStyle style;
@@ -422,9 +422,11 @@ void WebPageLayout::Engine::flushText() {
     FontEntry& font = *fonts_[run_.font - 1];
     double x = run_.left;
     for (const std::string_view piece : pieces) {
-      if (!drawStep()) break;
       const int width = widthOf(piece, font);
-      run_.context->drawText(piece, Rect(x, run_.top, width + 4, entry->height), style);
+      // Only the pieces in view: a line of a million characters is one run.
+      if (x + width + 4 >= drawClip_.minX() && x <= drawClip_.maxX()) {
+        run_.context->drawText(piece, Rect(x, run_.top, width + 4, entry->height), style);
+      }
       x += width;
     }
   }

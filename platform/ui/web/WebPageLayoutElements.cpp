@@ -86,35 +86,89 @@ class TrackedElement : public Base, public TrackedNode {
     }
   }
 
-  void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
-                     int zindex) override {
-    if (!engine_.measuring() && clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip)) return;
-    if (engine_.drawingOver()) return;
-    const auto display = this->get_display();
-    const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
-    if (!engine_.measuring() && flag == litehtml::draw_positioned && engine_.stackIndexed()) {
-      const WebPageLayout::Engine::StackIndex* index = engine_.stackIndexOf(this);
-      if (index == nullptr || !std::binary_search(index->reach.begin(), index->reach.end(), zindex)) return;
-      if (!table) {
-        // The engine's walk, over the children that lead to a box of this z-index only.
-        const auto from = std::lower_bound(index->byZ.begin(), index->byZ.end(), std::pair<int, uint32_t>(zindex, 0));
-        litehtml::elements_vector only;
-        for (auto it = from; it != index->byZ.end() && it->first == zindex; ++it) {
-          if (it->second < this->m_children.size()) only.push_back(this->m_children[it->second]);
-        }
-        if (only.size() < this->m_children.size()) {
-          std::swap(this->m_children, only);
-          Base::draw_children(hdc, x, y, clip, flag, zindex);
-          std::swap(this->m_children, only);
-          return;
-        }
+  // A stacking context as the engine draws it, the positioned boxes from its list: those
+  // below its flow, its flow (blocks, floats, inline content), those above, each box a step.
+  void draw_stacking_context(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip,
+                             bool with_positioned) override {
+    if (!this->is_visible()) return;
+    if (engine_.measuring()) return;
+    if (engine_.drawingOver() || (clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip))) return;
+    using Engine = WebPageLayout::Engine;
+    const Engine::StackList* list = with_positioned ? engine_.stackListOf(this) : nullptr;
+    const size_t below = list != nullptr ? list->negative : 0;
+    const size_t above = list != nullptr ? list->entries.size() - below : 0;
+    // Steps: two for each box below (its own box, then what it holds), one for each kind
+    // of the flow, two for each box above.
+    const size_t flowAt = 2 * below;
+    const size_t aboveAt = flowAt + 3;
+    const size_t end = aboveAt + 2 * above;
+    Engine::DrawLevel level(engine_);
+    uint32_t clipsSet = Engine::kNoClip;
+    bool clipping = false;
+    auto letClipsGo = [&] {
+      if (!clipping) return;
+      for (uint32_t at = clipsSet; at != Engine::kNoClip; at = list->clips[at].parent) engine_.del_clip();
+      clipping = false;
+    };
+    for (size_t step = level.start(); step < end; ++step) {
+      if (step >= flowAt && step < aboveAt) {
+        letClipsGo();
+        if (!level.step(step)) break;
+        static constexpr litehtml::draw_flag kFlow[] = {litehtml::draw_block, litehtml::draw_floats,
+                                                        litehtml::draw_inlines};
+        this->draw_children(hdc, x, y, clip, kFlow[step - flowAt], 0);
+        continue;
+      }
+      const size_t index = step < flowAt ? step / 2 : below + (step - aboveAt) / 2;
+      const bool own = (step < flowAt ? step : step - aboveAt) % 2 == 0;
+      const Engine::StackEntry& entry = list->entries[index];
+      litehtml::element& box = *entry.element;
+      const Engine::Tracked* tracked = Engine::trackedOf(&box);
+      if (clip != nullptr && tracked != nullptr && tracked->hasExtent && !meets(tracked->extent, *clip)) {
+        if (own) ++step;  // nothing of it is in view
+        continue;
+      }
+      // Boxes one after another inside the same clips keep them set.
+      if (!clipping || clipsSet != entry.clip) {
+        letClipsGo();
+        engine_.setStackClips(*list, entry.clip, x, y);
+        clipsSet = entry.clip;
+        clipping = true;
+      }
+      if (!level.step(step)) break;
+      const int boxX = entry.fixed ? 0 : x + entry.dx;
+      const int boxY = entry.fixed ? 0 : y + entry.dy;
+      const Engine::ForeignScope foreign(engine_, box);
+      if (own) {
+        box.draw(hdc, boxX, boxY, clip);
+      } else {
+        box.draw_stacking_context(hdc, boxX, boxY, clip, true);
       }
     }
-    if (!engine_.measuring() && clip != nullptr && this->m_grid && table) {
-      drawTableRows(hdc, x, y, clip, flag, zindex);
+    letClipsGo();
+  }
+
+  void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) override {
+    if (engine_.measuring()) return;
+    if (clip != nullptr && tracked_.hasExtent && !meets(tracked_.extent, *clip)) return;
+    if (engine_.drawingOver()) return;
+    if (flag == litehtml::draw_positioned) {
+      // Only the engine's own walk asks for these (the stacking contexts above draw their
+      // boxes from their lists).
+      Base::draw_children(hdc, x, y, clip, flag, zindex);
       return;
     }
-    Base::draw_children(hdc, x, y, clip, flag, zindex);
+    const auto display = this->get_display();
+    if (display == litehtml::display_table || display == litehtml::display_inline_table) {
+      if (clip != nullptr && this->m_grid) {
+        drawTableRows(hdc, x, y, clip, flag, zindex);
+      } else {
+        Base::draw_children(hdc, x, y, clip, flag, zindex);
+      }
+      return;
+    }
+    drawChildren(hdc, x, y, clip, flag, zindex);
   }
 
  protected:
@@ -122,35 +176,121 @@ class TrackedElement : public Base, public TrackedNode {
   WebPageLayout::Engine::Tracked& tracked_;
 
  private:
+  // The engine's walk of a box's children for one kind of the flow, each child two steps:
+  // its own box, then what it holds (its children, or the flow of a float or inline block).
+  void drawChildren(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                    int zindex) {
+    using Engine = WebPageLayout::Engine;
+    const int left = x + this->m_pos.x;
+    const int top = y + this->m_pos.y;
+    Engine::DrawLevel level(engine_);
+    engine_.clipChildren(*this, x, y);
+    const size_t end = 2 * this->m_children.size();
+    for (size_t step = level.start(); step < end; ++step) {
+      const litehtml::element::ptr& child = this->m_children[step / 2];
+      const bool own = step % 2 == 0;
+      if (!child || !child->is_visible() || child->is_positioned()) {
+        if (own) ++step;
+        continue;
+      }
+      const bool floats = child->get_float() != litehtml::float_none;
+      const bool inlineBlock = child->get_display() == litehtml::display_inline_block;
+      const bool inlineBox = child->is_inline_box();
+      // What the engine draws of the child for this kind, and whether it goes into it.
+      bool draws = false;
+      bool flowOfItsOwn = false;
+      switch (flag) {
+        case litehtml::draw_block:
+          draws = !inlineBox && !floats;
+          break;
+        case litehtml::draw_floats:
+          draws = floats;
+          flowOfItsOwn = floats;
+          break;
+        case litehtml::draw_inlines:
+          draws = inlineBox && !floats;
+          flowOfItsOwn = draws && inlineBlock;
+          break;
+        default:
+          break;
+      }
+      const bool goesIn = flowOfItsOwn || (!floats && !inlineBlock);
+      if (own ? !draws : !goesIn) continue;
+      if (clip != nullptr) {
+        const Engine::Tracked* tracked = Engine::trackedOf(child.get());
+        if (tracked != nullptr && tracked->hasExtent && !meets(tracked->extent, *clip)) {
+          if (own) ++step;
+          continue;
+        }
+      }
+      if (!level.step(step)) break;
+      const Engine::ForeignScope foreign(engine_, *child);
+      if (own) {
+        child->draw(hdc, left, top, clip);
+      } else if (flowOfItsOwn) {
+        child->draw_stacking_context(hdc, left, top, clip, false);
+      } else {
+        child->draw_children(hdc, left, top, clip, flag, zindex);
+      }
+    }
+    if (this->m_overflow > litehtml::overflow_visible) engine_.del_clip();
+  }
+
   // The engine's own table walk, row by row, over the rows that meet the drawn rectangle
   // only, found by their place: the engine visits every cell of a table for each drawing
-  // otherwise, and even passing by each row costs a long table more than the screen.
+  // otherwise, and even passing by each row costs a long table more than the screen. Each
+  // row is a step (its background), then two for each cell (its box, what it holds).
   void drawTableRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) {
+    using Engine = WebPageLayout::Engine;
     litehtml::table_grid& grid = *this->m_grid;
     const int left = x + this->m_pos.x;
     const int top = y + this->m_pos.y;
     if (rowsLayout_ != engine_.layouts() || reachDown_.size() != static_cast<size_t>(grid.rows_count())) {
       measureRows(grid);
     }
+    const size_t columns = static_cast<size_t>(std::max(0, grid.cols_count()));
+    const size_t perRow = 1 + 2 * columns;
     // The first row that reaches down into the rectangle; rows start in order, so the walk
     // ends at the first that starts (it and all below it) past the rectangle's end.
     const double clipTop = clip->y;
     const double clipBottom = double(clip->y) + clip->height;
-    const int first = static_cast<int>(std::lower_bound(reachDown_.begin(), reachDown_.end(), clipTop) - reachDown_.begin());
-    for (int row = first; row < grid.rows_count() && reachUp_[static_cast<size_t>(row)] <= clipBottom; ++row) {
-      const litehtml::element::ptr& rowElement = grid.row(row).el_row;
+    const size_t first = static_cast<size_t>(std::lower_bound(reachDown_.begin(), reachDown_.end(), clipTop) - reachDown_.begin());
+    Engine::DrawLevel level(engine_);
+    const size_t from = std::max(level.start(), first * perRow);
+    for (size_t row = from / perRow; row < static_cast<size_t>(grid.rows_count()) && reachUp_[row] <= clipBottom; ++row) {
+      const int r = static_cast<int>(row);
+      const litehtml::element::ptr& rowElement = grid.row(r).el_row;
       if (rowElement) {
-        const WebPageLayout::Engine::Tracked* band = engine_.trackedOf(rowElement.get());
+        const Engine::Tracked* band = engine_.trackedOf(rowElement.get());
         if (band != nullptr && band->hasExtent && !meets(band->extent, *clip)) continue;
-        if (flag == litehtml::draw_block) rowElement->draw_background(hdc, left, top, clip);
       }
-      for (int col = 0; col < grid.cols_count(); ++col) {
-        litehtml::table_cell* cell = grid.cell(col, row);
-        if (cell == nullptr || !cell->el) continue;
-        if (flag == litehtml::draw_block) cell->el->draw(hdc, left, top, clip);
-        cell->el->draw_children(hdc, left, top, clip, flag, zindex);
+      bool stopped = false;
+      for (size_t part = row == from / perRow ? from % perRow : 0; part < perRow; ++part) {
+        if (part == 0) {
+          if (flag != litehtml::draw_block || !rowElement) continue;
+          if (!level.step(row * perRow)) {
+            stopped = true;
+            break;
+          }
+          rowElement->draw_background(hdc, left, top, clip);
+          continue;
+        }
+        litehtml::table_cell* cell = grid.cell(static_cast<int>((part - 1) / 2), r);
+        const bool own = (part - 1) % 2 == 0;
+        if (cell == nullptr || !cell->el || (own && flag != litehtml::draw_block)) continue;
+        if (!level.step(row * perRow + part)) {
+          stopped = true;
+          break;
+        }
+        const Engine::ForeignScope foreign(engine_, *cell->el);
+        if (own) {
+          cell->el->draw(hdc, left, top, clip);
+        } else {
+          cell->el->draw_children(hdc, left, top, clip, flag, zindex);
+        }
       }
+      if (stopped) break;
     }
   }
 

@@ -93,6 +93,21 @@ struct GridOf : litehtml::html_tag {
   static litehtml::table_grid* of(litehtml::html_tag& table) { return (table.*(&GridOf::m_grid)).get(); }
 };
 
+// What the engine's own walk reads of an element that it keeps to itself.
+struct TagOf : litehtml::html_tag {
+  static litehtml::overflow overflowOf(const litehtml::html_tag& tag) { return tag.*(&TagOf::m_overflow); }
+  static const litehtml::elements_vector& positionedOf(const litehtml::html_tag& tag) {
+    return tag.*(&TagOf::m_positioned);
+  }
+  static const litehtml::css_borders& bordersOf(const litehtml::html_tag& tag) { return tag.*(&TagOf::m_css_borders); }
+  static const litehtml::margins& paddingOf(const litehtml::element& element) {
+    return element.*(&TagOf::m_padding);
+  }
+  static const litehtml::margins& borderWidthsOf(const litehtml::element& element) {
+    return element.*(&TagOf::m_borders);
+  }
+};
+
 }  // namespace weblayout
 
 using namespace weblayout;
@@ -166,6 +181,12 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     return !over_;
   }
   bool over() const { return over_; }
+  // Whether a pass at this width would do any work.
+  bool needsPass(const WebDocument& document, size_t imageCount, size_t sheetSignature, double width) const {
+    return needsBuild(document, imageCount, sheetSignature) || (document_ && width != width_);
+  }
+  // A layout of the document (maybe of an earlier state of it) is there to be drawn.
+  bool hasLayoutOf(const WebDocument& document) const { return document_ && document.serial() == serial_; }
   // Ends the engine's layout from inside it: a loop of the engine over many boxes (floats,
   // each placed against all before it) would otherwise go on past the bound. Only thrown
   // while laying out, which holds nothing that is not freed on the way out.
@@ -184,6 +205,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     ancestors_.clear();
     if (!over_) return std::nullopt;
     document_.reset();
+    stacks_.clear();
     tracked_.clear();
     byHandle_.clear();
     parsedRules_.clear();
@@ -199,36 +221,93 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   double height() const { return document_ ? document_->height() : 0; }
   bool transparent() const { return transparent_; }
 
-  // Draws what meets the rectangle; false when the drawing's time bound cut it short.
-  bool draw(Context& context, const Rect& visible);
+  // Where a drawing cut at its bound goes on: at each level of the walk (the drawing of the
+  // root, a stacking context, the children of a box, the rows of a table), outermost first,
+  // the step it had come to. Empty: at the start.
+  using DrawCursor = std::vector<size_t>;
+  // Draws what meets the rectangle, from the cursor on; false when the drawing's time bound
+  // cut it short, the cursor then where the next drawing of the same layout goes on.
+  bool draw(Context& context, const Rect& visible, DrawCursor& cursor);
 
   // --- The bound of one drawing ---
-  // One step of the drawing under way; false once it is past its time, when every step left
-  // returns at once and the rest waits for the next drawing.
-  bool drawStep() {
-    if (drawOver_) return false;
-    if (drawDeadline_ != Clock::TimePoint::max() && Clock::shared().now() >= drawDeadline_) drawOver_ = true;
-    return !drawOver_;
-  }
+  // One level of the walk. Its steps are taken in order, each drawing something or going
+  // down a level; a step the bound stops is where the drawing goes on, and a level entered
+  // again on the way there starts at the step it was at. Inside what the layout engine
+  // walks itself (an element of its own) nothing is cut: it is one step of the level above.
+  class DrawLevel {
+   public:
+    explicit DrawLevel(Engine& engine) : engine_(engine), live_(engine.foreign_ == 0) {
+      if (live_) start_ = engine.enterLevel();
+    }
+    ~DrawLevel() {
+      if (live_) engine_.walk_.pop_back();
+    }
+    DrawLevel(const DrawLevel&) = delete;
+    DrawLevel& operator=(const DrawLevel&) = delete;
+    size_t start() const { return start_; }
+    // About to take the step; false once the drawing is past its time (stopped here).
+    bool step(size_t step) { return live_ ? engine_.drawStepAt(step) : !engine_.drawOver_; }
+
+   private:
+    Engine& engine_;
+    bool live_;
+    size_t start_ = 0;
+  };
+  // While one lives the layout engine's own code walks (an element that is not ours).
+  class ForeignScope {
+   public:
+    ForeignScope(Engine& engine, const litehtml::element& element)
+        : engine_(engine), on_(dynamic_cast<const TrackedNode*>(&element) == nullptr) {
+      engine_.foreign_ += on_;
+    }
+    ~ForeignScope() { engine_.foreign_ -= on_; }
+    ForeignScope(const ForeignScope&) = delete;
+    ForeignScope& operator=(const ForeignScope&) = delete;
+
+   private:
+    Engine& engine_;
+    bool on_;
+  };
   bool drawingOver() const { return drawOver_; }
 
-  // Positioned boxes by z-index. The engine draws a stacking context by walking all its
-  // children once for each z-index used below it, which costs the square of the boxes when
-  // each has a z-index of its own; this index lets a walk visit only the children that lead
-  // to a box of the z-index drawn. For each element: the z-indexes that walk reaches, and
-  // for each the children that lead there (by their place among the children).
-  struct StackIndex {
-    std::vector<int> reach;
-    std::vector<std::pair<int, uint32_t>> byZ;
+  // Positioned boxes by stacking context, as the engine draws them: a stacking context (the
+  // root, a positioned box) draws those it reaches through boxes that are not positioned,
+  // the negative z-indexes below its flow, the others above, each z-index in the order its
+  // walk meets them. The engine walks all its children again for each z-index used below it,
+  // which costs the square of the boxes when each has one of its own; these lists, made once
+  // per layout and linear in the boxes, put each box in its place at once. A box is drawn
+  // where that walk would draw it, inside the clips of the boxes it passed through.
+  struct StackClip {
+    litehtml::element* element = nullptr;  // clips its children (overflow)
+    int dx = 0;                            // where it is drawn, from the stacking context's place
+    int dy = 0;
+    uint32_t parent = kNoClip;
   };
-  // Whether the index is made for the layout drawn (not when it would be too large: the
-  // engine's own walk then).
-  bool stackIndexed() const { return stackIndexed_; }
-  // Nothing: no positioned box below the element.
-  const StackIndex* stackIndexOf(const litehtml::element* element) const {
-    const auto it = stackIndex_.find(element);
-    return it == stackIndex_.end() ? nullptr : &it->second;
+  struct StackEntry {
+    int z = 0;
+    litehtml::element* element = nullptr;
+    int dx = 0;  // where it is drawn, from the stacking context's place (fixed: the window's)
+    int dy = 0;
+    bool fixed = false;
+    uint32_t clip = kNoClip;  // the innermost clip around it
+  };
+  struct StackList {
+    std::vector<StackEntry> entries;  // by z-index, then in the walk's order
+    size_t negative = 0;              // entries below the flow
+    std::vector<StackClip> clips;
+  };
+  static constexpr uint32_t kNoClip = std::numeric_limits<uint32_t>::max();
+  // Nothing: no positioned box in the element's stacking context.
+  const StackList* stackListOf(const litehtml::element* element) const {
+    const auto it = stacks_.find(element);
+    return it == stacks_.end() ? nullptr : &it->second;
   }
+  // The clips around a stacking context's box, from the outermost, for a context drawn at
+  // (x, y): set and let go through the container, as the engine's walk does.
+  void setStackClips(const StackList& list, uint32_t clip, int x, int y);
+  // The clip an element sets around its children when drawn at (x, y), as the engine's walk
+  // sets it: nothing for an element whose overflow is visible.
+  void clipChildren(litehtml::element& element, int x, int y);
 
   const std::vector<std::pair<litehtml::element*, Tracked*>>& tracked() const { return tracked_; }
 
@@ -268,7 +347,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
                        const Rect& rect);
   void fillBox(litehtml::uint_ptr hdc, const Rect& rect, const Color& color) {
     Context* context = reinterpret_cast<Context*>(hdc);
-    if (context == nullptr || measuring_ || !drawStep()) return;
+    if (context == nullptr || measuring_ || drawOver_) return;
     flushText();
     context->fillRect(rect, color);
   }
@@ -399,9 +478,27 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   std::vector<std::string_view> shapedPieces(std::string_view text) const;
   // The text with at most `max` combining marks on any character (0: all of them).
   static std::string keepMarks(std::string_view text, unsigned max);
-  // Makes the stack index for the layout drawn; the element's reach, or nothing when it has
-  // no positioned box below it or the index is given up.
-  const std::vector<int>* indexStack(litehtml::element& element, size_t depth);
+  // Makes the stacking contexts' lists for the layout made.
+  void indexStacks();
+  // Adds to the list what the walk of a stacking context reaches below the element, drawn
+  // (dx, dy) from the context's place, inside the clip.
+  void collectStack(StackList& list, litehtml::element& element, int dx, int dy, uint32_t clip, size_t depth,
+                    std::vector<litehtml::element*>& contexts);
+  size_t enterLevel() {
+    size_t start = 0;
+    if (resumeAt_ < resume_.size()) start = resume_[resumeAt_++];
+    walk_.push_back(start);
+    return start;
+  }
+  bool drawStepAt(size_t step) {
+    walk_.back() = step;
+    if (drawOver_) return false;
+    if (drawDeadline_ != Clock::TimePoint::max() && Clock::shared().now() >= drawDeadline_) {
+      drawOver_ = true;
+      cutAt_ = walk_;
+    }
+    return !drawOver_;
+  }
 
   void flushText();
 
@@ -482,11 +579,16 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   bool measuring_ = false;
   Context* drawing_ = nullptr;
   Clock::TimePoint drawDeadline_ = Clock::TimePoint::max();
+  Rect drawClip_;  // what the drawing under way shows, page coordinates
   bool drawOver_ = false;
-  std::unordered_map<const litehtml::element*, StackIndex> stackIndex_;
-  size_t stackEntries_ = 0;
-  uint64_t stackLayout_ = 0;  // the layout the index was made for
-  bool stackIndexed_ = false;
+  std::unordered_map<const litehtml::element*, StackList> stacks_;
+  // The drawing under way: the levels of the walk with the step each is at, where it is to
+  // go on (and how much of that was passed on the way down), and where it was cut.
+  DrawCursor walk_;
+  DrawCursor resume_;
+  size_t resumeAt_ = 0;
+  DrawCursor cutAt_;
+  int foreign_ = 0;
   int clipDepth_ = 0;
   Run run_;
   PangoContext* pango_ = nullptr;

@@ -22,6 +22,7 @@ void WebPageLayout::Engine::build(const WebDocument& document, const Images* ima
       if (node != nullptr && node->attribute("src") != nullptr) imagesBySource_[*node->attribute("src")] = image;
     }
   }
+  stacks_.clear();
   tracked_.clear();
   parsedRules_.clear();
   byHandle_.clear();
@@ -57,8 +58,11 @@ void WebPageLayout::Engine::render(double width) {
   measureFrames();
 }
 
-bool WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
-  if (!document_) return true;
+bool WebPageLayout::Engine::draw(Context& context, const Rect& visible, DrawCursor& cursor) {
+  if (!document_) {
+    cursor.clear();
+    return true;
+  }
   const litehtml::position clip(static_cast<int>(std::floor(visible.minX())), static_cast<int>(std::floor(visible.minY())),
                                 static_cast<int>(std::ceil(visible.width())) + 1,
                                 static_cast<int>(std::ceil(visible.height())) + 1);
@@ -66,16 +70,26 @@ bool WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
   drawDeadline_ = options_.drawMilliseconds == 0
                       ? Clock::TimePoint::max()
                       : Clock::shared().now() + std::chrono::milliseconds(options_.drawMilliseconds);
-  if (stackLayout_ != layouts_) {
-    stackIndex_.clear();
-    stackEntries_ = 0;
-    stackIndexed_ = true;
-    if (auto root = document_->root()) indexStack(*root, 0);
-    if (!stackIndexed_) stackIndex_.clear();
-    stackLayout_ = layouts_;
-  }
+  drawClip_ = rectOf(clip);
+  resume_ = std::move(cursor);
+  resumeAt_ = 0;
+  walk_.clear();
+  cutAt_.clear();
+  foreign_ = 0;
   drawing_ = &context;
-  document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
+  const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);
+  if (const litehtml::element::ptr root = document_->root()) {
+    // The root's own box, then all that is drawn on it: the engine's drawing of a document.
+    DrawLevel level(*this);
+    for (size_t step = level.start(); step < 2 && level.step(step); ++step) {
+      const ForeignScope foreign(*this, *root);
+      if (step == 0) {
+        root->draw(hdc, 0, 0, &clip);
+      } else {
+        root->draw_stacking_context(hdc, 0, 0, &clip, true);
+      }
+    }
+  }
   flushText();
   while (clipDepth_ > 0) {
     context.restore();
@@ -83,45 +97,102 @@ bool WebPageLayout::Engine::draw(Context& context, const Rect& visible) {
   }
   drawing_ = nullptr;
   drawDeadline_ = Clock::TimePoint::max();
+  resume_.clear();
+  cursor = drawOver_ ? std::move(cutAt_) : DrawCursor();
   return !drawOver_;
 }
 
-const std::vector<int>* WebPageLayout::Engine::indexStack(litehtml::element& element, size_t depth) {
-  // Entries the index may hold: past them (a deep tree over many z-indexes) it is given up.
-  constexpr size_t kMaxEntries = size_t{4} << 20;
-  if (!stackIndexed_) return nullptr;
-  if (depth > kMaxDepth + 16) {
-    stackIndexed_ = false;  // what lies below is unknown, so no walk could be cut short
-    return nullptr;
+void WebPageLayout::Engine::clipChildren(litehtml::element& element, int x, int y) {
+  const auto* tag = dynamic_cast<const litehtml::html_tag*>(&element);
+  if (tag == nullptr || TagOf::overflowOf(*tag) <= litehtml::overflow_visible) return;
+  litehtml::position pos = element.get_position();
+  pos.x += x;
+  pos.y += y;
+  litehtml::position border = pos;
+  border += TagOf::paddingOf(element);
+  border += TagOf::borderWidthsOf(element);
+  litehtml::css_border_radius css = TagOf::bordersOf(*tag).radius;
+  litehtml::border_radiuses radius = css.calc_percents(border.width, border.height);
+  radius -= TagOf::borderWidthsOf(element);
+  radius -= TagOf::paddingOf(element);
+  set_clip(pos, radius, true, true);
+}
+
+void WebPageLayout::Engine::setStackClips(const StackList& list, uint32_t clip, int x, int y) {
+  if (clip == kNoClip || clip >= list.clips.size()) return;
+  const StackClip& around = list.clips[clip];
+  setStackClips(list, around.parent, x, y);
+  clipChildren(*around.element, x + around.dx, y + around.dy);
+}
+
+void WebPageLayout::Engine::indexStacks() {
+  stacks_.clear();
+  const litehtml::element::ptr root = document_ ? document_->root() : nullptr;
+  if (!root) return;
+  // Each box is reached from one stacking context only, so the lists hold each positioned
+  // box once: made context after context, not down the tree.
+  std::vector<litehtml::element*> contexts{root.get()};
+  while (!contexts.empty()) {
+    litehtml::element* element = contexts.back();
+    contexts.pop_back();
+    const auto* tag = dynamic_cast<const litehtml::html_tag*>(element);
+    if (tag == nullptr || TagOf::positionedOf(*tag).empty()) continue;
+    StackList list;
+    collectStack(list, *element, 0, 0, kNoClip, 0, contexts);
+    // The engine draws the z-indexes of the boxes it keeps as this context's only, each
+    // with what its walk reaches of that z-index.
+    std::set<int> used;
+    for (const litehtml::element::ptr& box : TagOf::positionedOf(*tag)) used.insert(box->get_zindex());
+    std::erase_if(list.entries, [&used](const StackEntry& entry) { return !used.contains(entry.z); });
+    if (list.entries.empty()) continue;
+    std::stable_sort(list.entries.begin(), list.entries.end(),
+                     [](const StackEntry& a, const StackEntry& b) { return a.z < b.z; });
+    list.negative = static_cast<size_t>(std::count_if(list.entries.begin(), list.entries.end(),
+                                                      [](const StackEntry& entry) { return entry.z < 0; }));
+    list.entries.shrink_to_fit();
+    list.clips.shrink_to_fit();
+    stacks_.emplace(element, std::move(list));
   }
-  StackIndex index;
+}
+
+void WebPageLayout::Engine::collectStack(StackList& list, litehtml::element& element, int dx, int dy, uint32_t clip,
+                                         size_t depth, std::vector<litehtml::element*>& contexts) {
+  // The walk the engine makes for a z-index, with the children placed as it places them.
+  if (depth > kMaxDepth + 16) return;
+  const litehtml::position& pos = element.get_position();
+  const int x = dx + pos.x;
+  const int y = dy + pos.y;
   const litehtml::style_display display = element.get_display();
-  // A table's walk goes through its cells whether they are positioned or not.
-  const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
+  if (display == litehtml::display_table || display == litehtml::display_inline_table) {
+    // A table's walk goes through its cells, positioned or not, without clipping.
+    auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
+    litehtml::table_grid* grid = tag != nullptr ? GridOf::of(*tag) : nullptr;
+    if (grid == nullptr) return;
+    for (int row = 0; row < grid->rows_count(); ++row) {
+      for (int col = 0; col < grid->cols_count(); ++col) {
+        litehtml::table_cell* cell = grid->cell(col, row);
+        if (cell != nullptr && cell->el) collectStack(list, *cell->el, x, y, clip, depth + 1, contexts);
+      }
+    }
+    return;
+  }
+  const auto* tag = dynamic_cast<const litehtml::html_tag*>(&element);
+  if (tag != nullptr && TagOf::overflowOf(*tag) > litehtml::overflow_visible) {
+    list.clips.push_back({&element, dx, dy, clip});
+    clip = static_cast<uint32_t>(list.clips.size() - 1);
+  }
   const size_t count = element.get_children_count();
   for (size_t i = 0; i < count; ++i) {
     const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
-    if (!child) continue;
-    const std::vector<int>* below = indexStack(*child, depth + 1);
-    if (!stackIndexed_) return nullptr;
-    const bool positioned = child->is_positioned();
-    if (positioned) index.byZ.emplace_back(child->get_zindex(), static_cast<uint32_t>(i));
-    if (below != nullptr && (!positioned || table)) {
-      for (const int z : *below) index.byZ.emplace_back(z, static_cast<uint32_t>(i));
+    if (!child || !child->is_visible()) continue;
+    if (child->is_positioned()) {
+      const bool fixed = child->get_element_position() == litehtml::element_position_fixed;
+      list.entries.push_back({child->get_zindex(), child.get(), fixed ? 0 : x, fixed ? 0 : y, fixed, clip});
+      contexts.push_back(child.get());
+    } else {
+      collectStack(list, *child, x, y, clip, depth + 1, contexts);
     }
   }
-  if (index.byZ.empty()) return nullptr;
-  std::sort(index.byZ.begin(), index.byZ.end());
-  index.byZ.erase(std::unique(index.byZ.begin(), index.byZ.end()), index.byZ.end());
-  for (const auto& [z, child] : index.byZ) {
-    if (index.reach.empty() || index.reach.back() != z) index.reach.push_back(z);
-  }
-  stackEntries_ += index.byZ.size() + index.reach.size();
-  if (stackEntries_ > kMaxEntries) {
-    stackIndexed_ = false;
-    return nullptr;
-  }
-  return &(stackIndex_[&element] = std::move(index)).reach;
 }
 
 std::optional<WebPageLayout::Geometry> WebPageLayout::Engine::geometryOf(uint32_t handle) const {
@@ -214,6 +285,7 @@ void WebPageLayout::Engine::measureFrames() {
     extentOf(*root, 0);
   }
   measuring_ = false;
+  indexStacks();
 }
 
 void WebPageLayout::Engine::place(litehtml::element& element, int x, int y, size_t depth) {

@@ -602,6 +602,51 @@ int64_t WebScriptContext::usedInWindow(int64_t now) {
   return used;
 }
 
+WebScriptContext::ShareScope::ShareScope(WebScriptContext* context)
+    : context_(context != nullptr && context->shareLeft() ? context : nullptr), start_(Instant::now()) {}
+
+// The host's work, timed as a script's entry is: its processor time, or the platform clock
+// where it moved further, or a share of the wall time.
+namespace {
+int64_t hostWorkTime(const WebScriptContext::Instant& start, const WebScriptContext::Instant& now) {
+  return std::max({now.processor - start.processor, now.clock - start.clock, (now.wall - start.wall) / kWallTimeFactor});
+}
+}  // namespace
+
+WebScriptContext::ShareScope::~ShareScope() {
+  if (context_ == nullptr) {
+    return;
+  }
+  const Instant end = Instant::now();
+  context_->spent_.emplace_back(end.wall, std::max<int64_t>(0, hostWorkTime(start_, end)));
+}
+
+std::optional<std::chrono::nanoseconds> WebScriptContext::shareLeft() {
+  if (options_.scriptShareMilliseconds == 0 || runsNow(*this)) {
+    return std::nullopt;
+  }
+  const int64_t share = int64_t{options_.scriptShareMilliseconds} * 1'000'000;
+  return std::chrono::nanoseconds(std::max<int64_t>(0, share - usedInWindow(nowNanoseconds())));
+}
+
+std::optional<std::chrono::steady_clock::time_point> WebScriptContext::shareReturnsAt() {
+  usedInWindow(nowNanoseconds());
+  if (spent_.empty()) {
+    return std::nullopt;
+  }
+  int64_t earliest = kNever;
+  for (const auto& [end, length] : spent_) {
+    earliest = std::min(earliest, end);
+  }
+  const int64_t at = saturatedAdd(earliest, int64_t{options_.scriptWindowMilliseconds} * 1'000'000);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(at)));
+}
+
+std::chrono::nanoseconds WebScriptContext::shareUsed() {
+  return std::chrono::nanoseconds(usedInWindow(nowNanoseconds()));
+}
+
 void WebScriptContext::finishRun(Run& run) {
   if (!run.outermost || run.ownCode) {
     return;

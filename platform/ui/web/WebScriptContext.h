@@ -252,6 +252,32 @@ class WebScriptContext {
     bool measuredClean_ = false;  // from a start with the garbage collected
   };
 
+  // The host's work for the context's page outside its scripts (laying it out again after
+  // it changed) counts toward the share of the window as its scripts' time does, measured
+  // the same way: while one lives, the work under way is timed, and counted when it ends.
+  // Null, or a context without a share bound: nothing is counted. Inside one of the
+  // context's scripts it counts nothing itself: the script's entry counts its time.
+  class ShareScope {
+   public:
+    explicit ShareScope(WebScriptContext* context);
+    ~ShareScope();
+    ShareScope(const ShareScope&) = delete;
+    ShareScope& operator=(const ShareScope&) = delete;
+
+   private:
+    WebScriptContext* context_;
+    Instant start_;
+  };
+  // What is left of the share of the window that ends now, for host work; nothing when no
+  // share bound applies (none set, or a script of the context is running).
+  std::optional<std::chrono::nanoseconds> shareLeft();
+  // When the earliest time counted in the window leaves it (steady clock); nothing when
+  // none is counted.
+  std::optional<std::chrono::steady_clock::time_point> shareReturnsAt();
+  // The time counted in the window that ends now, scripts and host work (for tests and
+  // diagnostics).
+  std::chrono::nanoseconds shareUsed();
+
   // Takes the engine options in force.
   static std::unique_ptr<WebScriptContext> create();
   // The highest resident size the memory watchdog has seen in the spans under way, 0 when

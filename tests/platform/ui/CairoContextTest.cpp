@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cairo.h>
 
 #include "platform/core/FileUtil.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/CairoSupport.h"
+#include "platform/ui/RecordingContext.h"
 #include "tests/support/TempFolder.h"
 
 #include <cmath>
@@ -46,6 +49,43 @@ TEST(CairoContextTest, AlphaClipAndPatternColours) {
 // Hard light darkens under a dark source and lightens under a light one, where plain
 // drawing just covers; the blend ends with its restore, and holds through a group of
 // partial opacity.
+// A picture drawn apart (a drawing finished over frames) is laid where asked, at the
+// context's scale, as often as asked; what is drawn around it stays.
+TEST(CairoContextTest, PicturesAreLaidWhereAskedAtTheContextsScale) {
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    CairoContext c(Size{20, 10}, scale);
+    ASSERT_TRUE(c.isValid());
+    c.fillRect(Rect(0, 0, 20, 10), Color::whiteColor());
+    const std::unique_ptr<Context> picture = c.makePicture(Size{6, 4});
+    picture->fillRect(Rect(0, 0, 3, 4), Color::red());
+    picture->fillRect(Rect(3, 0, 3, 4), Color::blue());
+    EXPECT_TRUE(c.drawPicture(*picture, Point{10, 3}));
+    // Not a picture this context made: refused, nothing drawn.
+    RecordingContext other;
+    EXPECT_FALSE(c.drawPicture(other, Point{0, 0}));
+    const auto image = c.image();
+    ASSERT_TRUE(image);
+    auto at = [&](double x, double y) {
+      return image->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    EXPECT_EQ(at(11, 4), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(14.5, 6.5), (Image::Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(at(9.5, 4), (Image::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(16.5, 4), (Image::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(11, 7.5), (Image::Pixel{255, 255, 255, 255}));
+  }
+  // Any other context keeps the picture's operations and repeats them where it is laid.
+  RecordingContext recording;
+  const std::unique_ptr<Context> kept = recording.makePicture(Size{6, 4});
+  kept->fillRect(Rect(1, 1, 2, 2), Color::red());
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(recording.drawPicture(*kept, Point{10, 3}));
+  const auto fills = recording.operationsOf(RecordingContext::Kind::FillRect);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[1].rect.minX(), 11);
+  EXPECT_EQ(fills[1].rect.minY(), 4);
+}
+
 TEST(CairoContextTest, HardLightBlendsWithWhatIsThere) {
   CairoContext c(Size{40, 10}, 1);
   ASSERT_TRUE(c.isValid());

@@ -20,6 +20,7 @@
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebPageLayout.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
 
@@ -404,6 +405,102 @@ TEST(WebPageLayoutBoundsPageTest, PagePastALayoutBoundIsUnloadedAndTheAppGoesOn)
   page->loadHTMLString("<p>calm</p>");
   ASSERT_TRUE(waitFor([&events] { return events.back() == "finish"; })) << join(events, ";");
   EXPECT_GT(page->contentSize(320).height, 0);
+}
+
+// A page that changes itself on a short timer makes its host lay it out again after each
+// change. Those layouts count toward the page's share of time with its scripts: once it has
+// had its share it is drawn as last laid out and its scripts are ended (its timers stop), so
+// it cannot hold the main loop, and the app's own page beside it loads.
+TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsShare) {
+  WebEngineOptions defaults;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' quarantine and shadow keep what each layout frees: the default budget
+  // halts the page for memory there before its share is used.
+  defaults.scriptMemoryBytes *= 4;
+#endif
+  ASSERT_TRUE(WebEngine::configure(defaults));
+  struct Case {
+    const char* why;
+    std::string html;
+  };
+  std::string rows;
+  for (int i = 0; i < 600; ++i) {
+    rows += "<tr><td>row " + std::to_string(i) + "</td><td>a cell of a few words that sizes its column</td><td>" +
+            std::to_string(i * 7) + "</td></tr>";
+  }
+  const Case kCases[] = {
+      {"a self-sizing table changed every 5 ms",
+       "<table><tr><td id=c>x</td></tr>" + rows +
+           "</table><script>var n = 0; setInterval(function () {"
+           " document.getElementById('c').textContent = 'x'.repeat(1 + n++ % 40); }, 5);</script>"},
+      {"a self-sizing table whose rows grow every 5 ms",
+       "<table id=t>" + rows +
+           "</table><script>var n = 0; setInterval(function () { var r = document.createElement('tr');"
+           " var d = document.createElement('td'); d.textContent = 'new row ' + n++; r.appendChild(d);"
+           " document.getElementById('t').appendChild(r); }, 5);</script>"},
+  };
+  testsupport::LoopbackHttpServer server([](const testsupport::LoopbackHttpServer::Request& request) {
+    testsupport::LoopbackHttpServer::Response response;
+    if (request.target == "/own.js") {
+      response.body = "document.getElementById('s').textContent = 'ready';";
+    } else if (request.target == "/own.css") {
+      response.body = "p { color: #333 }";
+    } else {
+      response.body =
+          "<link rel=stylesheet href='/own.css'><p id=s>loading</p><script src='/own.js'></script>"
+          "<img src='/none.png'>";
+    }
+    return response;
+  });
+  const auto share = std::chrono::milliseconds(defaults.scriptShareMilliseconds);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    RecordingContext screen;
+    // The host: after each change, the page laid out again at the view's width and drawn.
+    auto changing = WebPage::create();
+    bool stopped = false;
+    int relayouts = 0;
+    std::chrono::nanoseconds mostCounted{0};
+    std::chrono::nanoseconds longestPass{0};
+    changing->onConsoleMessage = [&stopped](const std::string& message) {
+      if (message.find("timers stopped") != std::string::npos) stopped = true;
+    };
+    changing->onContentChanged = [&] {
+      const std::chrono::nanoseconds before = changing->shareUsed();
+      changing->contentSize(320);
+      longestPass = std::max(longestPass, changing->shareUsed() - before);
+      screen.clear();
+      changing->draw(screen, Rect(0, 0, 320, 480));
+      ++relayouts;
+      mostCounted = std::max(mostCounted, changing->shareUsed());
+    };
+    auto own = WebPage::create();
+    bool ownFinished = false;
+    own->onLoadFinish = [&ownFinished] { ownFinished = true; };
+    own->onContentChanged = [&] { own->contentSize(320); };
+    changing->loadHTMLString(c.html);
+    WebRequest request;
+    request.url = server.url("/");
+    own->loadRequest(request);
+    // Once its layouts have taken its share its timers stop. A loaded machine gives the page
+    // less of the processor than its share in a window: then it runs on, counted.
+    EXPECT_TRUE(RunLoop::main().runUntil(Clock::shared().after(600), [&] {
+      return ownFinished && (stopped || (relayouts > 20 && mostCounted < share));
+    }));
+    EXPECT_TRUE(ownFinished);
+    EXPECT_EQ(own->evaluateScript("document.getElementById('s').textContent"), "ready");
+    EXPECT_GT(relayouts, 1);
+    EXPECT_GT(longestPass.count(), 0);
+    if (mostCounted >= share) {
+      EXPECT_TRUE(stopped);
+    }
+    // Counted as a script's time is: within the share, but for the one pass that began
+    // inside it (itself within the layout's bound).
+    EXPECT_LE(mostCounted, share + longestPass);
+    EXPECT_LE(longestPass, std::chrono::milliseconds(defaults.layoutMilliseconds));
+  }
+  WebEngine::configure(WebEngineOptions{});
 }
 
 }  // namespace

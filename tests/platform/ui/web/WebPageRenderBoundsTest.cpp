@@ -27,6 +27,7 @@
 #include "platform/ui/GifImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/PictureContext.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
@@ -133,6 +134,7 @@ struct Watched {
   std::shared_ptr<WebPage> page;
   bool finished = false;
   bool failed = false;
+  std::string failure;
   int resourceFailures = 0;
   std::string lastFailure;
   int contentChanges = 0;
@@ -144,7 +146,10 @@ std::unique_ptr<Watched> watch(std::shared_ptr<WebPage> page) {
   Watched* w = watched.get();
   w->page = std::move(page);
   w->page->onLoadFinish = [w] { w->finished = true; };
-  w->page->onLoadFail = [w](const WebError&) { w->failed = true; };
+  w->page->onLoadFail = [w](const WebError& error) {
+    w->failed = true;
+    w->failure = error.message;
+  };
   w->page->onResourceFail = [w](const WebPage::Resource&, const WebError& error) {
     ++w->resourceFailures;
     w->lastFailure = error.message;
@@ -439,11 +444,6 @@ std::string stackedBoxes(const std::vector<int>& zIndexes, size_t count, bool co
   return html + "</body>";
 }
 
-size_t paintedBoxes(const RecordingContext& context) {
-  const auto fills = context.operationsOf(RecordingContext::Kind::FillRect);
-  return static_cast<size_t>(std::count_if(fills.begin(), fills.end(), [](const auto& op) { return op.rect.width() == 8; }));
-}
-
 std::vector<int> paintedZ(const RecordingContext& context) {
   std::vector<int> painted;
   for (const auto& op : context.operationsOf(RecordingContext::Kind::FillRect)) {
@@ -474,6 +474,20 @@ TEST_F(WebPageRenderBoundsTest, PositionedBoxesArePaintedInTheOrderOfTheirZIndex
        "<div style='position:absolute;z-index:9;width:8px;height:8px;background:rgb(19,0,0)'></div></div>"
        "<div style='position:absolute;z-index:6;width:8px;height:8px;background:rgb(16,0,0)'></div>",
        {3, -5, 9, 6}},
+      {"inside a block that clips what it holds",
+       "<div style='overflow:hidden;height:20px'>"
+       "<div style='position:absolute;z-index:2;width:8px;height:8px;background:rgb(12,0,0)'></div>"
+       "<div style='position:absolute;z-index:-1;width:8px;height:8px;background:rgb(9,0,0)'></div></div>",
+       {-1, 2}},
+      {"fixed to the window",
+       "<div style='position:fixed;z-index:7;width:8px;height:8px;background:rgb(17,0,0)'></div>"
+       "<div style='position:absolute;z-index:1;width:8px;height:8px;background:rgb(11,0,0)'></div>",
+       {1, 7}},
+      {"inside table cells",
+       "<table><tr><td><div style='position:absolute;z-index:3;width:8px;height:8px;background:rgb(13,0,0)'></div>"
+       "</td><td><div style='position:absolute;z-index:1;width:8px;height:8px;background:rgb(11,0,0)'></div></td>"
+       "</tr></table>",
+       {1, 3}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -512,20 +526,75 @@ TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexArePainte
   EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
 }
 
-// Every box painted moves the clock on a millisecond, as a slow screen would.
-class SlowContext : public RecordingContext {
+// Every rectangle painted moves the clock on by `cost` seconds, as a slow screen would: on
+// the screen itself and into the pictures it makes for drawings that go on over frames, but
+// not where such a picture is laid on it (one image on a screen).
+class SlowPicture : public PictureContext {
  public:
-  explicit SlowContext(testsupport::ManualClock& clock) : clock_(clock) {}
+  SlowPicture(testsupport::ManualClock& clock, double cost) : clock_(clock), cost_(cost) {}
   void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override {
-    RecordingContext::fillRect(rect, color, cornerRadius);
-    clock_.advance(0.001);
+    PictureContext::fillRect(rect, color, cornerRadius);
+    clock_.advance(cost_);
   }
 
  private:
   testsupport::ManualClock& clock_;
+  double cost_;
 };
 
-TEST_F(WebPageRenderBoundsTest, ADrawingPastItsTimeLeavesTheRestForTheNextFrame) {
+class SlowContext : public RecordingContext {
+ public:
+  explicit SlowContext(testsupport::ManualClock& clock, double cost = 0.001) : clock_(clock), cost_(cost) {}
+  void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override {
+    RecordingContext::fillRect(rect, color, cornerRadius);
+    if (!laying_) clock_.advance(cost_);
+  }
+  std::unique_ptr<Context> makePicture(Size) const override { return std::make_unique<SlowPicture>(clock_, cost_); }
+  bool drawPicture(const Context& picture, Point origin) override {
+    laying_ = true;
+    const bool laid = RecordingContext::drawPicture(picture, origin);
+    laying_ = false;
+    return laid;
+  }
+
+ private:
+  testsupport::ManualClock& clock_;
+  double cost_;
+  bool laying_ = false;
+};
+
+// A page drawn as a host draws frames, each on a slow screen: each drawing within its bound
+// on the manual clock (but for the one rectangle that crossed it), and the page whole after
+// about as many frames as its painting takes bounds, plus the first, whose part is the
+// host's and gone with it. The last frame is returned as drawn.
+struct Frames {
+  int count = 0;
+  bool whole = false;
+  std::unique_ptr<SlowContext> last;
+};
+
+Frames drawFramesOnSlowScreen(Watched& w, testsupport::ManualClock& clock, const Rect& rect, const Rect& visible,
+                              double cost, int maxFrames) {
+  const WebEngineOptions defaults;
+  const double bound = defaults.drawMilliseconds / 1000.0;
+  Frames frames;
+  while (frames.count < maxFrames && !frames.whole) {
+    frames.last = std::make_unique<SlowContext>(clock, cost);
+    const int changesBefore = w.contentChanges;
+    const double start = clock.elapsed();
+    frames.whole = w.page->draw(*frames.last, rect, visible);
+    ++frames.count;
+    EXPECT_LE(clock.elapsed() - start, bound + cost + 1e-9);
+    if (!frames.whole) {
+      // The page asks its host for the next drawing once this one has returned.
+      EXPECT_EQ(w.contentChanges, changesBefore);
+      EXPECT_TRUE(waitFor([&] { return w.contentChanges > changesBefore; }));
+    }
+  }
+  return frames;
+}
+
+TEST_F(WebPageRenderBoundsTest, ADrawingPastItsTimeGoesOnWhereItStoppedOverTheNextFrames) {
   testsupport::ManualClock clock;
   const WebEngineOptions defaults;
   std::vector<int> zIndexes;
@@ -535,51 +604,137 @@ TEST_F(WebPageRenderBoundsTest, ADrawingPastItsTimeLeavesTheRestForTheNextFrame)
   ASSERT_TRUE(waitFor([&] { return w->ended(); }));
   ASSERT_TRUE(w->finished);
   RunLoop::main().runPending();
-  for (int frame = 0; frame < 2; ++frame) {
+  // The first frame stops at the bound, from the back: the lowest boxes drawn, in order.
+  {
     SlowContext context(clock);
     const int changesBefore = w->contentChanges;
     EXPECT_FALSE(w->page->draw(context, Rect(0, 0, 320, 400)));
-    // Stopped at the bound, from the back: the lowest boxes drawn, in order, the rest not.
     const std::vector<int> painted = paintedZ(context);
     EXPECT_LT(context.operationsOf(RecordingContext::Kind::FillRect).size(), defaults.drawMilliseconds + 3u);
     ASSERT_FALSE(painted.empty());
     EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
     EXPECT_EQ(painted.front(), 0);
     EXPECT_LT(painted.back(), 199);
-    // The page asks its host for the next drawing once this one has returned.
-    EXPECT_EQ(w->contentChanges, changesBefore);
     ASSERT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
   }
-  // A screen fast enough draws it whole.
-  RecordingContext context;
-  EXPECT_TRUE(w->page->draw(context, Rect(0, 0, 320, 400)));
-  const std::vector<int> painted = paintedZ(context);
+  // The next frames go on where the last stopped: 200 ms of boxes take two more.
+  int frames = 1;
+  std::vector<int> painted;
+  for (bool whole = false; !whole && frames < 6; ++frames) {
+    SlowContext context(clock);
+    const int changesBefore = w->contentChanges;
+    whole = w->page->draw(context, Rect(0, 0, 320, 400));
+    painted = paintedZ(context);
+    // What was drawn so far is laid again, each box once, in order.
+    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+    EXPECT_EQ(std::adjacent_find(painted.begin(), painted.end()), painted.end());
+    if (!whole) {
+      ASSERT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
+    }
+  }
+  EXPECT_LE(frames, 4);
   EXPECT_EQ(painted.size(), 200u);
-  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
-}
-
-TEST_F(WebPageRenderBoundsTest, NinetyThousandBoxesEachWithItsOwnZIndexEndLoadedAndDrawn) {
-  std::vector<int> zIndexes;
-  for (int z = 0; z < 90'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
-  auto w = watch(WebPage::create());
-  w->page->loadHTMLString(stackedBoxes(zIndexes, 90'000, false));
-  ASSERT_TRUE(waitFor([&] { return w->ended(); }));
-  w->page->contentSize(320);
+  // Once whole, a later frame of the same layout lays the picture, and asks for no other.
   RecordingContext context;
   const int changesBefore = w->contentChanges;
-  const bool whole = w->page->draw(context, Rect(0, 0, 320, 400));
+  EXPECT_TRUE(w->page->draw(context, Rect(0, 0, 320, 400)));
+  EXPECT_EQ(paintedZ(context).size(), 200u);
   RunLoop::main().runPending();
-  if (w->failed) return;  // halted by the layout's bounds on a slow machine, and told so
-  if (!whole) {
-    // The rest waits for the next frame, which the page asked for.
-    EXPECT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
-  } else {
-    EXPECT_EQ(paintedBoxes(context), 90'000u);
+  EXPECT_EQ(w->contentChanges, changesBefore);
+  // A changed page starts again from the back.
+  w->page->evaluateScript("document.body.appendChild(document.createElement('p')).textContent = 'more'");
+  RunLoop::main().runPending();
+  SlowContext changed(clock);
+  EXPECT_FALSE(w->page->draw(changed, Rect(0, 0, 320, 400)));
+  EXPECT_EQ(paintedZ(changed).front(), 0);
+}
+
+// Many positioned boxes, each with a z-index of its own: the engine's walk once per z-index
+// took the square of the boxes (12 s a drawing for 20,000 boxes under 120 nested blocks), and
+// a drawing cut at its bound began again at every frame and was never whole.
+std::string nestedBoxes(size_t count, size_t depth, int top) {
+  std::string html =
+      "<style>.b { position:absolute; width:8px; height:8px; background:#900 }</style><body style='margin:0'>";
+  for (size_t i = 0; i < depth; ++i) html += "<div>";
+  for (size_t i = 0; i < count; ++i) {
+    const int z = i % 2 == 0 ? static_cast<int>(i) : -static_cast<int>(i);
+    char style[80];
+    std::snprintf(style, sizeof style, "left:%zupx;top:%zupx;z-index:%d", i % 600, top + i / 600, z);
+    html += "<div class=b style='" + std::string(style) + "'></div>";
   }
-  // Frames keep coming back to the main loop, each a bounded part of the page.
-  RecordingContext next;
-  w->page->draw(next, Rect(0, 0, 320, 400));
-  EXPECT_FALSE(next.operations().empty());
+  for (size_t i = 0; i < depth; ++i) html += "</div>";
+  return html + "</body>";
+}
+
+TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWholeInOrder) {
+  struct Case {
+    const char* why;
+    std::string html;
+    size_t count;   // boxes, box i at (i % 600, top + i / 600) with z-index i or -i
+    int top;
+  };
+  std::vector<int> zIndexes;
+  for (int z = 0; z < 30'000; ++z) zIndexes.push_back(z % 2 == 0 ? z : -z);
+  const Case kCases[] = {
+      {"thirty thousand boxes in the body", stackedBoxes(zIndexes, 30'000, false), 30'000, 0},
+      {"twenty thousand boxes under 120 nested blocks", nestedBoxes(20'000, 120, 0), 20'000, 0},
+      {"twenty thousand boxes under 120 nested blocks, off screen", nestedBoxes(20'000, 120, 5000), 20'000, 5000},
+  };
+  const double kCost = 0.0001;  // a box painted: 100 microseconds
+  const Rect rect(0, 0, 320, 400);
+  const Rect visible(0, 0, 40, 400);  // a strip, to keep what the recording holds small
+  // The drawing's bound is what is tried, on the manual clock; the layout's bounds in wall
+  // time are off, as these pages take longer than them to lay out under the sanitizers.
+  WebEngineOptions options;
+  options.layoutMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' redzones, quarantine and shadow hold several times what the boxes take:
+  // the default budget halts the largest page there.
+  options.scriptMemoryBytes *= 4;
+#endif
+  ASSERT_TRUE(WebEngine::configure(options));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = watch(WebPage::create());
+    std::string console;
+    w->page->onConsoleMessage = [&console](const std::string& message) { console += message + "\n"; };
+    w->page->loadHTMLString(c.html);
+    ASSERT_TRUE(waitFor([&] { return w->ended(); })) << console;
+    RunLoop::main().runPending();
+    ASSERT_TRUE(w->finished) << w->failure << console;
+    ASSERT_FALSE(w->failed);
+    w->page->contentSize(rect.width());
+    RunLoop::main().runPending();
+    ASSERT_FALSE(w->failed) << w->failure << console;
+    // Loaded and laid out on the real clock (a large page is built on a worker, which manual
+    // time does not wait for); drawn on the manual one.
+    testsupport::ManualClock clock;
+    // The boxes in view, and the frames their painting takes at the bound.
+    size_t inView = 0;
+    for (size_t i = 0; i < c.count; ++i) {
+      // The drawing takes in the pixel at its right and bottom edges.
+      inView += static_cast<double>(i % 600) <= visible.maxX() + 1 &&
+                static_cast<double>(c.top) + i / 600 <= visible.maxY() + 1;
+    }
+    const WebEngineOptions defaults;
+    const int bounds = static_cast<int>(std::ceil(inView * kCost * 1000 / defaults.drawMilliseconds));
+    const Frames frames = drawFramesOnSlowScreen(*w, clock, rect, visible, kCost, bounds + 3);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(w->failed) << w->failure;
+    ASSERT_TRUE(frames.whole);
+    EXPECT_LE(frames.count, bounds + 2);
+    std::vector<int> painted;
+    for (const auto& op : frames.last->operationsOf(RecordingContext::Kind::FillRect)) {
+      if (op.rect.width() != 8) continue;
+      const size_t box = static_cast<size_t>(std::lround(op.rect.minY()) - c.top) * 600 +
+                         static_cast<size_t>(std::lround(op.rect.minX()));
+      ASSERT_LT(box, c.count);
+      painted.push_back(zIndexes[box]);
+    }
+    EXPECT_EQ(painted.size(), inView);
+    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+  }
 }
 
 }  // namespace
