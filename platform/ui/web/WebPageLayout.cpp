@@ -47,7 +47,9 @@ void WebPageLayout::update(const WebDocument& document, double width,
   if (!until) {
     waitingForShare_.reset();
     if (!engine_->needsPass(document, imageCount, signature, width)) return;
-    share = shareOf ? shareOf() : nullptr;
+    // Only a pass after the page's own changes is the page's: laying out what it already had
+    // laid out at a width the host chose (a script's layout, then the view's) is the host's.
+    if (shareOf && engine_->needsBuild(document, imageCount, signature)) share = shareOf();
     // A page that has had its share is drawn as it was laid out last until some is back; one
     // with nothing of its document laid out yet is laid out (its first layout, or the one a
     // script's cut pass dropped): an honest page is never left blank, and a hostile one

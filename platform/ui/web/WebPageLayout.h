@@ -76,8 +76,9 @@ class WebPageLayout {
   // The bounds of the next layouts (WebEngine::options() until set).
   void setOptions(const WebEngineOptions& options);
 
-  // The script context whose share of time the passes the host asks for count toward
-  // (WebScriptContext::ShareScope): a page that keeps changing cannot take more than its
+  // The script context whose share of time the passes the host asks for after the page
+  // changed count toward (WebScriptContext::ShareScope; a pass at another width only is not
+  // counted): a page that keeps changing cannot take more than its
   // share of the main loop by its layouts either. Past its share, a page that has a layout
   // of its document keeps it (drawn and measured as it is) until some share is back; one
   // that has none is laid out. Nothing (or no context): not counted.
