@@ -246,9 +246,7 @@ std::shared_ptr<qmxUISwitch> QMXUIToolBarView::CreateButton(const QMXPageInfoIte
   if (!drawnMode()) {
     button->setNoImage(normal);
     button->setChecked(false);
-    // Parts of an earlier drawn layout (before a theme change) do not show here, nor does
-    // its glow on a held button.
-    button->setShowsTouchWhenHighlighted(false);
+    // Parts of an earlier drawn layout (before a theme change) do not show here.
     if (icon) icon->setHidden(true);
     if (label) label->setHidden(true);
     return button;
