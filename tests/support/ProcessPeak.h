@@ -5,31 +5,22 @@
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
-inline size_t peakResidentBytes() {
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+inline size_t processStatusBytes(std::string_view field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
-    }
+    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(field.size()))) << 10;
   }
   return 0;
 }
 
-inline size_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
-    }
-  }
-  return 0;
-}
-
+inline size_t peakResidentBytes() { return processStatusBytes("VmHWM:"); }
+inline size_t residentBytes() { return processStatusBytes("VmRSS:"); }
 inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace testsupport

@@ -8,6 +8,8 @@
 
 #include "platform/core/AppFolders.h"
 #include "platform/ui/Environment.h"
+#include "tests/support/PngBytes.h"
+#include "tests/support/ProcessPeak.h"
 #include "tests/support/TempFolder.h"
 
 namespace platform {
@@ -15,35 +17,13 @@ namespace {
 
 // ------------------------------------------------------------------ PNGs made here
 
-std::string be32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
+using testsupport::deflated;
+using testsupport::kPngSignature;
+using testsupport::be32;
 
-std::string chunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
-}
-
-std::string deflated(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
-
-const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
-
+std::string chunk(const std::string& type, const std::string& data) { return testsupport::pngChunk(type, data); }
 std::string ihdr(uint32_t width, uint32_t height, int depth, int colour, bool interlaced = false) {
-  std::string data = be32(width) + be32(height);
-  data += static_cast<char>(depth);
-  data += static_cast<char>(colour);
-  data += std::string(2, '\0');
-  data += static_cast<char>(interlaced ? 1 : 0);
-  return chunk("IHDR", data);
+  return testsupport::pngHeader(width, height, depth, colour, interlaced);
 }
 
 Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
@@ -51,28 +31,12 @@ Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
 // A PNG of the header's kind from its raw rows (each with its filter byte), with `extra`
 // chunks between the header and the image data.
 Data pngOf(const std::string& header, const std::string& rows, const std::string& extra = "") {
-  return bytesOf(kSignature + header + extra + chunk("IDAT", deflated(rows)) + chunk("IEND", ""));
+  return bytesOf(kPngSignature + header + extra + chunk("IDAT", deflated(rows)) + chunk("IEND", ""));
 }
 
-// The process's highest resident size since the last reset (resetPeak).
-size_t peakBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
-  }
-  return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-size_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
-  }
-  return 0;
-}
+using testsupport::residentBytes;
+size_t peakBytes() { return testsupport::peakResidentBytes(); }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 TEST(ImageTest, ScaleComesFromTheFileName) {
   struct Case {
@@ -257,7 +221,7 @@ TEST(ImageTest, ReadsOnlyTheChunksDrawingNeedsAndNoMoreImageDataThanThePixels) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    const auto image = Image::fromData(bytesOf(kSignature + c.png));
+    const auto image = Image::fromData(bytesOf(kPngSignature + c.png));
     EXPECT_EQ(image != nullptr, c.decodes);
     if (image) {
       EXPECT_EQ(image->pixelAt(0, 0), (Image::Pixel{0, 0, 255, 255}));
@@ -270,7 +234,7 @@ TEST(ImageTest, ReadsOnlyTheChunksDrawingNeedsAndNoMoreImageDataThanThePixels) {
 TEST(ImageTest, APixelWithGigabytesOfCompressedTextDecodesInLittleMemory) {
   const std::string zTXt = chunk("zTXt", std::string("T\0\0", 3) + deflated(std::string(7'900'000, 'x')));
   const std::string iTXt = chunk("iTXt", std::string("T\0\1\0\0\0", 6) + deflated(std::string(7'900'000, 'x')));
-  std::string png = kSignature + ihdr(1, 1, 8, 2);
+  std::string png = kPngSignature + ihdr(1, 1, 8, 2);
   for (int i = 0; i < 495; ++i) png += zTXt + iTXt;
   png += chunk("IDAT", deflated(kBlueRow)) + chunk("IEND", "");
   const Data bytes = bytesOf(png);

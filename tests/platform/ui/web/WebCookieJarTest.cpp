@@ -12,6 +12,7 @@
 
 #include "platform/core/Clock.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -145,16 +146,8 @@ TEST(WebCookieJarTest, CapsAsBrowsersCapThemTheOldestGoingFirst) {
   EXPECT_EQ(jar.cookies(page.origin()).back().name, name);
 }
 
-// The process's highest resident size since the last reset (resetPeak), and its size now.
-size_t statusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) << 10;
-  }
-  return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+size_t statusBytes(const char* field) { return testsupport::processStatusBytes(field); }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 TEST(WebCookieJarTest, ALineIsReadOnlyAsFarAsACookieCanReach) {
   const size_t huge = 30'000'000;

@@ -50,42 +50,67 @@ using testsupport::LoopbackHttpServer;
 
 // Accepts every connection on 127.0.0.1 and never answers; counts the connections it took
 // and those the client has closed since.
-class Tarpit {
+// A socket listening on 127.0.0.1 (a port of its own) and a thread that serves it until a
+// write to wakeFd_ ends it.
+class LoopbackListener {
  public:
-  Tarpit() {
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  uint16_t port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ protected:
+  explicit LoopbackListener(int backlog) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 512) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, backlog) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       return;
     }
     port_ = ntohs(address.sin_port);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this] { run(); });
   }
-  ~Tarpit() {
-    if (thread_.joinable()) {
-      const uint64_t one = 1;
-      (void)!::write(wakeFd_, &one, sizeof one);
-      thread_.join();
-    }
-    for (int fd : open_) ::close(fd);
+  virtual ~LoopbackListener() {
     if (wakeFd_ >= 0) ::close(wakeFd_);
     ::close(listenFd_);
   }
-  Tarpit(const Tarpit&) = delete;
-  Tarpit& operator=(const Tarpit&) = delete;
+  // From the most derived constructor, and stop() from its destructor: run() is its own.
+  void start() {
+    if (port_ != 0) thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    const uint64_t one = 1;
+    (void)!::write(wakeFd_, &one, sizeof one);
+    thread_.join();
+  }
+  virtual void run() = 0;
 
-  uint16_t port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+
+ private:
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+class Tarpit : public LoopbackListener {
+ public:
+  Tarpit() : LoopbackListener(512) { start(); }
+  ~Tarpit() override {
+    stop();
+    for (int fd : open_) ::close(fd);
+  }
+
   int accepted() const { return accepted_; }
   int stillOpen() const { return accepted_ - closed_; }
 
  private:
-  void run() {
+  void run() override {
     for (;;) {
       std::vector<pollfd> fds = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
       for (int fd : open_) fds.push_back({fd, POLLIN, 0});
@@ -110,18 +135,14 @@ class Tarpit {
     }
   }
 
-  int listenFd_ = -1;
-  int wakeFd_ = -1;
-  uint16_t port_ = 0;
   std::vector<int> open_;  // the thread's own
   std::atomic<int> accepted_ = 0;
   std::atomic<int> closed_ = 0;
-  std::thread thread_;
 };
 
 // Answers every request with a small page once its body is in, keeping only the body's
 // length: a server that kept what it was sent would hide what the page keeps.
-class FormSink {
+class FormSink : public LoopbackListener {
  public:
   struct Seen {
     std::string method;
@@ -129,34 +150,9 @@ class FormSink {
     size_t bodyBytes = 0;
   };
 
-  FormSink() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~FormSink() {
-    if (thread_.joinable()) {
-      const uint64_t one = 1;
-      (void)!::write(wakeFd_, &one, sizeof one);
-      thread_.join();
-    }
-    if (wakeFd_ >= 0) ::close(wakeFd_);
-    ::close(listenFd_);
-  }
-  FormSink(const FormSink&) = delete;
-  FormSink& operator=(const FormSink&) = delete;
+  FormSink() : LoopbackListener(64) { start(); }
+  ~FormSink() override { stop(); }
 
-  uint16_t port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::vector<Seen> seen() const {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -164,7 +160,7 @@ class FormSink {
 
  private:
   // One connection at a time: the pages here load one document after another.
-  void run() {
+  void run() override {
     for (;;) {
       pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) continue;
@@ -217,12 +213,8 @@ class FormSink {
     (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
   }
 
-  int listenFd_ = -1;
-  int wakeFd_ = -1;
-  uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
-  std::thread thread_;
 };
 
 // The bytes the process holds on its heap now.

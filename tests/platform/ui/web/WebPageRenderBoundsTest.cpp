@@ -35,6 +35,8 @@
 #include "platform/ui/web/WebPictureDecoder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/PngBytes.h"
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -50,35 +52,14 @@ std::string repeat(const std::string& text, size_t times) {
 
 // ------------------------------------------------------------------ crafted pictures
 
-std::string be32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
-
-std::string chunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
-}
-
-std::string deflated(const std::string& raw, int level = 1) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), level);
-  out.resize(size);
-  return out;
-}
+using testsupport::be32;
+std::string chunk(const std::string& type, const std::string& data) { return testsupport::pngChunk(type, data); }
+std::string deflated(const std::string& raw, int level = 1) { return testsupport::deflated(raw, level); }
 
 // A PNG whose header says what is asked; its picture data is `idat` as it stands.
 std::string png(uint32_t width, uint32_t height, int depth, int colour, bool interlaced, const std::string& idat) {
-  std::string header = be32(width) + be32(height);
-  header += static_cast<char>(depth);
-  header += static_cast<char>(colour);
-  header += '\0';
-  header += '\0';
-  header += static_cast<char>(interlaced ? 1 : 0);
-  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+  return testsupport::kPngSignature + testsupport::pngHeader(width, height, depth, colour, interlaced) +
+         chunk("IDAT", idat) + chunk("IEND", "");
 }
 
 // A whole grey PNG of that size (8 bits, not interlaced): each row a filter byte and zeros.
@@ -101,16 +82,8 @@ std::string pixelWithLongData() {
   return png(1, 1, 8, 2, false, deflated(std::string("\0\0\0\xff", 4)) + std::string(1 << 20, '\0'));
 }
 
-// The process's highest resident size since the last reset (resetPeak), and its size now.
-size_t statusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) << 10;
-  }
-  return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+size_t statusBytes(const char* field) { return testsupport::processStatusBytes(field); }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 // A GIF whose logical screen claims the size, with no picture after it.
 std::string gifClaiming(uint16_t width, uint16_t height) {

@@ -18,6 +18,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ProcessPeak.h"
 
 namespace platform {
 namespace {
@@ -309,20 +310,8 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
   }
 }
 
-// The process's highest resident size since the last reset (resetPeak).
-size_t peakBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return static_cast<size_t>(std::stoull(line.substr(6))) << 10;
-    }
-  }
-  return 0;
-}
-void resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+size_t peakBytes() { return testsupport::peakResidentBytes(); }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   enum class Outcome { Refused, Halted };
