@@ -35,6 +35,7 @@
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/web/WebScriptContext.h"
+#include "tests/support/PngBytes.h"
 
 namespace {
 
@@ -156,32 +157,11 @@ BENCHMARK(BM_PicturesThroughTheContextsImage)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ reading pictures
 
-std::string be32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
-
-std::string chunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
-}
-
-std::string deflated(const std::string& raw, int level = 9) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), level);
-  out.resize(size);
-  return out;
-}
-
+using testsupport::be32;
+using testsupport::deflated;
+std::string chunk(const std::string& type, const std::string& data) { return testsupport::pngChunk(type, data); }
 std::string header(uint32_t width, uint32_t height, int colour) {
-  std::string data = be32(width) + be32(height);
-  data += '\x08';
-  data += static_cast<char>(colour);
-  data += std::string(3, '\0');
-  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", data);
+  return testsupport::kPngSignature + testsupport::pngHeader(width, height, 8, colour);
 }
 
 const std::string kBlueRow("\x00\x00\x00\xff", 4);

@@ -710,8 +710,9 @@ TEST_F(WebPageFetchTest, HistoryKeepsFiftyEntriesAndOnlySmallFormBodies) {
     const size_t grown = after > before ? after - before : 0;
     EXPECT_EQ(page->evaluateScript("String(history.length)"), "50");
     if (!c.resent) {
-      // Kept, the bodies alone would be 200 MB.
-      EXPECT_LT(grown, size_t{40} << 20);
+      // Kept, the bodies alone would be 200 MB; the documents' own scripts and garbage, which
+      // depend on what ran before in the process, take some tens of MB.
+      EXPECT_LT(grown, size_t{100} << 20);
     }
 
     // The oldest entry kept is the third document.
