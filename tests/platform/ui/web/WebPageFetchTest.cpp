@@ -333,18 +333,7 @@ TEST_F(WebPageFetchTest, TheAppsOwnPageLoadsBesideAForeignPageThatHoldsManyServe
   foreign->loadHTMLString(html, "http://127.0.0.1:1/");
   ASSERT_TRUE(waitFor([&] { return held() >= foreignShare; }));
 
-  // The app's own page: its documents are granted powers, as the app's host grants them.
-  auto app = WebPage::create();
-  const std::string appRoot = app_.url("/");
-  app->documentHasPowers = [appRoot](const WebPage::DocumentSource& source) { return hasPrefix(source.url, appRoot); };
-  bool finished = false;
-  app->onLoadFinish = [&finished] { finished = true; };
-  WebRequest request;
-  request.url = app_.url("/app.htm");
-  app->loadRequest(request);
-  ASSERT_TRUE(waitFor([&] { return finished; })) << "the app's own page loads beside it";
-  EXPECT_TRUE(app->hasPowers());
-  EXPECT_EQ(app->evaluateScript("String(window.ran)"), "1");
+  ASSERT_TRUE(loadAppPage()) << "the app's own page loads beside it, with its powers, and runs its script";
   EXPECT_EQ(held(), foreignShare) << "the foreign page never held the threads kept for the app's own";
   EXPECT_TRUE(foreign->isLoading());
 
