@@ -40,6 +40,15 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
   return hasPrefix(path, cookiePath) && (hasSuffix(cookiePath, "/") || path[cookiePath.size()] == '/');
 }
 
+size_t slot(WebCookieJar::Owner owner) {
+  return owner == WebCookieJar::Owner::App ? 1 : 0;
+}
+
+// Whose cookies give way in a group over its count: a page's while it holds any.
+WebCookieJar::Owner yielding(const std::set<uint64_t> (&owned)[2]) {
+  return owned[slot(WebCookieJar::Owner::Page)].empty() ? WebCookieJar::Owner::App : WebCookieJar::Owner::Page;
+}
+
 // Where a group stands among its like (see Rank).
 std::tuple<size_t, uint64_t, std::string> rankOf(const std::string& name, const std::set<uint64_t>& order) {
   return {order.size(), std::numeric_limits<uint64_t>::max() - *order.begin(), name};
@@ -47,7 +56,7 @@ std::tuple<size_t, uint64_t, std::string> rankOf(const std::string& name, const 
 
 }  // namespace
 
-bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fromScript) {
+bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fromScript, Owner owner) {
   const WebOrigin origin = url.origin();
   if (origin.opaque) {
     return false;
@@ -127,23 +136,31 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
     const auto same = known->second.byNameAndPath.find({cookie.name, cookie.path});
     if (same != known->second.byNameAndPath.end()) {
       // A script cannot replace an HttpOnly cookie either.
-      if (fromScript && entries_.at(same->second).cookie.httpOnly) {
+      const Entry& replaced = entries_.at(same->second);
+      if (fromScript && replaced.cookie.httpOnly) {
         return false;
+      }
+      // A name the app's pages use stays theirs: a page of the same origin setting it again
+      // must not make it one that a flood may push out.
+      if (replaced.owner == Owner::App) {
+        owner = Owner::App;
       }
       erase(same->second);  // may take the origin's entry with it
     }
   }
   const uint64_t id = nextId_++;
-  insert(id, Entry{key, origin.host, std::move(cookie), std::nullopt});
-  if (sites_.at(origin.host).order.size() > kMaxCookiesPerSite) {
-    erase(oldestOfLargestOrigin(sites_.at(origin.host), key));
+  insert(id, Entry{key, origin.host, std::move(cookie), owner, std::nullopt});
+  if (const Site& site = sites_.at(origin.host); site.count > kMaxCookiesPerSite) {
+    erase(oldestOfLargestOrigin(site, yielding(site.owned), key));
   }
   if (entries_.size() > kMaxCookies) {
-    const Rank& top = *siteRanks_.rbegin();
+    const Owner goes = siteRanks_[slot(Owner::Page)].empty() ? Owner::App : Owner::Page;
+    const Rank& top = *siteRanks_[slot(goes)].rbegin();
     const auto setter = sites_.find(origin.host);
-    const bool setterLargest = setter != sites_.end() && setter->second.order.size() == std::get<0>(top);
+    const bool setterLargest =
+        setter != sites_.end() && setter->second.owned[slot(goes)].size() == std::get<0>(top);
     const std::string site = setterLargest ? origin.host : std::get<2>(top);
-    erase(oldestOfLargestOrigin(sites_.at(site), setterLargest ? key : std::string()));
+    erase(oldestOfLargestOrigin(sites_.at(site), goes, setterLargest ? key : std::string()));
   }
   // The new cookie itself goes when its origin already holds the most of a full site or jar.
   const bool kept = entries_.count(id) > 0;
@@ -151,27 +168,31 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
   return kept;
 }
 
-uint64_t WebCookieJar::oldestOfLargestOrigin(const Site& site, const std::string& setterOrigin) const {
-  const Rank& top = *site.origins.rbegin();
+uint64_t WebCookieJar::oldestOfLargestOrigin(const Site& site, Owner owner, const std::string& setterOrigin) const {
+  const size_t k = slot(owner);
+  const Rank& top = *site.origins[k].rbegin();
   const auto setter = origins_.find(setterOrigin);
-  const bool setterLargest = setter != origins_.end() && setter->second.order.size() == std::get<0>(top);
-  return *origins_.at(setterLargest ? setterOrigin : std::get<2>(top)).order.begin();
+  const bool setterLargest = setter != origins_.end() && setter->second.owned[k].size() == std::get<0>(top);
+  return *origins_.at(setterLargest ? setterOrigin : std::get<2>(top)).owned[k].begin();
 }
 
 void WebCookieJar::insert(uint64_t id, Entry entry) {
+  const size_t k = slot(entry.owner);
   Origin& origin = origins_[entry.origin];
   Site& site = sites_[entry.site];
-  if (!origin.order.empty()) {
-    site.origins.erase(rankOf(entry.origin, origin.order));
+  if (!origin.owned[k].empty()) {
+    site.origins[k].erase(rankOf(entry.origin, origin.owned[k]));
   }
-  if (!site.order.empty()) {
-    siteRanks_.erase(rankOf(entry.site, site.order));
+  if (!site.owned[k].empty()) {
+    siteRanks_[k].erase(rankOf(entry.site, site.owned[k]));
   }
   origin.byNameAndPath[{entry.cookie.name, entry.cookie.path}] = id;
   origin.order.insert(id);
-  site.order.insert(id);
-  site.origins.insert(rankOf(entry.origin, origin.order));
-  siteRanks_.insert(rankOf(entry.site, site.order));
+  origin.owned[k].insert(id);
+  site.owned[k].insert(id);
+  ++site.count;
+  site.origins[k].insert(rankOf(entry.origin, origin.owned[k]));
+  siteRanks_[k].insert(rankOf(entry.site, site.owned[k]));
   if (entry.cookie.expires) {
     entry.expiry = expiries_.emplace(*entry.cookie.expires, id);
   }
@@ -184,23 +205,26 @@ void WebCookieJar::erase(uint64_t id) const {
     return;
   }
   Entry& entry = it->second;
+  const size_t k = slot(entry.owner);
   const auto origin = origins_.find(entry.origin);
   const auto site = sites_.find(entry.site);
   if (origin != origins_.end() && site != sites_.end()) {
-    site->second.origins.erase(rankOf(entry.origin, origin->second.order));
-    siteRanks_.erase(rankOf(entry.site, site->second.order));
+    site->second.origins[k].erase(rankOf(entry.origin, origin->second.owned[k]));
+    siteRanks_[k].erase(rankOf(entry.site, site->second.owned[k]));
     origin->second.byNameAndPath.erase({entry.cookie.name, entry.cookie.path});
     origin->second.order.erase(id);
-    site->second.order.erase(id);
+    origin->second.owned[k].erase(id);
+    site->second.owned[k].erase(id);
+    --site->second.count;
     if (origin->second.order.empty()) {
       origins_.erase(origin);
-    } else {
-      site->second.origins.insert(rankOf(entry.origin, origin->second.order));
+    } else if (!origin->second.owned[k].empty()) {
+      site->second.origins[k].insert(rankOf(entry.origin, origin->second.owned[k]));
     }
-    if (site->second.order.empty()) {
+    if (site->second.count == 0) {
       sites_.erase(site);
-    } else {
-      siteRanks_.insert(rankOf(entry.site, site->second.order));
+    } else if (!site->second.owned[k].empty()) {
+      siteRanks_[k].insert(rankOf(entry.site, site->second.owned[k]));
     }
   }
   if (entry.expiry) {
@@ -278,7 +302,9 @@ void WebCookieJar::clear() {
   entries_.clear();
   origins_.clear();
   sites_.clear();
-  siteRanks_.clear();
+  for (std::set<Rank>& ranks : siteRanks_) {
+    ranks.clear();
+  }
   expiries_.clear();
 }
 

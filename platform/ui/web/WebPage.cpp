@@ -447,10 +447,10 @@ void WebPage::contentChanged() const {
   });
 }
 
-void WebPage::storeCookies(const WebUrl& url, const HttpClient::Response& response) {
+void WebPage::storeCookies(const WebUrl& url, const HttpClient::Response& response, WebCookieJar::Owner owner) {
   for (const auto& [name, value] : response.headers) {
     if (equalsIgnoringCase(name, "Set-Cookie")) {
-      cookies_.setCookie(url, value);
+      cookies_.setCookie(url, value, false, owner);
     }
   }
 }

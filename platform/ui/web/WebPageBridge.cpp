@@ -270,7 +270,8 @@ void WebPage::defineBridge() {
     return page.cookies_.scriptCookies(page.documentUrl_);
   });
   define("setCookie", [arg](WebPage& page, const auto& args) -> WebScriptValue {
-    page.cookies_.setCookie(page.documentUrl_, arg(args, 0).text, true);
+    page.cookies_.setCookie(page.documentUrl_, arg(args, 0).text, true,
+                            page.powers_ ? WebCookieJar::Owner::App : WebCookieJar::Owner::Page);
     return std::monostate{};
   });
   define("userAgent", [](WebPage&, const auto&) -> WebScriptValue { return defaultUserAgent(); });
@@ -411,9 +412,12 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
   if (!sameOrigin || (request.method != "GET" && request.method != "HEAD")) {
     http.headers.emplace_back("Origin", page.serialize());
   }
+  // Stored only for the page's own origin (below): the app's when the page has powers.
+  const WebCookieJar::Owner cookieOwner = powers_ ? WebCookieJar::Owner::App : WebCookieJar::Owner::Page;
   subresourceTimeouts(http);
   WebFetchPool::shared().fetch(documentFetches_, std::move(http),
-                           [weak, url = *url, sameOrigin, answer, method = request.method](HttpClient::Response response) {
+                           [weak, url = *url, sameOrigin, answer, method = request.method,
+                            cookieOwner](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {
                                return;
@@ -426,7 +430,7 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
                                answer(errorJson("Failed to fetch: the answer of another origin cannot be read"));
                                return;
                              }
-                             owner->storeCookies(url, response);
+                             owner->storeCookies(url, response, cookieOwner);
                              if (isRedirect(response.status)) {
                                // Followed by hand would need each hop's origin checked; a page gets
                                // the redirect refused instead of a silently different answer.

@@ -355,7 +355,10 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     failNavigation(navigation, {errorCode(response.error), request.url, response.message});
     return;
   }
-  storeCookies(url, response);
+  // The app's: begun by the host or a document with powers (a history entry a page began
+  // stays that page's), with every hop on the origin it began from.
+  const bool own = navigation->own && request.initiatorHasPowers && navigation->siteLevel <= kSiteSameOrigin;
+  storeCookies(url, response, own ? WebCookieJar::Owner::App : WebCookieJar::Owner::Page);
   if (isRedirect(response.status)) {
     const std::optional<WebUrl> next = url.resolve(response.header("Location").value_or(""));
     if (!next) {

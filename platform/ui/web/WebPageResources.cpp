@@ -98,9 +98,11 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
   HttpClient::Request http = httpRequest(request, *url, {initiator, false}, fetchSite(initiator, url->origin()),
                                          "no-cors", isScript ? "script" : (node.tag == "img" ? "image" : "style"));
   const bool isImage = node.tag == "img";
+  const WebCookieJar::Owner cookieOwner =
+      powers_ && page.sameOrigin(url->origin()) ? WebCookieJar::Owner::App : WebCookieJar::Owner::Page;
   subresourceTimeouts(http);
   WebFetchPool::shared().fetch(documentFetches_, std::move(http),
-                           [weak = weak_from_this(), url = *url, done, isImage](HttpClient::Response response) {
+                           [weak = weak_from_this(), url = *url, done, isImage, cookieOwner](HttpClient::Response response) {
                              auto owner = weak.lock();
                              if (!owner) {
                                return;
@@ -110,7 +112,7 @@ void WebPage::startSubresource(WebNode& node, const std::string& reference, bool
                                     nullptr);
                                return;
                              }
-                             owner->storeCookies(url, response);
+                             owner->storeCookies(url, response, cookieOwner);
                              // Past the page's total the one resource fails, as a network error:
                              // what the page holds stays bounded and what it shows goes on.
                              HeldText held = holdBodyText(response, owner->fetchBudget_);

@@ -233,6 +233,181 @@ TEST(WebCookieJarTest, AFloodPushesOutItsOwnCookiesNeverAnotherSites) {
   }
 }
 
+// The app's cookies: its session as its server sets it, then what its pages set.
+void setAppCookies(WebCookieJar& jar, const WebUrl& app, size_t count) {
+  ASSERT_TRUE(jar.setCookie(app, "sid=s; Secure; HttpOnly; SameSite=Strict; Path=/", false, WebCookieJar::Owner::App));
+  for (size_t i = 1; i < count; ++i) {
+    ASSERT_TRUE(jar.setCookie(app, "a" + std::to_string(i) + "=" + std::to_string(i), true, WebCookieJar::Owner::App));
+  }
+  if (count > 1) {
+    // A page of the same origin without powers setting one of the app's names again.
+    ASSERT_TRUE(jar.setCookie(app, "a1=1", true, WebCookieJar::Owner::Page));
+  }
+}
+
+// The live cookies of the site (host) of `url`, every port and scheme.
+size_t siteCount(const WebCookieJar& jar, const std::string& host, const std::vector<WebUrl>& origins) {
+  size_t n = 0;
+  for (const WebUrl& origin : origins) {
+    if (origin.origin().host == host) {
+      n += jar.cookies(origin.origin()).size();
+    }
+  }
+  return n;
+}
+
+TEST(WebCookieJarTest, NoFloodOfPagesCookiesPushesOutTheApps) {
+  const WebUrl app = url("https://127.0.0.1:8443/");
+  using Origins = std::function<std::string(int)>;
+  auto onPorts = [](const char* scheme) -> Origins {
+    return [scheme](int i) { return std::string(scheme) + "://127.0.0.1:" + std::to_string(9000 + i) + "/"; };
+  };
+  auto onHosts = [](const char* scheme) -> Origins {
+    return [scheme](int i) {
+      return std::string(scheme) + "://10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1/";
+    };
+  };
+  auto onSubdomains = [](const char* scheme) -> Origins {
+    return [scheme](int i) { return std::string(scheme) + "://s" + std::to_string(i) + ".flood.test/"; };
+  };
+  const int kMatch = 0;  // each origin holds as many cookies as the app
+  struct Flood {
+    const char* why;
+    Origins origin;
+    int origins;  // for kMatch: how many cookies in all, spread at the app's count
+    int perOrigin;
+    const char* attributes;
+    bool onApp = false;  // a page of the app's own origin, without powers
+  };
+  const int perSite = static_cast<int>(WebCookieJar::kMaxCookiesPerSite);
+  const int inJar = static_cast<int>(WebCookieJar::kMaxCookies);
+  const Flood kFloods[] = {
+      {"400 cookies of a page of the app's own origin", [](int) { return std::string("https://127.0.0.1:8443/"); }, 1,
+       400, "; Secure", true},
+      {"one cookie on each of 400 ports of the app's host", onPorts("http"), 400, 1, ""},
+      {"one Secure HttpOnly cookie on each of 400 ports", onPorts("https"), 400, 1, "; Secure; HttpOnly"},
+      {"180 cookies on each of 3 ports", onPorts("http"), 3, perSite, ""},
+      {"180 Secure cookies on each of 3 ports", onPorts("https"), 3, perSite, "; Secure"},
+      {"ports holding as many as the app", onPorts("https"), perSite + 40, kMatch, "; Secure"},
+      {"one cookie on each of 3,100 hosts", onHosts("http"), inJar + 100, 1, ""},
+      {"one Secure cookie on each of 3,100 hosts", onHosts("https"), inJar + 100, 1, "; Secure"},
+      {"180 cookies on each of 17 hosts", onHosts("http"), 17, perSite, ""},
+      {"hosts holding as many as the app", onHosts("http"), inJar + 40, kMatch, ""},
+      {"one cookie on each of 3,100 subdomains of one domain", onSubdomains("https"), inJar + 100, 1, "; Secure"},
+      {"180 cookies on each of 17 subdomains", onSubdomains("http"), 17, perSite, ""},
+      // The app's host made the largest site with one cookie per port, then hosts.
+      {"179 ports, then 3,000 hosts", [&](int i) { return i < perSite - 1 ? onPorts("http")(i) : onHosts("http")(i); },
+       perSite - 1 + inJar, 1, ""},
+  };
+  for (const Flood& flood : kFloods) {
+    for (const size_t appCount : {size_t{1}, size_t{2}, size_t{20}}) {
+      for (const bool floodFirst : {false, true}) {
+        // The app setting its cookies into a jar a flood has filled, once per flood.
+        if (floodFirst && appCount != 2) {
+          continue;
+        }
+        SCOPED_TRACE(std::string(flood.why) + ", the app holding " + std::to_string(appCount) +
+                     (floodFirst ? ", flood first" : ", app first"));
+        const int perOrigin = flood.perOrigin == kMatch ? static_cast<int>(appCount) : flood.perOrigin;
+        const int origins = flood.perOrigin == kMatch ? flood.origins / perOrigin + 1 : flood.origins;
+        std::vector<WebUrl> floodUrls;
+        floodUrls.reserve(static_cast<size_t>(origins));
+        for (int o = 0; o < origins; ++o) {
+          floodUrls.push_back(url(flood.origin(o)));
+        }
+        WebCookieJar jar;
+        if (!floodFirst) {
+          setAppCookies(jar, app, appCount);
+        }
+        for (int o = 0; o < origins; ++o) {
+          for (int i = 0; i < perOrigin; ++i) {
+            jar.setCookie(floodUrls[o], "f" + std::to_string(i) + "=" + std::to_string(o) + flood.attributes);
+          }
+        }
+        if (floodFirst) {
+          setAppCookies(jar, app, appCount);
+        }
+        // Every one of the app's cookies is there, its session as the app set it, and goes
+        // with the app's requests.
+        const std::vector<WebCookieJar::Cookie> kept = jar.cookies(app.origin());
+        for (size_t i = 0; i < appCount; ++i) {
+          const std::string name = i == 0 ? "sid" : "a" + std::to_string(i);
+          const auto cookie = std::find_if(kept.begin(), kept.end(), [&](const auto& c) { return c.name == name; });
+          if (cookie == kept.end()) {
+            ADD_FAILURE() << name << " was pushed out";
+            continue;
+          }
+          EXPECT_EQ(cookie->value, i == 0 ? "s" : std::to_string(i));
+          EXPECT_EQ(cookie->httpOnly, i == 0);
+          EXPECT_EQ(cookie->secure, i == 0);
+          EXPECT_EQ(cookie->sameSite, i == 0 ? WebCookieJar::SameSite::Strict : WebCookieJar::SameSite::Lax);
+        }
+        EXPECT_NE(("; " + jar.cookieHeader(app, {}) + ";").find("; sid=s;"), std::string::npos);
+        EXPECT_LE(jar.size(), WebCookieJar::kMaxCookies);
+        EXPECT_LE(siteCount(jar, "127.0.0.1", floodUrls) + (flood.onApp ? 0 : appCount), WebCookieJar::kMaxCookiesPerSite);
+        // The flood keeps what is left beside the app: the counts are reached, not undercut.
+        const size_t floodTotal = static_cast<size_t>(origins) * static_cast<size_t>(perOrigin);
+        const bool onAppHost = floodUrls.front().origin().host == "127.0.0.1" && floodUrls.back().origin().host == "127.0.0.1";
+        const size_t room = onAppHost ? WebCookieJar::kMaxCookiesPerSite : WebCookieJar::kMaxCookies;
+        EXPECT_EQ(jar.size(), std::min(floodTotal + appCount, room));
+      }
+    }
+  }
+}
+
+// The app is trusted, but a page with powers that sets cookies in a loop, or host loads of
+// many hosts, fill no more than the counts: the app's cookies give way to its own newer ones.
+TEST(WebCookieJarTest, TheAppsOwnCookiesAreHeldToTheSameCounts) {
+  auto onPorts = [](int i) { return "https://127.0.0.1:" + std::to_string(8443 + i) + "/"; };
+  auto onHosts = [](int i) { return "https://10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1/"; };
+  auto pagesOnPorts = [](int i) { return "http://127.0.0.1:" + std::to_string(9000 + i) + "/"; };
+  auto pagesOnHosts = [](int i) { return "http://page" + std::to_string(i) + ".test/"; };
+  struct Case {
+    const char* why;
+    std::function<std::string(int)> origin;
+    int origins;
+    int perOrigin;
+    size_t wantInAll;
+    size_t wantInLast;  // of the origin set last; its newest among them
+    std::function<std::string(int)> pages;  // where pages' cookies are, one on each
+  };
+  const size_t perSite = WebCookieJar::kMaxCookiesPerSite;
+  const size_t inJar = WebCookieJar::kMaxCookies;
+  const Case kCases[] = {
+      {"20,000 cookies of a page with powers", onPorts, 1, 20'000, perSite, perSite, pagesOnPorts},
+      {"180 on each of 3 ports of the app's host", onPorts, 3, 180, perSite, perSite / 3, pagesOnPorts},
+      // Alike, the one setting now gives way: past the count a new host's cookie is not kept.
+      {"one on each of 4,000 hosts the host loads", onHosts, 4000, 1, inJar, 0, pagesOnHosts},
+      {"180 on each of 20 hosts", onHosts, 20, 180, inJar, inJar / 20, pagesOnHosts},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebCookieJar jar;
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(jar.setCookie(url(c.pages(i)), "p=1"));
+    }
+    for (int o = 0; o < c.origins; ++o) {
+      const WebUrl at = url(c.origin(o));
+      for (int i = 0; i < c.perOrigin; ++i) {
+        jar.setCookie(at, "c" + std::to_string(i) + "=1; Secure", false, WebCookieJar::Owner::App);
+      }
+    }
+    EXPECT_EQ(jar.size(), c.wantInAll);
+    // Pages' cookies gave way first: none is left.
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_TRUE(jar.cookies(url(c.pages(i)).origin()).empty()) << c.pages(i);
+    }
+    const std::vector<WebCookieJar::Cookie> last = jar.cookies(url(c.origin(c.origins - 1)).origin());
+    EXPECT_EQ(last.size(), c.wantInLast);
+    if (last.size() == c.wantInLast && !last.empty()) {
+      EXPECT_EQ(last.back().name, "c" + std::to_string(c.perOrigin - 1));
+    }
+    // Where only the app's cookies are, a page's new one is the one that goes.
+    EXPECT_FALSE(jar.setCookie(url(c.pages(100)), "late=1"));
+    EXPECT_EQ(jar.size(), c.wantInAll);
+  }
+}
+
 TEST(WebUrlTest, ResolvesAndKnowsItsOrigin) {
   const WebUrl base = url("http://127.0.0.1:8082/dir/page.htm?x=1#top");
   struct Case { const char* reference; const char* want; };
