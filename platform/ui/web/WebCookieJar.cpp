@@ -142,14 +142,15 @@ bool WebCookieJar::setCookie(const WebUrl& url, std::string_view header, bool fr
       }
       // A name the app's pages use stays theirs: a page of the same origin setting it again
       // must not make it one that a flood may push out.
-      if (replaced.owner == Owner::App) {
+      if (replaced.cookie.owner == Owner::App) {
         owner = Owner::App;
       }
       erase(same->second);  // may take the origin's entry with it
     }
   }
   const uint64_t id = nextId_++;
-  insert(id, Entry{key, origin.host, std::move(cookie), owner, std::nullopt});
+  cookie.owner = owner;
+  insert(id, Entry{key, origin.host, std::move(cookie), std::nullopt});
   if (const Site& site = sites_.at(origin.host); site.count > kMaxCookiesPerSite) {
     erase(oldestOfLargestOrigin(site, yielding(site.owned), key));
   }
@@ -177,7 +178,7 @@ uint64_t WebCookieJar::oldestOfLargestOrigin(const Site& site, Owner owner, cons
 }
 
 void WebCookieJar::insert(uint64_t id, Entry entry) {
-  const size_t k = slot(entry.owner);
+  const size_t k = slot(entry.cookie.owner);
   Origin& origin = origins_[entry.origin];
   Site& site = sites_[entry.site];
   if (!origin.owned[k].empty()) {
@@ -205,7 +206,7 @@ void WebCookieJar::erase(uint64_t id) const {
     return;
   }
   Entry& entry = it->second;
-  const size_t k = slot(entry.owner);
+  const size_t k = slot(entry.cookie.owner);
   const auto origin = origins_.find(entry.origin);
   const auto site = sites_.find(entry.site);
   if (origin != origins_.end() && site != sites_.end()) {

@@ -66,6 +66,7 @@ class WebCookieJar {
     bool secure = false;
     bool httpOnly = false;
     std::optional<double> expires;  // seconds since 1970; nothing: ends with the engine
+    Owner owner = Owner::Page;
   };
 
   // Who asks for a request: the page that started it (nothing for the host application)
@@ -107,7 +108,6 @@ class WebCookieJar {
     std::string origin;  // serialized
     std::string site;    // the host
     Cookie cookie;
-    Owner owner = Owner::Page;
     std::optional<Expiries::iterator> expiry;
   };
   struct Origin {

@@ -341,6 +341,7 @@ TEST(WebCookieJarTest, NoFloodOfPagesCookiesPushesOutTheApps) {
           EXPECT_EQ(cookie->httpOnly, i == 0);
           EXPECT_EQ(cookie->secure, i == 0);
           EXPECT_EQ(cookie->sameSite, i == 0 ? WebCookieJar::SameSite::Strict : WebCookieJar::SameSite::Lax);
+          EXPECT_EQ(cookie->owner, WebCookieJar::Owner::App);  // also the one a page set again
         }
         EXPECT_NE(("; " + jar.cookieHeader(app, {}) + ";").find("; sid=s;"), std::string::npos);
         EXPECT_LE(jar.size(), WebCookieJar::kMaxCookies);

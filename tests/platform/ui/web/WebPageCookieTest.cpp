@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,88 @@ TEST_F(WebPageCookieTest, ForeignPagesOnOtherPortsNeverPushOutTheAppsSession) {
     EXPECT_EQ(page_->evaluateScript("document.cookie").find("sid="), std::string::npos);
     // Every port of the host is one site: the jar holds no more than a site may.
     EXPECT_LE(page_->cookies().size(), WebCookieJar::kMaxCookiesPerSite);
+  }
+}
+
+// Whose each cookie is follows who it was set for: the host's own load and the page with
+// powers for its own origin set the app's; a page without powers, or an answer from another
+// port to a request of the app's page, sets a page's.
+TEST_F(WebPageCookieTest, ACookieIsTheAppsOnlyWhenSetForThePageWithPowersOrByTheHost) {
+  freshPage();
+  auto answer = [](const std::string& cookie, const std::string& type, const std::string& body) {
+    Reply reply;
+    reply.headers = {{"Set-Cookie", cookie + "=1; Path=/"}, {"Content-Type", type}};
+    reply.body = body;
+    return reply;
+  };
+  LoopbackHttpServer other([&answer](const LoopbackHttpServer::Request& request) {
+    if (request.target == "/page.htm") {
+      return answer("nav", "text/html", "<script>document.cookie = 'fscript=1; Path=/';</script>");
+    }
+    const std::string name = request.target.substr(1, request.target.find('.') - 1);  // /cross.png: cross
+    return answer(name, name == "cross" ? "image/png" : "text/html", "<p>" + name + "</p>");
+  });
+  ASSERT_NE(other.port(), 0);
+  const std::string otherRoot = other.url("/");
+  LoopbackHttpServer app([&answer, otherRoot](const LoopbackHttpServer::Request& request) {
+    if (request.target == "/app.htm") {
+      Reply reply = answer("sid", "text/html",
+                           "<script>document.cookie = 'script=1; Path=/';"
+                           "fetch('/data').then(function () { document.title = 'fetched'; });</script>"
+                           "<img src='/own.png'><img src='" + otherRoot + "cross.png'>"
+                           "<a id='away' href='" + otherRoot + "page.htm'>away</a><a id='hop' href='/hop'>hop</a>");
+      reply.headers[0].second += "; HttpOnly";
+      return reply;
+    }
+    if (request.target == "/hop") {
+      Reply reply = Reply::redirect(otherRoot + "landed.htm");
+      reply.headers.emplace_back("Set-Cookie", "hop=1; Path=/");
+      return reply;
+    }
+    const std::string name = request.target.substr(1, request.target.find('.') - 1);
+    return answer(name, name == "own" ? "image/png" : "application/json", "{}");
+  });
+  ASSERT_NE(app.port(), 0);
+  const std::string appRoot = app.url("/");
+  page_->documentHasPowers = [appRoot](const WebPage::DocumentSource& source) { return hasPrefix(source.url, appRoot); };
+
+  ASSERT_TRUE(load(app.url("/app.htm")));
+  ASSERT_TRUE(page_->hasPowers());
+  ASSERT_TRUE(waitFor([&] { return page_->title() == "fetched"; }));
+  int before = finished_;
+  ASSERT_TRUE(page_->clickElement("away"));
+  ASSERT_TRUE(waitFor([&] { return finished_ > before && page_->url() == other.url("/page.htm"); }));
+  ASSERT_TRUE(load(app.url("/app.htm")));
+  before = finished_;
+  ASSERT_TRUE(page_->clickElement("hop"));
+  ASSERT_TRUE(waitFor([&] { return finished_ > before && page_->url() == other.url("/landed.htm"); }));
+  ASSERT_TRUE(load(other.url("/hosted.htm")));
+
+  using Owner = WebCookieJar::Owner;
+  struct Case {
+    const char* why;
+    std::string origin;
+    const char* name;
+    Owner want;
+  };
+  const Case kCases[] = {
+      {"the answer to the host's load of the app's page", appRoot, "sid", Owner::App},
+      {"document.cookie of the page with powers", appRoot, "script", Owner::App},
+      {"its picture from its own origin", appRoot, "own", Owner::App},
+      {"its fetch", appRoot, "data", Owner::App},
+      {"a redirect on its own origin that its link followed", appRoot, "hop", Owner::App},
+      {"its picture from another port", otherRoot, "cross", Owner::Page},
+      {"the page its link led to on another port", otherRoot, "nav", Owner::Page},
+      {"document.cookie of that page", otherRoot, "fscript", Owner::Page},
+      {"where its link's redirect led", otherRoot, "landed", Owner::Page},
+      {"the host's own load of another port", otherRoot, "hosted", Owner::App},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<WebCookieJar::Cookie> cookies = cookiesOf(c.origin);
+    const auto cookie = std::find_if(cookies.begin(), cookies.end(), [&](const auto& k) { return k.name == c.name; });
+    ASSERT_NE(cookie, cookies.end());
+    EXPECT_EQ(cookie->owner, c.want);
   }
 }
 
