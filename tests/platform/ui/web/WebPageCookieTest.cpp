@@ -216,7 +216,7 @@ TEST_F(WebPageCookieTest, ACookieIsTheAppsOnlyWhenSetForThePageWithPowersOrByThe
     const std::vector<WebCookieJar::Cookie> cookies = cookiesOf(c.origin);
     const auto cookie = std::find_if(cookies.begin(), cookies.end(), [&](const auto& k) { return k.name == c.name; });
     ASSERT_NE(cookie, cookies.end());
-    EXPECT_EQ(cookie->owner, c.want);
+    EXPECT_EQ(cookie->owner, c.want) << (c.want == Owner::App ? "the app's" : "a page's") << " expected";
   }
 }
 
