@@ -18,6 +18,46 @@ namespace platform {
 
 using namespace webpage;
 
+namespace {
+
+// What one call may make for the context's scripts; 0 there sets no such bound.
+size_t scriptAllocationLimit(const WebScriptContext& script) {
+  const size_t limit = script.allocationLimit();
+  return limit > 0 ? limit : SIZE_MAX;
+}
+
+// The UTF-16 units a text takes as a JSON string the engine reads (answerJson): escapes
+// counted, a byte that is not UTF-8 as the one character that replaces it.
+size_t jsonStringUnits(std::string_view text) {
+  size_t units = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      units += byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' || byte == '\r' || byte == '\t' ? 2
+               : byte < 0x20                                                                              ? 6
+                                                                                                          : 1;
+      ++i;
+      continue;
+    }
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    size_t continued = 1;
+    while (continued < length && i + continued < text.size() &&
+           (static_cast<unsigned char>(text[i + continued]) & 0xC0) == 0x80) {
+      ++continued;
+    }
+    if (length > 1 && continued == length) {
+      units += length == 4 ? 2 : 1;
+      i += length;
+    } else {
+      ++units;
+      ++i;
+    }
+  }
+  return units;
+}
+
+}  // namespace
+
 void WebPage::defineBridge() {
   std::weak_ptr<WebPage> weak = weak_from_this();
   auto define = [this, weak](const std::string& name, std::function<WebScriptValue(WebPage&, const std::vector<WebScriptArg>&)> fn) {
@@ -53,7 +93,7 @@ void WebPage::defineBridge() {
   // What the document hands a script is sized before it is made, against what one call may
   // make for a script (the engine option); past it the answer is false, which the script
   // side turns into a RangeError, and nothing large was made.
-  auto limit = [](WebPage& page) { return page.script_->allocationLimit(); };
+  auto limit = [](WebPage& page) { return scriptAllocationLimit(*page.script_); };
   auto handed = [](std::optional<std::string> text) -> WebScriptValue {
     if (!text) {
       return false;
@@ -380,40 +420,6 @@ void WebPage::defineBridge() {
   });
 }
 
-namespace {
-
-// The UTF-16 units a text takes as a JSON string the engine reads (answerJson): escapes
-// counted, a byte that is not UTF-8 as the one character that replaces it.
-size_t jsonStringUnits(std::string_view text) {
-  size_t units = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      units += byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' || byte == '\r' || byte == '\t' ? 2
-               : byte < 0x20                                                                              ? 6
-                                                                                                          : 1;
-      ++i;
-      continue;
-    }
-    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    size_t continued = 1;
-    while (continued < length && i + continued < text.size() &&
-           (static_cast<unsigned char>(text[i + continued]) & 0xC0) == 0x80) {
-      ++continued;
-    }
-    if (length > 1 && continued == length) {
-      units += length == 4 ? 2 : 1;
-      i += length;
-    } else {
-      ++units;
-      ++i;
-    }
-  }
-  return units;
-}
-
-}  // namespace
-
 void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
   if (args.size() < 5 || args[4].kind != WebScriptArg::Kind::Function) {
     return;
@@ -520,7 +526,7 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
                              // Sized before it is written: escaped, a body of control characters
                              // grows sixfold.
                              const bool withBody = method != "HEAD";
-                             const size_t limit = owner->script_ ? owner->script_->allocationLimit() : SIZE_MAX;
+                             const size_t limit = owner->script_ ? scriptAllocationLimit(*owner->script_) : SIZE_MAX;
                              if (withBody && 2 * (answerJson(reply).size() + jsonStringUnits(body)) > limit) {
                                answer(errorJson("Failed to fetch: the answer is larger than one call may make"));
                                return;
