@@ -12,6 +12,7 @@
 // at most kMaxNodes nodes, whoever made them, and the parser itself makes no more than
 // that of any markup (see kMaxParseBytes).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,7 +105,14 @@ class WebDocument {
   WebNode* elementById(std::string_view id) const;
   // Elements below `from` in tree order with the tag ("*" for any).
   std::vector<WebNode*> elementsByTag(const WebNode& from, std::string_view tag) const;
-  std::vector<WebNode*> elementsByClass(const WebNode& from, std::string_view className) const;
+  // Elements below `from` that have every class of the space-separated list, in time linear
+  // in the list and the class attributes walked; nothing when the distinct names would take
+  // more than `limit` bytes to hold.
+  std::optional<std::vector<WebNode*>> elementsByClass(const WebNode& from, std::string_view classNames,
+                                                       size_t limit = SIZE_MAX) const;
+  // How many names class queries on this thread compared in all (for tests and diagnostics:
+  // a query's work).
+  static uint64_t classNamesCompared();
 
   // Null once the document holds kMaxNodes nodes.
   WebNode* createElement(std::string_view tag);
@@ -120,6 +128,14 @@ class WebDocument {
   void setTextContent(WebNode& node, std::string_view text);
   // The children's markup.
   static std::string innerHTML(const WebNode& node);
+
+  // What a script is handed is sized before it is made, in what the script engine holds of
+  // it (scriptBytes): past `limit` nothing is made and nothing is answered.
+  static size_t scriptBytes(std::string_view utf8);
+  static std::optional<std::string> textContent(const WebNode& node, size_t limit);
+  static std::optional<std::string> innerHTML(const WebNode& node, size_t limit);
+  std::optional<std::string> title(size_t limit) const;
+  static std::optional<std::string> value(const WebNode& node, size_t limit);
   // Replaces the children with the parsed fragment.
   void setInnerHTML(WebNode& node, std::string_view html);
 

@@ -177,6 +177,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // same holds for every function of the engine's own bridge.
   using NativeFunction = std::function<std::optional<std::string>(const std::vector<std::string>& args)>;
   void addNativeFunction(const std::string& name, NativeFunction function);
+  // How many calls this page's scripts made into the engine's own bridge (for tests and
+  // diagnostics: what a DOM call costs in calls).
+  uint64_t bridgeCalls() const { return bridgeCalls_; }
   // navigator.userAgent and the User-Agent header of every request.
   static void setDefaultUserAgent(const std::string& userAgent);
   static std::string defaultUserAgent();
@@ -343,6 +346,7 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
   uint64_t navigationId_ = 0;   // the navigation in flight; bumped when it is replaced or stopped
   uint64_t documentId_ = 0;     // the document shown; bumped when another is committed
+  uint64_t bridgeCalls_ = 0;
   bool powers_ = false;         // of the document shown
   uint64_t nextResource_ = 1;
   size_t pendingResources_ = 0;  // sub-resources of the document still loading

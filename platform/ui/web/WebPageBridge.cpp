@@ -18,6 +18,46 @@ namespace platform {
 
 using namespace webpage;
 
+namespace {
+
+// What one call may make for the context's scripts; 0 there sets no such bound.
+size_t scriptAllocationLimit(const WebScriptContext& script) {
+  const size_t limit = script.allocationLimit();
+  return limit > 0 ? limit : SIZE_MAX;
+}
+
+// The UTF-16 units a text takes as a JSON string the engine reads (answerJson): escapes
+// counted, a byte that is not UTF-8 as the one character that replaces it.
+size_t jsonStringUnits(std::string_view text) {
+  size_t units = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      units += byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' || byte == '\r' || byte == '\t' ? 2
+               : byte < 0x20                                                                              ? 6
+                                                                                                          : 1;
+      ++i;
+      continue;
+    }
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    size_t continued = 1;
+    while (continued < length && i + continued < text.size() &&
+           (static_cast<unsigned char>(text[i + continued]) & 0xC0) == 0x80) {
+      ++continued;
+    }
+    if (length > 1 && continued == length) {
+      units += length == 4 ? 2 : 1;
+      i += length;
+    } else {
+      ++units;
+      ++i;
+    }
+  }
+  return units;
+}
+
+}  // namespace
+
 void WebPage::defineBridge() {
   std::weak_ptr<WebPage> weak = weak_from_this();
   auto define = [this, weak](const std::string& name, std::function<WebScriptValue(WebPage&, const std::vector<WebScriptArg>&)> fn) {
@@ -30,6 +70,7 @@ void WebPage::defineBridge() {
       if (!page) {
         return std::monostate{};
       }
+      ++page->bridgeCalls_;
       return page->callForDocument(documentId, [&] { return fn(*page, args); });
     });
   };
@@ -49,6 +90,22 @@ void WebPage::defineBridge() {
     return out;
   };
   auto changed = [](WebPage& page) { page.contentChanged(); };
+  // What the document hands a script is sized before it is made, against what one call may
+  // make for a script (the engine option); past it the answer is false, which the script
+  // side turns into a RangeError, and nothing large was made.
+  auto limit = [](WebPage& page) { return scriptAllocationLimit(*page.script_); };
+  auto handed = [](std::optional<std::string> text) -> WebScriptValue {
+    if (!text) {
+      return false;
+    }
+    return std::move(*text);
+  };
+  auto copied = [limit](WebPage& page, std::string_view text) -> WebScriptValue {
+    if (text.size() > limit(page) / 2 && WebDocument::scriptBytes(text) > limit(page)) {
+      return false;
+    }
+    return std::string(text);
+  };
 
   // The element's boxes, laid out first when the page changed (see scriptGeometry).
   define("box", [handleArg](WebPage& page, const auto& args) -> WebScriptValue {
@@ -92,12 +149,13 @@ void WebPage::defineBridge() {
     }
     return out;
   });
-  define("text", [handleArg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("text", [handleArg, limit, handed, copied](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
     if (node == nullptr) {
       return std::string();
     }
-    return node->kind == WebNode::Kind::Comment ? node->text : WebDocument::textContent(*node);
+    return node->kind == WebNode::Kind::Comment ? copied(page, node->text)
+                                                : handed(WebDocument::textContent(*node, limit(page)));
   });
   define("setText", [handleArg, arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
     if (WebNode* node = page.document_->node(handleArg(args, 0))) {
@@ -106,17 +164,21 @@ void WebPage::defineBridge() {
     }
     return std::monostate{};
   });
-  define("tag", [handleArg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("tag", [handleArg, copied](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
-    return node != nullptr ? node->tag : std::string();
+    return node != nullptr ? copied(page, node->tag) : std::string();
   });
-  define("attr", [handleArg, arg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("attr", [handleArg, arg, copied](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
     const std::string* value = node != nullptr ? node->attribute(toLowerAscii(arg(args, 1).text)) : nullptr;
     if (value == nullptr) {
       return nullptr;
     }
-    return *value;
+    return copied(page, *value);
+  });
+  define("hasAttr", [handleArg, arg](WebPage& page, const auto& args) -> WebScriptValue {
+    const WebNode* node = page.document_->node(handleArg(args, 0));
+    return node != nullptr && node->attribute(toLowerAscii(arg(args, 1).text)) != nullptr;
   });
   define("setAttr", [handleArg, arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
     if (WebNode* node = page.document_->node(handleArg(args, 0))) {
@@ -167,9 +229,9 @@ void WebPage::defineBridge() {
     changed(page);
     return true;
   });
-  define("innerHTML", [handleArg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("innerHTML", [handleArg, limit, handed](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
-    return node != nullptr ? WebDocument::innerHTML(*node) : std::string();
+    return node != nullptr ? handed(WebDocument::innerHTML(*node, limit(page))) : std::string();
   });
   define("setInnerHTML", [handleArg, arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
     if (WebNode* node = page.document_->node(handleArg(args, 0))) {
@@ -182,9 +244,9 @@ void WebPage::defineBridge() {
     }
     return std::monostate{};
   });
-  define("value", [handleArg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("value", [handleArg, limit, handed](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
-    return node != nullptr ? WebDocument::value(*node) : std::string();
+    return node != nullptr ? handed(WebDocument::value(*node, limit(page))) : std::string();
   });
   define("setValue", [handleArg, arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
     if (WebNode* node = page.document_->node(handleArg(args, 0))) {
@@ -212,9 +274,16 @@ void WebPage::defineBridge() {
     const WebNode* node = page.document_->node(handleArg(args, 0));
     return node != nullptr ? handles(page.document_->elementsByTag(*node, arg(args, 1).text)) : std::vector<double>();
   });
-  define("byClass", [handleArg, arg, handles](WebPage& page, const auto& args) -> WebScriptValue {
+  define("byClass", [handleArg, arg, handles, limit](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->node(handleArg(args, 0));
-    return node != nullptr ? handles(page.document_->elementsByClass(*node, arg(args, 1).text)) : std::vector<double>();
+    if (node == nullptr) {
+      return std::vector<double>();
+    }
+    const auto found = page.document_->elementsByClass(*node, arg(args, 1).text, limit(page));
+    if (!found) {
+      return false;
+    }
+    return handles(*found);
   });
   define("create", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     const WebNode* node = page.document_->createElement(arg(args, 0).text);
@@ -224,7 +293,9 @@ void WebPage::defineBridge() {
     const WebNode* node = page.document_->createText(arg(args, 0).text);
     return node != nullptr ? static_cast<double>(node->handle) : -1.0;
   });
-  define("title", [](WebPage& page, const auto&) -> WebScriptValue { return page.document_->title(); });
+  define("title", [limit, handed](WebPage& page, const auto&) -> WebScriptValue {
+    return handed(page.document_->title(limit(page)));
+  });
   define("setTitle", [arg, changed](WebPage& page, const auto& args) -> WebScriptValue {
     page.document_->setTitle(arg(args, 0).text);
     changed(page);
@@ -233,12 +304,14 @@ void WebPage::defineBridge() {
   define("readyState", [](WebPage& page, const auto&) -> WebScriptValue {
     return std::string(page.loadEventFired_ ? "complete" : "interactive");
   });
-  define("resolve", [arg](WebPage& page, const auto& args) -> WebScriptValue {
+  define("resolve", [arg, copied](WebPage& page, const auto& args) -> WebScriptValue {
     const std::string& reference = arg(args, 0).text;
     const auto url = reference.empty() ? WebUrl::parse(page.documentUrl_.text()) : page.documentUrl_.resolve(reference);
-    return url ? url->text() : reference;
+    return copied(page, url ? url->text() : reference);
   });
-  define("location", [](WebPage& page, const auto&) -> WebScriptValue { return page.documentUrl_.text(); });
+  define("location", [copied](WebPage& page, const auto&) -> WebScriptValue {
+    return copied(page, page.documentUrl_.text());
+  });
   define("origin", [](WebPage& page, const auto&) -> WebScriptValue { return page.documentUrl_.origin().serialize(); });
   define("navigate", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     const int type = static_cast<int>(arg(args, 1).number);
@@ -452,10 +525,20 @@ void WebPage::scriptRequest(const std::vector<WebScriptArg>& args) {
                                  headers.push_back({toLowerAscii(name), value});
                                }
                              }
-                             std::string json = answerJson(nlohmann::json{{"status", response.status},
-                                                                          {"url", url.text()},
-                                                                          {"headers", headers},
-                                                                          {"body", method == "HEAD" ? std::string() : body}});
+                             nlohmann::json reply{{"status", response.status}, {"url", url.text()}, {"headers", headers},
+                                                  {"body", std::string()}};
+                             // Sized before it is written: escaped, a body of control characters
+                             // grows sixfold.
+                             const bool withBody = method != "HEAD";
+                             const size_t limit = owner->script_ ? scriptAllocationLimit(*owner->script_) : SIZE_MAX;
+                             if (withBody && 2 * (answerJson(reply).size() + jsonStringUnits(body)) > limit) {
+                               answer(errorJson("Failed to fetch: the answer is larger than one call may make"));
+                               return;
+                             }
+                             if (withBody) {
+                               reply["body"] = body;
+                             }
+                             std::string json = answerJson(reply);
                              held.text.reset();
                              if (!held.held->resize(json.capacity())) {
                                answer(errorJson(std::string("Failed to fetch: ") + kOverBudget));

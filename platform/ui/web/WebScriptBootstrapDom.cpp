@@ -10,6 +10,13 @@ namespace platform {
 const char* webScriptBootstrapDom() {
   return R"JS(
 const wrappers = new Map();
+// What the document would hand over past what one call may make is refused (false from the
+// native side), never made: taken before any script of the page runs.
+const Refusal = RangeError;
+function handed(v) {
+  if (v === false) throw new Refusal("Out of memory");
+  return v;
+}
 
 function wrap(h) {
   if (h === null || h === undefined || h < 0) return null;
@@ -122,9 +129,9 @@ class Node extends EventTarget {
   get lastChild() { const c = this.childNodes; return c.length ? c[c.length - 1] : null; }
   get nextSibling() { return sibling(this, 1); }
   get previousSibling() { return sibling(this, -1); }
-  get textContent() { return this.nodeType === 9 ? null : q.text(this._h); }
+  get textContent() { return this.nodeType === 9 ? null : handed(q.text(this._h)); }
   set textContent(v) { q.setText(this._h, v === null || v === undefined ? "" : String(v)); }
-  get nodeValue() { return this.nodeType === 3 || this.nodeType === 8 ? q.text(this._h) : null; }
+  get nodeValue() { return this.nodeType === 3 || this.nodeType === 8 ? handed(q.text(this._h)) : null; }
   set nodeValue(v) { if (this.nodeType === 3 || this.nodeType === 8) q.setText(this._h, String(v)); }
   get data() { return this.nodeValue; }
   set data(v) { this.nodeValue = v; }
@@ -144,12 +151,14 @@ class Node extends EventTarget {
   remove() { const p = q.parent(this._h); if (p >= 0) q.removeChild(p, this._h); }
   contains(other) { for (let n = other; n; n = n.parentNode) if (n === this) return true; return false; }
 }
-function sibling(node, step) {
+function sibling(node, step, elementsOnly) {
   const p = node.parentNode;
   if (!p) return null;
   const list = p.childNodes;
-  const i = list.indexOf(node) + step;
-  return i >= 0 && i < list.length ? list[i] : null;
+  for (let i = list.indexOf(node) + step; i >= 0 && i < list.length; i += step) {
+    if (!elementsOnly || list[i].nodeType === 1) return list[i];
+  }
+  return null;
 }
 
 // Selectors: groups separated by ",", descendant chains of compounds made of a tag, "#id",
@@ -170,13 +179,22 @@ function parseCompound(text) {
   if (pos !== text.length) throw new Error("SyntaxError: unsupported selector " + text);
   return out;
 }
-function matchesCompound(el, c) {
-  if (c.tag && q.tag(el._h) !== c.tag) return false;
-  if (c.id !== null && el.getAttribute("id") !== c.id) return false;
-  if (c.classes.length) {
-    const have = (el.getAttribute("class") || "").split(/\s+/);
-    for (const name of c.classes) if (have.indexOf(name) < 0) return false;
+// Whether the space-separated list has every name: a few names are looked for in it, more
+// in a set of it, so the cost stays that of the two lists.
+function hasNames(list, names) {
+  const have = list.split(/\s+/);
+  if (names.length <= 8) {
+    for (const name of names) if (have.indexOf(name) < 0) return false;
+    return true;
   }
+  const set = new Set(have);
+  for (const name of names) if (!set.has(name)) return false;
+  return true;
+}
+function matchesCompound(el, c) {
+  if (c.tag && handed(q.tag(el._h)) !== c.tag) return false;
+  if (c.id !== null && el.getAttribute("id") !== c.id) return false;
+  if (c.classes.length && !hasNames(el.getAttribute("class") || "", c.classes)) return false;
   for (const [name, value] of c.attrs) {
     const v = el.getAttribute(name);
     if (v === null || (value !== undefined && v !== value)) return false;
@@ -190,15 +208,48 @@ function parseSelector(selector) {
     return parts;
   });
 }
-function matchesChain(el, parts) {
-  if (!matchesCompound(el, parts[parts.length - 1])) return false;
-  let i = parts.length - 2;
-  for (let n = el.parentElement; n && i >= 0; n = n.parentElement) if (matchesCompound(n, parts[i])) i--;
-  return i < 0;
+// Descendant chains are matched from the top down: for each group, how many of its leading
+// compounds the ancestors have matched in order (taking the first that fits is never worse).
+// An element then needs its own compound and its parent's count only, so a whole tree costs
+// what its elements do, however deep it is.
+function advance(el, groups, counts) {
+  let out = counts;
+  for (let g = 0; g < groups.length; g++) {
+    const parts = groups[g];
+    if (counts[g] < parts.length - 1 && matchesCompound(el, parts[counts[g]])) {
+      if (out === counts) out = counts.slice();
+      out[g] = counts[g] + 1;
+    }
+  }
+  return out;
+}
+function matchesWith(el, groups, counts) {
+  return groups.some((parts, g) => counts[g] === parts.length - 1 && matchesCompound(el, parts[parts.length - 1]));
+}
+// The counts the ancestors of `el` leave it (not counting itself), and those ancestors from
+// the top, walked once.
+function countsAbove(el, groups) {
+  const path = [];
+  for (let n = el.parentElement; n; n = n.parentElement) path.push(n);
+  let counts = groups.map(() => 0);
+  for (let i = path.length - 1; i >= 0; i--) counts = advance(path[i], groups, counts);
+  return { path, counts };
 }
 function select(root, selector) {
   const groups = parseSelector(selector);
-  return wrapAll(q.byTag(root._h, "*")).filter(el => groups.some(parts => matchesChain(el, parts)));
+  const all = wrapAll(q.byTag(root._h, "*"));
+  if (groups.every(parts => parts.length === 1)) {
+    const none = groups.map(() => 0);
+    return all.filter(el => matchesWith(el, groups, none));
+  }
+  const counts = new Map();
+  const above = countsAbove(root, groups).counts;
+  counts.set(root._h, root.nodeType === 1 ? advance(root, groups, above) : above);
+  return all.filter(el => {
+    const mine = counts.get(q.parent(el._h));
+    counts.set(el._h, advance(el, groups, mine));
+    return matchesWith(el, groups, mine);
+  });
 }
 
 function styleOf(el) {
@@ -257,7 +308,7 @@ function submitForm(form, submitter, fireEvent) {
   const method = (form.getAttribute("method") || "get").toLowerCase() === "post" ? "POST" : "GET";
   const action = form.getAttribute("action") || "";
   if (method === "GET") {
-    const target = q.resolve(action).replace(/[?#].*$/, "");
+    const target = handed(q.resolve(action)).replace(/[?#].*$/, "");
     q.navigate(target + "?" + params.toString(), 1, "GET", "");
   } else {
     q.navigate(action, 1, "POST", params.toString());
@@ -348,9 +399,9 @@ function boxPart(el, i) {
 }
 
 class HTMLElement extends Node {
-  get tagName() { return q.tag(this._h).toUpperCase(); }
+  get tagName() { return handed(q.tag(this._h)).toUpperCase(); }
   get nodeName() { return this.tagName; }
-  get localName() { return q.tag(this._h); }
+  get localName() { return handed(q.tag(this._h)); }
   get id() { return this.getAttribute("id") || ""; }
   set id(v) { this.setAttribute("id", v); }
   get className() { return this.getAttribute("class") || ""; }
@@ -360,8 +411,13 @@ class HTMLElement extends Node {
     const names = () => el.className.split(/\s+/).filter(Boolean);
     return {
       contains(c) { return names().indexOf(c) >= 0; },
-      add(...cs) { const s = names(); for (const c of cs) if (s.indexOf(c) < 0) s.push(c); el.className = s.join(" "); },
-      remove(...cs) { el.className = names().filter(c => cs.indexOf(c) < 0).join(" "); },
+      add(...cs) {
+        const s = names();
+        const have = new Set(s);
+        for (const c of cs) if (!have.has(c)) { have.add(c); s.push(c); }
+        el.className = s.join(" ");
+      },
+      remove(...cs) { const gone = new Set(cs); el.className = names().filter(c => !gone.has(c)).join(" "); },
       toggle(c, force) {
         const has = names().indexOf(c) >= 0;
         const want = force === undefined ? !has : !!force;
@@ -371,21 +427,21 @@ class HTMLElement extends Node {
       get length() { return names().length; },
     };
   }
-  getAttribute(name) { return q.attr(this._h, String(name)); }
+  getAttribute(name) { return handed(q.attr(this._h, String(name))); }
   setAttribute(name, value) { q.setAttr(this._h, String(name), String(value)); }
   removeAttribute(name) { q.removeAttr(this._h, String(name)); }
-  hasAttribute(name) { return q.attr(this._h, String(name)) !== null; }
+  hasAttribute(name) { return q.hasAttr(this._h, String(name)); }
   get children() { return this.childNodes.filter(n => n.nodeType === 1); }
   get childElementCount() { return this.children.length; }
   get firstElementChild() { const c = this.children; return c.length ? c[0] : null; }
   get lastElementChild() { const c = this.children; return c.length ? c[c.length - 1] : null; }
-  get nextElementSibling() { let n = this.nextSibling; while (n && n.nodeType !== 1) n = n.nextSibling; return n; }
-  get previousElementSibling() { let n = this.previousSibling; while (n && n.nodeType !== 1) n = n.previousSibling; return n; }
-  get innerHTML() { return q.innerHTML(this._h); }
+  get nextElementSibling() { return sibling(this, 1, true); }
+  get previousElementSibling() { return sibling(this, -1, true); }
+  get innerHTML() { return handed(q.innerHTML(this._h)); }
   set innerHTML(v) { q.setInnerHTML(this._h, String(v)); }
   get innerText() { return this.textContent; }
   set innerText(v) { this.textContent = v; }
-  get value() { return q.value(this._h); }
+  get value() { return handed(q.value(this._h)); }
   set value(v) { q.setValue(this._h, v === null || v === undefined ? "" : String(v)); }
   get checked() { return q.checked(this._h); }
   set checked(v) { q.setChecked(this._h, !!v); }
@@ -406,11 +462,11 @@ class HTMLElement extends Node {
     return t || "";
   }
   set type(v) { this.setAttribute("type", v); }
-  get href() { const v = this.getAttribute("href"); return v === null ? "" : q.resolve(v); }
+  get href() { const v = this.getAttribute("href"); return v === null ? "" : handed(q.resolve(v)); }
   set href(v) { this.setAttribute("href", v); }
-  get src() { const v = this.getAttribute("src"); return v === null ? "" : q.resolve(v); }
+  get src() { const v = this.getAttribute("src"); return v === null ? "" : handed(q.resolve(v)); }
   set src(v) { this.setAttribute("src", v); }
-  get action() { return q.resolve(this.getAttribute("action") || ""); }
+  get action() { return handed(q.resolve(this.getAttribute("action") || "")); }
   set action(v) { this.setAttribute("action", v); }
   get method() { return (this.getAttribute("method") || "get").toLowerCase() === "post" ? "post" : "get"; }
   set method(v) { this.setAttribute("method", v); }
@@ -418,11 +474,24 @@ class HTMLElement extends Node {
   get form() { for (let n = this.parentElement; n; n = n.parentElement) if (n.localName === "form") return n; return null; }
   get elements() { return this.querySelectorAll("input,select,textarea,button"); }
   getElementsByTagName(tag) { return wrapAll(q.byTag(this._h, String(tag))); }
-  getElementsByClassName(names) { return wrapAll(q.byClass(this._h, String(names))); }
+  getElementsByClassName(names) { return wrapAll(handed(q.byClass(this._h, String(names)))); }
   querySelector(selector) { const all = select(this, selector); return all.length ? all[0] : null; }
   querySelectorAll(selector) { return select(this, selector); }
-  matches(selector) { return parseSelector(selector).some(parts => matchesChain(this, parts)); }
-  closest(selector) { for (let n = this; n; n = n.parentElement) if (n.matches(selector)) return n; return null; }
+  matches(selector) {
+    const groups = parseSelector(selector);
+    return matchesWith(this, groups, countsAbove(this, groups).counts);
+  }
+  closest(selector) {
+    // Each ancestor's counts from the top, once: not a walk up from each one.
+    const groups = parseSelector(selector);
+    const { path, counts } = countsAbove(this, groups);
+    const chain = [this].concat(path);
+    const above = new Array(chain.length);
+    above[chain.length - 1] = groups.map(() => 0);
+    for (let i = chain.length - 1; i > 0; i--) above[i - 1] = advance(chain[i], groups, above[i]);
+    for (let i = 0; i < chain.length; i++) if (matchesWith(chain[i], groups, above[i])) return chain[i];
+    return null;
+  }
   click() {
     if (this.hasAttribute("disabled")) return;
     const ev = new Event("click", { bubbles: true, cancelable: true });
@@ -459,12 +528,12 @@ class Document extends Node {
   get documentElement() { return wrap(q.special("html")); }
   get head() { return wrap(q.special("head")); }
   get body() { return wrap(q.special("body")); }
-  get title() { return q.title(); }
+  get title() { return handed(q.title()); }
   set title(v) { q.setTitle(String(v)); }
   get cookie() { return q.cookie(); }
   set cookie(v) { q.setCookie(String(v)); }
-  get URL() { return q.location(); }
-  get documentURI() { return q.location(); }
+  get URL() { return handed(q.location()); }
+  get documentURI() { return handed(q.location()); }
   get location() { return location; }
   set location(v) { location.href = v; }
   get readyState() { return q.readyState(); }
@@ -473,7 +542,7 @@ class Document extends Node {
   get defaultView() { return globalThis; }
   getElementById(id) { return wrap(q.byId(String(id))); }
   getElementsByTagName(tag) { return wrapAll(q.byTag(this._h, String(tag))); }
-  getElementsByClassName(names) { return wrapAll(q.byClass(this._h, String(names))); }
+  getElementsByClassName(names) { return wrapAll(handed(q.byClass(this._h, String(names)))); }
   getElementsByName(name) { return select(this, "[name=\"" + String(name).replace(/"/g, "") + "\"]"); }
   querySelector(selector) { const all = select(this, selector); return all.length ? all[0] : null; }
   querySelectorAll(selector) { return select(this, selector); }

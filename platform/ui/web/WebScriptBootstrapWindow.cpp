@@ -10,7 +10,7 @@ namespace platform {
 const char* webScriptBootstrapWindow() {
   return R"JS(
 function urlParts() {
-  const href = q.location();
+  const href = handed(q.location());
   const m = /^([a-zA-Z][\w+.-]*:)(?:\/\/([^/?#]*))?([^?#]*)(\?[^#]*)?(#.*)?$/.exec(href) || [];
   const host = m[2] || "";
   const colon = host.lastIndexOf(":");
@@ -22,7 +22,7 @@ function urlParts() {
   };
 }
 const location = {
-  get href() { return q.location(); },
+  get href() { return handed(q.location()); },
   set href(v) { q.navigate(String(v), 5, "GET", ""); },
   get protocol() { return urlParts().protocol; },
   get host() { return urlParts().host; },
@@ -36,7 +36,7 @@ const location = {
   assign(v) { q.navigate(String(v), 5, "GET", ""); },
   replace(v) { q.navigate(String(v), 5, "GET", ""); },
   reload() { q.reload(); },
-  toString() { return q.location(); },
+  toString() { return handed(q.location()); },
 };
 const history = {
   back() { q.historyGo(-1); },
