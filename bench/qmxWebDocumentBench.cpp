@@ -8,12 +8,17 @@
 // sanitizers).
 
 #include <benchmark/benchmark.h>
+#include <gumbo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/web/WebDocument.h"
+#include "platform/ui/web/WebDocumentMarkup.h"
 
 namespace {
 
@@ -81,6 +86,83 @@ std::string repeated(const std::string& piece, size_t times) {
   }
   return out;
 }
+
+// An ordinary page of about `bytes`: headings, paragraphs with links and emphasis, lists and
+// a table of figures.
+std::string ordinaryPage(size_t bytes) {
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=utf-8><title>Market news</title>"
+      "<style>body{font-family:sans-serif} .up{color:#c0392b} td{padding:2px 6px}</style></head><body>";
+  for (size_t i = 0; html.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<h2 id=s" + n + ">Section " + n + "</h2><p>Shares of <a href='/quote/" + n + "'>Company " + n +
+            "</a> rose <b class=up>+1.2%</b> in early trading, as <em>investors</em> weighed the results "
+            "against the forecast; volume was <strong>above</strong> its thirty-day average.</p>"
+            "<ul><li><a href='/news/" + n + "a'>Results</a></li><li><a href='/news/" + n + "b'>Outlook</a></li></ul>"
+            "<table><tbody><tr><th>Open</th><th>High</th><th>Low</th></tr><tr><td>12.30</td><td>12.45</td>"
+            "<td>12.01</td></tr></tbody></table>\n";
+  }
+  return html + "</body></html>";
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Both sides in pairs in one run, which goes first alternating; the figures are each side's
+// minimum and median and their ratios. The time reported is the first side's.
+template <typename Measured, typename Plain, typename Prepare>
+void timePairs(benchmark::State& state, Measured measured, Plain plain, Prepare prepare) {
+  std::vector<double> with;
+  std::vector<double> without;
+  bool first = true;
+  auto timed = [](auto&& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    prepare();
+    double w = 0;
+    if (first) w = timed(measured);
+    without.push_back(timed(plain));
+    if (!first) w = timed(measured);
+    with.push_back(w);
+    state.SetIterationTime(w / 1e6);
+    first = !first;
+  }
+  const double withMin = *std::min_element(with.begin(), with.end());
+  const double withoutMin = *std::min_element(without.begin(), without.end());
+  state.counters["with_min_us"] = withMin;
+  state.counters["with_med_us"] = median(with);
+  state.counters["without_min_us"] = withoutMin;
+  state.counters["without_med_us"] = median(without);
+  state.counters["ratio_min"] = withMin / withoutMin;
+  state.counters["ratio_med"] = median(with) / median(without);
+}
+
+// What the parse's meter costs an ordinary page of 1 MB: the parse as a page's (the meter
+// charging every block), and the same parse with the parser's own allocator.
+void BM_ParseOrdinaryPageMeteredAndNot(benchmark::State& state) {
+  const std::string html = platform::webdocument::limitNesting(ordinaryPage(1u << 20));
+  const GumboOptions options = platform::webdocument::parserOptions();
+  std::string source;
+  timePairs(
+      state,
+      [&] {
+        const auto parse = platform::webdocument::parseWithin(source, options, platform::WebDocument::kMaxNodes + 4);
+        benchmark::DoNotOptimize(parse.output);
+      },
+      [&] {
+        GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+        benchmark::DoNotOptimize(output);
+        gumbo_destroy_output(&options, output);
+      },
+      [&] { source = html; });
+  state.counters["bytes"] = static_cast<double>(html.size());
+}
+BENCHMARK(BM_ParseOrdinaryPageMeteredAndNot)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The worst inputs found: unbounded, each takes gigabytes.
 std::string multiplying(int64_t kind) {

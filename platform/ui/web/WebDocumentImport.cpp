@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <malloc.h>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -274,11 +275,12 @@ GumboOptions parserOptions() {
 }
 
 // The parser's allocator for one parse: every block it holds is in one list (so that an
-// abandoned parse can be freed whole), with its size charged to the parse. A block of a
-// node's size is filled with 0xFF; the parser sets a node's type at once, before it asks
-// for anything else, so at the next call a block whose type is a node type is a node (a
-// block of pointers has a pointer there). Past the budget the allocator jumps out of the
-// parser, which is C and keeps no state of its own outside its blocks.
+// abandoned parse can be freed whole), with its size as the allocator gives it charged to
+// the parse. A block of a node's size has its type field set past every node type; the
+// parser sets a node's type at once, before it asks for anything else, so at the next call
+// a block whose type is a node type is a node (a block of pointers has a pointer there).
+// Past the budget the allocator jumps out of the parser, which is C and keeps no state of
+// its own outside its blocks.
 class ParseMeter {
  public:
   ParseMeter(size_t sourceSize, size_t maxNodes) : sourceSize_(sourceSize), maxNodes_(maxNodes) {}
@@ -351,12 +353,12 @@ class ParseMeter {
   }
 
  private:
+  // Two pointers: what follows stays aligned as malloc's own blocks are.
   struct Block {
     Block* prev;
     Block* next;
-    size_t size;
-    size_t unused;  // keeps what follows aligned as malloc's own blocks are
   };
+  static_assert(sizeof(Block) == 2 * sizeof(void*) && sizeof(Block) % alignof(std::max_align_t) == 0);
 
   void* take(size_t size) {
     lastSettledNow_ = false;
@@ -368,15 +370,15 @@ class ParseMeter {
     if (block == nullptr) {
       trip();
     }
-    block->size = size;
     block->prev = &head_;
     block->next = head_.next;
     head_.next->prev = block;
     head_.next = block;
-    held_ += size;
+    held_ += malloc_usable_size(block);
     void* data = block + 1;
     if (size == sizeof(GumboNode)) {
-      std::memset(data, 0xFF, size);
+      constexpr uint32_t kNoNode = UINT32_MAX;
+      std::memcpy(static_cast<char*>(data) + offsetof(GumboNode, type), &kNoNode, sizeof kNoNode);
       pending_ = static_cast<GumboNode*>(data);
     }
     return data;
@@ -397,7 +399,7 @@ class ParseMeter {
       earlierMade_ = nullptr;
     }
     Block* block = static_cast<Block*>(data) - 1;
-    held_ -= block->size;
+    held_ -= malloc_usable_size(block);
     unlink(block);
     std::free(block);
   }
@@ -417,7 +419,7 @@ class ParseMeter {
   static constexpr size_t kMaxParseBytes = WebDocument::kMaxParseBytes;
   size_t sourceSize_;
   size_t maxNodes_;
-  Block head_{&head_, &head_, 0, 0};
+  Block head_{&head_, &head_};
   size_t held_ = 0;
   size_t nodes_ = 0;
   GumboNode* pending_ = nullptr;      // a block of a node's size not yet looked at

@@ -1,6 +1,7 @@
 #include "platform/ui/web/WebDocument.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
 #include <functional>
 #include <string>
@@ -201,6 +202,31 @@ const std::vector<Multiplying>& multiplyingMarkup() {
   return kMarkup;
 }
 
+// The nodes of the tree the HTML parser makes of the markup, with its own options and
+// allocator.
+size_t nodesParsed(std::string_view html) {
+  // Without its parse errors, which make no nodes.
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  size_t nodes = 0;
+  std::vector<const GumboNode*> left{output->document};
+  while (!left.empty()) {
+    const GumboNode* node = left.back();
+    left.pop_back();
+    ++nodes;
+    const GumboVector* children = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
+                                  : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
+                                      ? &node->v.element.children
+                                      : nullptr;
+    for (unsigned i = 0; children != nullptr && i < children->length; ++i) {
+      left.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+  }
+  gumbo_destroy_output(&options, output);
+  return nodes;
+}
+
 // The most the process grew by while `parse` ran, over what it held before.
 size_t peakGrowth(const std::function<void()>& parse) {
   const size_t before = testsupport::residentBytes();
@@ -243,9 +269,13 @@ TEST(WebDocumentTest, ParserMakesNoMoreThanTheNodeCapOfAnyMarkup) {
     const std::string html = kind.html();
     EXPECT_LT(peakGrowth([&html] {
                 const WebDocument::ParseFit fit = WebDocument::fitForParser(html, WebDocument::kMaxNodes);
-                EXPECT_LE(fit.nodes, WebDocument::kMaxNodes + 4);
                 EXPECT_LT(fit.bytes, html.size());
                 EXPECT_GT(fit.bytes, 0u);
+                // The markup as fitted, parsed again as another reader of it parses it (the
+                // parser alone, its own allocator): within the cap, and no more than counted.
+                const size_t made = nodesParsed(std::string_view(html).substr(0, fit.bytes));
+                EXPECT_LE(made, WebDocument::kMaxNodes + 4);
+                EXPECT_LE(made, fit.nodes);
               }),
               kMaxParseGrowth);
   }
