@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -315,6 +316,16 @@ bool WebPage::setUpScript() {
     }
   });
   defineBridge();
+  // Text that eval, Function and its kin hand the engine is sized first, as the page's own
+  // scripts are (the bootstrap takes these before any script of the page runs).
+  WebScriptContext* context = script_.get();
+  script_->defineFunction("__qmx", "scriptTextFits", [context](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && context->scriptTextFits(args[0].text);
+  });
+  script_->defineFunction("__qmx", "scriptTextMostBytes", [context](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    const size_t most = context->scriptTextMostBytes();
+    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
+  });
   if (!script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap")) {
     // Without its start the document would run with neither its DOM nor its caps.
     script_->halt();
@@ -424,6 +435,7 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
 }
 
 void WebPage::clearTimers() {
+  waitingScripts_.clear();  // inserted scripts waiting for their turn go with the timers
   auto timers = std::move(timers_);
   timers_.clear();
   for (auto& [id, timer] : timers) {

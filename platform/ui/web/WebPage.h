@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -287,7 +288,11 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void decodeImage(std::string bytes, const std::string& url, const ImageDone& done);
   void onScriptNode(WebNode& node, bool fromParser);
   void runReadyScripts();
-  void runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle);
+  // False when the text was refused before it ran (too large to compile): its error event fired.
+  bool runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle);
+  // Inserted scripts past what one turn runs wait for later turns (WebPageResources.cpp).
+  void queueInsertedTurn();
+  void runWaitingScripts();
   void finishIfDone();
   void fireEvent(uint32_t handle, const std::string& type, bool bubbles);
 
@@ -356,6 +361,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::shared_ptr<WebFetchPool::Group> documentFetches_ = WebFetchPool::makeGroup();
   std::vector<std::shared_ptr<ScriptItem>> scripts_;  // the parser's scripts, in order
   size_t nextScript_ = 0;
+  std::deque<std::shared_ptr<ScriptItem>> waitingScripts_;  // inserted, for a later turn
+  unsigned insertedThisTurn_ = 0;  // inserted scripts run in this turn of the main loop
+  bool insertedTurnQueued_ = false;
   mutable bool contentChangeQueued_ = false;
   mutable bool relayoutQueued_ = false;  // waiting for the share to come back
   std::map<std::string, NativeFunction> natives_;

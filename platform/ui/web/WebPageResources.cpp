@@ -20,6 +20,15 @@ namespace platform {
 
 using namespace webpage;
 
+namespace {
+
+// Inserted scripts run in one turn of the main loop, at most (see onScriptNode): 190,000 empty
+// ones in one call held the loop 9-14 s, about 60 us each; 256 stay within 20 ms. Pages that
+// insert a script or a few at a time (a widget, a data block) see each run at once, as before.
+constexpr unsigned kInsertedScriptsPerTurn = 256;
+
+}  // namespace
+
 // ---------------------------------------------------------------- sub-resources and scripts
 
 uint64_t WebPage::startResource(const std::string& url) {
@@ -200,12 +209,53 @@ void WebPage::onScriptNode(WebNode& node, bool fromParser) {
     return;
   }
   // A script a page inserts runs once it is in the document: at once, or when its file arrives.
+  // One call may insert any number, and each costs entries into script even without text: a
+  // turn of the main loop runs at most kInsertedScriptsPerTurn of them, and the rest wait, in
+  // order, for later turns (behind them, so do scripts inserted meanwhile).
   if (item->code) {
-    runScriptText(*item->code, item->sourceUrl, item->handle);
+    queueInsertedTurn();
+    if (waitingScripts_.empty() && insertedThisTurn_ < kInsertedScriptsPerTurn) {
+      ++insertedThisTurn_;
+      runScriptText(*item->code, item->sourceUrl, item->handle);
+    } else {
+      waitingScripts_.push_back(std::move(item));
+    }
     return;
   }
   scripts_.push_back(item);
   startSubresource(node, *node.attribute("src"), true);
+}
+
+void WebPage::queueInsertedTurn() {
+  if (insertedTurnQueued_) {
+    return;
+  }
+  insertedTurnQueued_ = true;
+  RunLoop::main().async([weak = weak_from_this()] {
+    if (auto page = weak.lock()) {
+      page->insertedTurnQueued_ = false;
+      page->insertedThisTurn_ = 0;
+      page->runWaitingScripts();
+    }
+  });
+}
+
+void WebPage::runWaitingScripts() {
+  // Each runs as an entry of the page's own, counted toward its share of time: a page past it
+  // has its timers stopped, and the scripts still waiting are dropped with them.
+  const uint64_t documentId = documentId_;
+  while (!waitingScripts_.empty() && insertedThisTurn_ < kInsertedScriptsPerTurn) {
+    const auto item = std::move(waitingScripts_.front());
+    waitingScripts_.pop_front();
+    ++insertedThisTurn_;
+    runScriptText(*item->code, item->sourceUrl, item->handle);
+    if (documentId != documentId_ || !script_ || script_->isHalted()) {
+      return;
+    }
+  }
+  if (!waitingScripts_.empty()) {
+    queueInsertedTurn();
+  }
 }
 
 void WebPage::runReadyScripts() {
@@ -215,7 +265,7 @@ void WebPage::runReadyScripts() {
     if (!item->failed) {
       const std::string code = std::exchange(*item->code, std::string());
       item->held.reset();  // its text is the script engine's now
-      runScriptText(code, item->sourceUrl, item->handle);
+      item->failed = !runScriptText(code, item->sourceUrl, item->handle);
     } else {
       fireEvent(item->handle, "error", false);
     }
@@ -229,13 +279,25 @@ void WebPage::runReadyScripts() {
   finishIfDone();
 }
 
-void WebPage::runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle) {
+bool WebPage::runScriptText(const std::string& code, const std::string& sourceUrl, uint32_t handle) {
   if (!script_) {
-    return;
+    return true;
+  }
+  // A text whose compiling could cost more than one entry may take fails as a script whose
+  // file failed, before the engine sees it: a script error, its error event, and the page
+  // goes on.
+  if (!script_->scriptTextFits(code)) {
+    if (onConsoleMessage) {
+      onConsoleMessage("RangeError: the script is too large to compile (" + std::to_string(code.size()) +
+                       " bytes) (" + sourceUrl + ")");
+    }
+    fireEvent(handle, "error", false);
+    return false;
   }
   script_->evaluate("__qmxCurrentScript(" + std::to_string(handle) + ")");
   script_->evaluate(code, sourceUrl);
   script_->evaluate("__qmxCurrentScript(-1)");
+  return true;
 }
 
 void WebPage::finishIfDone() {

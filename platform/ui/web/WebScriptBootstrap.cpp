@@ -679,7 +679,8 @@ const char* const kCapsEnd = R"JS(
 }  // namespace
 
 const char* webScriptBootstrap() {
-  static const std::string script = std::string(kOpening) + webScriptBootstrapSizes() + kCapsEnd + webScriptBootstrapDom() + webScriptBootstrapWindow();
+  static const std::string script = std::string(kOpening) + webScriptBootstrapSizes() + webScriptBootstrapText() +
+                                    kCapsEnd + webScriptBootstrapDom() + webScriptBootstrapWindow();
   return script.c_str();
 }
 

@@ -5,6 +5,7 @@
 namespace platform {
 
 const char* webScriptBootstrapSizes();  // inside the opening part's caps
+const char* webScriptBootstrapText();   // inside the opening part's caps, after the sizes
 const char* webScriptBootstrapDom();
 const char* webScriptBootstrapWindow();
 

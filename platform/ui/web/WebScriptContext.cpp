@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/web/WebScriptText.h"
 
 // The GLib API offers no limit on script time but its watchdog option, which counts CPU time
 // and can only end a script: a script that waits, or that is held back by a busy machine,
@@ -592,6 +593,14 @@ size_t WebScriptContext::allocationLimit() const {
   return options_.scriptAllocationBytes > 0 ? options_.scriptAllocationBytes : options_.scriptMemoryBytes / 4;
 }
 
+bool WebScriptContext::scriptTextFits(std::string_view code) const {
+  return webScriptTextFits(code, options_.watchdogMilliseconds, options_.scriptMemoryBytes);
+}
+
+size_t WebScriptContext::scriptTextMostBytes() const {
+  return webScriptTextMostBytes(options_.watchdogMilliseconds, options_.scriptMemoryBytes);
+}
+
 int64_t WebScriptContext::usedInWindow(int64_t now) {
   const int64_t window = int64_t{options_.scriptWindowMilliseconds} * 1'000'000;
   std::erase_if(spent_, [now, window](const auto& run) { return run.first <= now - window; });
@@ -771,6 +780,13 @@ bool WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view s
 
 std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode) {
   if (halted_) {
+    return std::nullopt;
+  }
+  if (!ownCode && !scriptTextFits(code)) {
+    if (onError_) {
+      onError_("RangeError: the script is too large to compile (" + std::to_string(code.size()) + " bytes)" +
+               (sourceUrl.empty() ? std::string() : " (" + std::string(sourceUrl) + ")"));
+    }
     return std::nullopt;
   }
   const std::string uri(sourceUrl);

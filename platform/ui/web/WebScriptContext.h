@@ -304,12 +304,19 @@ class WebScriptContext {
   const WebEngineOptions& options() const { return options_; }
   // The most one built-in call may allocate for its scripts, in bytes.
   size_t allocationLimit() const;
+  // Whether a text of the page may be handed to the engine to compile, which nothing stops
+  // once begun: its worst cost (WebScriptText.h) within the time limit of one entry and the
+  // memory budget. A text past it is refused before the engine sees it.
+  bool scriptTextFits(std::string_view code) const;
+  // Longer texts never fit (SIZE_MAX: no bound).
+  size_t scriptTextMostBytes() const;
 
   // One entry into script (internal to the engine).
   struct Run;
 
   // Runs the code; its result as text: "" for undefined and null, an exception (also the
-  // watchdog's end) or a syntax error; nothing in those last cases from evaluateChecked.
+  // watchdog's end), a syntax error or a text too large to compile (reported as a script
+  // error); nothing in those last cases from evaluateChecked.
   std::string evaluate(std::string_view code, std::string_view sourceUrl = {});
   std::optional<std::string> evaluateChecked(std::string_view code, std::string_view sourceUrl = {});
   // The engine's own code (what every document starts with): the page did not choose it,
