@@ -71,6 +71,20 @@ runWhole() {
     echo "$name, seed $seed: exit $status after $(($(date +%s) - start)) s"
     if [ "$status" -ne 0 ]; then
       echo "$name $seed" >>"$WHOLE/failed"
+      # The command that repeats the run as it ran: same folder, same sanitizer settings (run
+      # without the leak suppressions, a web program fails on the engine's own leaks).
+      {
+        printf '(cd %q && ' "$(pwd)"
+        if [[ "$name" != *AloneTest ]]; then
+          printf 'LSAN_OPTIONS=%q ' "suppressions=$QMX_LSAN_SUPPRESSIONS"
+        elif [ -n "${LSAN_OPTIONS+set}" ]; then
+          printf 'LSAN_OPTIONS=%q ' "$LSAN_OPTIONS"
+        else
+          printf 'env -u LSAN_OPTIONS '
+        fi
+        printf 'ASAN_OPTIONS=%q UBSAN_OPTIONS=%q %q --gtest_shuffle --gtest_random_seed=%q)\n' \
+          "$ASAN_OPTIONS" "$UBSAN_OPTIONS" "$program" "$seed"
+      } >"$WHOLE/$name.$seed.repeat"
     fi
   done
 }
@@ -93,7 +107,7 @@ if [ -s "$WHOLE/failed" ]; then
   failed=$(cut -d' ' -f1 "$WHOLE/failed" | sort -u | wc -l)
   while read -r name seed; do
     echo "===== $name failed whole with seed $seed; repeat it with:"
-    echo "  $BUILD/tests/$name --gtest_shuffle --gtest_random_seed=$seed"
+    echo "  $(cat "$WHOLE/$name.$seed.repeat")"
     echo "===== its output:"
     cat "$WHOLE/$name.$seed.log"
   done <"$WHOLE/failed"

@@ -220,6 +220,16 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // The time counted toward the page's share over the script window that ends now: its
   // scripts', and the host's layouts of it (for tests and diagnostics).
   std::chrono::nanoseconds shareUsed() const;
+  // What the page's history holds: its entries, the form bodies they keep, all they hold
+  // (as charged) and what of it is charged to the shown document's fetch budget now (for
+  // tests and diagnostics).
+  struct HistoryHolding {
+    size_t entries = 0;
+    size_t bodyBytes = 0;
+    size_t heldBytes = 0;
+    size_t chargedBytes = 0;
+  };
+  HistoryHolding historyHolding() const;
   // Every laid-out element with an id and its border box, in tree order.
   struct ElementBox {
     std::string id;

@@ -167,6 +167,17 @@ void WebPage::chargeHistory() {
   }
 }
 
+WebPage::HistoryHolding WebPage::historyHolding() const {
+  HistoryHolding holding;
+  holding.entries = history_.size();
+  for (const HistoryEntry& entry : history_) {
+    holding.bodyBytes += entry.request.body.size();
+    holding.heldBytes += historyBytes(entry);
+  }
+  holding.chargedBytes = historyHeld_ ? historyHeld_->size() : 0;
+  return holding;
+}
+
 std::shared_ptr<HttpClient::ByteBudget> WebPage::newFetchBudget() {
   const size_t bytes = WebEngine::options().fetchPageBytes;
   return bytes != 0 ? std::make_shared<HttpClient::ByteBudget>(bytes) : nullptr;

@@ -28,13 +28,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer's own count of the heap (its runtime has it; GCC ships no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
@@ -216,15 +209,6 @@ class FormSink : public LoopbackListener {
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
 };
-
-// The bytes the process holds on its heap now.
-size_t heapBytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 class WebPageFetchTest : public testing::Test {
  protected:
@@ -684,7 +668,6 @@ TEST_F(WebPageFetchTest, HistoryKeepsFiftyEntriesAndOnlySmallFormBodies) {
       types.push_back(type);
       return true;
     };
-    const size_t before = heapBytes();
     for (int i = 0; i < loads; ++i) {
       // Each document posts its form to the next.
       WebRequest request;
@@ -695,14 +678,15 @@ TEST_F(WebPageFetchTest, HistoryKeepsFiftyEntriesAndOnlySmallFormBodies) {
       page->loadRequest(std::move(request));
       ASSERT_TRUE(waitFor([&] { return finishes == i + 1; }));
     }
-    const size_t after = heapBytes();
-    const size_t grown = after > before ? after - before : 0;
     EXPECT_EQ(page->evaluateScript("String(history.length)"), "50");
-    if (!c.resent) {
-      // Kept, the bodies alone would be 200 MB; the documents' own scripts and garbage, which
-      // depend on what ran before in the process, take some tens of MB.
-      EXPECT_LT(grown, size_t{100} << 20);
-    }
+    // What history holds, counted by what it keeps: the bodies of the fifty entries or none,
+    // and all it holds charged to the document shown.
+    const WebPage::HistoryHolding holding = page->historyHolding();
+    EXPECT_EQ(holding.entries, 50u);
+    EXPECT_EQ(holding.bodyBytes, c.resent ? 50 * c.body : 0);
+    EXPECT_GE(holding.heldBytes, holding.bodyBytes);
+    EXPECT_LT(holding.heldBytes - holding.bodyBytes, size_t{64} << 10) << "fifty entries' URLs and headers";
+    EXPECT_EQ(holding.chargedBytes, holding.heldBytes);
 
     // The oldest entry kept is the third document.
     page->evaluateScript("history.go(-49)");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -412,13 +413,18 @@ TEST(WebPageLayoutBoundsPageTest, PagePastALayoutBoundIsUnloadedAndTheAppGoesOn)
 // had its share it is drawn as last laid out and its scripts are ended (its timers stop), so
 // it cannot hold the main loop, and the app's own page beside it loads.
 TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsShare) {
-  WebEngineOptions defaults;
+  WebEngineOptions options;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' quarantine and shadow keep what each layout frees: the default budget
   // halts the page for memory there before its share is used.
-  defaults.scriptMemoryBytes *= 4;
+  options.scriptMemoryBytes *= 4;
 #endif
-  ASSERT_TRUE(WebEngine::configure(defaults));
+  // A share the page's layouts use up after some of them at any speed (each is counted for
+  // at least the processor time it takes), in a window longer than the test, so none of it
+  // comes back meanwhile however slow the machine.
+  options.scriptShareMilliseconds = 1000;
+  options.scriptWindowMilliseconds = 3'600'000;
+  ASSERT_TRUE(WebEngine::configure(options));
   struct Case {
     const char* why;
     std::string html;
@@ -452,7 +458,8 @@ TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsS
     }
     return response;
   });
-  const auto share = std::chrono::milliseconds(defaults.scriptShareMilliseconds);
+  const auto share = std::chrono::milliseconds(options.scriptShareMilliseconds);
+  const Rect shown(0, 0, 320, 480);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     testsupport::ManualClock clock;
@@ -460,45 +467,73 @@ TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsS
     // The host: after each change, the page laid out again at the view's width and drawn.
     auto changing = WebPage::create();
     bool stopped = false;
+    std::vector<std::string> console;
     int relayouts = 0;
     std::chrono::nanoseconds mostCounted{0};
     std::chrono::nanoseconds longestPass{0};
-    changing->onConsoleMessage = [&stopped](const std::string& message) {
+    changing->onConsoleMessage = [&stopped, &console](const std::string& message) {
+      console.push_back(message);
       if (message.find("timers stopped") != std::string::npos) stopped = true;
     };
     changing->onContentChanged = [&] {
       const std::chrono::nanoseconds before = changing->shareUsed();
-      changing->contentSize(320);
+      changing->contentSize(shown.width());
       longestPass = std::max(longestPass, changing->shareUsed() - before);
       screen.clear();
-      changing->draw(screen, Rect(0, 0, 320, 480));
+      changing->draw(screen, shown);
       ++relayouts;
       mostCounted = std::max(mostCounted, changing->shareUsed());
     };
     auto own = WebPage::create();
     bool ownFinished = false;
-    own->onLoadFinish = [&ownFinished] { ownFinished = true; };
+    // The app's page loads over loopback, real work the manual clock waits for rather than
+    // jumping past its time-outs once the other page has stopped.
+    std::optional<Clock::Activity> ownLoading(std::in_place);
+    own->onLoadFinish = [&] {
+      ownFinished = true;
+      ownLoading.reset();
+    };
+    own->onLoadFail = [&ownLoading](const WebError&) { ownLoading.reset(); };
     own->onContentChanged = [&] { own->contentSize(320); };
     changing->loadHTMLString(c.html);
     WebRequest request;
     request.url = server.url("/");
     own->loadRequest(request);
-    // Once its layouts have taken its share its timers stop. A loaded machine gives the page
-    // less of the processor than its share in a window: then it runs on, counted.
-    EXPECT_TRUE(RunLoop::main().runUntil(Clock::shared().after(600), [&] {
-      return ownFinished && (stopped || (relayouts > 20 && mostCounted < share));
-    }));
-    EXPECT_TRUE(ownFinished);
+    ASSERT_TRUE(RunLoop::main().runUntil(Clock::shared().after(600), [&] { return ownFinished && stopped; }))
+        << relayouts << " relayouts, " << changing->shareUsed().count() << " ns counted; " << join(console, "; ");
     EXPECT_EQ(own->evaluateScript("document.getElementById('s').textContent"), "ready");
-    EXPECT_GT(relayouts, 1);
+    // The host's passes were counted (on a busy machine the first may take the whole share).
     EXPECT_GT(longestPass.count(), 0);
-    if (mostCounted >= share) {
-      EXPECT_TRUE(stopped);
-    }
+    EXPECT_GE(changing->shareUsed(), share);
     // Counted as a script's time is: within the share, but for the one pass that began
     // inside it (itself within the layout's bound).
     EXPECT_LE(mostCounted, share + longestPass);
-    EXPECT_LE(longestPass, std::chrono::milliseconds(defaults.layoutMilliseconds));
+    EXPECT_LE(longestPass, std::chrono::milliseconds(options.layoutMilliseconds));
+
+    // Its timers stay stopped: the time of hundreds of its intervals changes nothing.
+    RunLoop::main().runPending();
+    const uint64_t version = changing->document().version();
+    clock.advance(2);
+    RunLoop::main().runPending();
+    EXPECT_EQ(changing->document().version(), version);
+
+    // It is drawn as last laid out: a paragraph put at its top now is neither laid out nor
+    // drawn.
+    const double height = changing->contentSize(shown.width()).height;
+    screen.clear();
+    changing->draw(screen, shown);
+    const uint64_t kept = digestOf(screen);
+    WebDocument& document = changing->document();
+    WebNode* body = document.body();
+    ASSERT_NE(body, nullptr);
+    WebNode* added = document.createElement("p");
+    document.setTextContent(*added, "added past the share");
+    ASSERT_TRUE(document.insertBefore(*body, *added, body->children.empty() ? nullptr : body->children.front().get()));
+    EXPECT_EQ(changing->contentSize(shown.width()).height, height);
+    screen.clear();
+    changing->draw(screen, shown);
+    EXPECT_EQ(digestOf(screen), kept);
+    for (const auto& op : screen.operations()) EXPECT_EQ(op.text.find("added"), std::string::npos);
   }
   WebEngine::configure(WebEngineOptions{});
 }
