@@ -17,8 +17,8 @@
 // what lies past it is ignored, and a pair that runs past it refused), so one line costs the
 // same however long it is. Counts are per site, not per origin: a host with all its ports
 // and schemes holds at most kMaxCookiesPerSite, the jar kMaxCookies.
-// A cookie is the app's when it is set for a document with powers or by a load the host
-// began itself; any other is a page's. Past a count, a page's cookies give way before any of
+// Whose a cookie is, its setter says: the app's when it is set for a document with powers or
+// by a load the host began itself (see WebPage), any other a page's. Past a count, a page's cookies give way before any of
 // the app's, so no number or spread of pages' cookies pushes out one of the app's. Among the
 // cookies that give way, what holds the most loses its oldest: the site's origin with the
 // most within the site, the site with the most within the jar (of those alike, the one

@@ -317,8 +317,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   void scriptRequest(const std::vector<WebScriptArg>& args);
   HttpClient::Request httpRequest(const WebRequest& request, const WebUrl& url, const WebCookieJar::Context& context,
                                   const std::string& fetchSite, const std::string& mode, const std::string& dest) const;
-  // owner: App for an answer to the host's own load or to a request of a document with powers
-  // for its own origin (see WebCookieJar).
+  // owner: App for the answer to a navigation the host or a document with powers began, while
+  // its hops stay on the origin it began from, or to a request of a document with powers for
+  // its own origin (see WebCookieJar).
   void storeCookies(const WebUrl& url, const HttpClient::Response& response, WebCookieJar::Owner owner);
   void contentChanged() const;
   void clearTimers();
