@@ -137,9 +137,13 @@ void BM_PricedAgainstBare(benchmark::State& state) {
     return took;
   };
   run(false);  // the engine's first start
+  // Each side goes first every other time: a context's garbage is collected during the next.
+  bool pricedFirst = false;
   for (auto _ : state) {
+    if (pricedFirst) priced.push_back(run(true));
     bare.push_back(run(false));
-    priced.push_back(run(true));
+    if (!pricedFirst) priced.push_back(run(true));
+    pricedFirst = !pricedFirst;
   }
   g_object_unref(machine);
   auto median = [](std::vector<double> v) {
@@ -151,6 +155,6 @@ void BM_PricedAgainstBare(benchmark::State& state) {
   state.counters["ratio"] = median(bare) > 0 ? median(priced) / median(bare) : 0;
   state.counters["script_bytes"] = static_cast<double>(script.size());
 }
-BENCHMARK(BM_PricedAgainstBare)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PricedAgainstBare)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
