@@ -34,11 +34,12 @@ constexpr double kCodeNanoseconds = 7500;
 constexpr double kCodeBytes = 370;
 // Patterns, per byte of the literal's body, over what it costs as code:
 //   groups "(a)(a)..." in one literal     10,282 ns  670 B   <- the worst of both
+//     (256 KB of them, in the benchmark qmxWebScriptTextBench: 13,480 ns)
 //   one long literal "aaaa..."             7,059     241
 //   set-notation classes "[[a-z]--[b]]"/v  1,313      98
 //   quantifiers "a{2}"                     1,176      59
 //   many small literals "/a/;"               725      40
-constexpr double kPatternNanoseconds = 10'300;
+constexpr double kPatternNanoseconds = 13'500;
 constexpr double kPatternBytes = 670;
 // A property escape, wherever it stands, as the pattern constructor's cap prices one (50,000
 // of its units): 200 "\p{RGI_Emoji}" with the v flag in one literal of a 2.8 KB text, built
