@@ -228,6 +228,11 @@ TEST_F(WebPageScriptTextTest, OneInsertionRunsABoundedNumberOfItsScriptsAtOnceAn
       {"a few, as pages insert them", 20, true},
       {"hundreds in one detached element", 600, false},
   };
+  // What the turns run is asserted, not how fast: without a share of time, a slow machine
+  // cannot have the waiting scripts dropped for the page's time.
+  WebEngineOptions options;
+  options.scriptShareMilliseconds = 0;
+  ASSERT_TRUE(WebEngine::configure(options));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     auto w = makePage();
