@@ -228,9 +228,10 @@ TEST_F(WebPageScriptTextTest, OneInsertionRunsABoundedNumberOfItsScriptsAtOnceAn
       {"a few, as pages insert them", 20, true},
       {"hundreds in one detached element", 600, false},
   };
-  // What the turns run is asserted, not how fast: without a share of time, a slow machine
-  // cannot have the waiting scripts dropped for the page's time.
+  // What the turns run is asserted, not how fast: without a time limit or a share of time, a
+  // slow machine cannot have the inserting script ended or the waiting scripts dropped.
   WebEngineOptions options;
+  options.watchdogMilliseconds = 0;
   options.scriptShareMilliseconds = 0;
   ASSERT_TRUE(WebEngine::configure(options));
   for (const Case& c : kCases) {
