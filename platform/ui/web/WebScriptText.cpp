@@ -34,11 +34,12 @@ constexpr double kCodeNanoseconds = 7500;
 constexpr double kCodeBytes = 370;
 // Patterns, per byte of the literal's body, over what it costs as code:
 //   groups "(a)(a)..." in one literal     10,282 ns  670 B   <- the worst of both
+//     (256 KB of them, in the benchmark qmxWebScriptTextBench: 13,480 ns)
 //   one long literal "aaaa..."             7,059     241
 //   set-notation classes "[[a-z]--[b]]"/v  1,313      98
 //   quantifiers "a{2}"                     1,176      59
 //   many small literals "/a/;"               725      40
-constexpr double kPatternNanoseconds = 10'300;
+constexpr double kPatternNanoseconds = 13'500;
 constexpr double kPatternBytes = 670;
 // A property escape, wherever it stands, as the pattern constructor's cap prices one (50,000
 // of its units): 200 "\p{RGI_Emoji}" with the v flag in one literal of a 2.8 KB text, built
@@ -309,14 +310,37 @@ size_t occurrences(std::string_view text, std::string_view needle) {
 
 }  // namespace
 
-WebScriptTextCost webScriptTextCost(std::string_view text) {
-  WebScriptTextCost cost;
+namespace {
+
+// What no reading changes: the escapes and groups counted wherever they stand.
+void countEscapes(std::string_view text, WebScriptTextCost& cost) {
   // Counted wherever they stand: in a string they cost nothing, but no reading of the text
   // can then hide one that stands in a pattern.
   cost.propertyEscapes = occurrences(text, "\\p{") + occurrences(text, "\\P{");
   cost.namedGroups = occurrences(text, "(?<") - occurrences(text, "(?<=") - occurrences(text, "(?<!");
   cost.groupReferences = occurrences(text, "\\k<");
+}
 
+void price(std::string_view text, WebScriptTextCost& cost) {
+  const auto bytes = static_cast<double>(text.size());
+  const auto pattern = static_cast<double>(cost.patternBytes);
+  const auto properties = static_cast<double>(cost.propertyEscapes);
+  const auto names = static_cast<double>(cost.namedGroups);
+  cost.nanoseconds = bytes * kCodeNanoseconds + pattern * kPatternNanoseconds + properties * kPropertyNanoseconds +
+                     names * (names + static_cast<double>(cost.groupReferences)) * kNamePairNanoseconds;
+  cost.bytes = bytes * kCodeBytes + pattern * kPatternBytes + properties * kPropertyBytes;
+}
+
+bool within(const WebScriptTextCost& cost, unsigned milliseconds, size_t memoryBytes) {
+  return (memoryBytes == 0 || cost.bytes <= static_cast<double>(memoryBytes)) &&
+         (milliseconds == 0 || cost.nanoseconds <= static_cast<double>(milliseconds) * 1e6);
+}
+
+}  // namespace
+
+WebScriptTextCost webScriptTextCost(std::string_view text) {
+  WebScriptTextCost cost;
+  countEscapes(text, cost);
   std::vector<Reading> readings(1);
   if (text.starts_with("#!")) {
     readings[0].mode = Mode::LineComment;
@@ -335,7 +359,8 @@ WebScriptTextCost webScriptTextCost(std::string_view text) {
     } else {
       for (size_t k = readings.size() == 1 ? 1 : 0; k < readings.size();) {
         if (!step(readings[k], text, i, opened)) {
-          readings.erase(readings.begin() + static_cast<std::ptrdiff_t>(k));
+          readings[k] = std::move(readings.back());
+          readings.pop_back();
           continue;
         }
         ++k;
@@ -345,12 +370,15 @@ WebScriptTextCost webScriptTextCost(std::string_view text) {
       }
       opened.clear();
       // Readings that have met again go on as one.
-      std::vector<Reading> distinct;
-      distinct.reserve(readings.size());
-      for (Reading& r : readings) {
-        if (std::find(distinct.begin(), distinct.end(), r) == distinct.end()) distinct.push_back(std::move(r));
+      for (size_t k = 1; k < readings.size();) {
+        if (std::find(readings.begin(), readings.begin() + static_cast<std::ptrdiff_t>(k), readings[k]) !=
+            readings.begin() + static_cast<std::ptrdiff_t>(k)) {
+          readings[k] = std::move(readings.back());
+          readings.pop_back();
+          continue;
+        }
+        ++k;
       }
-      readings = std::move(distinct);
     }
     // No reading left (the text is no script the engine would take, or one these readings
     // do not know), or too many: the rest is priced as pattern.
@@ -363,13 +391,7 @@ WebScriptTextCost webScriptTextCost(std::string_view text) {
       ++cost.patternBytes;
     }
   }
-  const auto bytes = static_cast<double>(text.size());
-  const auto pattern = static_cast<double>(cost.patternBytes);
-  const auto properties = static_cast<double>(cost.propertyEscapes);
-  const auto names = static_cast<double>(cost.namedGroups);
-  cost.nanoseconds = bytes * kCodeNanoseconds + pattern * kPatternNanoseconds + properties * kPropertyNanoseconds +
-                     names * (names + static_cast<double>(cost.groupReferences)) * kNamePairNanoseconds;
-  cost.bytes = bytes * kCodeBytes + pattern * kPatternBytes + properties * kPropertyBytes;
+  price(text, cost);
   return cost;
 }
 
@@ -391,9 +413,16 @@ bool webScriptTextFits(std::string_view text, unsigned milliseconds, size_t memo
   if (text.size() > webScriptTextMostBytes(milliseconds, memoryBytes)) {
     return false;
   }
-  const WebScriptTextCost cost = webScriptTextCost(text);
-  return (memoryBytes == 0 || cost.bytes <= static_cast<double>(memoryBytes)) &&
-         (milliseconds == 0 || cost.nanoseconds <= static_cast<double>(milliseconds) * 1e6);
+  // A text that fits even with every byte priced as pattern needs no reading (most scripts
+  // do: the readings cost a page's load more than anything else here).
+  WebScriptTextCost cost;
+  countEscapes(text, cost);
+  cost.patternBytes = text.size();
+  price(text, cost);
+  if (within(cost, milliseconds, memoryBytes)) {
+    return true;
+  }
+  return within(webScriptTextCost(text), milliseconds, memoryBytes);
 }
 
 }  // namespace platform

@@ -120,7 +120,11 @@ TEST_F(WebPageScriptTextTest, TextTooDearToCompileFailsAsAScriptErrorAndThePageG
     const size_t before = testsupport::residentBytes();
     testsupport::resetPeakResident();
     w->page->evaluateScript(std::string("var outcome; var long = ") + statements + ";" + c.script);
-    ASSERT_TRUE(waitFor([&w] { return outcome(*w) != "undefined"; })) << join(w->console, ";");
+    // Each row is seen through, whatever the one before did.
+    if (!waitFor([&w] { return outcome(*w) != "undefined"; })) {
+      ADD_FAILURE() << "no outcome: " << join(w->console, ";");
+      continue;
+    }
     const size_t peak = testsupport::peakResidentBytes();
     EXPECT_EQ(outcome(*w), c.outcome) << join(w->console, ";");
     // Refused before the engine compiled it: the process grew by the text, not by what
@@ -161,7 +165,10 @@ TEST_F(WebPageScriptTextTest, ThePagesOwnAndFetchedScriptsTooDearToCompileFailAn
     testsupport::resetPeakResident();
     w->page->loadHTMLString("<p id='p'>x</p>" + c.html + "<script>var outcome = 'went on';</script>",
                             server.url("/"));
-    ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
+    if (!waitFor([&w] { return !w->events.empty(); })) {
+      ADD_FAILURE() << "the load did not end: " << join(w->console, ";");
+      continue;
+    }
     const size_t peak = testsupport::peakResidentBytes();
     EXPECT_EQ(w->events.front(), "finish");
     EXPECT_TRUE(w->saw("too large to compile")) << join(w->console, ";");
@@ -221,6 +228,12 @@ TEST_F(WebPageScriptTextTest, OneInsertionRunsABoundedNumberOfItsScriptsAtOnceAn
       {"a few, as pages insert them", 20, true},
       {"hundreds in one detached element", 600, false},
   };
+  // What the turns run is asserted, not how fast: without a time limit or a share of time, a
+  // slow machine cannot have the inserting script ended or the waiting scripts dropped.
+  WebEngineOptions options;
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  ASSERT_TRUE(WebEngine::configure(options));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     auto w = makePage();
