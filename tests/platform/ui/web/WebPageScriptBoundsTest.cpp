@@ -548,7 +548,11 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
       "for (var i = 0; i < ks.length; ++i) if (ks[i].description === 'Symbol.split') r.split = p[ks[i]];"
       "r.split('\\u4e00'.repeat(2 ** 21))",
   };
-  const size_t budget = bounds().scriptMemoryBytes;
+  // The page's time limit as the defaults have it, as above.
+  WebEngineOptions options = bounds();
+  options.watchdogMilliseconds = WebEngineOptions{}.watchdogMilliseconds;
+  ASSERT_TRUE(WebEngine::configure(options));
+  const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kTampering) {
     SCOPED_TRACE(c.why);
     for (const char* attack : kAttacks) {
