@@ -4,7 +4,9 @@
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
 // the two is the caps' cost; OrdinaryText does the same for text work through the built-ins
-// capped by their input's size (sorting by locale, splitting, case, keys). Entry measures one tiny entry into a page's script (the entry's
+// capped by their input's size (sorting by locale, splitting, case, keys, formatting numbers).
+// OrdinaryTextAgainstBare and OrdinaryScriptAgainstBare run the two sides in pairs in one
+// run and print both and their ratio. Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
 //
 // PageLoad measures what all the page's bounds cost an ordinary page loaded from a server on
@@ -28,12 +30,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -92,6 +96,7 @@ BENCHMARK(BM_OrdinaryScript_BareContext);
 
 // Text work of an ordinary page through the built-ins capped by their input's size.
 const char* const kTextWork = R"JS(
+const price = new Intl.NumberFormat("en", { minimumFractionDigits: 2 });
 function textWork() {
   const names = [];
   for (let i = 0; i < 200; i++) names.push("Stock \u00e9" + ((i * 7919) % 1000) + ",SZ," + i);
@@ -101,6 +106,7 @@ function textWork() {
     const fields = line.split(",");
     n += fields[0].toLowerCase().normalize().length + encodeURIComponent(fields[1]).length;
     n += Object.keys({ code: fields[2], name: fields[0] }).length + fields[0].match(/\d+/)[0].length;
+    n += line.split(/,/).length + line.lastIndexOf(",") + price.format(fields[2] / 7).length + line.toUpperCase().length;
   }
   return n;
 }
@@ -123,6 +129,57 @@ void BM_OrdinaryText_BareContext(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OrdinaryText_BareContext);
+
+double microseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The same work in a page and in a bare context, in pairs, in turns (which goes first
+// alternates), on a machine others load as well: the minimum and median of each side over
+// the same run, and their ratios (page over bare). The time reported is the page's.
+void timePairs(benchmark::State& state, const char* work, const char* call) {
+  auto page = loadedPage();
+  page->evaluateScript(work);
+  auto bare = platform::WebScriptContext::create();
+  bare->evaluate(work);
+  std::vector<double> paged;
+  std::vector<double> plain;
+  bool pageFirst = true;
+  auto timed = [](auto run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return microseconds(std::chrono::steady_clock::now() - t0);
+  };
+  for (auto _ : state) {
+    double p = 0;
+    if (pageFirst) p = timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); });
+    plain.push_back(timed([&] { benchmark::DoNotOptimize(bare->evaluate(call)); }));
+    if (!pageFirst) p = timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); });
+    paged.push_back(p);
+    state.SetIterationTime(p / 1e6);
+    pageFirst = !pageFirst;
+  }
+  const double pageMin = paged.empty() ? 0 : *std::min_element(paged.begin(), paged.end());
+  const double bareMin = plain.empty() ? 0 : *std::min_element(plain.begin(), plain.end());
+  state.counters["page_min_us"] = pageMin;
+  state.counters["page_med_us"] = median(paged);
+  state.counters["bare_min_us"] = bareMin;
+  state.counters["bare_med_us"] = median(plain);
+  state.counters["ratio_min"] = bareMin > 0 ? pageMin / bareMin : 0;
+  state.counters["ratio_med"] = median(plain) > 0 ? median(paged) / median(plain) : 0;
+}
+
+void BM_OrdinaryTextAgainstBare(benchmark::State& state) { timePairs(state, kTextWork, "textWork()"); }
+BENCHMARK(BM_OrdinaryTextAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OrdinaryScriptAgainstBare(benchmark::State& state) { timePairs(state, kWork, "work()"); }
+BENCHMARK(BM_OrdinaryScriptAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
@@ -286,6 +343,18 @@ var worst = [
   ["split by a pattern with a group, CJK", n => "\u4e00".repeat(n), s => s.split(/(.)/u)],
   ["match letter by letter, CJK", n => "\u4e00".repeat(n), s => s.match(/./gu)],
   ["Array.from, CJK", n => "\u4e00".repeat(n), s => Array.from(s)],
+  ["lastIndexOf, a needle the hash matches everywhere, CJK",
+   n => ["\u4e00".repeat(2 * n), "\u4e00".repeat(n - 2) + "\u4dff\u4e01"], p => p[0].lastIndexOf(p[1])],
+  ["localeCompare, U+FDFA differing at the last level", n => ["a" + "\uFDFA".repeat(n), "A" + "\uFDFA".repeat(n)],
+   p => p[0].localeCompare(p[1])],
+  ["Intl.Collator compare, U+FDFA differing at the last level", n => ["a" + "\uFDFA".repeat(n), "A" + "\uFDFA".repeat(n)],
+   p => new Intl.Collator("en").compare(p[0], p[1])],
+  ["Intl.Segmenter segment, Chinese words", n => "\u4e2d\u6587\u5b57\u8bcd".repeat(n),
+   s => new Intl.Segmenter("zh", { granularity: "word" }).segment(s).containing(s.length - 1)],
+  ["Intl.NumberFormat format, an exponent far down", n => "1e-" + n,
+   s => new Intl.NumberFormat("en", { notation: "compact" }).format(s)],
+  ["Intl.NumberFormat formatRange, an exponent far down", n => "1e-" + n,
+   s => new Intl.NumberFormat("en", { notation: "compact" }).formatRange(s, "1")],
   // A source of its own each time: the engine keeps compiled patterns by their source.
   ["RegExp, string properties", n => "\\p{RGI_Emoji}".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
   ["RegExp, set classes", n => "[\\p{Any}--a]".repeat(n), s => new RegExp(s + "|" + ++made, "v").test("a")],
@@ -350,6 +419,6 @@ void BM_BuiltInAtItsCap(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peak >> 20);
   platform::WebEngine::configure({});
 }
-BENCHMARK(BM_BuiltInAtItsCap)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuiltInAtItsCap)->DenseRange(0, 31)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

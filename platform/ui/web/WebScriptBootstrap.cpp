@@ -84,21 +84,32 @@ delete globalThis.__qmx;
     setPrototypeOf(items, null);
     return items;
   }
+  // What a wrapper hands the engine is a list of its own, filled from the call's own
+  // arguments: nothing a page put on Array.prototype (an accessor at an index past the
+  // arguments) is read or written on the way, and what was checked is what the engine gets.
+  function ownArgs(given) {
+    const args = list();
+    const n = given.length;
+    for (let i = 0; i < n; ++i) args[i] = given[i];
+    return args;
+  }
   function fix(object, name, value) {
     defineProperty(object, name, { value, writable: false, enumerable: false, configurable: false });
   }
   function method(object, name, guard) {
     const original = object[name];
     if (typeof original !== "function") return;
-    const capped = { [name](...args) { return apply(original, this, guard(this, args)); } }[name];
+    const capped = { [name]() { return apply(original, this, guard(this, ownArgs(arguments))); } }[name];
     fix(object, name, capped);
   }
   function capConstructor(holder, name, guard) {
     const original = holder[name];
     if (typeof original !== "function") return;
     const capped = new ProxyOf(original, {
-      apply(target, self, args) { return apply(target, self, guard(args)); },
-      construct(target, args, newTarget) { return construct(target, guard(args), newTarget === capped ? target : newTarget); },
+      apply(target, self, args) { return apply(target, self, guard(ownArgs(args))); },
+      construct(target, args, newTarget) {
+        return construct(target, guard(ownArgs(args)), newTarget === capped ? target : newTarget);
+      },
     });
     fix(original.prototype, "constructor", capped);
     defineProperty(holder, name, { value: capped, writable: true, enumerable: false, configurable: true });

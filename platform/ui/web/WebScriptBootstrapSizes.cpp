@@ -136,17 +136,18 @@ const char* webScriptBootstrapSizes() {
     for (let at = apply(stringIndexOf, s, [needle]); at >= 0 && n <= most; at = apply(stringIndexOf, s, [needle, at + 1])) ++n;
     return n;
   }
-  function patternUnits(source, flags, row) {
+  function patternCost(source, flags, row) {
     let units = source.length;
-    fits(units, row);
+    if (past(units, row)) return units;
     const sets = apply(stringIndexOf, flags, ["v"]) >= 0;
     if (sets || apply(stringIndexOf, flags, ["u"]) >= 0) {
       units += 50000 * (occurrences(source, "\\p", 1e6) + occurrences(source, "\\P", 1e6));
-      fits(units, row);
+      if (past(units, row)) return units;
     }
     if (sets) units += 10000 * occurrences(source, "[", 1e6);
     return units;
   }
+  function patternUnits(source, flags, row) { fits(patternCost(source, flags, row), row); }
   const flagGetters = list();
   let flagCount = 0;
   for (const [letter, name] of [["d", "hasIndices"], ["g", "global"], ["i", "ignoreCase"], ["m", "multiline"],
@@ -175,9 +176,47 @@ const char* webScriptBootstrapSizes() {
     source = source === undefined ? "" : textOf(source);
     flags = flags === undefined ? "" : textOf(flags);
     patternUnits(source, flags, row);
-    return [source, flags];
+    return listOf(source, flags);
   }
-  function groupsOf(r) { return isObject(r) && isRegExp(r) ? occurrences(apply(sourceOf, r, []), "(", 1e9) : 0; }
+  // What a pattern of the engine's own brings to a split, found once (its source changes only
+  // by compile, which forgets it): its groups, whether its source is within the pattern cap
+  // under any flags, and the copy of it made for splitting.
+  const patternsKnown = new WeakMapOf();
+  let patternRow;
+  function knownOf(r) {
+    let known = weakGet(patternsKnown, r);
+    if (known !== undefined) return known;
+    if (!isRegExp(r)) return undefined;
+    const source = apply(sourceOf, r, []);
+    known = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow),
+              copy: undefined };
+    weakSet(patternsKnown, r, known);
+    return known;
+  }
+  function groupsOf(r) {
+    const known = isObject(r) ? knownOf(r) : undefined;
+    return known === undefined ? 0 : known.groups;
+  }
+  // The engine splits by a pattern in one quick step only when the pattern's match is the
+  // engine's own and its constructor has no species other than the engine's, and the caps
+  // replace both. A split by a pattern of the engine's kind is handed a copy of it, made once
+  // (its source and flags), whose prototype puts back just those two over the patterns' own:
+  // the same pieces by the same steps, the quick path where the page changed nothing else.
+  // Where it changed something, the engine's own steps make their splitter, with flags the
+  // page's getters may answer, by the engine's constructor: only for a source within the
+  // pattern cap under any flags.
+  const RegExpMade = RegExp;
+  const splitProto = create(regExpProto, {
+    constructor: { value: undefined },
+    [matchKey]: { value: regExpProto[matchKey] },
+  });
+  function SplitCopy() {}
+  SplitCopy.prototype = splitProto;
+  function splitCopyOf(r) {
+    const known = weakGet(patternsKnown, r);
+    if (known.copy === undefined) known.copy = construct(RegExpMade, [r], SplitCopy);
+    return known.copy;
+  }
 
   // Array.prototype.toLocaleString and a typed array's, made here as their join is: each
   // item's text read once and counted before the engine joins them.
@@ -240,6 +279,67 @@ const char* webScriptBootstrapSizes() {
     // An extensible object is neither frozen nor sealed: the engine lists nothing for it.
     if (isObject(v) && !isExtensible(v)) fits(keyed(v), row);
   }
+  // Quick tests: an input no longer than the row's short length, read without converting
+  // anything; anything else takes the row's own sizing.
+  function shortSelf(self, a, b, row) { return self.length <= row.short; }
+  function shortText(self, a, b, row) { return typeof a === "string" && a.length <= row.short; }
+  function shortLocale(v) { return v === undefined || (typeof v === "string" && v.length <= 256); }
+  function fewKeys(self, a, b, row) { return keyed(a) <= row.short; }
+  function listOf(a, b) {
+    const l = list();
+    l[0] = a;
+    l[1] = b;
+    return l;
+  }
+  // Characters compared by a backward search at its worst: each place times the needle.
+  function compared(n, m) { return m < 2 || m > n ? n : (n - m + 1) * m; }
+  // A number formatted: as the engine reads it (a primitive by valueOf first), read once, and
+  // how many places its exact decimal spans (a double's at most some 330 are not counted).
+  const toPrimitiveKey = Symbol.toPrimitive;
+  const stringLastIndexOf = stringProto.lastIndexOf;
+  const bigIntText = typeof BigInt === "function" ? BigInt.prototype.toString : undefined;
+  function decimal(v) {
+    if (!isObject(v)) return v;
+    const exotic = v[toPrimitiveKey];
+    if (exotic !== undefined && exotic !== null) {
+      const made = apply(exotic, v, ["number"]);
+      if (isObject(made)) throw new Fault("Cannot convert object to primitive value");
+      return made;
+    }
+    for (let i = 0; i < 2; ++i) {
+      const f = i === 0 ? v.valueOf : v.toString;
+      if (typeof f !== "function") continue;
+      const made = apply(f, v, []);
+      if (!isObject(made)) return made;
+    }
+    throw new Fault("Cannot convert object to primitive value");
+  }
+  function span(v) {
+    // A BigInt's decimal digits: about 1.2 for each hexadecimal one, which the engine writes
+    // in linear time.
+    if (typeof v === "bigint") return apply(bigIntText, v, [16]).length * 1.21 + 1;
+    if (typeof v !== "string") return 0;
+    const e = apply(stringLastIndexOf, v, ["e"]);
+    const E = apply(stringLastIndexOf, v, ["E"]);
+    const at = e > E ? e : E;
+    if (at < 0) return v.length;
+    const moved = NumberOf(apply(stringSlice, v, [at + 1]));
+    return moved === moved ? v.length + (moved < 0 ? -moved : moved) : v.length;
+  }
+  function decimals(self, args, row) {
+    let units = 0;
+    let chars = 0;
+    const n = row.pairs ? 2 : 1;
+    for (let i = 0; i < n; ++i) {
+      args[i] = decimal(args[i]);
+      const places = span(args[i]);
+      chars += places;
+      units += row.pairs ? places + places * places / row.pairs : places;
+    }
+    fits(units, row, chars);
+  }
+  function plainNumber(self, a) { return typeof a === "number"; }
+  function plainNumbers(self, a, b) { return typeof a === "number" && typeof b === "number"; }
   function splitLimit(limit) { return limit === undefined ? 4294967295 : NumberOf(primitive(limit)) >>> 0; }
 
   // One row a built-in: its name, where it is, how it is called (text: a string method whose
@@ -255,21 +355,31 @@ const char* webScriptBootstrapSizes() {
     // normalize: 'a' + 12,000 U+0301 + 12,000 U+0316 took 0.4 s NFD; 20,000 + 20,000: 1.6 s
     // NFD, 2.6 s NFC (quadratic); 1M U+FDFA, NFKD (18 characters each): 0.56 s, 64 MB.
     { name: "String.prototype.normalize", at: stringProto, key: "normalize", kind: "text", ns: 560, bytes: 64, pairs: 256,
+      quick(self, a, b, row) { return self.length <= row.short && (a === undefined || typeof a === "string"); },
       size(self, args, row) {
         if (args[0] !== undefined) args[0] = textOf(args[0]);
         marked([self], row);
       } },
-    // localeCompare, a collator's compare: two strings of 20,000 U+0301 + 20,000 U+0316 in
-    // opposite order 0.87 s; 10M CJK characters against the same and one more, 0.11 s, 40 MB.
-    { name: "String.prototype.localeCompare", at: stringProto, key: "localeCompare", kind: "text", ns: 12, bytes: 4,
-      pairs: 32,
+    // localeCompare, a collator's compare, each character at the dearest kind found: 'a' + X
+    // against 'A' + X (the collator cannot skip a common prefix, and the strings differ only
+    // at the last level it compares), X 160,000 U+FDFA (eighteen collation elements each):
+    // 3.2-4.7 s, 30 us a character (a unit), linear from 40,000 on. Searched at 20,000 (ms,
+    // the dearest of localeCompare, a collator, Czech, numeric, base): U+FDFA 359, U+3300 195,
+    // U+33FF 217, U+FB03 190, Hangul syllables 310, CJK 281, Lao and Thai prevowels 156 and
+    // 110, soft hyphens 87, Latin 72, conjoining jamo 50, surrogate pairs 28; runs of marks
+    // grow with their square: 20,000 U+0301 U+0316 alternating 2.3 s, 40,000 in opposite
+    // order 0.87 s (pairs: 30 us over 80,000 is 0.37 ns a pair of marks).
+    { name: "String.prototype.localeCompare", at: stringProto, key: "localeCompare", kind: "text", ns: 30000, bytes: 4,
+      pairs: 80000,
+      quick(self, a, b, row) { return typeof a === "string" && self.length + a.length <= row.short && shortLocale(b); },
       size(self, args, row) {
         args[0] = textOf(args[0]);
         locales(args, 1);
         marked([self, args[0]], row);
       } },
     { name: "Intl.Collator.prototype.compare", at: intl.Collator && intl.Collator.prototype, key: "compare",
-      kind: "getter", ns: 12, bytes: 4, pairs: 32,
+      kind: "getter", ns: 30000, bytes: 4, pairs: 80000,
+      quick(self, x, y, row) { return typeof x === "string" && typeof y === "string" && x.length + y.length <= row.short; },
       size(self, args, row) {
         args[0] = textOf(args[0]);
         args[1] = textOf(args[1]);
@@ -278,16 +388,21 @@ const char* webScriptBootstrapSizes() {
     // Case mapping: 10M 'ß' to upper case in German 0.76 s, 125 MB (each two letters); 10M
     // 'İ' to lower case 0.6 s; 10M 'ΐ' to upper case (three each) 0.54 s, 94 MB.
     { name: "String.prototype.toUpperCase", at: stringProto, key: "toUpperCase", kind: "text", ns: 60, bytes: 13,
-      size(self, args, row) { fits(self.length, row); } },
+      quick: shortSelf, size(self, args, row) { fits(self.length, row); } },
     { name: "String.prototype.toLowerCase", at: stringProto, key: "toLowerCase", kind: "text", ns: 60, bytes: 13,
-      size(self, args, row) { fits(self.length, row); } },
+      quick: shortSelf, size(self, args, row) { fits(self.length, row); } },
     { name: "String.prototype.toLocaleUpperCase", at: stringProto, key: "toLocaleUpperCase", kind: "text", ns: 80,
-      bytes: 13, size(self, args, row) { locales(args, 0); fits(self.length, row); } },
+      bytes: 13, quick(self, a, b, row) { return self.length <= row.short && shortLocale(a); },
+      size(self, args, row) { locales(args, 0); fits(self.length, row); } },
     { name: "String.prototype.toLocaleLowerCase", at: stringProto, key: "toLocaleLowerCase", kind: "text", ns: 80,
-      bytes: 13, size(self, args, row) { locales(args, 0); fits(self.length, row); } },
-    // Segmenting: 10M characters by words, the segments object and a lookup at its end 0.19 s, 50 MB.
+      bytes: 13, quick(self, a, b, row) { return self.length <= row.short && shortLocale(a); },
+      size(self, args, row) { locales(args, 0); fits(self.length, row); } },
+    // Segmenting, by the text's length: the segments object and a lookup at its end, by words,
+    // 800,000 characters of Chinese 1.17 s (the dictionary engine; a character a unit);
+    // Japanese 0.89 s, rare CJK 0.61 s, Burmese 0.31 s, Lao 0.30 s, Thai 0.23 s, Khmer 0.19 s;
+    // Latin 10M 0.19 s, 50 MB; graphemes and sentences less.
     { name: "Intl.Segmenter.prototype.segment", at: intl.Segmenter && intl.Segmenter.prototype, key: "segment",
-      kind: "method", ns: 20, bytes: 5, size: textArg },
+      kind: "method", ns: 1500, bytes: 5, quick: shortText, size: textArg },
     // A list formatted: 32 strings of 1M characters 2.8 s, 254 MB; 1M one-letter strings
     // 1.4 s, 170 MB, as parts 1.9 s, 300 MB: an item counts as 40 characters.
     { name: "Intl.ListFormat.prototype.format", at: intl.ListFormat && intl.ListFormat.prototype, key: "format",
@@ -298,14 +413,14 @@ const char* webScriptBootstrapSizes() {
     // values 2.6 s, 180 MB; its entries 3.2 s, 300 MB; its names 2.5 s, 220 MB; its
     // descriptors 5.4 s, 380 MB; assigned to an object 5.5 s, 235 MB; frozen (as a String
     // object) 2.7 s, 150 MB; an array of 2M and a typed array of 2M alike.
-    { name: "Object.keys", at: Object, key: "keys", kind: "method", ns: 1400, bytes: 110, size: keysOf },
-    { name: "Object.values", at: Object, key: "values", kind: "method", ns: 1300, bytes: 90, size: keysOf },
-    { name: "Object.entries", at: Object, key: "entries", kind: "method", ns: 1600, bytes: 150, size: keysOf },
+    { name: "Object.keys", at: Object, key: "keys", kind: "method", ns: 1400, bytes: 110, quick: fewKeys, size: keysOf },
+    { name: "Object.values", at: Object, key: "values", kind: "method", ns: 1300, bytes: 90, quick: fewKeys, size: keysOf },
+    { name: "Object.entries", at: Object, key: "entries", kind: "method", ns: 1600, bytes: 150, quick: fewKeys, size: keysOf },
     { name: "Object.getOwnPropertyNames", at: Object, key: "getOwnPropertyNames", kind: "method", ns: 1300, bytes: 110,
-      size: keysOf },
+      quick: fewKeys, size: keysOf },
     { name: "Object.getOwnPropertyDescriptors", at: Object, key: "getOwnPropertyDescriptors", kind: "method",
-      ns: 2800, bytes: 200, size: keysOf },
-    { name: "Reflect.ownKeys", at: Reflect, key: "ownKeys", kind: "method", ns: 1300, bytes: 110, size: keysOf },
+      ns: 2800, bytes: 200, quick: fewKeys, size: keysOf },
+    { name: "Reflect.ownKeys", at: Reflect, key: "ownKeys", kind: "method", ns: 1300, bytes: 110, quick: fewKeys, size: keysOf },
     { name: "Object.assign", at: Object, key: "assign", kind: "method", ns: 2800, bytes: 120,
       size(self, args, row) {
         let units = 0;
@@ -316,36 +431,77 @@ const char* webScriptBootstrapSizes() {
       size(self, args, row) { fits(keyed(args[1]), row); } },
     { name: "Object.create", at: Object, key: "create", kind: "method", ns: 1400, bytes: 110,
       size(self, args, row) { fits(keyed(args[1]), row); } },
-    { name: "Object.freeze", at: Object, key: "freeze", kind: "method", ns: 1400, bytes: 80, size: keysOf },
-    { name: "Object.seal", at: Object, key: "seal", kind: "method", ns: 1400, bytes: 80, size: keysOf },
-    { name: "Object.isFrozen", at: Object, key: "isFrozen", kind: "method", ns: 1200, bytes: 80, size: frozenKeys },
-    { name: "Object.isSealed", at: Object, key: "isSealed", kind: "method", ns: 1200, bytes: 80, size: frozenKeys },
+    { name: "Object.freeze", at: Object, key: "freeze", kind: "method", ns: 1400, bytes: 80, quick: fewKeys, size: keysOf },
+    { name: "Object.seal", at: Object, key: "seal", kind: "method", ns: 1400, bytes: 80, quick: fewKeys, size: keysOf },
+    { name: "Object.isFrozen", at: Object, key: "isFrozen", kind: "method", ns: 1200, bytes: 80, quick: fewKeys, size: frozenKeys },
+    { name: "Object.isSealed", at: Object, key: "isSealed", kind: "method", ns: 1200, bytes: 80, quick: fewKeys, size: frozenKeys },
     // Encoding: 10M CJK characters, encodeURIComponent 1.36 s, 265 MB (nine characters each);
     // encodeURI 1.48 s; escape 0.64 s, 115 MB (six each). Decoding makes text no longer than
     // its input: 1M escapes decoded in 0.12 s.
     { name: "encodeURIComponent", at: globalThis, key: "encodeURIComponent", kind: "method", ns: 150, bytes: 27,
+      quick: shortText, size: textArg },
+    { name: "encodeURI", at: globalThis, key: "encodeURI", kind: "method", ns: 150, bytes: 27, quick: shortText,
       size: textArg },
-    { name: "encodeURI", at: globalThis, key: "encodeURI", kind: "method", ns: 150, bytes: 27, size: textArg },
-    { name: "escape", at: globalThis, key: "escape", kind: "method", ns: 70, bytes: 12, size: textArg },
+    { name: "escape", at: globalThis, key: "escape", kind: "method", ns: 70, bytes: 12, quick: shortText,
+      size: textArg },
+    // Searching backwards, the engine compares the whole needle wherever its additive hash
+    // matches: a needle made to match it at every place ('a' x 65,534 + '`b' in 131,072 'a')
+    // is compared at each, 0.49 s; the same in CJK characters (two bytes each) 1.8 s: places
+    // times needle, 4.3e9 units. Searching forwards (indexOf, includes, split, replace and
+    // replaceAll by a string) took 1-134 ms at 1M against needles of 64K and 512K, the same
+    // kinds; startsWith and endsWith compare once.
+    { name: "String.prototype.lastIndexOf", at: stringProto, key: "lastIndexOf", kind: "text", ns: 0.42, bytes: 0,
+      quick(self, a, b, row) { return typeof a === "string" && compared(self.length, a.length) <= row.short; },
+      size(self, args, row) {
+        args[0] = textOf(args[0]);
+        if (args.length > 1) args[1] = primitive(args[1]);
+        fits(compared(self.length, args[0].length), row);
+      } },
+    // Numbers formatted: a string is taken as an exact decimal, written out as far as its
+    // exponent reaches ('1e-1000000' a million places). A unit: a character or a place the
+    // exponent moves the point. Compact notation or significant digits, 1e-1000000: format
+    // 0.16-0.33 s, 2 MB; a range from it to 1, 58-66 s, 1e-100000 to 1 0.32-0.7 s (quadratic:
+    // 330 ns over 5,000 is 0.066 ns a pair of places); scientific and plain notation stop
+    // early. Searched: long integers, fractions, mixed, exponents up and down, digits shifted
+    // by an exponent, each under twelve sets of options.
+    { name: "Intl.NumberFormat.prototype.format", at: intl.NumberFormat && intl.NumberFormat.prototype, key: "format",
+      kind: "getter", ns: 330, bytes: 8, quick: plainNumber, size: decimals },
+    { name: "Intl.NumberFormat.prototype.formatToParts", at: intl.NumberFormat && intl.NumberFormat.prototype,
+      key: "formatToParts", kind: "method", ns: 330, bytes: 8, quick: plainNumber, size: decimals },
+    { name: "Intl.NumberFormat.prototype.formatRange", at: intl.NumberFormat && intl.NumberFormat.prototype,
+      key: "formatRange", kind: "method", ns: 330, bytes: 8, pairs: 5000, quick: plainNumbers, size: decimals },
+    { name: "Intl.NumberFormat.prototype.formatRangeToParts", at: intl.NumberFormat && intl.NumberFormat.prototype,
+      key: "formatRangeToParts", kind: "method", ns: 330, bytes: 8, pairs: 5000, quick: plainNumbers, size: decimals },
     // Results a piece of the input each: 2M CJK characters split into letters 0.4 s, 112 MB;
     // matched one by one, 0.43 s, 123 MB; made an array by Array.from 0.77 s, 168 MB; 1M split
     // by a pattern with a group (two pieces each) 0.75 s, 72 MB.
     { name: "String.prototype.split", at: stringProto, key: "split", kind: "method", ns: 400, bytes: 60,
+      // Whatever the separator, a string splits into at most one piece more than its length.
+      quick(self, a, b, row) { return typeof self === "string" && self.length < row.short && (b === undefined || typeof b === "number"); },
       size(self, args, row) {
         if (self === null || self === undefined) throw new Fault("String.prototype.split called on null or undefined");
         const separator = args[0];
         if (separator !== undefined && separator !== null) {
           const splitter = separator[splitKey];
-          if (splitter !== undefined && splitter !== null) return { call: splitter, self: separator, args: [self, args[1]] };
+          if (splitter !== undefined && splitter !== null) return { call: splitter, self: separator, args: listOf(self, args[1]) };
         }
         const subject = textOf(self);
         const limit = splitLimit(args[1]);
         const by = separator === undefined ? undefined : textOf(separator);
         const pieces = by === undefined ? 1 : by.length === 0 ? subject.length : subject.length / by.length + 1;
         fits(pieces < limit ? pieces : limit, row);
-        return { self: subject, args: [by, limit] };
+        return { self: subject, args: listOf(by, limit) };
       } },
     { name: "RegExp.prototype[Symbol.split]", at: regExpProto, key: splitKey, kind: "method", ns: 400, bytes: 60,
+      quick(self, a, b, row) {
+        if (typeof a !== "string" || (b !== undefined && typeof b !== "number") || !isObject(self)) return false;
+        const known = knownOf(self);
+        if (known === undefined || (a.length + 1) * (1 + known.groups) > row.short) return false;
+        return true;
+      },
+      through(call, self, a, b, c) {
+        return call(weakGet(patternsKnown, self).anyFlags ? splitCopyOf(self) : self, a, b, c);
+      },
       size(self, args, row) {
         args[0] = textOf(args[0]);
         args[1] = splitLimit(args[1]);
@@ -353,12 +509,14 @@ const char* webScriptBootstrapSizes() {
         fits(pieces < args[1] ? pieces : args[1], row);
       } },
     { name: "RegExp.prototype[Symbol.match]", at: regExpProto, key: matchKey, kind: "method", ns: 400, bytes: 60,
+      quick(self, a, b, row) { return typeof a === "string" && a.length < row.short; },
       size(self, args, row) {
         args[0] = textOf(args[0]);
         const global = untouched(self) ? apply(globalOf, self, []) : true;
         fits(global ? args[0].length + 1 : 1, row);
       } },
     { name: "Array.from", at: ArrayMade, key: "from", kind: "method", ns: 400, bytes: 90,
+      quick(self, a, b, row) { return typeof a === "string" ? a.length <= row.short : !isObject(a) || !isTextObject(a); },
       size(self, args, row) {
         const source = args[0];
         if (typeof source === "string" || (isObject(source) && isTextObject(source))) fits(keyed(source), row);
@@ -369,7 +527,10 @@ const char* webScriptBootstrapSizes() {
     { name: "RegExp", at: globalThis, key: "RegExp", kind: "constructor", ns: 1000, bytes: 100,
       size(self, args, row) { return { args: patternArgs(args[0], args[1], row) }; } },
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
-      size(self, args, row) { return { self, args: patternArgs(args[0], args[1], row) }; } },
+      size(self, args, row) {
+        if (isObject(self)) weakSet(patternsKnown, self, undefined);
+        return { self, args: patternArgs(args[0], args[1], row) };
+      } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.
     { name: "Array.prototype.toLocaleString", at: arrayProto, key: "toLocaleString", kind: "own", ns: 1, bytes: 2,
       call(self, args, row) {
@@ -408,7 +569,15 @@ const char* webScriptBootstrapSizes() {
     if (at) sizes[sizes.length] = { name: key, at, key, kind: "method", ns: 0, bytes: 0, size(self, args) { locales(args, 0); } };
   }
 
-  // Each row's function put in place of the original.
+  // The largest input each row takes whatever its kind (a length, in units; for rows quadratic
+  // in runs of marks, in characters): a call whose input is no larger goes to the engine
+  // with a length compare alone, and the engine keeps its own quick paths.
+  function shortOf(row) {
+    let most = row.bytes > 0 ? cap / row.bytes : Infinity;
+    if (budget > 0 && row.ns > 0 && budget / row.ns < most) most = budget / row.ns;
+    if (row.pairs) most = (-row.pairs + Math.sqrt(row.pairs * row.pairs + 4 * row.pairs * most)) / 2;
+    return most === Infinity ? 4294967295 : trunc(most);
+  }
   function sizedCall(row, original, self, args) {
     const changed = row.size(self, args, row);
     if (changed === undefined) return apply(original, self, args);
@@ -419,6 +588,8 @@ const char* webScriptBootstrapSizes() {
     if (!holder) continue;
     const d = getOwnPropertyDescriptor(holder, row.key);
     if (!d) continue;
+    row.short = shortOf(row);
+    const quick = row.quick;
     const name = typeof row.key === "string" ? row.key : row.key === splitKey ? "[Symbol.split]" : "[Symbol.match]";
     if (row.kind === "getter") {
       if (typeof d.get !== "function") continue;
@@ -429,7 +600,12 @@ const char* webScriptBootstrapSizes() {
           const bound = apply(read, this, []);
           let sized = weakGet(made, bound);
           if (sized === undefined) {
-            sized = function (x, y) { return sizedCall(row, bound, undefined, [x, y]); };
+            const callBound = apply(invoke.bind, invoke, [bound]);
+            sized = function (x, y) {
+              if (quick(undefined, x, y, row)) return callBound(undefined, x, y);
+              return sizedCall(row, bound, undefined, ownArgs(arguments));
+            };
+            defineProperty(sized, "length", { value: bound.length, configurable: true });
             weakSet(made, bound, sized);
           }
           return sized;
@@ -442,7 +618,8 @@ const char* webScriptBootstrapSizes() {
     if (typeof original !== "function") continue;
     if (row.kind === "constructor") {
       const made = new ProxyOf(original, {
-        apply(target, self, args) {
+        apply(target, self, given) {
+          const args = ownArgs(given);
           if (row.key === "RegExp" && args[1] === undefined && isObject(args[0]) &&
               (isRegExp(args[0]) || args[0][matchKey]) && args[0].constructor === made) {
             return args[0];  // RegExp(r) is r itself, as the engine answers
@@ -450,22 +627,38 @@ const char* webScriptBootstrapSizes() {
           const changed = row.size(undefined, args, row);
           return apply(target, self, changed ? changed.args : args);
         },
-        construct(target, args, newTarget) {
+        construct(target, given, newTarget) {
+          const args = ownArgs(given);
           const changed = row.size(undefined, args, row);
           return construct(target, changed ? changed.args : args, newTarget === made ? target : newTarget);
         },
       });
+      if (row.key === "RegExp") patternRow = row;
       if (original.prototype) fix(original.prototype, "constructor", made);
       place(holder, row.key, made);
       continue;
     }
     let sized;
+    const call = bound(original);
     if (row.kind === "own") {
-      sized = { [name](...args) { return row.call(this, args, row); } }[name];
+      sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
     } else if (row.kind === "text") {
-      sized = { [name](...args) { return sizedCall(row, original, typeof this === "string" ? this : text(this), args); } }[name];
+      sized = { [name](a, b, c) {
+        const self = typeof this === "string" ? this : text(this);
+        if (quick !== undefined && quick(self, a, b, row)) return call(self, a, b, c);
+        return sizedCall(row, original, self, ownArgs(arguments));
+      } }[name];
     } else {
-      sized = { [name](...args) { return sizedCall(row, original, this, args); } }[name];
+      const through = row.through;
+      sized = through === undefined
+        ? { [name](a, b, c) {
+            if (quick !== undefined && quick(this, a, b, row)) return call(this, a, b, c);
+            return sizedCall(row, original, this, ownArgs(arguments));
+          } }[name]
+        : { [name](a, b, c) {
+            if (quick(this, a, b, row)) return through(call, this, a, b, c);
+            return sizedCall(row, original, this, ownArgs(arguments));
+          } }[name];
     }
     defineProperty(sized, "length", { value: original.length, configurable: true });
     place(holder, row.key, sized);

@@ -58,7 +58,8 @@ struct WebEngineOptions {
   size_t scriptAllocationBytes = 0;
   // How long one call of a built-in the engine runs in one piece (normalization, collation,
   // case mapping, segmenting, list formatting, locale lists, listing a string's or an array's
-  // own keys, URI encoding, splitting and matching into arrays, compiling a pattern) may take
+  // own keys, URI encoding, splitting and matching into arrays, compiling a pattern, searching
+  // a string backwards, formatting a number given as a decimal string) may take
   // at its worst input: each is refused with a RangeError when its input's size is past what
   // its worst input, measured on this machine, gets through in this time, or would make more
   // than scriptAllocationBytes. 0: refused by that memory bound only.

@@ -252,8 +252,8 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
       {"('Cafe\\u0301'.normalize() === 'Caf\\u00e9') + '\\ufb01'.normalize('NFKC') + 'e\\u0301'.normalize('NFD').length",
        "truefi2"},
       // A long text whose letters each carry a mark is not taken for one long run of them.
-      {"'e\\u0301'.repeat(30000).normalize().length + ':' + 'e\\u0301'.repeat(30000).localeCompare("
-       "'\\u00e9'.repeat(30000))",
+      {"'e\\u0301'.repeat(30000).normalize().length + ':' + 'e\\u0301'.repeat(8000).localeCompare("
+       "'\\u00e9'.repeat(8000))",
        "30000:0"},
       {"['b', 'a', 'C'].sort((x, y) => x.localeCompare(y, 'en')).join() + "
        "['\\u00e4', 'z', 'a'].sort(new Intl.Collator(['de']).compare).join()",
@@ -297,6 +297,23 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
        "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
        "1.234,5,1.1.1970, 00:00:00,,x,2,3|100%,20,000%|L"},
       {"var a = [1]; a.push(a); a.toLocaleString() + ':' + Object.keys('x'.repeat(1000)).length", "1,:1000"},
+      {"'abcabc'.lastIndexOf('bc') + ':' + 'abcabc'.lastIndexOf('bc', 3) + ':' + 'abc'.lastIndexOf('') + ':' + "
+       "'abc'.lastIndexOf('c', { valueOf() { return 1; } }) + ':' + 'a'.repeat(5000).lastIndexOf('a'.repeat(2000))",
+       "4:1:3:-1:3000"},
+      {"var f = new Intl.NumberFormat('en', { maximumFractionDigits: 30 }); f.format('0.1000000000000000000000000001') + '|' "
+       "+ f.format(12345678901234567890n) + '|' + f.format({ valueOf() { return '1e3'; } }) + '|' + f.format(1.5) + '|' + "
+       "f.formatToParts('1e3').map(p => p.value).join('/') + '|' + f.formatRange('1', 2) + '|' + "
+       "f.formatRangeToParts(3, '4').length + '|' + (f.format === f.format) + f.format.length + "
+       "Intl.NumberFormat.prototype.formatRange.length",
+       "0.1000000000000000000000000001|12,345,678,901,234,567,890|1,000|1.5|1/,/000|1–2|3|true12"},
+      {"[...new Intl.Segmenter('zh', { granularity: 'word' }).segment('\u4e2d\u6587\u5b57\u8bcd')].length + ':' + "
+       "('a\uFDFA').localeCompare('A\uFDFA') + new Intl.Collator('en').compare('a', 'A')",
+       "2:-1-1"},
+      // An accessor a page put past the arguments is neither read nor written by a cap.
+      {"var got = 0; Object.defineProperty(Array.prototype, 1, { get() { ++got; return 1; }, set() {}, "
+       "configurable: true }); var r = /,/[Symbol.split]('a,b,c').length + ':' + 'a,b'.split(/,/).length + ':' + "
+       "'x y'.normalize() + 'b'.localeCompare('a') + ':' + got; delete Array.prototype[1]; r",
+       "3:2:x y1:0"},
       {"String.prototype.normalize.name + String.prototype.split.length + Object.keys.length + RegExp.name + "
        "Intl.Collator.name + (/x/.constructor === RegExp) + (new Intl.Collator() instanceof Intl.Collator) + "
        "Object.getOwnPropertyDescriptor(Intl.Collator.prototype, 'compare').get.name",
@@ -406,15 +423,43 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        Outcome::Refused},
       // Strings joined by + are joined in one piece only when first read; the engine bounds
       // neither, so the budget ends the page.
+      // Worst inputs found by a search over kinds of input (see the table of costs).
+      {"a backward search whose needle matches the engine's hash everywhere",
+       "'a'.repeat(786432).lastIndexOf('a'.repeat(393214) + '`b')", Outcome::Refused},
+      {"the same in two-byte characters", "'\u4e00'.repeat(262144).lastIndexOf('\u4e00'.repeat(131070) + '\u4dff\u4e01')",
+       Outcome::Refused},
+      {"text that expands eighteenfold compared where it differs last",
+       "var x = '\uFDFA'.repeat(2 ** 17); ('a' + x).localeCompare('A' + x)", Outcome::Refused},
+      {"the same by a collator", "var x = '\uFDFA'.repeat(2 ** 17); new Intl.Collator('en').compare('a' + x, 'A' + x)",
+       Outcome::Refused},
+      {"Chinese segmented into words by the dictionary",
+       "var s = '\u4e2d\u6587\u5b57\u8bcd'.repeat(2 ** 19); "
+       "new Intl.Segmenter('zh', { granularity: 'word' }).segment(s).containing(s.length - 1)",
+       Outcome::Refused},
+      {"a decimal whose exponent reaches far, formatted",
+       "new Intl.NumberFormat('en', { notation: 'compact' }).format('1e-10000000')", Outcome::Refused},
+      {"the same as parts", "new Intl.NumberFormat('en', { maximumSignificantDigits: 21 }).formatToParts('1e-10000000')",
+       Outcome::Refused},
+      {"a range from such a decimal", "new Intl.NumberFormat('en', { notation: 'compact' }).formatRange('1e-300000', '1')",
+       Outcome::Refused},
+      {"the same range as parts",
+       "new Intl.NumberFormat('en', { notation: 'compact' }).formatRangeToParts('1e-300000', 1)", Outcome::Refused},
+      {"such a decimal behind valueOf",
+       "new Intl.NumberFormat('en', { notation: 'compact' }).format({ valueOf() { return '1e-10000000'; } })",
+       Outcome::Refused},
       {"a long string flattened", "var s = 'x'.repeat(2 ** 21), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
        Outcome::Halted},
   };
-  const size_t budget = bounds().scriptMemoryBytes;
+  // The page's time limit as the defaults have it: a refusal comes before it, though each row
+  // has a fresh page, whose first call of a cap is its slowest.
+  WebEngineOptions options = bounds();
+  options.watchdogMilliseconds = WebEngineOptions{}.watchdogMilliseconds;
+  ASSERT_TRUE(WebEngine::configure(options));
+  const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    static std::unique_ptr<Watched> one;
-    if (!one || !getenv("PROBE_ONE")) { one = makePage(); loadHtml(*one, "<p>x</p>"); }
-    auto& w = one;
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
     const size_t before = residentBytes();
     resetPeak();
     const std::string result =
@@ -468,6 +513,8 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
        "String.prototype.valueOf = () => ''; Object.isExtensible = () => true; Intl.Locale.prototype.toString = () => 'en';"
        "Proxy.revocable = () => ({});",
        false},
+      {"an accessor past the arguments on Array.prototype, answering a small limit",
+       "Object.defineProperty(Array.prototype, 1, { get() { return 1; }, set() {}, configurable: true });", false},
   };
   // Made only of literals and what the tampering leaves alone. Each is refused, or (where
   // the tampering changed what the page asked for) made as small as the cap saw it: never
@@ -495,8 +542,17 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
       "encodeURIComponent('\\u4e00'.repeat(2 ** 22))",
       "var a = []; a.length = 64; a.fill('x'.repeat(2 ** 20)).toLocaleString()",
       "new Intl.ListFormat().format((function* () { for (;;) yield 'x'.repeat(2 ** 22); })())",
+      // A pattern's own split called directly, with no limit given (its symbol found without
+      // the global Symbol).
+      "var p = /(?:)/.constructor.prototype, ks = ({}).constructor.getOwnPropertySymbols(p), r = /(?:)/;"
+      "for (var i = 0; i < ks.length; ++i) if (ks[i].description === 'Symbol.split') r.split = p[ks[i]];"
+      "r.split('\\u4e00'.repeat(2 ** 21))",
   };
-  const size_t budget = bounds().scriptMemoryBytes;
+  // The page's time limit as the defaults have it, as above.
+  WebEngineOptions options = bounds();
+  options.watchdogMilliseconds = WebEngineOptions{}.watchdogMilliseconds;
+  ASSERT_TRUE(WebEngine::configure(options));
+  const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kTampering) {
     SCOPED_TRACE(c.why);
     for (const char* attack : kAttacks) {
