@@ -264,7 +264,9 @@ BENCHMARK(BM_LayOutLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // one under none. The time reported is the bounded pass's; the ratios are the figures.
 void BM_LayOutLargePageBoundedAndNot(benchmark::State& state) {
   const auto document = platform::WebDocument::parse(page(2000, false));
-  const platform::WebEngineOptions bounded = qmxLayoutOptions(true);
+  // The bounds but those in wall time, which a machine loaded by other work could pass.
+  platform::WebEngineOptions bounded = qmxLayoutOptions(true);
+  bounded.layoutMilliseconds = 0;
   const platform::WebEngineOptions unbounded = qmxLayoutOptions(false);
   std::vector<double> with;
   std::vector<double> without;
