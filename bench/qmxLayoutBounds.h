@@ -12,6 +12,9 @@ inline void qmxWithoutLayoutBounds(platform::WebEngineOptions& options) {
   options.layoutMaxFonts = 0;
   options.layoutMaxShapedBytes = 0;
   options.layoutMaxCombiningMarks = 0;
+  options.layoutMaxMarkupBytes = 0;
+  options.layoutMaxGeneratedBoxes = 0;
+  options.layoutMaxGridSteps = 0;
   options.drawMilliseconds = 0;
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "bench/qmxLayoutBounds.h"
@@ -257,6 +258,51 @@ void BM_LayOutLargePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayOutLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same in pairs in one run: one pass under the engine's bounds (what a pass hands the
+// engine counted and capped, and its parse tried first where the markup needs it) against
+// one under none. The time reported is the bounded pass's; the ratios are the figures.
+void BM_LayOutLargePageBoundedAndNot(benchmark::State& state) {
+  const auto document = platform::WebDocument::parse(page(2000, false));
+  // The bounds but those in wall time, which a machine loaded by other work could pass.
+  platform::WebEngineOptions bounded = qmxLayoutOptions(true);
+  bounded.layoutMilliseconds = 0;
+  const platform::WebEngineOptions unbounded = qmxLayoutOptions(false);
+  std::vector<double> with;
+  std::vector<double> without;
+  auto pass = [&document](const platform::WebEngineOptions& options) {
+    platform::WebPageLayout layout;
+    layout.setOptions(options);
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(layout.contentSize(*document, kWidth));
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    return layout.halted() ? -1.0 : us;
+  };
+  bool first = true;
+  for (auto _ : state) {
+    double w = 0;
+    if (first) w = pass(bounded);
+    without.push_back(pass(unbounded));
+    if (!first) w = pass(bounded);
+    if (w < 0) return state.SkipWithError("the page was halted");
+    with.push_back(w);
+    state.SetIterationTime(w / 1e6);
+    first = !first;
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double withMin = *std::min_element(with.begin(), with.end());
+  const double withoutMin = *std::min_element(without.begin(), without.end());
+  state.counters["with_min_ms"] = withMin / 1000;
+  state.counters["with_med_ms"] = median(with) / 1000;
+  state.counters["without_min_ms"] = withoutMin / 1000;
+  state.counters["without_med_ms"] = median(without) / 1000;
+  state.counters["ratio_min"] = withMin / withoutMin;
+  state.counters["ratio_med"] = median(with) / median(without);
+}
+BENCHMARK(BM_LayOutLargePageBoundedAndNot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000 (a
 // page of these rows holds about 6,000 within the document's node cap).

@@ -43,7 +43,20 @@ class TrackedElement : public Base, public TrackedNode {
   // which would only find the same. A descendant combinator is matched here, with the
   // ancestors' answers remembered (the engine's own search backtracks through them); the
   // other combinators ask the parent or the siblings, which answer through here too.
+  // A rule that gives the element a ::before or ::after has the engine make an element of
+  // each word and blank of its content at once: counted first, and left out past the cap.
   int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+    const int result = match(selector, apply_pseudo);
+    if (result == litehtml::select_no_match ||
+        (result & (litehtml::select_match_with_before | litehtml::select_match_with_after)) == 0) {
+      return result;
+    }
+    const size_t made = engine_.generatedBy(*this, selector, result, apply_pseudo);
+    return made == 0 || engine_.spendGenerated(made) ? result : litehtml::select_no_match;
+  }
+  using Base::select;
+
+  int match(const litehtml::css_selector& selector, bool apply_pseudo) {
     if (!engine_.spend()) return litehtml::select_no_match;
     const litehtml::tstring& tag = selector.m_right.m_tag;
     if (!tag.empty() && tag != "*" && tag != this->m_tag) return litehtml::select_no_match;
@@ -57,7 +70,6 @@ class TrackedElement : public Base, public TrackedNode {
     if (ancestor & litehtml::select_match_pseudo_class) result |= litehtml::select_match_pseudo_class;
     return result;
   }
-  using Base::select;
 
   void apply_stylesheet(const litehtml::css& stylesheet) override {
     if (engine_.spend()) Base::apply_stylesheet(stylesheet);
@@ -435,7 +447,68 @@ class ControlElement : public TrackedElement<litehtml::html_tag> {
   int rows_ = 0;
 };
 
+// The elements the engine makes of a text it generates: one for each word and blank, no
+// more than the text's bytes.
+size_t generatedPieces(std::string_view text) {
+  size_t pieces = 0;
+  bool inWord = false;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    if (blank || !inWord) ++pieces;
+    inWord = !blank;
+    if (c == '\\') ++pieces;  // an escape may end a word
+  }
+  return pieces;
+}
+
 }  // namespace
+
+size_t WebPageLayout::Engine::generatedBy(const litehtml::element& owner, const litehtml::css_selector& selector,
+                                          int match, bool applyPseudo) {
+  const bool before = (match & litehtml::select_match_with_before) != 0;
+  // Made on the call that decides: the only one, or the second, which applies pseudo-classes.
+  if ((match & litehtml::select_match_pseudo_class) != 0 && !applyPseudo) return 0;
+  std::string_view content = selector.m_style;
+  if (const litehtml::style* parsed = parsedRule(selector.m_style, selector.m_baseurl)) {
+    const char* value = parsed->get_property("content");
+    content = value != nullptr ? value : "";
+  }
+  // Bounds the engine's reading of the value, whatever its quotes: each quoted text is a
+  // part of the value (a word cut by a quote counts once more), attr() is the owner's
+  // attribute, any other function one element.
+  auto elementsOf = [&owner](std::string_view value) {
+    size_t count = generatedPieces(value);
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '"' || value[i] == '\'') {
+        ++count;
+      } else if (value[i] == '(') {
+        ++count;
+        size_t name = i;
+        while (name > 0 && (std::isalnum(static_cast<unsigned char>(value[name - 1])) || value[name - 1] == '-')) --name;
+        if (toLowerAscii(value.substr(name, i - name)) != "attr") continue;
+        const size_t close = std::min(value.find(')', i), value.size());
+        std::string attribute = toLowerAscii(std::string(value.substr(i + 1, close - i - 1)));
+        attribute.erase(0, attribute.find_first_not_of(" \t\n\r\f"));
+        attribute.erase(attribute.find_last_not_of(" \t\n\r\f") + 1);
+        if (const char* text = owner.get_attr(attribute.c_str())) count += generatedPieces(text);
+      }
+    }
+    return count;
+  };
+  size_t made = content.empty() ? 0 : elementsOf(content);
+  // A rule with no content of its own still has the engine add the content the
+  // pseudo-element already has, again.
+  const size_t children = owner.get_children_count();
+  if (children > 0) {
+    const litehtml::element::ptr pseudo = owner.get_child(before ? 0 : static_cast<int>(children - 1));
+    const char* tag = pseudo ? pseudo->get_tagName() : nullptr;
+    if (tag != nullptr && std::strcmp(tag, before ? "::before" : "::after") == 0) {
+      const char* now = pseudo->get_style_property("content", false, "");
+      if (now != nullptr) made = std::max(made, elementsOf(now));
+    }
+  }
+  return made;
+}
 
 std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
     const litehtml::tchar_t* tagName, const litehtml::string_map& attributes,
@@ -458,7 +531,11 @@ std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
   if (tag == "img") return std::make_shared<TrackedElement<litehtml::el_image>>(doc, *this, handle);
   if (tag == "font") return std::make_shared<TrackedElement<litehtml::el_font>>(doc, *this, handle);
   if (tag == "br") return std::make_shared<TrackedElement<litehtml::el_break>>(doc, *this, handle);
-  if (tag == "base" || tag == "link" || tag == "style" || tag == "title" || tag == "script") return nullptr;
+  // Ours too, so their generated content is counted as any element's.
+  if (tag == "link") return std::make_shared<TrackedElement<litehtml::el_link>>(doc, *this, handle);
+  if (tag == "title") return std::make_shared<TrackedElement<litehtml::el_title>>(doc, *this, handle);
+  if (tag == "base") return std::make_shared<TrackedElement<litehtml::el_base>>(doc, *this, handle);
+  if (tag == "style" || tag == "script") return nullptr;
   return std::make_shared<TrackedElement<litehtml::html_tag>>(doc, *this, handle);
 }
 

@@ -6,14 +6,17 @@
 
 #include <litehtml.h>
 #include <el_anchor.h>
+#include <el_base.h>
 #include <el_body.h>
 #include <el_break.h>
 #include <el_div.h>
 #include <el_font.h>
 #include <el_image.h>
+#include <el_link.h>
 #include <el_para.h>
 #include <el_table.h>
 #include <el_td.h>
+#include <el_title.h>
 #include <el_tr.h>
 
 #include <algorithm>
@@ -156,6 +159,8 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     why_.clear();
     ticks_ = 0;
     boxes_ = 0;
+    generated_ = 0;
+    gridSteps_ = 0;
     deadline_ = options_.layoutMilliseconds == 0
                     ? Clock::TimePoint::max()
                     : Clock::shared().now() + std::chrono::milliseconds(options_.layoutMilliseconds);
@@ -181,6 +186,19 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     return !over_;
   }
   bool over() const { return over_; }
+  // Generated content of `count` elements about to be made: false when it is to be left
+  // out (past the cap on generated content, or the pass past its bounds).
+  bool spendGenerated(size_t count) {
+    if (over_) return false;
+    const size_t cap = options_.layoutMaxGeneratedBoxes;
+    if (cap != 0 && count > cap - std::min(cap, generated_)) return false;
+    generated_ += count;
+    return spendBoxes(count);
+  }
+  // The elements a ::before or ::after of `owner` gets when the rule `selector` matched it,
+  // counted before the engine makes them: 0 when the match makes none.
+  size_t generatedBy(const litehtml::element& owner, const litehtml::css_selector& selector, int match,
+                     bool applyPseudo);
   // Whether a pass at this width would do any work.
   bool needsPass(const WebDocument& document, size_t imageCount, size_t sheetSignature, double width) const {
     return needsBuild(document, imageCount, sheetSignature) || (document_ && width != width_);
@@ -560,6 +578,8 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   Clock::TimePoint deadline_ = Clock::TimePoint::max();
   unsigned ticks_ = 0;
   size_t boxes_ = 0;
+  size_t generated_ = 0;
+  uint64_t gridSteps_ = 0;
   bool over_ = false;
   bool cut_ = false;  // over, but only because the script that asked must end
   std::optional<std::chrono::steady_clock::time_point> until_;

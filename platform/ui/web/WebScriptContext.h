@@ -96,6 +96,20 @@ struct WebEngineOptions {
   // so the layout's time bound is checked inside a long text too. 0 sets no such cut.
   unsigned layoutMaxShapedBytes = 1024;
   unsigned layoutMaxCombiningMarks = 32;
+  // The markup one pass hands the layout engine, whoever made its text (the page or a
+  // script), is about this many bytes at most: past it the rest of the text and of the page
+  // is left out of the layout, as past the node cap. The engine's parse and its copies of
+  // the text grow with it, inside one call.
+  size_t layoutMaxMarkupBytes = size_t{4} << 20;
+  // Elements generated content (::before, ::after) may make in one pass, each word and
+  // blank one, counted before the engine makes them and toward layoutMaxBoxes too: past it
+  // the rest of the generated content is left out.
+  size_t layoutMaxGeneratedBoxes = 200'000;
+  // Steps the engine's table grids may take in one pass: each cell it places looks up its
+  // column through every row above for a cell spanning down to it. Spans may take half of
+  // it: one that would take more ends at the row where it would; a pass whose tables' rows
+  // go past it is halted, as past its time.
+  uint64_t layoutMaxGridSteps = 400'000'000;
   // Drawing:
   // One drawing of a page may run this long (wall time); past it the rest of the page waits
   // for the next frame (the page asks its host for one), so no drawing holds the main loop.

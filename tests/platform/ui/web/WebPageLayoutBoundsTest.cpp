@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <set>
@@ -174,6 +175,52 @@ std::unique_ptr<WebDocument> paragraphsInBoldInAParagraph() {
   return document;
 }
 
+// A body holding one text a script made: words of a thousand letters, few enough that the
+// node cap does not cut them.
+std::unique_ptr<WebDocument> scriptText(size_t bytes) {
+  auto document = WebDocument::parse("<body></body>");
+  WebNode* text = document->createText(repeat(std::string(999, 'w') + " ", bytes / 1000));
+  document->insertBefore(*document->body(), *text, nullptr);
+  return document;
+}
+
+// A tree only script calls make, each element in the one before: `chain` repeated `times`
+// over, the last of the chain holding the text.
+std::unique_ptr<WebDocument> scriptChain(const std::vector<std::string>& chain, int times) {
+  auto document = WebDocument::parse("<body></body>");
+  WebNode* at = document->body();
+  for (int i = 0; i < times; ++i) {
+    for (const std::string& tag : chain) {
+      WebNode* element = document->createElement(tag);
+      document->setAttribute(*element, "id", tag + std::to_string(i));
+      document->insertBefore(*at, *element, nullptr);
+      at = element;
+    }
+    document->insertBefore(*at, *document->createText("x"), nullptr);
+  }
+  return document;
+}
+
+// Two thousand elements a script made, each with a title of 2,048 words, and a rule that
+// shows the title ten times after each.
+std::unique_ptr<WebDocument> generatedFromAttributes() {
+  auto document = WebDocument::parse("<style>i::after { content:" + repeat(" attr(title)", 10) + " }</style>");
+  const std::string title = repeat("t ", 2048);
+  for (int i = 0; i < 2000; ++i) {
+    WebNode* element = document->createElement("i");
+    document->setAttribute(*element, "title", title);
+    document->insertBefore(*document->body(), *element, nullptr);
+  }
+  return document;
+}
+
+std::string generatedWords(size_t words) { return "\"" + repeat("ab ", words) + "\""; }
+
+std::string spanningFirstRow(int cells, const std::string& span, int rows) {
+  return "<table><tr>" + repeat("<td " + span + ">s</td>", static_cast<size_t>(cells)) + "</tr>" +
+         repeat("<tr><td>x</td></tr>", static_cast<size_t>(rows)) + "</table>";
+}
+
 std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {
   return repeat(open, static_cast<size_t>(depth)) + inside + repeat(close, static_cast<size_t>(depth));
 }
@@ -231,6 +278,30 @@ const std::vector<Hostile>& hostilePages() {
       {"paragraphs in bold in a paragraph, made by script", paragraphsInBoldInAParagraph, false, false},
       {"fifty thousand floats",
        [] { return page(repeat("<div style='float:left;width:3px'>f</div>", 50000)); }, true, true},
+      {"forty megabytes of text a script made", [] { return scriptText(40u << 20); }, false, false},
+      {"generated content of 16,000 words before 200 paragraphs",
+       [] { return page("<style>p::before { content: " + generatedWords(16000) + " }</style>" + repeat("<p>x</p>", 200)); },
+       false, false},
+      {"generated content of 16,000 words after 20 links to style sheets",
+       [] { return page("<style>link::after { content: " + generatedWords(16000) + " }</style>" + repeat("<link>", 20)); },
+       false, false},
+      {"generated content added again by a hundred rules of no content",
+       [] {
+         return page("<style>p:first-child::before { content: " + generatedWords(16000) + " }" +
+                     repeat("p::before { color: red }", 100) + "</style><div>" + repeat("<p>x</p>", 20) + "</div>");
+       },
+       false, false},
+      {"generated content of a long attribute ten times after each of 2,000 elements", generatedFromAttributes, false,
+       false},
+      {"a first row of 128 cells spanning 65,534 rows over 2,000 rows",
+       [] { return page(spanningFirstRow(128, "rowspan=65534", 2000)); }, false, false},
+      {"a first row of 64 cells spanning two columns and 65,534 rows over 2,000 rows",
+       [] { return page(spanningFirstRow(64, "colspan=2 rowspan=65534", 2000)); }, false, false},
+      {"forty thousand rows of one cell", [] { return page("<table>" + repeat("<tr><td>x</td></tr>", 40000) + "</table>"); },
+       true, false},
+      {"links in blocks in links, made by script", [] { return scriptChain({"a", "div"}, 20000); }, false, false},
+      {"fonts over list items in list items, made by script",
+       [] { return scriptChain({"li", "font"}, 400); }, false, false},
   };
   return kPages;
 }
@@ -270,6 +341,57 @@ TEST_F(WebPageLayoutBoundsTest, HostilePagesFinishLaidOutOrHalted) {
     } else {
       EXPECT_GT(size.height, 0);
       EXPECT_LT(size.height, 1e8);
+    }
+  }
+}
+
+TEST_F(WebPageLayoutBoundsTest, ScriptTextPastTheMarkupCapIsLeftOut) {
+  // Words wider than the page, one to a line: the height counts the words laid out.
+  WebPageLayout layout;
+  layout.setOptions(untimed());
+  const double megabyte = layout.contentSize(*scriptText(1u << 20), 320).height;
+  WebPageLayout cut;
+  cut.setOptions(untimed());
+  const double height = cut.contentSize(*scriptText(30u << 20), 320).height;
+  EXPECT_FALSE(cut.halted());
+  const double cap = static_cast<double>(WebEngineOptions().layoutMaxMarkupBytes) / (1u << 20);
+  EXPECT_GT(height, megabyte * (cap - 1));
+  EXPECT_LT(height, megabyte * (cap + 1));
+}
+
+TEST_F(WebPageLayoutBoundsTest, SpansTheGridsCannotAffordEndWhereTheirBudgetRunsOut) {
+  struct Case {
+    const char* why;
+    std::string html;
+    bool cut;  // the first row's cells end before the last row
+  };
+  const std::vector<Case> cases = {
+      {"spans down a short table", "<table id=t><tr><td id=s rowspan=65534>s</td><td>x</td></tr>" +
+                                       repeat("<tr><td>x</td></tr>", 40) + "</table>",
+       false},
+      {"128 spans down 3,000 rows",
+       "<table id=t><tr>" + repeat("<td rowspan=65534>s</td>", 127) + "<td id=s rowspan=65534>s</td></tr>" +
+           repeat("<tr><td>x</td></tr>", 3000) + "</table>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto document = page(c.html);
+    WebPageLayout layout;
+    layout.setOptions(untimed());
+    std::string why;
+    layout.onOverrun = [&why](const std::string& reason) { why = reason; };
+    std::map<std::string, Rect> frames;
+    for (const WebPageLayout::Box& box : layout.boxesWithId(*document, 320)) frames[box.id] = box.frame;
+    ASSERT_FALSE(layout.halted()) << why;
+    ASSERT_TRUE(frames.count("t") && frames.count("s"));
+    const Rect& table = frames["t"];
+    const Rect& spanning = frames["s"];
+    EXPECT_GT(spanning.height(), 0);
+    if (c.cut) {
+      EXPECT_LT(spanning.maxY(), table.maxY() - table.height() / 10);
+    } else {
+      EXPECT_GT(spanning.maxY(), table.maxY() - 10);
     }
   }
 }
