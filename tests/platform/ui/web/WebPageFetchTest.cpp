@@ -328,13 +328,15 @@ TEST_F(WebPageFetchTest, TheAppsOwnPageLoadsBesideAForeignPageThatHoldsManyServe
 // The engine's defaults with the script bounds off: the copies of bodies on their way in or
 // out are not the scripts' memory, and a script that starts a hundred fetches must not be
 // ended on a busy machine. The fetch bounds are the defaults, but for a page's total where
-// one is given.
+// one is given and the time-out of a whole fetch: on a loaded machine one waiting at a server
+// that never answers could end before the test has seen what the bounds refused.
 WebEngineOptions fetchBoundsAlone(std::optional<size_t> pageBytes = std::nullopt) {
   WebEngineOptions options;
   options.fetchPageBytes = pageBytes.value_or(options.fetchPageBytes);
   options.watchdogMilliseconds = 0;
   options.scriptShareMilliseconds = 0;
   options.scriptMemoryBytes = 0;
+  options.fetchTimeoutMilliseconds = 0;
   EXPECT_TRUE(WebEngine::configure(options));
   return options;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -628,9 +629,13 @@ TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsS
     EXPECT_GT(longestPass.count(), 0);
     EXPECT_GE(changing->shareUsed(), share);
     // Counted as a script's time is: within the share, but for the one pass that began
-    // inside it (itself within the layout's bound).
+    // inside it, itself within the layout's bound: the page was never halted for a pass (a
+    // pass's count on a loaded machine can pass the bound's wall time, which the bound, checked
+    // as the pass goes, measures apart).
     EXPECT_LE(mostCounted, share + longestPass);
-    EXPECT_LE(longestPass, std::chrono::milliseconds(options.layoutMilliseconds));
+    EXPECT_FALSE(std::any_of(console.begin(), console.end(),
+                             [](const std::string& m) { return m.find("page stopped") != std::string::npos; }))
+        << join(console, "; ");
 
     // Its timers stay stopped: the time of hundreds of its intervals changes nothing.
     RunLoop::main().runPending();

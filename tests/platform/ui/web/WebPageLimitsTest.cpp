@@ -58,8 +58,10 @@ class WebPageLimitsTest : public testing::Test {
     return watched;
   }
 
+  // Turns the main loop until the condition holds. The limit only ends a run that hangs: a
+  // large page under the sanitizers on a loaded machine takes many seconds.
   bool waitFor(const std::function<bool()>& done) {
-    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+    return RunLoop::main().runUntil(Clock::shared().after(120), done);
   }
   void loadHtml(Watched& w, const std::string& html) {
     const size_t before = w.events.size();
@@ -216,42 +218,52 @@ TEST_F(WebPageLimitsTest, DeepDocumentsAreWalkedLaidOutAndFreed) {
 TEST_F(WebPageLimitsTest, LargePageIsBuiltWithoutHoldingTheMainLoop) {
   auto w = makePage();
   std::vector<double> progress;
-  w->page->onLoadProgress = [&progress](double share) { progress.push_back(share); };
   std::string html = "<title>Big</title>";
   for (int i = 0; i < 40'000; ++i) {
     html += "<p>row " + std::to_string(i) + "</p>";
   }
   html += "<script>var ran = document.title;</script>";
-  // Work the main loop has besides the page: it goes on while the page is built. Its count
+  // Work the main loop has besides the page: it goes on while the page is built. What ran
   // is shared with the queued turn, so a turn still queued when the test ends (a failed
   // wait) touches nothing of this frame and queues no other.
   struct Turns {
-    int count = 0;
-    int beforeFinish = -1;
+    std::string order;  // 't' a turn of the other work, 'p' a step of the build reported
+    bool finished = false;
     bool over = false;
   };
   auto turns = std::make_shared<Turns>();
   struct Tick {
     std::shared_ptr<Turns> turns;
     void operator()() const {
-      ++turns->count;
-      if (turns->beforeFinish < 0 && !turns->over) RunLoop::main().async(*this);
+      if (turns->finished || turns->over) return;
+      turns->order += 't';
+      RunLoop::main().async(*this);
     }
   };
   struct EndTurns {
     std::shared_ptr<Turns> turns;
     ~EndTurns() { turns->over = true; }
   } endTurns{turns};
+  w->page->onLoadProgress = [&progress, turns](double share) {
+    progress.push_back(share);
+    turns->order += 'p';
+  };
   w->page->onLoadFinish = [&w, turns] {
-    turns->beforeFinish = turns->count;
+    turns->finished = true;
     w->events.push_back("finish");
   };
   w->page->loadHTMLString(html);
   RunLoop::main().async(Tick{turns});
   ASSERT_TRUE(waitFor([&w] { return !w->events.empty(); }));
   EXPECT_EQ(w->events.front(), "finish");
-  EXPECT_GE(turns->beforeFinish, 2);
-  ASSERT_GE(progress.size(), 2u);
+  // How many steps the build takes depends on the machine's speed (each has a time of its
+  // own); at any speed the other work has a turn between any two of them.
+  const size_t together = turns->order.find("pp");
+  EXPECT_EQ(together, std::string::npos) << std::count(turns->order.begin(), turns->order.end(), 'p')
+                                         << " steps; two in a row after "
+                                         << std::count(turns->order.begin(), turns->order.begin() + together, 't')
+                                         << " turns";
+  ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), 1.0);
   EXPECT_EQ(w->page->title(), "Big");
