@@ -9,6 +9,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/ui/CairoSupport.h"
 #include "platform/ui/PangoText.h"
+#include "platform/ui/PictureContext.h"
 
 namespace platform {
 
@@ -613,13 +614,31 @@ void CairoContext::forgetTextLayouts() {
   textKit().layouts.clear();
 }
 
+double CairoContext::pixelsPerPoint() const {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  return std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+}
+
+// At the scale drawn at now (a transform that scales counts), so a picture laid where it was
+// made maps a pixel of it to a pixel of the bitmap.
 std::unique_ptr<Context> CairoContext::makePicture(Size size) const {
-  return std::make_unique<CairoContext>(size, scale_);
+  auto picture = std::make_unique<CairoContext>(size, pixelsPerPoint());
+  if (!picture->isValid()) return nullptr;
+  return picture;
+}
+
+bool CairoContext::laysPicture(const Context& picture) const {
+  const auto* bitmap = dynamic_cast<const CairoContext*>(&picture);
+  if (bitmap == nullptr) return dynamic_cast<const PictureContext*>(&picture) != nullptr;
+  // A picture of another scale would be laid blurred or too coarse.
+  return std::abs(bitmap->scale_ - pixelsPerPoint()) <= 1e-9 * bitmap->scale_;
 }
 
 bool CairoContext::drawPicture(const Context& picture, Point origin) {
   const auto* bitmap = dynamic_cast<const CairoContext*>(&picture);
   if (bitmap == nullptr) return Context::drawPicture(picture, origin);
+  if (!laysPicture(picture)) return false;
   if (const auto image = bitmap->image()) drawImage(*image, Rect(origin, bitmap->size_));
   return true;
 }

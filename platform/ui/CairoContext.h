@@ -46,9 +46,13 @@ class CairoContext : public Context {
   void drawAttributedText(const AttributedString& text, const Rect& rect, const TextStyle& style) override;
   void fillPath(const Path& path, const Color& color, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path, const Color& color, const StrokeStyle& style) override;
-  // A picture is a bitmap at this context's scale, laid as an image.
+  // A picture is a bitmap at the scale this context draws at when it is made (its screen's
+  // scale times what the transform scales by); nothing when that bitmap would be past
+  // Image::kMaxPixels. It is laid as an image only where this context draws at that scale:
+  // drawPicture refuses it elsewhere (false, nothing drawn), which laysPicture tells first.
   std::unique_ptr<Context> makePicture(Size size) const override;
   bool drawPicture(const Context& picture, Point origin) override;
+  bool laysPicture(const Context& picture) const;
 
   // Texts laid out once are kept for every context of the process, this many at most, and
   // drawn again without being laid out anew: a screen of quotes redraws mostly the same
@@ -76,6 +80,8 @@ class CairoContext : public Context {
   bool writePNG(const std::string& path) const;
 
  private:
+  // Device pixels per point along the current transform's longer axis.
+  double pixelsPerPoint() const;
   // `attributed`, when given, holds `text` with its runs.
   void showText(std::string_view text, const AttributedString* attributed, const Rect& rect, const TextStyle& style);
   void pathRect(const Rect& rect, double cornerRadius);

@@ -60,8 +60,8 @@ bool WebPage::draw(Context& context, const Rect& rect, std::optional<Rect> visib
   const bool whole = layout_->draw(*document_, context, rect, visible);
   relayoutWhenShareReturns();
   // What did not fit in this drawing's time waits for the next: the host is asked for it
-  // once this one has returned.
-  if (!whole) contentChanged();
+  // once this one has returned (when the next goes on from there).
+  if (!whole && layout_->drawingGoesOn()) contentChanged();
   return whole;
 }
 

@@ -5,13 +5,18 @@
 #include "platform/ui/web/WebPageLayout.h"
 #include "platform/ui/web/WebPageLayoutEngine.h"
 
+#include "platform/ui/CairoContext.h"
+#include "platform/ui/PictureContext.h"
+
 namespace platform {
 
 struct WebPageLayout::Continued {
   uint64_t layout = 0;
   Rect rect;
   Rect shown;
-  std::unique_ptr<Context> picture;  // of `shown`, from its top-left
+  // Of `shown`, from its top-left, made by the context the drawing was first cut on; nothing
+  // when that context could keep none of so large a part.
+  std::unique_ptr<Context> picture;
   Engine::DrawCursor cursor;
   bool begun = false;  // something drawn into the picture
   bool whole = false;
@@ -73,27 +78,45 @@ Size WebPageLayout::contentSize(const WebDocument& document, double width) {
   return {width, std::ceil(engine_->height())};
 }
 
+namespace {
+
+// Whether the context lays a picture it made as it was made: a bitmap only at the scale it
+// was made at; any other context the operations its pictures keep.
+bool laysAsMade(const Context& context, const Context& picture) {
+  if (const auto* bitmap = dynamic_cast<const CairoContext*>(&context)) return bitmap->laysPicture(picture);
+  return dynamic_cast<const PictureContext*>(&picture) != nullptr;
+}
+
+}  // namespace
+
 bool WebPageLayout::draw(const WebDocument& document, Context& context, const Rect& rect, std::optional<Rect> visible) {
   update(document, rect.width());
   const Rect shown = visible ? visible->intersection(rect) : rect;
   if (shown.width() <= 0 || shown.height() <= 0) return true;
   const uint64_t layout = engine_->layouts();
-  if (continued_ && !continued_->drawing(layout, rect, shown)) continued_.reset();
+  // Another layout or part, no picture kept (none could be made of so large a part), or one
+  // this context cannot lay as it was made (another kind of context, another scale): the
+  // drawing starts again from the back.
+  if (continued_ && (!continued_->drawing(layout, rect, shown) || !continued_->picture ||
+                     !laysAsMade(context, *continued_->picture))) {
+    continued_.reset();
+  }
   if (!continued_) {
     // Straight into the context: most drawings are whole in one go.
     Engine::DrawCursor cursor;
     if (drawInto(context, rect, shown, cursor, true)) return true;
     // The rest goes on in a picture from the next drawing on: what was drawn here is the
-    // host's and gone with this frame, so the picture begins again from the back.
+    // host's and gone with this frame, so the picture begins again from the back. Where no
+    // picture can be made, each drawing is such a one, within the bound, from the back.
     continued_ = std::make_unique<Continued>();
     continued_->layout = layout;
     continued_->rect = rect;
     continued_->shown = shown;
+    continued_->picture = context.makePicture(shown.size);
     return false;
   }
   Continued& going = *continued_;
   if (!going.whole) {
-    if (!going.picture) going.picture = context.makePicture(shown.size);
     Context& picture = *going.picture;
     picture.save();
     picture.translate(-shown.minX(), -shown.minY());
@@ -101,12 +124,15 @@ bool WebPageLayout::draw(const WebDocument& document, Context& context, const Re
     going.begun = true;
     picture.restore();
   }
-  if (!context.drawPicture(*going.picture, shown.origin)) {
-    // Made by a context of another kind: drawn again from the back for this one.
-    continued_.reset();
-    return draw(document, context, rect, visible);
-  }
+  context.drawPicture(*going.picture, shown.origin);
   return going.whole;
+}
+
+bool WebPageLayout::drawingGoesOn() const { return continued_ && continued_->picture && !continued_->whole; }
+
+std::function<void(unsigned)>& WebPageLayout::drawStepMeter() {
+  static std::function<void(unsigned)> meter;
+  return meter;
 }
 
 bool WebPageLayout::drawInto(Context& context, const Rect& rect, const Rect& shown, std::vector<size_t>& cursor,

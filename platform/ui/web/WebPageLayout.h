@@ -100,9 +100,26 @@ class WebPageLayout {
   // next drawing of the same layout, rect and visible part draws again what was drawn (from
   // a picture the context made, see Context::makePicture) and goes on from where this one
   // stopped; once whole, that picture is what later drawings of them lay. Anything else
-  // (another layout, another part shown) starts again from the back of the page.
+  // (another layout, another part shown, a context that cannot lay the picture as it was
+  // made, such as one at another scale) starts again from the back of the page. A part too
+  // large for a picture of the context's (CairoContext: past Image::kMaxPixels) is drawn
+  // straight into the context at each drawing, from the back, within the bound: it shows
+  // what one drawing's time paints, and drawingGoesOn is false.
   bool draw(const WebDocument& document, Context& context, const Rect& rect,
             std::optional<Rect> visible = std::nullopt);
+  // Whether the drawing the last draw cut goes on at the next one (false when it was whole,
+  // or when the context could keep no picture of the part shown: see draw).
+  bool drawingGoesOn() const;
+
+  // A bounded drawing reads the clock after anything it painted, and otherwise once every
+  // this many boxes, positioned boxes and table rows its walk takes (passed by, or drawn
+  // without painting): it ends at most one box's painting and this many boxes past its bound.
+  static constexpr unsigned kDrawStepsPerClockRead = 16;
+  // For tests: called on the main thread each time a bounded drawing's walk has taken
+  // another kDrawStepsPerClockRead boxes, positioned boxes and table rows (painted or passed
+  // by), with that number, so a test's manual clock can charge the walk's own work. Nothing
+  // (the default): not called.
+  static std::function<void(unsigned steps)>& drawStepMeter();
 
   // The handle of the element drawn on top at the point (page coordinates) of the page laid
   // out at that width: the innermost one, what lies in a positioned box above the flow (by

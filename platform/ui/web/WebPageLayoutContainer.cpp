@@ -94,6 +94,7 @@ void WebPageLayout::Engine::drawControlText(litehtml::uint_ptr hdc, const std::s
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_ || text.empty() || drawOver_) return;
   flushText();
+  drawPainted_ = true;
   const FontEntry* entry = fontOf(font);
   if (entry == nullptr) return;
   TextStyle style;
@@ -196,6 +197,7 @@ void WebPageLayout::Engine::draw_list_marker(litehtml::uint_ptr hdc, const liteh
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
+  drawPainted_ = true;
   const Rect box = rectOf(marker.pos);
   const Color color = colorOf(marker.color);
   switch (marker.marker_type) {
@@ -226,6 +228,7 @@ void WebPageLayout::Engine::draw_background(litehtml::uint_ptr hdc, const liteht
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
+  drawPainted_ = true;
   const Rect clip = rectOf(bg.clip_box);
   const double radius = bg.border_radius.top_left_x;
   if (bg.color.alpha > 0) context->fillRect(clip, colorOf(bg.color), radius);
@@ -243,6 +246,7 @@ void WebPageLayout::Engine::draw_borders(litehtml::uint_ptr hdc, const litehtml:
   Context* context = reinterpret_cast<Context*>(hdc);
   if (context == nullptr || measuring_ || drawOver_) return;
   flushText();
+  drawPainted_ = true;
   const Rect box = rectOf(draw_pos);
   auto shown = [](const litehtml::border& b) {
     return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden &&
@@ -407,6 +411,7 @@ void WebPageLayout::Engine::flushText() {
   run_.active = false;
   const FontEntry* entry = fontOf(run_.font);
   if (entry == nullptr || run_.context == nullptr) return;
+  drawPainted_ = true;
   TextStyle style;
   style.font = entry->font;
   style.color = run_.color;

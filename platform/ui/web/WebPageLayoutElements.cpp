@@ -125,6 +125,7 @@ class TrackedElement : public Base, public TrackedNode {
     for (size_t step = level.start(); step < end; ++step) {
       if (step >= flowAt && step < aboveAt) {
         letClipsGo();
+        level.takes();
         if (!level.step(step)) break;
         static constexpr litehtml::draw_flag kFlow[] = {litehtml::draw_block, litehtml::draw_floats,
                                                         litehtml::draw_inlines};
@@ -133,6 +134,10 @@ class TrackedElement : public Base, public TrackedNode {
       }
       const size_t index = step < flowAt ? step / 2 : below + (step - aboveAt) / 2;
       const bool own = (step < flowAt ? step : step - aboveAt) % 2 == 0;
+      // A box the walk passes by is checked as one it paints: a page of boxes out of view
+      // cannot hold the drawing past its bound either.
+      if (own) level.takes();
+      if (!level.step(step)) break;
       const Engine::StackEntry& entry = list->entries[index];
       litehtml::element& box = *entry.element;
       const Engine::Tracked* tracked = Engine::trackedOf(&box);
@@ -147,10 +152,9 @@ class TrackedElement : public Base, public TrackedNode {
         clipsSet = entry.clip;
         clipping = true;
       }
-      if (!level.step(step)) break;
       const int boxX = entry.fixed ? 0 : x + entry.dx;
       const int boxY = entry.fixed ? 0 : y + entry.dy;
-      const Engine::ForeignScope foreign(engine_, box);
+      const Engine::ForeignScope foreign(engine_, tracked);
       if (own) {
         box.draw(hdc, boxX, boxY, clip);
       } else {
@@ -201,6 +205,11 @@ class TrackedElement : public Base, public TrackedNode {
     for (size_t step = level.start(); step < end; ++step) {
       const litehtml::element::ptr& child = this->m_children[step / 2];
       const bool own = step % 2 == 0;
+      // Each child is checked, drawn or passed by (out of view, or not of this kind).
+      if (own) {
+        level.takes();
+        if (!level.step(step)) break;
+      }
       if (!child || !child->is_visible() || child->is_positioned()) {
         if (own) ++step;
         continue;
@@ -228,15 +237,13 @@ class TrackedElement : public Base, public TrackedNode {
       }
       const bool goesIn = flowOfItsOwn || (!floats && !inlineBlock);
       if (own ? !draws : !goesIn) continue;
-      if (clip != nullptr) {
-        const Engine::Tracked* tracked = Engine::trackedOf(child.get());
-        if (tracked != nullptr && tracked->hasExtent && !meets(tracked->extent, *clip)) {
-          if (own) ++step;
-          continue;
-        }
+      const Engine::Tracked* tracked = Engine::trackedOf(child.get());
+      if (clip != nullptr && tracked != nullptr && tracked->hasExtent && !meets(tracked->extent, *clip)) {
+        if (own) ++step;
+        continue;
       }
-      if (!level.step(step)) break;
-      const Engine::ForeignScope foreign(engine_, *child);
+      if (!own && !level.step(step)) break;
+      const Engine::ForeignScope foreign(engine_, tracked);
       if (own) {
         child->draw(hdc, left, top, clip);
       } else if (flowOfItsOwn) {
@@ -272,13 +279,17 @@ class TrackedElement : public Base, public TrackedNode {
     const size_t from = std::max(level.start(), first * perRow);
     for (size_t row = from / perRow; row < static_cast<size_t>(grid.rows_count()) && reachUp_[row] <= clipBottom; ++row) {
       const int r = static_cast<int>(row);
+      const size_t firstPart = row == from / perRow ? from % perRow : 0;
+      // Each row is checked, drawn or passed by.
+      level.takes();
+      if (!level.step(row * perRow + firstPart)) break;
       const litehtml::element::ptr& rowElement = grid.row(r).el_row;
       if (rowElement) {
         const Engine::Tracked* band = engine_.trackedOf(rowElement.get());
         if (band != nullptr && band->hasExtent && !meets(band->extent, *clip)) continue;
       }
       bool stopped = false;
-      for (size_t part = row == from / perRow ? from % perRow : 0; part < perRow; ++part) {
+      for (size_t part = firstPart; part < perRow; ++part) {
         if (part == 0) {
           if (flag != litehtml::draw_block || !rowElement) continue;
           if (!level.step(row * perRow)) {
@@ -291,11 +302,12 @@ class TrackedElement : public Base, public TrackedNode {
         litehtml::table_cell* cell = grid.cell(static_cast<int>((part - 1) / 2), r);
         const bool own = (part - 1) % 2 == 0;
         if (cell == nullptr || !cell->el || (own && flag != litehtml::draw_block)) continue;
+        if (own) level.takes();
         if (!level.step(row * perRow + part)) {
           stopped = true;
           break;
         }
-        const Engine::ForeignScope foreign(engine_, *cell->el);
+        const Engine::ForeignScope foreign(engine_, engine_.trackedOf(cell->el.get()));
         if (own) {
           cell->el->draw(hdc, left, top, clip);
         } else {
@@ -509,6 +521,39 @@ size_t WebPageLayout::Engine::generatedBy(const litehtml::element& owner, const 
   }
   return made;
 }
+
+namespace weblayout {
+
+const ElementKinds& elementKinds() {
+  static const ElementKinds kinds = [] {
+    ElementKinds made;
+    // The engine's words and blanks first: most of what a drawing passes.
+    made.add(typeid(litehtml::el_text), nullptr);
+    made.add(typeid(litehtml::el_space), nullptr);
+    auto ours = []<class Element>(ElementKinds& into, Element*) {
+      into.add(typeid(Element), [](litehtml::element* element) -> TrackedNode* { return static_cast<Element*>(element); });
+    };
+    ours(made, static_cast<TrackedElement<litehtml::el_td>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_tr>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::html_tag>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_div>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_para>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_anchor>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_table>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_body>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_image>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_font>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_break>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_link>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_title>*>(nullptr));
+    ours(made, static_cast<TrackedElement<litehtml::el_base>*>(nullptr));
+    ours(made, static_cast<ControlElement*>(nullptr));
+    return made;
+  }();
+  return kinds;
+}
+
+}  // namespace weblayout
 
 std::shared_ptr<litehtml::element> WebPageLayout::Engine::create_element(
     const litehtml::tchar_t* tagName, const litehtml::string_map& attributes,

@@ -14,16 +14,20 @@
 #include <el_image.h>
 #include <el_link.h>
 #include <el_para.h>
+#include <el_space.h>
 #include <el_table.h>
 #include <el_td.h>
 #include <el_title.h>
 #include <el_tr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/core/Clock.h"
@@ -90,6 +94,36 @@ class TrackedNode {
  protected:
   TrackedBox box_;
 };
+
+// Which of the engine's elements are ours, told by the element's class (read from the element
+// itself) rather than by a cast across the engine's classes at every element a drawing passes:
+// the classes we make, and the engine's text classes, which are never ours. A class not listed
+// is asked by the cast.
+class ElementKinds {
+ public:
+  using NodeOf = TrackedNode* (*)(litehtml::element*);
+  // `node` nothing: the class is not ours.
+  void add(const std::type_info& type, NodeOf node) {
+    if (count_ < kinds_.size()) kinds_[count_++] = {&type, node};
+  }
+  TrackedNode* of(litehtml::element& element) const {
+    const std::type_info* type = &typeid(element);
+    for (size_t i = 0; i < count_; ++i) {
+      if (kinds_[i].type == type) return kinds_[i].node != nullptr ? kinds_[i].node(&element) : nullptr;
+    }
+    return dynamic_cast<TrackedNode*>(&element);
+  }
+
+ private:
+  struct Kind {
+    const std::type_info* type = nullptr;
+    NodeOf node = nullptr;
+  };
+  std::array<Kind, 16> kinds_{};
+  size_t count_ = 0;
+};
+// Made where our element classes are.
+const ElementKinds& elementKinds();
 
 // The grid of a laid-out table, also of one the layout engine made up itself.
 struct GridOf : litehtml::html_tag {
@@ -248,13 +282,19 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   bool draw(Context& context, const Rect& visible, DrawCursor& cursor);
 
   // --- The bound of one drawing ---
+  // The clock is read at the first step after anything was painted (which costs far more
+  // than the read), and otherwise once every this many boxes, positioned boxes and table
+  // rows the walk takes (passed by, or drawn without painting), so a drawing ends at most
+  // one box's painting and this many boxes past its bound.
+  static constexpr unsigned kStepsPerClockRead = WebPageLayout::kDrawStepsPerClockRead;
   // One level of the walk. Its steps are taken in order, each drawing something or going
   // down a level; a step the bound stops is where the drawing goes on, and a level entered
   // again on the way there starts at the step it was at. Inside what the layout engine
   // walks itself (an element of its own) nothing is cut: it is one step of the level above.
+  // A drawing without a bound keeps no levels.
   class DrawLevel {
    public:
-    explicit DrawLevel(Engine& engine) : engine_(engine), live_(engine.foreign_ == 0) {
+    explicit DrawLevel(Engine& engine) : engine_(engine), live_(engine.drawBounded_ && engine.foreign_ == 0) {
       if (live_) start_ = engine.enterLevel();
     }
     ~DrawLevel() {
@@ -263,6 +303,11 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     DrawLevel(const DrawLevel&) = delete;
     DrawLevel& operator=(const DrawLevel&) = delete;
     size_t start() const { return start_; }
+    // The walk takes a box (a positioned box, a row), to draw it or pass it by: counted
+    // toward the clock's next read, whatever is done with it.
+    void takes() {
+      if (live_) engine_.drawTakes();
+    }
     // About to take the step; false once the drawing is past its time (stopped here).
     bool step(size_t step) { return live_ ? engine_.drawStepAt(step) : !engine_.drawOver_; }
 
@@ -274,8 +319,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // While one lives the layout engine's own code walks (an element that is not ours).
   class ForeignScope {
    public:
-    ForeignScope(Engine& engine, const litehtml::element& element)
-        : engine_(engine), on_(dynamic_cast<const TrackedNode*>(&element) == nullptr) {
+    ForeignScope(Engine& engine, const Tracked* ours) : engine_(engine), on_(ours == nullptr) {
       engine_.foreign_ += on_;
     }
     ~ForeignScope() { engine_.foreign_ -= on_; }
@@ -352,7 +396,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // ancestor of those, which grows with the depth to the power of the selector's parts.
   int ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector, bool applyPseudo);
   static Tracked* trackedOf(litehtml::element* element) {
-    TrackedNode* node = dynamic_cast<TrackedNode*>(element);
+    TrackedNode* node = element != nullptr ? elementKinds().of(*element) : nullptr;
     return node != nullptr ? &node->box() : nullptr;
   }
   void track(litehtml::element* element, Tracked* tracked) {
@@ -508,10 +552,18 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     walk_.push_back(start);
     return start;
   }
+  void drawTakes() {
+    // Once over, the walk only returns: no box is taken.
+    if (drawOver_ || ++drawTaken_ % kStepsPerClockRead != 0) return;
+    if (const auto& meter = WebPageLayout::drawStepMeter()) meter(kStepsPerClockRead);
+  }
   bool drawStepAt(size_t step) {
     walk_.back() = step;
     if (drawOver_) return false;
-    if (drawDeadline_ != Clock::TimePoint::max() && Clock::shared().now() >= drawDeadline_) {
+    if (!drawPainted_ && drawTaken_ - drawReadAt_ < kStepsPerClockRead) return true;
+    drawPainted_ = false;
+    drawReadAt_ = drawTaken_;
+    if (Clock::shared().now() >= drawDeadline_) {
       drawOver_ = true;
       cutAt_ = walk_;
     }
@@ -599,6 +651,10 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   bool measuring_ = false;
   Context* drawing_ = nullptr;
   Clock::TimePoint drawDeadline_ = Clock::TimePoint::max();
+  bool drawBounded_ = false;
+  size_t drawTaken_ = 0;   // boxes the drawing under way took
+  size_t drawReadAt_ = 0;  // of them, when it last read the clock
+  bool drawPainted_ = false;  // since it last read the clock
   Rect drawClip_;  // what the drawing under way shows, page coordinates
   bool drawOver_ = false;
   std::unordered_map<const litehtml::element*, StackList> stacks_;

@@ -67,9 +67,12 @@ bool WebPageLayout::Engine::draw(Context& context, const Rect& visible, DrawCurs
                                 static_cast<int>(std::ceil(visible.width())) + 1,
                                 static_cast<int>(std::ceil(visible.height())) + 1);
   drawOver_ = false;
-  drawDeadline_ = options_.drawMilliseconds == 0
-                      ? Clock::TimePoint::max()
-                      : Clock::shared().now() + std::chrono::milliseconds(options_.drawMilliseconds);
+  drawBounded_ = options_.drawMilliseconds != 0;
+  drawTaken_ = 0;
+  drawReadAt_ = 0;
+  drawPainted_ = false;
+  drawDeadline_ = drawBounded_ ? Clock::shared().now() + std::chrono::milliseconds(options_.drawMilliseconds)
+                               : Clock::TimePoint::max();
   drawClip_ = rectOf(clip);
   resume_ = std::move(cursor);
   resumeAt_ = 0;
@@ -82,7 +85,7 @@ bool WebPageLayout::Engine::draw(Context& context, const Rect& visible, DrawCurs
     // The root's own box, then all that is drawn on it: the engine's drawing of a document.
     DrawLevel level(*this);
     for (size_t step = level.start(); step < 2 && level.step(step); ++step) {
-      const ForeignScope foreign(*this, *root);
+      const ForeignScope foreign(*this, trackedOf(root.get()));
       if (step == 0) {
         root->draw(hdc, 0, 0, &clip);
       } else {

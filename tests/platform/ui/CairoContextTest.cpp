@@ -46,9 +46,6 @@ TEST(CairoContextTest, AlphaClipAndPatternColours) {
   EXPECT_EQ(image->pixelAt(17, 5), (Image::Pixel{0, 0, 255, 255})) << "a pattern colour tiles its image";
 }
 
-// Hard light darkens under a dark source and lightens under a light one, where plain
-// drawing just covers; the blend ends with its restore, and holds through a group of
-// partial opacity.
 // A picture drawn apart (a drawing finished over frames) is laid where asked, at the
 // context's scale, as often as asked; what is drawn around it stays.
 TEST(CairoContextTest, PicturesAreLaidWhereAskedAtTheContextsScale) {
@@ -86,6 +83,80 @@ TEST(CairoContextTest, PicturesAreLaidWhereAskedAtTheContextsScale) {
   EXPECT_EQ(fills[1].rect.minY(), 4);
 }
 
+// A picture is laid only where it is drawn at the scale it was made at (the screen's scale
+// times what the transform scales by): laid at another it would show blurred or too coarse,
+// so it is refused, nothing drawn, and the one who kept it draws anew. Laid at its own, its
+// pixels land on the screen's.
+TEST(CairoContextTest, PicturesAreLaidOnlyAtTheScaleTheyWereMadeAt) {
+  struct Case {
+    const char* why;
+    double madeScale;  // of the context that made the picture
+    double madeZoom;   // what its transform scaled by then
+    double laidScale;
+    double laidZoom;
+    bool lays;
+  };
+  const Case kCases[] = {
+      {"the same screen", 2, 1, 2, 1, true},
+      {"made on a screen of 1, laid on one of 2", 1, 1, 2, 1, false},
+      {"made on a screen of 2, laid on one of 1", 2, 1, 1, 1, false},
+      {"made and laid under a transform that doubles", 1, 2, 1, 2, true},
+      {"made under a transform that doubles, laid without it", 1, 2, 1, 1, false},
+      {"made at 2 by the screen, laid at 2 by a transform", 2, 1, 1, 2, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CairoContext maker(Size{20, 10}, c.madeScale);
+    maker.concat(AffineTransform::scale(c.madeZoom, c.madeZoom));
+    const std::unique_ptr<Context> picture = maker.makePicture(Size{4, 3});
+    ASSERT_NE(picture, nullptr);
+    picture->fillRect(Rect(0, 0, 4, 3), Color::red());
+    CairoContext screen(Size{20, 10}, c.laidScale);
+    screen.fillRect(Rect(0, 0, 20, 10), Color::whiteColor());
+    screen.concat(AffineTransform::scale(c.laidZoom, c.laidZoom));
+    EXPECT_EQ(screen.laysPicture(*picture), c.lays);
+    EXPECT_EQ(screen.drawPicture(*picture, Point{1, 1}), c.lays);
+    const auto image = screen.image();
+    ASSERT_TRUE(image);
+    const double perPoint = c.laidScale * c.laidZoom;
+    // The picture's first and last pixels, on the screen's pixels in from its edges.
+    const int first = static_cast<int>(perPoint);
+    const int lastX = static_cast<int>(5 * perPoint) - 1;
+    const int lastY = static_cast<int>(4 * perPoint) - 1;
+    const Image::Pixel wanted = c.lays ? Image::Pixel{255, 0, 0, 255} : Image::Pixel{255, 255, 255, 255};
+    EXPECT_EQ(image->pixelAt(first, first), wanted);
+    EXPECT_EQ(image->pixelAt(lastX, lastY), wanted);
+    EXPECT_EQ(image->pixelAt(lastX + 1, lastY), (Image::Pixel{255, 255, 255, 255}));
+  }
+}
+
+// A picture whose bitmap would be past what one may hold is not made (nothing), also where a
+// transform makes a small size many pixels; one within it is.
+TEST(CairoContextTest, NoPictureIsMadePastWhatABitmapMayHold) {
+  struct Case {
+    const char* why;
+    double scale;
+    double zoom;
+    Size size;
+    bool made;
+  };
+  const Case kCases[] = {
+      {"a long strip within the pixels", 2, 1, Size{4096, 100}, true},
+      {"the whole bitmap's side at scale 2", 2, 1, Size{8192, 8192}, false},
+      {"a transform that zooms by 16", 1, 16, Size{1024, 1024}, false},
+      {"a degenerate size", 1, 1, Size{0, 10}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CairoContext screen(Size{10, 10}, c.scale);
+    screen.concat(AffineTransform::scale(c.zoom, c.zoom));
+    EXPECT_EQ(screen.makePicture(c.size) != nullptr, c.made);
+  }
+}
+
+// Hard light darkens under a dark source and lightens under a light one, where plain
+// drawing just covers; the blend ends with its restore, and holds through a group of
+// partial opacity.
 TEST(CairoContextTest, HardLightBlendsWithWhatIsThere) {
   CairoContext c(Size{40, 10}, 1);
   ASSERT_TRUE(c.isValid());

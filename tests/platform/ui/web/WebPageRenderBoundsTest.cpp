@@ -23,6 +23,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "platform/ui/CairoContext.h"
 #include "platform/ui/FixedTextMeasurer.h"
 #include "platform/ui/GifImage.h"
 #include "platform/ui/Image.h"
@@ -536,10 +537,24 @@ class SlowContext : public RecordingContext {
   bool laying_ = false;
 };
 
+// Every box, positioned box and table row the drawing walk takes, painted or passed by, moves
+// the clock on by `cost` seconds while one lives, as on a slow machine: the walk's own work
+// counts toward the bound, not only what it paints.
+class WalkCost {
+ public:
+  WalkCost(testsupport::ManualClock& clock, double cost) {
+    WebPageLayout::drawStepMeter() = [&clock, cost](unsigned steps) { clock.advance(cost * steps); };
+  }
+  ~WalkCost() { WebPageLayout::drawStepMeter() = nullptr; }
+  WalkCost(const WalkCost&) = delete;
+  WalkCost& operator=(const WalkCost&) = delete;
+};
+
 // A page drawn as a host draws frames, each on a slow screen: each drawing within its bound
-// on the manual clock (but for the one rectangle that crossed it), and the page whole after
-// about as many frames as its painting takes bounds, plus the first, whose part is the
-// host's and gone with it. The last frame is returned as drawn.
+// on the manual clock (but for the one rectangle that crossed it, and the boxes the walk
+// takes between two reads of the clock), and the page whole after about as many frames as its
+// painting and walking take bounds, plus the first, whose part is the host's and gone with it.
+// The last frame is returned as drawn.
 struct Frames {
   int count = 0;
   bool whole = false;
@@ -547,9 +562,10 @@ struct Frames {
 };
 
 Frames drawFramesOnSlowScreen(Watched& w, testsupport::ManualClock& clock, const Rect& rect, const Rect& visible,
-                              double cost, int maxFrames) {
+                              double cost, int maxFrames, double walkCost = 0) {
   const WebEngineOptions defaults;
   const double bound = defaults.drawMilliseconds / 1000.0;
+  const WalkCost walking(clock, walkCost);
   Frames frames;
   while (frames.count < maxFrames && !frames.whole) {
     frames.last = std::make_unique<SlowContext>(clock, cost);
@@ -557,7 +573,11 @@ Frames drawFramesOnSlowScreen(Watched& w, testsupport::ManualClock& clock, const
     const double start = clock.elapsed();
     frames.whole = w.page->draw(*frames.last, rect, visible);
     ++frames.count;
-    EXPECT_LE(clock.elapsed() - start, bound + cost + 1e-9);
+    // The page's white is painted before the drawing's time starts; where the walk costs time
+    // too, the rectangle that crosses the bound may come after the boxes the walk took since
+    // it last read the clock.
+    const double past = cost + (walkCost > 0 ? cost + WebPageLayout::kDrawStepsPerClockRead * walkCost : 0);
+    EXPECT_LE(clock.elapsed() - start, bound + past + 1e-9) << "frame " << frames.count;
     if (!frames.whole) {
       // The page asks its host for the next drawing once this one has returned.
       EXPECT_EQ(w.contentChanges, changesBefore);
@@ -623,8 +643,10 @@ TEST_F(WebPageRenderBoundsTest, ADrawingPastItsTimeGoesOnWhereItStoppedOverTheNe
 }
 
 // Many positioned boxes, each with a z-index of its own: the engine's walk once per z-index
-// took the square of the boxes (12 s a drawing for 20,000 boxes under 120 nested blocks), and
-// a drawing cut at its bound began again at every frame and was never whole.
+// took the square of the boxes (12 s a drawing for 20,000 boxes under 120 nested blocks, also
+// with all of them out of view, where nothing is painted), and a drawing cut at its bound
+// began again at every frame and was never whole. The walk's steps cost time here as the
+// painting does, so a walk that paints nothing is held to the bound too.
 std::string nestedBoxes(size_t count, size_t depth, int top) {
   std::string html =
       "<style>.b { position:absolute; width:8px; height:8px; background:#900 }</style><body style='margin:0'>";
@@ -653,7 +675,8 @@ TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWh
       {"twenty thousand boxes under 120 nested blocks", nestedBoxes(20'000, 120, 0), 20'000, 0},
       {"twenty thousand boxes under 120 nested blocks, off screen", nestedBoxes(20'000, 120, 5000), 20'000, 5000},
   };
-  const double kCost = 0.0001;  // a box painted: 100 microseconds
+  const double kCost = 0.0001;      // a box painted: 100 microseconds
+  const double kWalkCost = 0.00001;  // a box taken by the walk, painted or not: 10 microseconds
   const Rect rect(0, 0, 320, 400);
   const Rect visible(0, 0, 40, 400);  // a strip, to keep what the recording holds small
   // The drawing's bound is what is tried, on the manual clock; the layout's bounds in wall
@@ -691,12 +714,21 @@ TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWh
                 static_cast<double>(c.top) + i / 600 <= visible.maxY() + 1;
     }
     const WebEngineOptions defaults;
-    const int bounds = static_cast<int>(std::ceil(inView * kCost * 1000 / defaults.drawMilliseconds));
-    const Frames frames = drawFramesOnSlowScreen(*w, clock, rect, visible, kCost, bounds + 3);
+    const double bound = defaults.drawMilliseconds / 1000.0;
+    // The walk takes every box four times, in the stacking context's list and passing it by
+    // in each of the three kinds of its parent's flow; those in view with the three kinds of
+    // their own flow; and the nested blocks on the way.
+    const double passed = 4.0 * static_cast<double>(c.count) * kWalkCost;
+    const double walked = passed + (4.0 * inView + 1000) * kWalkCost;
+    const int bounds = static_cast<int>(std::ceil((inView * kCost + walked) / bound));
+    const Frames frames = drawFramesOnSlowScreen(*w, clock, rect, visible, kCost, bounds + 3, kWalkCost);
     RunLoop::main().runPending();
     EXPECT_FALSE(w->failed) << w->failure;
     ASSERT_TRUE(frames.whole);
     EXPECT_LE(frames.count, bounds + 2);
+    // The boxes passed by counted toward the bound: their walk alone took several drawings.
+    const double mostPerFrame = bound + 2 * kCost + WebPageLayout::kDrawStepsPerClockRead * kWalkCost;
+    EXPECT_GE(frames.count, static_cast<int>(std::floor(passed / mostPerFrame)));
     std::vector<int> painted;
     for (const auto& op : frames.last->operationsOf(RecordingContext::Kind::FillRect)) {
       if (op.rect.width() != 8) continue;
@@ -707,6 +739,129 @@ TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWh
     }
     EXPECT_EQ(painted.size(), inView);
     EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+  }
+}
+
+// ------------------------------------------------------------------ what a drawing that goes on keeps
+
+// Boxes of 8 x 8, red and blue by turns, 40 a row under a line of text: with a slow walk,
+// their drawing takes several bounds.
+std::string checkeredBoxes(int count) {
+  std::string html = "<body style='margin:0'><p style='margin:0;font-size:14px'>Boxes drawn over frames</p>";
+  for (int i = 0; i < count; ++i) {
+    char style[120];
+    std::snprintf(style, sizeof style, "position:absolute;left:%dpx;top:%dpx;width:8px;height:8px;background:%s",
+                  (i % 40) * 8, 20 + (i / 40) * 8, (i + i / 40) % 2 == 0 ? "#f00" : "#00f");
+    html += "<div style='" + std::string(style) + "'></div>";
+  }
+  return html + "</body>";
+}
+
+std::unique_ptr<Watched> loaded(const std::string& html) {
+  auto w = watch(WebPage::create());
+  w->page->loadHTMLString(html);
+  EXPECT_TRUE(waitFor([&] { return w->ended(); }));
+  EXPECT_TRUE(w->finished);
+  RunLoop::main().runPending();
+  return w;
+}
+
+// A screen whose scale changes while a drawing goes on over frames (the window moved to
+// another screen): what was kept at the old scale is not laid, the drawing starts again at
+// the new one, and once whole it is what a drawing at that scale in one go shows.
+TEST_F(WebPageRenderBoundsTest, ADrawingThatGoesOnAtAnotherScaleStartsAgainAtThatScale) {
+  const std::string html = checkeredBoxes(3000);
+  auto w = loaded(html);
+  auto reference = loaded(html);
+  const Rect rect(0, 0, 320, 640);
+  const double bound = WebEngineOptions{}.drawMilliseconds / 1000.0;
+  const double kWalkCost = 0.00005;
+  testsupport::ManualClock clock;
+  CairoContext expected(rect.size, 2);
+  ASSERT_TRUE(reference->page->draw(expected, rect)) << "the walk costs nothing yet: one drawing";
+  const WalkCost walking(clock, kWalkCost);
+  auto frame = [&](double scale, std::unique_ptr<CairoContext>& context) {
+    context = std::make_unique<CairoContext>(rect.size, scale);
+    const int changesBefore = w->contentChanges;
+    const double start = clock.elapsed();
+    const bool whole = w->page->draw(*context, rect);
+    EXPECT_LE(clock.elapsed() - start, bound + WebPageLayout::kDrawStepsPerClockRead * kWalkCost + 1e-9);
+    if (!whole) {
+      EXPECT_TRUE(waitFor([&] { return w->contentChanges > changesBefore; }));
+    }
+    return whole;
+  };
+  std::unique_ptr<CairoContext> context;
+  // Two frames at scale 1: the second goes on in a picture at that scale.
+  ASSERT_FALSE(frame(1, context));
+  ASSERT_FALSE(frame(1, context));
+  int frames = 0;
+  bool whole = false;
+  while (!whole && frames < 20) {
+    whole = frame(2, context);
+    ++frames;
+  }
+  ASSERT_TRUE(whole);
+  EXPECT_GE(frames, 3) << "begun again at the new scale, the drawing takes its bounds again";
+  const auto shown = context->image();
+  const auto wanted = expected.image();
+  ASSERT_TRUE(shown && wanted);
+  ASSERT_EQ(shown->pixelWidth(), wanted->pixelWidth());
+  ASSERT_EQ(shown->pixelHeight(), wanted->pixelHeight());
+  int differing = 0;
+  for (int y = 0; y < wanted->pixelHeight(); ++y) {
+    for (int x = 0; x < wanted->pixelWidth(); ++x) {
+      const Image::Pixel a = shown->pixelAt(x, y);
+      const Image::Pixel b = wanted->pixelAt(x, y);
+      differing += std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2 || std::abs(a.a - b.a) > 2;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A screen that paints slowly: every rectangle filled moves the clock on by `cost` seconds.
+class SlowBitmap : public CairoContext {
+ public:
+  SlowBitmap(testsupport::ManualClock& clock, Size size, double cost) : CairoContext(size), clock_(clock), cost_(cost) {}
+  void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) override {
+    CairoContext::fillRect(rect, color, cornerRadius);
+    clock_.advance(cost_);
+  }
+
+ private:
+  testsupport::ManualClock& clock_;
+  double cost_;
+};
+
+// A part shown larger than one picture may hold (a host drawing a long page's whole rectangle
+// onto its screen) keeps no picture: each drawing paints straight onto the screen, within the
+// bound, what its time allows from the back, and asks for no more drawings, which would only
+// paint the same again.
+TEST_F(WebPageRenderBoundsTest, APartTooLargeForAPictureIsDrawnStraightAtEachDrawing) {
+  auto w = loaded(checkeredBoxes(3000));
+  const Rect rect(0, 0, 320, 300'000);
+  ASSERT_GT(rect.width() * rect.height(), static_cast<double>(Image::kMaxPixels));
+  const double bound = WebEngineOptions{}.drawMilliseconds / 1000.0;
+  const double kCost = 0.0001;
+  const double kWalkCost = 0.000001;
+  testsupport::ManualClock clock;
+  const WalkCost walking(clock, kWalkCost);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    SlowBitmap screen(clock, Size{320, 640}, kCost);
+    const int changesBefore = w->contentChanges;
+    const double start = clock.elapsed();
+    EXPECT_FALSE(w->page->draw(screen, rect));
+    // The page's white before the drawing's time starts, the rectangle that crosses the bound
+    // and the boxes the walk took since it last read the clock.
+    EXPECT_LE(clock.elapsed() - start, bound + 2 * kCost + WebPageLayout::kDrawStepsPerClockRead * kWalkCost + 1e-9);
+    const auto image = screen.image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelAt(310, 5), (Image::Pixel{255, 255, 255, 255})) << "the page's white";
+    EXPECT_EQ(image->pixelAt(4, 24), (Image::Pixel{255, 0, 0, 255})) << "the box at the back";
+    EXPECT_EQ(image->pixelAt(12, 24), (Image::Pixel{0, 0, 255, 255})) << "the box next to it";
+    RunLoop::main().runPending();
+    EXPECT_EQ(w->contentChanges, changesBefore);
   }
 }
 
