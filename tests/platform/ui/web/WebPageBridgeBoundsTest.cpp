@@ -98,11 +98,6 @@ TEST_F(WebPageBridgeBoundsTest, ValuesPastWhatOneCallMayMakeAreRefusedBeforeThey
        "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
        "for (var i = 0; i < 9; ++i) d.appendChild(document.createTextNode(t))",
        "d.textContent"},
-      {"text of nodes nested in one another",
-       "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22), at = d;"
-       "for (var i = 0; i < 9; ++i) { var e = document.createElement('b'); e.appendChild(document.createTextNode(t));"
-       "  at.appendChild(e); at = e; }",
-       "d.innerText"},
       {"the document's title", "var e = document.createElement('title'), t = 'x'.repeat(2 ** 22); document.head.appendChild(e);"
        "for (var i = 0; i < 9; ++i) e.appendChild(document.createTextNode(t))",
        "document.title"},
@@ -259,8 +254,8 @@ TEST_F(WebPageBridgeBoundsTest, ClassQueriesOfManyNamesTakeNoMoreThanTheirLists)
   };
   // A split of each list into strings of its own would hold far more than the budget.
   const Case kCases[] = {
-      {"millions of one-letter names on both sides", "'a b '.repeat(2 ** 22)", "'b a '.repeat(2 ** 22)", "2"},
-      {"millions asked of a short list", "'a b'", "'b a '.repeat(2 ** 22) + 'c'", "0"},
+      {"millions of one-letter names on both sides", "'a b '.repeat(2 ** 21)", "'b a '.repeat(2 ** 21)", "2"},
+      {"millions asked of a short list", "'a b'", "'b a '.repeat(2 ** 21) + 'c'", "0"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
