@@ -34,6 +34,12 @@ WebEngineOptions defaults() {
   return options;
 }
 
+struct Refused {
+  const char* why;
+  const char* fixture;  // run first, outside what is measured
+  const char* expression;
+};
+
 class WebPageBridgeBoundsTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(WebEngine::configure(defaults())); }
@@ -68,32 +74,53 @@ class WebPageBridgeBoundsTest : public testing::Test {
 
   // What one call may make for a script under the defaults.
   static size_t cap() { return WebEngineOptions{}.scriptMemoryBytes / 4; }
+
+  void expectRefused(const std::vector<Refused>& cases);
 };
 
 std::string caught(const std::string& expression) {
   return "try { " + expression + "; 'made' } catch (e) { e instanceof RangeError ? 'RangeError' : String(e) }";
 }
 
-TEST_F(WebPageBridgeBoundsTest, ValuesPastWhatOneCallMayMakeAreRefusedBeforeTheyAreMade) {
-  struct Case {
-    const char* why;
-    const char* fixture;  // run first, outside what is measured
-    const char* expression;
-  };
-  // Each string the page makes stays far under the cap; what the call would hand back does
-  // not (in UTF-16, as the engine holds it).
-  const Case kCases[] = {
-      {"markup of attributes full of quotes, each written as six bytes",
+// A value refused: a RangeError in the page, nothing near its size made, and the page goes on
+// with its document whole.
+void WebPageBridgeBoundsTest::expectRefused(const std::vector<Refused>& cases) {
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto w = loadPage();
+    ASSERT_EQ(w->page->evaluateScript(std::string("var host = document.getElementById('host');") + c.fixture + "; 'set'"),
+              "set") << join(w->console, ";");
+    const size_t before = testsupport::residentBytes();
+    testsupport::resetPeakResident();
+    EXPECT_EQ(w->page->evaluateScript(caught(c.expression)), "RangeError") << join(w->console, ";");
+    EXPECT_LT(testsupport::peakResidentBytes(), before + cap());
+    EXPECT_FALSE(w->saw("too much memory"));
+    EXPECT_EQ(w->page->evaluateScript("document.getElementsByClassName('b a').length + document.querySelector('.a').textContent"),
+              "1x");
+    EXPECT_EQ(w->events, std::vector<std::string>{"finish"});
+  }
+}
+
+// Each string the page makes stays far under the cap; what the call would hand back does not
+// (in UTF-16, as the engine holds it).
+TEST_F(WebPageBridgeBoundsTest, MarkupPastWhatOneCallMayMakeIsRefusedBeforeItIsWritten) {
+  expectRefused({
+      {"attributes full of quotes, each written as six bytes",
        "var v = '\"'.repeat(2 ** 20); for (var i = 0; i < 8; ++i) {"
        "  var p = document.createElement('p'); p.setAttribute('t', v); host.appendChild(p); }",
        "host.innerHTML"},
-      {"markup of one attribute of quotes", "var p = document.createElement('p'); p.setAttribute('t', '\"'.repeat(2 ** 23));"
+      {"one attribute of quotes", "var p = document.createElement('p'); p.setAttribute('t', '\"'.repeat(2 ** 23));"
        "host.appendChild(p)", "host.innerHTML"},
-      {"markup of text full of ampersands",
+      {"text full of ampersands",
        "var t = '&'.repeat(2 ** 22); host.appendChild(document.createTextNode(t)); host.appendChild(document.createTextNode(t))",
        "host.innerHTML"},
-      {"markup of the document's body", "var t = '<>'.repeat(2 ** 21); for (var i = 0; i < 3; ++i) host.appendChild(document.createTextNode(t))",
+      {"the document's body", "var t = '<>'.repeat(2 ** 21); for (var i = 0; i < 3; ++i) host.appendChild(document.createTextNode(t))",
        "document.body.innerHTML"},
+  });
+}
+
+TEST_F(WebPageBridgeBoundsTest, TextPastWhatOneCallMayMakeIsRefusedBeforeItIsGathered) {
+  expectRefused({
       {"text of detached text nodes",
        "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
        "for (var i = 0; i < 9; ++i) d.appendChild(document.createTextNode(t))",
@@ -104,26 +131,10 @@ TEST_F(WebPageBridgeBoundsTest, ValuesPastWhatOneCallMayMakeAreRefusedBeforeThey
       {"a text area's value", "var a = document.createElement('textarea'), t = 'x'.repeat(2 ** 22);"
        "for (var i = 0; i < 9; ++i) a.appendChild(document.createTextNode(t))",
        "a.value"},
-      {"a choice's text", "var s = document.createElement('select'), o = document.createElement('option');"
-       "s.appendChild(o); for (var i = 0; i < 9; ++i) o.appendChild(document.createTextNode('x'.repeat(2 ** 22)))",
+      {"a choice's text", "var s = document.createElement('select'), o = document.createElement('option'), t = 'x'.repeat(2 ** 22);"
+       "s.appendChild(o); for (var i = 0; i < 9; ++i) o.appendChild(document.createTextNode(t))",
        "s.value"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    auto w = loadPage();
-    ASSERT_EQ(w->page->evaluateScript(std::string("var host = document.getElementById('host');") + c.fixture + "; 'set'"),
-              "set") << join(w->console, ";");
-    const size_t before = testsupport::residentBytes();
-    testsupport::resetPeakResident();
-    EXPECT_EQ(w->page->evaluateScript(caught(c.expression)), "RangeError") << join(w->console, ";");
-    // Nothing near the value's size was made.
-    EXPECT_LT(testsupport::peakResidentBytes(), before + cap());
-    // The page goes on, its document whole.
-    EXPECT_FALSE(w->saw("too much memory"));
-    EXPECT_EQ(w->page->evaluateScript("document.getElementsByClassName('b a').length + document.querySelector('.a').textContent"),
-              "1x");
-    EXPECT_EQ(w->events, std::vector<std::string>{"finish"});
-  }
+  });
 }
 
 TEST_F(WebPageBridgeBoundsTest, ValuesUnderTheCapAreHandedOverWhole) {
