@@ -22,14 +22,15 @@ namespace {
 
 // The engine's defaults: what one call may make is a quarter of the default memory budget.
 // Under the address sanitizer, on a machine running other tests, making the pages' large
-// texts takes several times the time the defaults give it: the time bounds are scaled as
-// the ordinary large page's test scales them; the memory bounds these tests are about stay.
+// texts takes several times the time the defaults give it: the time bounds are scaled, as
+// the ordinary large page's test scales them and more, for four such tests run at once; the
+// memory bounds these tests are about stay.
 WebEngineOptions defaults() {
   WebEngineOptions options;
 #if defined(__SANITIZE_ADDRESS__)
-  options.watchdogMilliseconds *= 4;
-  options.scriptWindowMilliseconds *= 4;
-  options.scriptShareMilliseconds *= 4;
+  options.watchdogMilliseconds *= 8;
+  options.scriptWindowMilliseconds *= 8;
+  options.scriptShareMilliseconds *= 8;
 #endif
   return options;
 }
@@ -119,20 +120,21 @@ TEST_F(WebPageBridgeBoundsTest, MarkupPastWhatOneCallMayMakeIsRefusedBeforeItIsW
   });
 }
 
+// Each just past the cap: 32 Mi characters and two, two bytes each.
 TEST_F(WebPageBridgeBoundsTest, TextPastWhatOneCallMayMakeIsRefusedBeforeItIsGathered) {
   expectRefused({
       {"text of detached text nodes",
        "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
-       "for (var i = 0; i < 9; ++i) d.appendChild(document.createTextNode(t))",
+       "for (var i = 0; i < 8; ++i) d.appendChild(document.createTextNode(t)); d.appendChild(document.createTextNode('xx'))",
        "d.textContent"},
       {"the document's title", "var e = document.createElement('title'), t = 'x'.repeat(2 ** 22); document.head.appendChild(e);"
-       "for (var i = 0; i < 9; ++i) e.appendChild(document.createTextNode(t))",
+       "for (var i = 0; i < 8; ++i) e.appendChild(document.createTextNode(t)); e.appendChild(document.createTextNode('xx'))",
        "document.title"},
       {"a text area's value", "var a = document.createElement('textarea'), t = 'x'.repeat(2 ** 22);"
-       "for (var i = 0; i < 9; ++i) a.appendChild(document.createTextNode(t))",
+       "for (var i = 0; i < 8; ++i) a.appendChild(document.createTextNode(t)); a.appendChild(document.createTextNode('xx'))",
        "a.value"},
       {"a choice's text", "var s = document.createElement('select'), o = document.createElement('option'), t = 'x'.repeat(2 ** 22);"
-       "s.appendChild(o); for (var i = 0; i < 9; ++i) o.appendChild(document.createTextNode(t))",
+       "s.appendChild(o); for (var i = 0; i < 8; ++i) o.appendChild(document.createTextNode(t)); o.appendChild(document.createTextNode('xx'))",
        "s.value"},
   });
 }
