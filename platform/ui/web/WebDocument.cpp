@@ -65,11 +65,11 @@ struct BoundedAppender {
   size_t most;
   bool over = false;
   void put(std::string_view text) {
-    if (text.size() > most - out.size()) [[unlikely]] {
-      over = true;
+    if (text.size() + out.size() <= most) [[likely]] {
+      out.append(text);
       return;
     }
-    out.append(text);
+    over = true;
   }
 };
 

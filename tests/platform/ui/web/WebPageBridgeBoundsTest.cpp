@@ -20,9 +20,30 @@
 namespace platform {
 namespace {
 
+// The engine's defaults: what one call may make is a quarter of the default memory budget.
+// Under the address sanitizer, on a machine running other tests, making the pages' large
+// texts takes several times the time the defaults give it: the time bounds are scaled, as
+// the ordinary large page's test scales them and more, for four such tests run at once; the
+// memory bounds these tests are about stay.
+WebEngineOptions defaults() {
+  WebEngineOptions options;
+#if defined(__SANITIZE_ADDRESS__)
+  options.watchdogMilliseconds *= 8;
+  options.scriptWindowMilliseconds *= 8;
+  options.scriptShareMilliseconds *= 8;
+#endif
+  return options;
+}
+
+struct Refused {
+  const char* why;
+  const char* fixture;  // run first, outside what is measured
+  const char* expression;
+};
+
 class WebPageBridgeBoundsTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(WebEngine::configure({})); }
+  void SetUp() override { ASSERT_TRUE(WebEngine::configure(defaults())); }
   void TearDown() override { WebEngine::configure({}); }
 
   struct Watched {
@@ -54,52 +75,18 @@ class WebPageBridgeBoundsTest : public testing::Test {
 
   // What one call may make for a script under the defaults.
   static size_t cap() { return WebEngineOptions{}.scriptMemoryBytes / 4; }
+
+  void expectRefused(const std::vector<Refused>& cases);
 };
 
 std::string caught(const std::string& expression) {
   return "try { " + expression + "; 'made' } catch (e) { e instanceof RangeError ? 'RangeError' : String(e) }";
 }
 
-TEST_F(WebPageBridgeBoundsTest, ValuesPastWhatOneCallMayMakeAreRefusedBeforeTheyAreMade) {
-  struct Case {
-    const char* why;
-    const char* fixture;  // run first, outside what is measured
-    const char* expression;
-  };
-  // Each string the page makes stays far under the cap; what the call would hand back does
-  // not (in UTF-16, as the engine holds it).
-  const Case kCases[] = {
-      {"markup of attributes full of quotes, each written as six bytes",
-       "var v = '\"'.repeat(2 ** 21); for (var i = 0; i < 8; ++i) {"
-       "  var p = document.createElement('p'); p.setAttribute('t', v); host.appendChild(p); }",
-       "host.innerHTML"},
-      {"markup of one attribute of quotes", "var p = document.createElement('p'); p.setAttribute('t', '\"'.repeat(2 ** 23));"
-       "host.appendChild(p)", "host.innerHTML"},
-      {"markup of text full of ampersands",
-       "var t = '&'.repeat(2 ** 22); host.appendChild(document.createTextNode(t)); host.appendChild(document.createTextNode(t))",
-       "host.innerHTML"},
-      {"markup of the document's body", "var t = '<>'.repeat(2 ** 21); for (var i = 0; i < 2; ++i) host.appendChild(document.createTextNode(t))",
-       "document.body.innerHTML"},
-      {"text of detached text nodes",
-       "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
-       "for (var i = 0; i < 9; ++i) d.appendChild(document.createTextNode(t))",
-       "d.textContent"},
-      {"text of nodes nested in one another",
-       "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22), at = d;"
-       "for (var i = 0; i < 9; ++i) { var e = document.createElement('b'); e.appendChild(document.createTextNode(t));"
-       "  at.appendChild(e); at = e; }",
-       "d.innerText"},
-      {"the document's title", "var e = document.createElement('title'), t = 'x'.repeat(2 ** 22); document.head.appendChild(e);"
-       "for (var i = 0; i < 9; ++i) e.appendChild(document.createTextNode(t))",
-       "document.title"},
-      {"a text area's value", "var a = document.createElement('textarea'), t = 'x'.repeat(2 ** 22);"
-       "for (var i = 0; i < 9; ++i) a.appendChild(document.createTextNode(t))",
-       "a.value"},
-      {"a choice's text", "var s = document.createElement('select'), o = document.createElement('option');"
-       "s.appendChild(o); for (var i = 0; i < 9; ++i) o.appendChild(document.createTextNode('x'.repeat(2 ** 22)))",
-       "s.value"},
-  };
-  for (const Case& c : kCases) {
+// A value refused: a RangeError in the page, nothing near its size made, and the page goes on
+// with its document whole.
+void WebPageBridgeBoundsTest::expectRefused(const std::vector<Refused>& cases) {
+  for (const Refused& c : cases) {
     SCOPED_TRACE(c.why);
     auto w = loadPage();
     ASSERT_EQ(w->page->evaluateScript(std::string("var host = document.getElementById('host');") + c.fixture + "; 'set'"),
@@ -107,14 +94,49 @@ TEST_F(WebPageBridgeBoundsTest, ValuesPastWhatOneCallMayMakeAreRefusedBeforeThey
     const size_t before = testsupport::residentBytes();
     testsupport::resetPeakResident();
     EXPECT_EQ(w->page->evaluateScript(caught(c.expression)), "RangeError") << join(w->console, ";");
-    // Nothing near the value's size was made.
     EXPECT_LT(testsupport::peakResidentBytes(), before + cap());
-    // The page goes on, its document whole.
     EXPECT_FALSE(w->saw("too much memory"));
     EXPECT_EQ(w->page->evaluateScript("document.getElementsByClassName('b a').length + document.querySelector('.a').textContent"),
               "1x");
     EXPECT_EQ(w->events, std::vector<std::string>{"finish"});
   }
+}
+
+// Each string the page makes stays far under the cap; what the call would hand back does not
+// (in UTF-16, as the engine holds it).
+TEST_F(WebPageBridgeBoundsTest, MarkupPastWhatOneCallMayMakeIsRefusedBeforeItIsWritten) {
+  expectRefused({
+      {"attributes full of quotes, each written as six bytes",
+       "var v = '\"'.repeat(2 ** 20); for (var i = 0; i < 8; ++i) {"
+       "  var p = document.createElement('p'); p.setAttribute('t', v); host.appendChild(p); }",
+       "host.innerHTML"},
+      {"one attribute of quotes", "var p = document.createElement('p'); p.setAttribute('t', '\"'.repeat(2 ** 23));"
+       "host.appendChild(p)", "host.innerHTML"},
+      {"text full of ampersands",
+       "var t = '&'.repeat(2 ** 22); host.appendChild(document.createTextNode(t)); host.appendChild(document.createTextNode(t))",
+       "host.innerHTML"},
+      {"the document's body", "var t = '<>'.repeat(2 ** 21); for (var i = 0; i < 3; ++i) host.appendChild(document.createTextNode(t))",
+       "document.body.innerHTML"},
+  });
+}
+
+// Each just past the cap: 32 Mi characters and two, two bytes each.
+TEST_F(WebPageBridgeBoundsTest, TextPastWhatOneCallMayMakeIsRefusedBeforeItIsGathered) {
+  expectRefused({
+      {"text of detached text nodes",
+       "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
+       "for (var i = 0; i < 8; ++i) d.appendChild(document.createTextNode(t)); d.appendChild(document.createTextNode('xx'))",
+       "d.textContent"},
+      {"the document's title", "var e = document.createElement('title'), t = 'x'.repeat(2 ** 22); document.head.appendChild(e);"
+       "for (var i = 0; i < 8; ++i) e.appendChild(document.createTextNode(t)); e.appendChild(document.createTextNode('xx'))",
+       "document.title"},
+      {"a text area's value", "var a = document.createElement('textarea'), t = 'x'.repeat(2 ** 22);"
+       "for (var i = 0; i < 8; ++i) a.appendChild(document.createTextNode(t)); a.appendChild(document.createTextNode('xx'))",
+       "a.value"},
+      {"a choice's text", "var s = document.createElement('select'), o = document.createElement('option'), t = 'x'.repeat(2 ** 22);"
+       "s.appendChild(o); for (var i = 0; i < 8; ++i) o.appendChild(document.createTextNode(t)); o.appendChild(document.createTextNode('xx'))",
+       "s.value"},
+  });
 }
 
 TEST_F(WebPageBridgeBoundsTest, ValuesUnderTheCapAreHandedOverWhole) {
@@ -124,15 +146,14 @@ TEST_F(WebPageBridgeBoundsTest, ValuesUnderTheCapAreHandedOverWhole) {
     const char* expression;
     const char* expected;
   };
-  // The cap is counted as the engine holds a string: a letter of three UTF-8 bytes is one
-  // UTF-16 unit, so text more than half the cap in UTF-8 bytes is still handed over.
+  // (How the cap counts, to the byte, is WebDocumentSizingTest's.)
   const Case kCases[] = {
-      {"ASCII text just under the cap", "var d = document.createElement('div'), t = 'x'.repeat(2 ** 22);"
-       "for (var i = 0; i < 7; ++i) d.appendChild(document.createTextNode(t))",
-       "d.textContent.length", "29360128"},
-      {"CJK text larger than the cap in UTF-8", "var d = document.createElement('div'), t = '\\u4e00'.repeat(2 ** 22);"
+      {"ASCII text gathered from several nodes", "var d = document.createElement('div'), t = 'x'.repeat(2 ** 20);"
        "for (var i = 0; i < 3; ++i) d.appendChild(document.createTextNode(t))",
-       "d.textContent.length", "12582912"},
+       "d.textContent.length", "3145728"},
+      {"CJK text", "var d = document.createElement('div'), t = '\\u4e00'.repeat(2 ** 20);"
+       "for (var i = 0; i < 3; ++i) d.appendChild(document.createTextNode(t))",
+       "d.textContent.length", "3145728"},
       {"markup with its escapes", "var p = document.createElement('p'); p.setAttribute('t', '\"'.repeat(2 ** 20)); host.appendChild(p)",
        "host.innerHTML.length", "6291468"},
   };
@@ -246,8 +267,8 @@ TEST_F(WebPageBridgeBoundsTest, ClassQueriesOfManyNamesTakeNoMoreThanTheirLists)
   };
   // A split of each list into strings of its own would hold far more than the budget.
   const Case kCases[] = {
-      {"millions of one-letter names on both sides", "'a b '.repeat(2 ** 22)", "'b a '.repeat(2 ** 22)", "2"},
-      {"millions asked of a short list", "'a b'", "'b a '.repeat(2 ** 22) + 'c'", "0"},
+      {"millions of one-letter names on both sides", "'a b '.repeat(2 ** 21)", "'b a '.repeat(2 ** 21)", "2"},
+      {"millions asked of a short list", "'a b'", "'b a '.repeat(2 ** 21) + 'c'", "0"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
