@@ -260,11 +260,9 @@ bool qmxHTTPConnection::closeIfWaitingSince(uint64_t since) {
 }
 
 bool qmxHTTPConnection::isRequestArriving() const {
-  if (!asyncSocket_) return false;
+  if (partialRequest_.load() || !asyncSocket_) return false;
   // A request still in the system's buffer counts too: a newcomer accepted just before its
-  // first read must not be taken for an idle one. So do the next bytes of a request that
-  // came in parts: a long head or a body sent after its head is not told from a trickle
-  // until it is looked at.
+  // first read must not be taken for an idle one.
   return asyncSocket_->bytesReceived() > bytesSeen_.load() || asyncSocket_->hasUnreadBytes();
 }
 
@@ -464,11 +462,13 @@ void qmxHTTPConnection::serveOne() {
     }
     // Bytes received since are looked at before the connection waits again: a request that
     // came in parts is held until its last part, however long other work delays it.
+    partialRequest_ = request_->bufferedBytes() > 0;
     if (asyncSocket_->bytesReceived() <= bytesSeen_.load()) endLook(false);
     readMore();
     return;
   }
   cancelHeadTimer();
+  partialRequest_ = false;
   endLook(true);
   if (!beginRequest()) return;
   setCookie_ = false;

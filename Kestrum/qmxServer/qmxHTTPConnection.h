@@ -116,8 +116,9 @@ class qmxHTTPConnection : public platform::Object,
   // Closes the connection if it still waits since `since`; false when a request began
   // meanwhile (it is then left alone).
   bool closeIfWaitingSince(uint64_t since);
-  // The client has sent bytes the connection has not looked at yet: most likely a request
-  // on its way in (a newcomer's first one among them, or the rest of one that came in parts).
+  // The client has sent bytes the connection has not looked at yet, and nothing of a
+  // request was pending before them: most likely a whole request on its way in (a
+  // newcomer's first one among them), unlike the next bytes of a request that trickles.
   bool isRequestArriving() const;
 
   // ---- Routing (qmxHTTPConnectionRouting.cpp) ----
@@ -265,6 +266,7 @@ class qmxHTTPConnection : public platform::Object,
   std::atomic<bool> started_{false};
   std::atomic<bool> readPending_{false};
   std::atomic<uint64_t> bytesSeen_{0};  // bytes handed to the gatherer
+  std::atomic<bool> partialRequest_{false};  // the gatherer holds part of a request
   // A reply up to this size is followed at once by the read for the next request.
   static constexpr size_t kReadAheadReplyBytes = 64 * 1024;
   platform::Clock::TimePoint lastActivity_{};  // bytes read or reply written; connection queue only

@@ -9,8 +9,8 @@
 // without a request in progress (idle keep-alive, a request not yet complete, a request
 // that ended without a reply): any local process can open connections, and holding them
 // must not keep the app's own pages out. A connection whose request is on its way in
-// (bytes received or in the system's buffer that it has not looked at yet) goes only after
-// every other waiting one. A request is in progress from the moment the connection takes in bytes to
+// (bytes not yet looked at, nothing pending before them) goes only after every other
+// waiting one. A request is in progress from the moment the connection takes in bytes to
 // look at them (or finds the next request's bytes there when a reply is written) until its
 // reply is written; bytes that hold no whole request leave the connection in its earlier
 // place among the waiting ones. A connection whose request is in progress is never closed
