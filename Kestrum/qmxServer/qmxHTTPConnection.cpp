@@ -280,6 +280,26 @@ void qmxHTTPConnection::beginWaiting() {
   waitingSince_.compare_exchange_strong(inProgress, nextWaitingOrder());
 }
 
+void qmxHTTPConnection::holdWhileLooking() {
+  if (heldSince_ != 0) return;
+  uint64_t since = waitingSince_.load();
+  while (since != 0 && since != kClosedForNewcomer) {
+    if (waitingSince_.compare_exchange_weak(since, 0)) {
+      heldSince_ = since;
+      return;
+    }
+  }
+}
+
+void qmxHTTPConnection::endLook(bool requestFound) {
+  const uint64_t since = std::exchange(heldSince_, 0);
+  if (since == 0 || requestFound) return;
+  // Its place in the order is kept: bytes that make no request do not make a connection
+  // look as if it had just begun to wait.
+  uint64_t inProgress = 0;
+  waitingSince_.compare_exchange_strong(inProgress, since);
+}
+
 void qmxHTTPConnection::readMore() {
   if (readPending_.exchange(true)) return;
   asyncSocket_->readData(-1, kReadTag);
@@ -350,6 +370,9 @@ bool qmxHTTPConnection::socketDidReadDataInline(const Data& data, int64_t tag) {
 void qmxHTTPConnection::takeBytes(const Data& data) {
   readPending_ = false;
   lastActivity_ = platform::Clock::shared().now();
+  // Held before the bytes count as seen: until then they tell a newcomer that a request may
+  // be on its way in, and from then on the connection is not one to close.
+  holdWhileLooking();
   request_->feed(data);
   bytesSeen_ += data.size();
 }
@@ -373,7 +396,13 @@ void qmxHTTPConnection::replyWritten(bool mayServe) {
   setCookie_ = false;
   const bool closeNow = closed_;
   lastActivity_ = platform::Clock::shared().now();
-  beginWaiting();
+  if (!closeNow && request_->bufferedBytes() > 0 && heldSince_ == 0 && waitingSince_.load() == 0) {
+    // Bytes of a next request are already here: the connection waits from now on, but is
+    // not one to close until they have been looked at.
+    heldSince_ = nextWaitingOrder();
+  } else {
+    beginWaiting();
+  }
   if (closeNow) {
     asyncSocket_->disconnect();
     return;
@@ -415,7 +444,10 @@ void qmxHTTPConnection::serveNext() {
 }
 
 void qmxHTTPConnection::serveOne() {
-  if (busy_ || closed_ || !started_) return;
+  if (busy_ || closed_ || !started_) {
+    endLook(false);
+    return;
+  }
   platform::HttpGatheredRequest& request = *gathered_;
   // A large body is not kept for the life of the connection.
   if (request.body.capacity() > kKeptBodyBytes) platform::Data().swap(request.body);
@@ -428,12 +460,16 @@ void qmxHTTPConnection::serveOne() {
     } else {
       cancelHeadTimer();
     }
+    // Bytes received since are looked at before the connection waits again: a request that
+    // came in parts is held until its last part, however long other work delays it.
     partialRequest_ = request_->bufferedBytes() > 0;
+    if (asyncSocket_->bytesReceived() <= bytesSeen_.load()) endLook(false);
     readMore();
     return;
   }
   cancelHeadTimer();
   partialRequest_ = false;
+  endLook(true);
   if (!beginRequest()) return;
   setCookie_ = false;
   {

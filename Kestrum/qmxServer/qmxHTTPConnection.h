@@ -108,8 +108,8 @@ class qmxHTTPConnection : public platform::Object,
   void stop();
 
   // For the server's choice of a connection to close for a newcomer. 0 while a request is
-  // in progress (gathered and not yet answered, its reply being written, or its answer
-  // awaited); otherwise a number that grows with the moment the connection began to wait
+  // in progress (its bytes being looked at, gathered and not yet answered, its reply being
+  // written, or its answer awaited); otherwise a number that grows with the moment the connection began to wait
   // without one (opened, reply written, or its request ended without a reply), so the
   // smallest has waited longest.
   uint64_t waitingSince() const;
@@ -235,6 +235,12 @@ class qmxHTTPConnection : public platform::Object,
   bool beginRequest();
   // The connection waits without a request in progress from now on.
   void beginWaiting();
+  // Received bytes are about to be looked at: until endLook the connection counts as
+  // serving, so it is never closed for a newcomer with a request in hand. endLook(false)
+  // (no request in them) puts it back in its place among the waiting ones. Connection
+  // queue only.
+  void holdWhileLooking();
+  void endLook(bool requestFound);
   // Reads the next bytes unless a read is pending.
   void readMore();
   // The idle time-out (connection queue only): it fires now and then and closes a
@@ -256,6 +262,7 @@ class qmxHTTPConnection : public platform::Object,
 
   static constexpr uint64_t kClosedForNewcomer = UINT64_MAX;
   std::atomic<uint64_t> waitingSince_{0};  // see waitingSince(); kClosedForNewcomer once chosen
+  uint64_t heldSince_ = 0;  // the waiting place set aside while bytes are looked at; connection queue only
   std::atomic<bool> started_{false};
   std::atomic<bool> readPending_{false};
   std::atomic<uint64_t> bytesSeen_{0};  // bytes handed to the gatherer

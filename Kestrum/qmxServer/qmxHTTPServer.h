@@ -10,9 +10,12 @@
 // that ended without a reply): any local process can open connections, and holding them
 // must not keep the app's own pages out. A connection whose request is on its way in
 // (bytes not yet looked at, nothing pending before them) goes only after every other
-// waiting one. A connection whose request is in
-// progress is never closed for a newcomer; only when all of them are serving is the
-// newcomer closed.
+// waiting one. A request is in progress from the moment the connection takes in bytes to
+// look at them (or finds the next request's bytes there when a reply is written) until its
+// reply is written; bytes that hold no whole request leave the connection in its earlier
+// place among the waiting ones. A connection whose request is in progress is never closed
+// for a newcomer, however many come; only when all of them are serving is the newcomer
+// closed.
 // Refusals are written to the log (bit 0x01) at most once a second, with their count.
 //
 // When created it registers as an observer of its session's channel (which then keeps it

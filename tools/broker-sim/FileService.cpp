@@ -40,7 +40,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::chrono::seconds kConnectionTimeout{10};
+// Ends sessions a client left hanging; far beyond any wait of the tests, so a handshake
+// slowed by a busy machine is never cut short.
+constexpr std::chrono::seconds kConnectionTimeout{120};
 constexpr std::string_view kDownloadPrefix = "/download";
 constexpr size_t kMaxFileBytes = 64u * 1024 * 1024;
 

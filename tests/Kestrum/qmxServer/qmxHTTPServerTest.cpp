@@ -28,6 +28,7 @@
 #include "Kestrum/qmxSocket/QMXServerListDeal.h"
 #include "Kestrum/qmxSocket/qmxKeyReqno.h"
 #include "Kestrum/qmxSocket/qmxMoblieStockComm.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
@@ -310,6 +311,33 @@ class ConnectionHog {
 
 using PageReply = LocalHttpClient::Reply;
 
+// Holds a serial queue with work that waits until released (at the latest when destroyed).
+class QueueHold {
+ public:
+  explicit QueueHold(const std::shared_ptr<platform::DispatchQueue>& queue)
+      : released_(release_.get_future().share()), holding_(std::make_shared<std::atomic<bool>>(false)) {
+    queue->async([holding = holding_, released = released_] {
+      *holding = true;
+      released.wait();
+    });
+  }
+  ~QueueHold() { release(); }
+  QueueHold(const QueueHold&) = delete;
+  QueueHold& operator=(const QueueHold&) = delete;
+
+  bool holding() const { return holding_->load(); }
+  void release() {
+    if (!done_) release_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  std::shared_ptr<std::atomic<bool>> holding_;
+  bool done_ = false;
+};
+
 // The local server of the trading kind with a simulated trading server behind it, on the
 // manual clock: pages load from the web-file cache and commands reach the broker.
 class qmxHTTPServerLockoutTest : public testsupport::BrokerRoad {
@@ -518,6 +546,39 @@ TEST_F(qmxHTTPServerLockoutTest, PagesOpenWhileALocalProcessHoldsTwentyFiveConne
       }));
     }
     EXPECT_GT(hog.closedByServer(), 0u);
+  }
+}
+
+// A page's request whose bytes have reached the server is never closed for a newcomer,
+// however many come while it is being taken in. The connection queue is held while a
+// process reopens its connections at once, so every other connection is opened, and closed,
+// after the page's: the page's is the one that has waited longest when its request is
+// looked at. Its head carries the fields a page may send, so looking at it takes a while.
+TEST_F(qmxHTTPServerLockoutTest, ARequestThatHasArrivedIsNeverClosedForANewcomer) {
+  ConnectionHog hog(port_, ConnectionHog::Mode::Reconnect, 25);
+  ASSERT_TRUE(serveUntil([&] {
+    return hog.opened() >= 25 && server_->numberOfHTTPConnections() == qmxHTTPServer::kMaxConnections;
+  }));
+  std::string fields;
+  for (int i = 0; i < 100; ++i) fields += "X-Page-Field-" + std::to_string(i) + ": " + std::string(120, 'v') + "\r\n";
+  std::string load = pageLoad();
+  load.insert(load.size() - 2, fields);
+  // Enough reopened connections that every one opened before the page's has been closed
+  // since: those in the system's queue, those the server holds, and as many again.
+  const size_t kPassedOver = 25 + 2 * qmxHTTPServer::kMaxConnections + 25;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    QueueHold hold(server_->connectionQueue());
+    ASSERT_TRUE(serveUntil([&] { return hold.holding(); }));
+    LocalHttpClient page(port_);
+    ASSERT_TRUE(page.send(load));
+    const size_t opened = hog.opened();
+    ASSERT_TRUE(serveUntil([&] { return hog.opened() >= opened + kPassedOver; }, 0, 30));
+    hold.release();
+    auto reply = page.readReply();
+    ASSERT_TRUE(reply) << "the page's request was closed unanswered";
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_FALSE(cookieOf(*reply).empty());
   }
 }
 
