@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <optional>
 
-#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Text.h"
@@ -225,24 +223,11 @@ struct Handles {
 // Not a code libcurl gives: the transfer was ended by its cancellation.
 constexpr CURLcode kCancelledCode = CURL_LAST;
 
-// Deadlines of a transfer on the shared Clock: the connect's (until the connection, and its
-// TLS handshake, is set up) and the whole transfer's.
-struct Deadlines {
-  std::optional<Clock::TimePoint> connect;
-  std::optional<Clock::TimePoint> total;
-};
-
-bool connectionSetUp(CURL* easy) {
-  curl_off_t pretransfer = 0;
-  return curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
-}
-
-CURLcode runTransfer(Handles& handles, const HttpClient::Cancellation* cancellation, const Deadlines& deadlines) {
+CURLcode runTransfer(Handles& handles, const HttpClient::Cancellation* cancellation) {
   if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
     return CURLE_FAILED_INIT;
   }
   handles.added = true;
-  const Clock& clock = Clock::shared();
   for (;;) {
     int running = 0;
     if (curl_multi_perform(handles.multi, &running) != CURLM_OK) {
@@ -260,20 +245,8 @@ CURLcode runTransfer(Handles& handles, const HttpClient::Cancellation* cancellat
     if (cancellation != nullptr && cancellation->isCancelled()) {
       return kCancelledCode;
     }
-    const Clock::TimePoint now = clock.now();
-    if ((deadlines.total && now >= *deadlines.total) ||
-        (deadlines.connect && now >= *deadlines.connect && !connectionSetUp(handles.easy))) {
-      return CURLE_OPERATION_TIMEDOUT;
-    }
-    // cancel() wakes this wait; a deadline ends it, and a clock moved by hand is seen within
-    // a second.
-    Clock::Duration wait = std::chrono::seconds(1);
-    for (const auto& deadline : {deadlines.connect, deadlines.total}) {
-      if (deadline) wait = std::min(wait, *deadline - now);
-    }
-    const long waitMs = std::max<long>(
-        1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
-    if (curl_multi_poll(handles.multi, nullptr, 0, static_cast<int>(waitMs), nullptr) != CURLM_OK) {
+    // cancel() wakes this wait; libcurl's own timers bound it otherwise.
+    if (curl_multi_poll(handles.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       return CURLE_FAILED_INIT;
     }
   }
@@ -392,10 +365,8 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
   }
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // signals would hit other threads
-  // The time-outs run on the shared Clock (runTransfer), as the platform's others do; libcurl
-  // keeps only its own default bound on a connect (300 s of real time).
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 0L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
@@ -417,11 +388,7 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     response.message = "cancelled";
     return response;
   }
-  Deadlines deadlines;
-  const Clock::TimePoint start = Clock::shared().now();
-  if (request.connectTimeout.count() > 0) deadlines.connect = start + request.connectTimeout;
-  if (request.totalTimeout.count() > 0) deadlines.total = start + request.totalTimeout;
-  const CURLcode code = runTransfer(handles, request.cancellation.get(), deadlines);
+  const CURLcode code = runTransfer(handles, request.cancellation.get());
   if (request.cancellation) {
     request.cancellation->leave(handles.multi);
   }

@@ -117,8 +117,6 @@ class HttpClient {
     // A "Content-Length" given here is dropped: it is always the body's real length.
     Headers headers;
     Data body;  // sent with Post
-    // Both run on the shared Clock, so they follow manual time in tests; a transfer sees a
-    // clock moved by hand within a second.
     std::chrono::milliseconds connectTimeout{10'000};  // 0: libcurl's default (300 s)
     std::chrono::milliseconds totalTimeout{60'000};    // 0: no limit
     bool followRedirects = false;

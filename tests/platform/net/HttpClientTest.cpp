@@ -23,7 +23,6 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/ManualClock.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -263,65 +262,11 @@ TEST_F(HttpClientTest, RefusesAnAnswerWithTooManyHeaderBytes) {
   EXPECT_EQ(get("/manyheaders").error, Error::HeadersTooLarge);
 }
 
-// The time-outs run on the shared clock: on manual time a transfer that nothing answers
-// lasts until the clock passes its deadline, however slow the machine.
-TEST_F(HttpClientTest, TimesOutOnTheClockWhenNothingAnswers) {
-  // A listener that takes connections and never says a word: a TLS handshake never ends.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-  const std::string silent = "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
-
-  struct Case {
-    const char* why;
-    std::string url;
-    std::chrono::milliseconds connectTimeout;
-    std::chrono::milliseconds totalTimeout;
-    double deadlineSeconds;
-  };
-  const Case kCases[] = {
-      // Longer than any wait below in real time: only the clock can end them in time.
-      {"an answer that never comes", server_.url("/hang"), std::chrono::seconds(10), std::chrono::seconds(600), 600},
-      {"a handshake that never ends", silent, std::chrono::seconds(120), std::chrono::seconds(600), 120},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    testsupport::ManualClock clock;
-    const size_t before = server_.requests().size();
-    HttpClient::Request request;
-    request.url = c.url;
-    request.connectTimeout = c.connectTimeout;
-    request.totalTimeout = c.totalTimeout;
-    auto done = std::async(std::launch::async, [request] { return HttpClient::perform(request); });
-    // Under way: the request reached the server, or the connection the listener.
-    if (c.url == silent) {
-      pollfd waiting{listener, POLLIN, 0};
-      ASSERT_EQ(::poll(&waiting, 1, 20'000), 1);
-      const int accepted = ::accept(listener, nullptr, nullptr);
-      ASSERT_GE(accepted, 0);
-      clock.advance(c.deadlineSeconds - 1);
-      EXPECT_NE(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-      clock.advance(1);
-      ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-      ::close(accepted);
-    } else {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (server_.requests().size() == before && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-      ASSERT_GT(server_.requests().size(), before);
-      clock.advance(c.deadlineSeconds - 1);
-      EXPECT_NE(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-      clock.advance(1);
-      ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    }
-    EXPECT_EQ(done.get().error, Error::Timeout);
-  }
-  ::close(listener);
+TEST_F(HttpClientTest, TimesOutOnAServerThatNeverAnswers) {
+  HttpClient::Request request;
+  request.url = server_.url("/hang");
+  request.totalTimeout = std::chrono::milliseconds(1000);
+  EXPECT_EQ(HttpClient::perform(request).error, Error::Timeout);
 }
 
 TEST_F(HttpClientTest, ACancelledTransferEndsAtOnceAndACancelledRequestNeverGoesOut) {
