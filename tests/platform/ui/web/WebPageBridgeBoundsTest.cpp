@@ -16,6 +16,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/WatchedPage.h"
 
 namespace platform {
 namespace {
@@ -46,24 +47,13 @@ class WebPageBridgeBoundsTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(WebEngine::configure(defaults())); }
   void TearDown() override { WebEngine::configure({}); }
 
-  struct Watched {
-    std::shared_ptr<WebPage> page;
-    std::vector<std::string> events;
-    std::vector<std::string> console;
-    bool saw(const std::string& text) const {
-      return std::any_of(console.begin(), console.end(), [&text](const std::string& m) { return contains(m, text); });
-    }
-  };
+  using Watched = testsupport::WatchedPage;
 
   // A small page (its script makes whatever is large), loaded.
   std::unique_ptr<Watched> loadPage(const std::string& html = "<div id='host'></div><p class='a b'>x</p>",
                                     const std::string& url = "") {
-    auto watched = std::make_unique<Watched>();
+    auto watched = Watched::make();
     Watched* w = watched.get();
-    w->page = WebPage::create();
-    w->page->onLoadFinish = [w] { w->events.push_back("finish"); };
-    w->page->onLoadFail = [w](const WebError& error) { w->events.push_back("fail " + std::to_string(error.code)); };
-    w->page->onConsoleMessage = [w](const std::string& m) { w->console.push_back(m); };
     if (url.empty()) {
       w->page->loadHTMLString(html);
     } else {

@@ -15,6 +15,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/WatchedPage.h"
 
 namespace platform {
 namespace {
@@ -39,24 +40,9 @@ class WebPageLimitsTest : public testing::Test {
 
   virtual WebEngineOptions engineOptions() const { return limits(); }
 
-  struct Watched {
-    std::shared_ptr<WebPage> page;
-    std::vector<std::string> events;
-    std::vector<std::string> console;
-    bool saw(const std::string& text) const {
-      return std::any_of(console.begin(), console.end(), [&text](const std::string& m) { return contains(m, text); });
-    }
-  };
+  using Watched = testsupport::WatchedPage;
 
-  std::unique_ptr<Watched> makePage() {
-    auto watched = std::make_unique<Watched>();
-    Watched* w = watched.get();
-    w->page = WebPage::create();
-    w->page->onLoadFinish = [w] { w->events.push_back("finish"); };
-    w->page->onLoadFail = [w](const WebError& error) { w->events.push_back("fail " + std::to_string(error.code)); };
-    w->page->onConsoleMessage = [w](const std::string& m) { w->console.push_back(m); };
-    return watched;
-  }
+  static std::unique_ptr<Watched> makePage() { return Watched::make(); }
 
   // Turns the main loop until the condition holds. The limit only ends a run that hangs: a
   // large page under the sanitizers on a loaded machine takes many seconds.

@@ -18,6 +18,7 @@
 #include "platform/ui/web/WebScriptText.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/WatchedPage.h"
 
 namespace platform {
 namespace {
@@ -29,24 +30,9 @@ class WebPageScriptTextTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(WebEngine::configure({})); }
   void TearDown() override { WebEngine::configure({}); }
 
-  struct Watched {
-    std::shared_ptr<WebPage> page;
-    std::vector<std::string> events;
-    std::vector<std::string> console;
-    bool saw(const std::string& text) const {
-      return std::any_of(console.begin(), console.end(), [&text](const std::string& m) { return contains(m, text); });
-    }
-  };
+  using Watched = testsupport::WatchedPage;
 
-  std::unique_ptr<Watched> makePage() {
-    auto watched = std::make_unique<Watched>();
-    Watched* w = watched.get();
-    w->page = WebPage::create();
-    w->page->onLoadFinish = [w] { w->events.push_back("finish"); };
-    w->page->onLoadFail = [w](const WebError& error) { w->events.push_back("fail " + std::to_string(error.code)); };
-    w->page->onConsoleMessage = [w](const std::string& m) { w->console.push_back(m); };
-    return watched;
-  }
+  static std::unique_ptr<Watched> makePage() { return Watched::make(); }
 
   static bool waitFor(const std::function<bool()>& done) {
     return RunLoop::main().runUntil(Clock::shared().after(60), done);
