@@ -99,8 +99,9 @@ struct WebEngineOptions {
   // The markup one pass hands the layout engine, whoever made its text (the page or a
   // script), is about this many bytes at most: past it the rest of the text and of the page
   // is left out of the layout, as past the node cap. The engine's parse and its copies of
-  // the text grow with it, inside one call.
-  size_t layoutMaxMarkupBytes = size_t{4} << 20;
+  // the text grow with it, inside one call. As much as a page's own markup may be, so a
+  // page the parser keeps whole is laid out whole.
+  size_t layoutMaxMarkupBytes = size_t{8} << 20;
   // Elements generated content (::before, ::after) may make in one pass, each word and
   // blank one, counted before the engine makes them and toward layoutMaxBoxes too: past it
   // the rest of the generated content is left out.
