@@ -33,8 +33,12 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/ViewRenderer.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
+using qmxbench::microseconds;
 
 constexpr double kScreenWidth = 320;
 constexpr double kScreenHeight = 568;
@@ -327,15 +331,6 @@ class PlainScreen {
   size_t clips_ = 0;
 };
 
-double microseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Grid and plain screen drawn in pairs, in turns (which goes first alternates, so neither
 // always finds the caches the other warmed), on a machine others load as well: the

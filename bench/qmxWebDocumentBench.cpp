@@ -19,8 +19,11 @@
 
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebDocumentMarkup.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
 
 std::string nested(size_t levels) {
   std::string html = "<body>";
@@ -105,10 +108,6 @@ std::string ordinaryPage(size_t bytes) {
   return html + "</body></html>";
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Both sides in pairs in one run, which goes first alternating; the figures are each side's
 // minimum and median and their ratios. The time reported is the first side's.

@@ -18,8 +18,11 @@
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPageLayout.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
 
 constexpr double kWidth = 640;
 constexpr double kScreen = 700;
@@ -63,11 +66,6 @@ std::string textPage(int sections) {
   return html + "</body></html>";
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // One screen from the middle of the page, under the drawing bound and under none, in pairs.
 void drawScreenPairs(benchmark::State& state, const std::string& html) {

@@ -44,8 +44,12 @@
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebScriptContext.h"
 #include "bench/qmxLayoutBounds.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
+using qmxbench::microseconds;
 
 const char* const kWork = R"JS(
 function work() {
@@ -130,15 +134,6 @@ void BM_OrdinaryText_BareContext(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryText_BareContext);
 
-double microseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // The same work in a page and in a bare context, in pairs, in turns (which goes first
 // alternates), on a machine others load as well: the minimum and median of each side over
