@@ -29,8 +29,11 @@
 #include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebPage.h"
 #include "platform/ui/web/WebPageLayout.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
 
 constexpr double kWidth = 640;
 constexpr double kScreen = 700;
@@ -289,10 +292,6 @@ void BM_LayOutLargePageBoundedAndNot(benchmark::State& state) {
     state.SetIterationTime(w / 1e6);
     first = !first;
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   const double withMin = *std::min_element(with.begin(), with.end());
   const double withoutMin = *std::min_element(without.begin(), without.end());
   state.counters["with_min_ms"] = withMin / 1000;

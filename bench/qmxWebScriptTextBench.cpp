@@ -22,8 +22,11 @@
 #include <vector>
 
 #include "platform/ui/web/WebScriptText.h"
+#include "bench/qmxPairedFigures.h"
 
 namespace {
+
+using qmxbench::median;
 
 double processorSeconds() {
   timespec now{};
@@ -146,10 +149,6 @@ void BM_PricedAgainstBare(benchmark::State& state) {
     pricedFirst = !pricedFirst;
   }
   g_object_unref(machine);
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  };
   state.counters["bare_us"] = median(bare) * 1e6;
   state.counters["priced_us"] = median(priced) * 1e6;
   state.counters["ratio"] = median(bare) > 0 ? median(priced) / median(bare) : 0;
