@@ -51,57 +51,65 @@ ctest --output-on-failure -j"$JOBS" --timeout 300
 # earlier one left) fails the run. Each program runs twice: with seed 1, and with a second
 # seed drawn anew for every run (printed), so that runs over time try many orders and a
 # failure names the seed that repeats it. Same sanitizer settings as under ctest; the
-# programs run QMX_JOBS at once, the slowest first, and those that need the whole machine
+# runs go QMX_JOBS at once, the slowest first, and those that need the whole machine
 # (*AloneTest) one by one afterwards. A failed program is named with its seed and output.
 SEEDS="1 $((RANDOM % 99998 + 2))"
 WHOLE=$(mktemp -d)
 trap 'rm -rf "$WHOLE"' EXIT
 export WHOLE SEEDS QMX_LSAN_SUPPRESSIONS="$ROOT/tests/support/jsc-lsan.supp"
 runWhole() {
-  local program=$1 name seed status start
+  local program=$1 seed=$2 name status start
   name=$(basename "$program")
-  for seed in $SEEDS; do
-    start=$(date +%s)
-    if [[ "$name" == *AloneTest ]]; then
+  start=$(date +%s)
+  if [[ "$name" == *AloneTest ]]; then
+    timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
+  else
+    LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
       timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
-    else
-      LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
-        timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
-    fi
-    echo "$name, seed $seed: exit $status after $(($(date +%s) - start)) s"
-    if [ "$status" -ne 0 ]; then
-      echo "$name $seed" >>"$WHOLE/failed"
-      # The command that repeats the run as it ran: same folder, same sanitizer settings (run
-      # without the leak suppressions, a web program fails on the engine's own leaks).
-      {
-        printf '(cd %q && ' "$(pwd)"
-        if [[ "$name" != *AloneTest ]]; then
-          printf 'LSAN_OPTIONS=%q ' "suppressions=$QMX_LSAN_SUPPRESSIONS"
-        elif [ -n "${LSAN_OPTIONS+set}" ]; then
-          printf 'LSAN_OPTIONS=%q ' "$LSAN_OPTIONS"
-        else
-          printf 'env -u LSAN_OPTIONS '
-        fi
-        printf 'ASAN_OPTIONS=%q UBSAN_OPTIONS=%q %q --gtest_shuffle --gtest_random_seed=%q)\n' \
-          "$ASAN_OPTIONS" "$UBSAN_OPTIONS" "$program" "$seed"
-      } >"$WHOLE/$name.$seed.repeat"
-    fi
-  done
+  fi
+  echo "$name, seed $seed: exit $status after $(($(date +%s) - start)) s"
+  if [ "$status" -ne 0 ]; then
+    echo "$name $seed" >>"$WHOLE/failed"
+    # The command that repeats the run as it ran: same folder, same sanitizer settings (run
+    # without the leak suppressions, a web program fails on the engine's own leaks).
+    {
+      printf '(cd %q && ' "$(pwd)"
+      if [[ "$name" != *AloneTest ]]; then
+        printf 'LSAN_OPTIONS=%q ' "suppressions=$QMX_LSAN_SUPPRESSIONS"
+      elif [ -n "${LSAN_OPTIONS+set}" ]; then
+        printf 'LSAN_OPTIONS=%q ' "$LSAN_OPTIONS"
+      else
+        printf 'env -u LSAN_OPTIONS '
+      fi
+      printf 'ASAN_OPTIONS=%q UBSAN_OPTIONS=%q %q --gtest_shuffle --gtest_random_seed=%q)\n' \
+        "$ASAN_OPTIONS" "$UBSAN_OPTIONS" "$program" "$seed"
+    } >"$WHOLE/$name.$seed.repeat"
+  fi
 }
 export -f runWhole
 mapfile -t grouped < <(find tests -name '*_tests' -type f -executable | sort)
 mapfile -t alone < <(find tests -name '*AloneTest' -type f -executable | sort)
-# The demo's gallery takes minutes whole: it starts first.
-for i in "${!grouped[@]}"; do
-  if [ "$(basename "${grouped[$i]}")" = demo_tests ]; then
-    grouped=("${grouped[$i]}" "${grouped[@]:0:$i}" "${grouped[@]:$((i + 1))}")
-    break
-  fi
+programs=$((${#grouped[@]} + ${#alone[@]}))
+# One run is a program and a seed; the two seeds of a program run side by side, and the
+# programs that take minutes whole (the web view's and the demo's) start first, so that
+# the slowest run, not the sum of its two, is what the whole phase waits for.
+runs=()
+for slow in platform_ui_web_tests demo_tests; do
+  for i in "${!grouped[@]}"; do
+    if [ "$(basename "${grouped[$i]}")" = "$slow" ]; then
+      for seed in $SEEDS; do runs+=("${grouped[$i]}" "$seed"); done
+      unset 'grouped[$i]'
+    fi
+  done
+done
+for program in "${grouped[@]}"; do
+  for seed in $SEEDS; do runs+=("$program" "$seed"); done
 done
 echo "Each test program whole, shuffled with the seeds $SEEDS:"
-printf '%s\0' "${grouped[@]}" | xargs -0 -n1 -P"$JOBS" bash -c 'runWhole "$1"' _
-for program in "${alone[@]}"; do runWhole "$program"; done
-programs=$((${#grouped[@]} + ${#alone[@]}))
+printf '%s\0' "${runs[@]}" | xargs -0 -n2 -P"$JOBS" bash -c 'runWhole "$1" "$2"' _
+for program in "${alone[@]}"; do
+  for seed in $SEEDS; do runWhole "$program" "$seed"; done
+done
 failed=0
 if [ -s "$WHOLE/failed" ]; then
   failed=$(cut -d' ' -f1 "$WHOLE/failed" | sort -u | wc -l)

@@ -244,16 +244,21 @@ TEST_F(qmxDemoGalleryTest, EveryEntryRendersAndChineseTextDrawsAsGlyphs) {
         EXPECT_EQ(picture->pixelWidth(), static_cast<int>(screen.width() * dev.environment.screenScale));
         EXPECT_EQ(picture->pixelHeight(), static_cast<int>(screen.height() * dev.environment.screenScale));
         // Something is drawn everywhere: no transparent pixel, and more than a few colours.
-        std::set<uint32_t> colours;
+        // Colours are counted only up to the few asked for: a set of every colour of every
+        // picture was most of this test's time.
+        constexpr size_t kFewColours = 20;
+        std::vector<uint32_t> colours;
         int transparent = 0;
         for (int y = 0; y < picture->pixelHeight(); y += 3)
           for (int x = 0; x < picture->pixelWidth(); x += 3) {
             const auto p = picture->pixelAt(x, y);
             if (p.a != 255) ++transparent;
-            colours.insert(uint32_t{p.r} << 16 | uint32_t{p.g} << 8 | p.b);
+            const uint32_t colour = uint32_t{p.r} << 16 | uint32_t{p.g} << 8 | p.b;
+            if (colours.size() <= kFewColours && std::find(colours.begin(), colours.end(), colour) == colours.end())
+              colours.push_back(colour);
           }
         EXPECT_EQ(transparent, 0);
-        EXPECT_GT(colours.size(), 20u);
+        EXPECT_GT(colours.size(), kFewColours);
       }
     }
   }
