@@ -50,24 +50,39 @@ std::string demoBinary() {
 
 using Child = testsupport::RunningChild;
 
-// `count` different loopback ports nobody listens on: bound together, then closed again.
-std::vector<int> closedPorts(size_t count) {
-  std::vector<int> fds;
-  std::vector<int> ports;
-  for (size_t i = 0; i < count; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    fds.push_back(fd);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      ports.push_back(ntohs(address.sin_port));
+// Loopback ports nobody listens on, held for as long as this lives: each is bound and never
+// listens, so a connection to it is refused at once. Closed again at once, a port could be
+// handed to another test's listener (or to the run's own local server) meanwhile, and the
+// run would wait on a stranger instead of failing over.
+class ClosedPorts {
+ public:
+  explicit ClosedPorts(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      fds_.push_back(fd);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+      ports_.push_back(ntohs(address.sin_port));
+    }
   }
-  for (const int fd : fds) ::close(fd);
-  return ports;
-}
+  ~ClosedPorts() {
+    for (const int fd : fds_) ::close(fd);
+  }
+  ClosedPorts(const ClosedPorts&) = delete;
+  ClosedPorts& operator=(const ClosedPorts&) = delete;
+
+  const std::vector<int>& ports() const { return ports_; }
+
+ private:
+  std::vector<int> fds_;
+  std::vector<int> ports_;
+};
 
 class qmxDemoRunTest : public ::testing::Test {
  protected:
@@ -152,7 +167,8 @@ TEST_F(qmxDemoRunTest, UnreachableServersGiveAClearFailureInBoundedTime) {
                         std::filesystem::copy_options::recursive);
   const std::string table = resources + "/qmxappserver.strings";
   const int kindPorts[] = {17001, 17002, 17004, 17008, 17016, 17032};
-  const std::vector<int> ports = closedPorts(std::size(kindPorts));
+  const ClosedPorts closed(std::size(kindPorts));
+  const std::vector<int>& ports = closed.ports();
   ASSERT_EQ(ports.size(), std::size(kindPorts));
   std::string text = platform::FileUtil::readTextFile(table, 1 << 20).value_or("");
   ASSERT_TRUE(platform::contains(text, "\"qmxserver_list\" = \"127.0.0.1:17001|127.0.0.1:17002|127.0.0.1:17004\""));

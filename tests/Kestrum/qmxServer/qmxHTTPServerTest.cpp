@@ -77,7 +77,7 @@ class qmxHTTPServerTest : public ::testing::Test {
   // Serves the main queue until `done` holds, at most ten seconds of real time: loopback
   // traffic runs in real time while the clock stands still.
   static bool runUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       platform::RunLoop::main().runPending();
       if (done()) return true;

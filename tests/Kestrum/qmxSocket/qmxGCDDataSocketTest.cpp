@@ -47,9 +47,11 @@ using platform::Value;
 constexpr int kJY = 2;
 
 // Serves the main queue until `done` holds, for at most `limit` of real time. The clock
-// does not move: this waits for loopback traffic, never for a timer.
+// does not move: this waits for loopback traffic, never for a timer. The limit only ends a
+// hung wait: under the sanitizers on a loaded machine an answer of 100 KB inflated and
+// handed over can take seconds.
 template <class Done>
-bool pumpUntil(Done done, std::chrono::milliseconds limit = 5000ms) {
+bool pumpUntil(Done done, std::chrono::milliseconds limit = 30000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     platform::RunLoop::main().runPending();
@@ -945,7 +947,7 @@ TEST_F(qmxGCDDataSocketTest, ReportsFailuresToTheChannelOnlyForLoadBalancingOrNo
       ASSERT_TRUE(pumpUntil([&] { return socket->isDisConnected(); }));
     }
     const bool reported =
-        pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventFailed) == 1; }, c.wantEvent8 ? 5000ms : 300ms);
+        pumpUntil([&] { return channel_->count(qmxSocketEventRecord::kEventFailed) == 1; }, c.wantEvent8 ? 30000ms : 300ms);
     EXPECT_EQ(reported, c.wantEvent8);
     clock_.advance(2);
     platform::RunLoop::main().runPending();

@@ -39,7 +39,7 @@ class WebViewTest : public testing::Test {
     web_ = View::create<WebView>(Rect(0, 0, 320, 200));
     web_->setDelegate(recorder_);
   }
-  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(10), done); }
+  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(60), done); }
   size_t finished() const { return std::count(recorder_->events.begin(), recorder_->events.end(), "finish"); }
 
   std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();

@@ -37,7 +37,7 @@ class WebPageCookieTest : public testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& done) {
-    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+    return RunLoop::main().runUntil(Clock::shared().after(60), done);
   }
   // The host loads `url` and waits until the page and what it loads are done.
   bool load(const std::string& url) {

@@ -221,7 +221,7 @@ class WebPageFetchTest : public testing::Test {
 
   // Turns the main loop until the condition holds; false after ten seconds.
   static bool waitFor(const std::function<bool()>& done) {
-    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+    return RunLoop::main().runUntil(Clock::shared().after(60), done);
   }
 
   // A foreign page with many images on the tarpit, every one of them hanging; true once

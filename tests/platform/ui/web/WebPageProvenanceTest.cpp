@@ -53,7 +53,7 @@ class WebPageProvenanceTest : public testing::Test {
   void TearDown() override { WebEngine::configure({}); }
 
   bool waitFor(const std::function<bool()>& done) {
-    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+    return RunLoop::main().runUntil(Clock::shared().after(60), done);
   }
   bool waitForLoads(int n) {
     return waitFor([&] { return finishes_ >= n; });

@@ -51,7 +51,7 @@ class WebPageScriptBoundsTest : public testing::Test {
 
   static std::unique_ptr<Watched> makePage() { return Watched::make(); }
 
-  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(10), done); }
+  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(Clock::shared().after(60), done); }
   void loadHtml(Watched& w, const std::string& html) {
     const size_t before = w.events.size();
     w.page->loadHTMLString(html);

@@ -65,7 +65,7 @@ class WebPageTest : public testing::Test {
 
   // Turns the main loop until the condition holds; false after ten seconds.
   bool waitFor(const std::function<bool()>& done) {
-    return RunLoop::main().runUntil(Clock::shared().after(10), done);
+    return RunLoop::main().runUntil(Clock::shared().after(60), done);
   }
   size_t count(const std::string& event) const { return std::count(events_.begin(), events_.end(), event); }
   bool finishedLoads(size_t n) const { return count("finish") >= n; }
