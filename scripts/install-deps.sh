@@ -26,6 +26,8 @@ DEMO_PACKAGES=(
 TEST_PACKAGES=(
   git
   clang-14 libclang-rt-14-dev
+  # Links the test programs (the build takes it where it is installed).
+  lld
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   curl chromium

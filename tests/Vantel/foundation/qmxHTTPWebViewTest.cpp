@@ -23,6 +23,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/web/WebDocument.h"
 #include "platform/ui/web/WebUrl.h"
 #include "tests/support/BrokerRoad.h"
 #include "tests/support/LocalServerEnvironment.h"
@@ -315,7 +316,11 @@ TEST_F(qmxHTTPWebViewTest, ALargePageMovesTheBarWhileItIsBuilt) {
     if (pageView->isLoading()) shownBeforeTheEnd = std::max(shownBeforeTheEnd, bar->progress());
   };
   ASSERT_TRUE(serveUntil([&] { return !pageView->isLoading() && delegate_->finishes > 0; }));
-  EXPECT_EQ(eval("document.getElementById('last').textContent"), "end");
+  // Built whole, read from the document itself: under the sanitizers on a loaded machine the
+  // layout of 1.2 MB can use up the page's share of script time, and a script would be refused.
+  const platform::WebNode* last = pageView->page().document().elementById("last");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(platform::WebDocument::textContent(*last), "end");
   EXPECT_GT(shownBeforeTheEnd, 0.0f) << "the bar stays still while the page is built";
   EXPECT_LE(shownBeforeTheEnd, 0.9f);
 }
