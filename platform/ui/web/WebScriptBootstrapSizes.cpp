@@ -29,6 +29,13 @@ const char* webScriptBootstrapSizes() {
   function place(holder, key, value) {
     defineProperty(holder, key, { value, writable: true, enumerable: false, configurable: true });
   }
+  // An original the page cannot reach is called as original.call(...), through a call of its
+  // own that cannot change: the engine makes that a direct call, where a bound call or
+  // Reflect.apply costs as much again as a short built-in itself.
+  function direct(f) {
+    fix(f, "call", invoke);
+    return f;
+  }
   const regExpExec = regExpProto.exec;
   const stringValueOf = stringProto.valueOf;
   const isExtensible = Object.isExtensible;
@@ -499,8 +506,8 @@ const char* webScriptBootstrapSizes() {
         if (known === undefined || (a.length + 1) * (1 + known.groups) > row.short) return false;
         return true;
       },
-      through(call, self, a, b, c) {
-        return call(weakGet(patternsKnown, self).anyFlags ? splitCopyOf(self) : self, a, b, c);
+      through(original, self, a, b) {
+        return original.call(weakGet(patternsKnown, self).anyFlags ? splitCopyOf(self) : self, a, b);
       },
       size(self, args, row) {
         args[0] = textOf(args[0]);
@@ -600,9 +607,9 @@ const char* webScriptBootstrapSizes() {
           const bound = apply(read, this, []);
           let sized = weakGet(made, bound);
           if (sized === undefined) {
-            const callBound = apply(invoke.bind, invoke, [bound]);
+            direct(bound);
             sized = function (x, y) {
-              if (quick(undefined, x, y, row)) return callBound(undefined, x, y);
+              if (quick(undefined, x, y, row)) return bound.call(undefined, x, y);
               return sizedCall(row, bound, undefined, ownArgs(arguments));
             };
             defineProperty(sized, "length", { value: bound.length, configurable: true });
@@ -639,24 +646,24 @@ const char* webScriptBootstrapSizes() {
       continue;
     }
     let sized;
-    const call = bound(original);
+    direct(original);
     if (row.kind === "own") {
       sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
     } else if (row.kind === "text") {
       sized = { [name](a, b, c) {
         const self = typeof this === "string" ? this : text(this);
-        if (quick !== undefined && quick(self, a, b, row)) return call(self, a, b, c);
+        if (quick !== undefined && quick(self, a, b, row)) return original.call(self, a, b, c);
         return sizedCall(row, original, self, ownArgs(arguments));
       } }[name];
     } else {
       const through = row.through;
       sized = through === undefined
         ? { [name](a, b, c) {
-            if (quick !== undefined && quick(this, a, b, row)) return call(this, a, b, c);
+            if (quick !== undefined && quick(this, a, b, row)) return original.call(this, a, b, c);
             return sizedCall(row, original, this, ownArgs(arguments));
           } }[name]
         : { [name](a, b, c) {
-            if (quick(this, a, b, row)) return through(call, this, a, b, c);
+            if (quick(this, a, b, row)) return through(original, this, a, b);
             return sizedCall(row, original, this, ownArgs(arguments));
           } }[name];
     }
