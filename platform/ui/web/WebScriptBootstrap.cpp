@@ -460,8 +460,21 @@ delete globalThis.__qmx;
     }
     return true;
   }
+  // For a replacement by a template, it is enough that each match is one the engine's own exec
+  // finds, at most one a position: the exec the engine asks the pattern for is its own, found
+  // without calling anything of the page's. Flags the page's getters answer otherwise only
+  // make the engine go its steps in script, which the time limit stops.
+  const hasOwn = Object.hasOwn;
+  const engineExec = regExpProto.exec;
+  function ownExec(search) {
+    if (!isRegExp(search) || getPrototypeOf(search) !== regExpProto || hasOwn(search, "exec")) return false;
+    const d = getOwnPropertyDescriptor(regExpProto, "exec");
+    return d !== undefined && d.value === engineExec && typeof search.lastIndex === "number";
+  }
   function replacing(name) {
     const original = stringProto[name];
+    // Out of the page's reach once replaced: called directly, through a call of its own.
+    fix(original, "call", invoke);
     fix(stringProto, name, {
       [name](search, replacement) {
         const subject = typeof this === "string" ? this : text(this);
@@ -469,15 +482,19 @@ delete globalThis.__qmx;
         if (!custom && isObject(search)) search = textOf(search);
         const given = typeof replacement === "function" ? replacement : undefined;
         const template = given ? "" : textOf(replacement);
-        if (!given && (!custom || (custom === regExpReplace && untouched(search)))) {
+        if (!given && (!custom || (custom === regExpReplace && ownExec(search)))) {
           // Each "$" brings in at most the subject's length.
           let dollars = 0;
-          for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
-            ++dollars;
+          if (template.length <= 64) {
+            for (let i = 0; i < template.length; ++i) if (template[i] === "$") ++dollars;
+          } else {
+            for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
+              ++dollars;
+            }
           }
           const length = subject.length;
           if (((length + 1) * (template.length + dollars * length) + length) * 2 <= cap) {
-            return apply(original, subject, [search, template]);
+            return original.call(subject, search, template);
           }
         }
         // The result: the subject less what the engine takes out of it, plus each replacement.

@@ -36,6 +36,15 @@ const char* webScriptBootstrapSizes() {
     fix(f, "call", invoke);
     return f;
   }
+  // A map of the caps' own, whose get and set are its own, called directly likewise.
+  const weakMapGet = WeakMapOf.prototype.get;
+  const weakMapSet = WeakMapOf.prototype.set;
+  function privateMap() {
+    const m = new WeakMapOf();
+    fix(m, "get", weakMapGet);
+    fix(m, "set", weakMapSet);
+    return m;
+  }
   const regExpExec = regExpProto.exec;
   const stringValueOf = stringProto.valueOf;
   const isExtensible = Object.isExtensible;
@@ -98,7 +107,7 @@ const char* webScriptBootstrapSizes() {
   // How many own keys listing an object's makes: a string's, an array's and a typed array's
   // by their length, through the proxies made of them (an object of another kind is not known
   // ahead; what the page put in one, it made step by step itself).
-  const proxied = new WeakMapOf();
+  const proxied = privateMap();
   // A String object's own length is fixed; looked at first, so that other objects are not
   // put through the brand check, which costs them an exception.
   function isTextObject(v) {
@@ -107,7 +116,7 @@ const char* webScriptBootstrapSizes() {
   }
   function keyed(v) {
     for (let d = 0; d < 1000 && isObject(v); ++d) {
-      const target = weakGet(proxied, v);
+      const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
     }
@@ -122,7 +131,7 @@ const char* webScriptBootstrapSizes() {
   const ProxyMade = new ProxyOf(ProxyOf, {
     construct(target, args, newTarget) {
       const made = construct(target, args, newTarget === ProxyMade ? target : newTarget);
-      weakSet(proxied, made, args[0]);
+      proxied.set(made, args[0]);
       return made;
     },
   });
@@ -130,7 +139,7 @@ const char* webScriptBootstrapSizes() {
   place(ProxyOf, "revocable", {
     revocable(target, handler) {
       const made = apply(revocable, ProxyOf, [target, handler]);
-      weakSet(proxied, made.proxy, target);
+      proxied.set(made.proxy, target);
       return made;
     },
   }.revocable);
@@ -160,7 +169,7 @@ const char* webScriptBootstrapSizes() {
   for (const [letter, name] of [["d", "hasIndices"], ["g", "global"], ["i", "ignoreCase"], ["m", "multiline"],
                                 ["s", "dotAll"], ["u", "unicode"], ["v", "unicodeSets"], ["y", "sticky"]]) {
     const get = getter(regExpProto, name);
-    if (get) flagGetters[flagCount++] = { letter, get };
+    if (get) flagGetters[flagCount++] = { letter, name, get };
   }
   const sourceOf = getter(regExpProto, "source");
   const globalOf = getter(regExpProto, "global");
@@ -185,19 +194,31 @@ const char* webScriptBootstrapSizes() {
     patternUnits(source, flags, row);
     return listOf(source, flags);
   }
-  // What a pattern of the engine's own brings to a split, found once (its source changes only
-  // by compile, which forgets it): its groups, whether its source is within the pattern cap
-  // under any flags, and the copy of it made for splitting.
-  const patternsKnown = new WeakMapOf();
+  // What a pattern of the engine's own brings to a split, found once for each pattern (its
+  // source changes only by compile, which forgets it) and once for each source (a pattern
+  // written in a loop is a new one each time): its groups, whether its source is within the
+  // pattern cap under any flags, and the copy of it made for splitting.
+  const patternsKnown = privateMap();
+  const sourcesKnown = new Map();
+  fix(sourcesKnown, "get", Map.prototype.get);
+  fix(sourcesKnown, "set", Map.prototype.set);
+  fix(sourcesKnown, "clear", Map.prototype.clear);
+  const sizeOfMap = getter(Map.prototype, "size");
   let patternRow;
   function knownOf(r) {
-    let known = weakGet(patternsKnown, r);
+    let known = patternsKnown.get(r);
     if (known !== undefined) return known;
-    if (!isRegExp(r)) return undefined;
-    const source = apply(sourceOf, r, []);
-    known = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow),
-              copy: undefined };
-    weakSet(patternsKnown, r, known);
+    let source;
+    try { source = apply(sourceOf, r, []); } catch (e) { return undefined; }
+    let ofSource = sourcesKnown.get(source);
+    if (ofSource === undefined) {
+      // Kept for the sources a page splits by, not for every source it can make.
+      if (apply(sizeOfMap, sourcesKnown, []) >= 256) sourcesKnown.clear();
+      ofSource = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow) };
+      sourcesKnown.set(source, ofSource);
+    }
+    known = { groups: ofSource.groups, anyFlags: ofSource.anyFlags, copy: undefined };
+    patternsKnown.set(r, known);
     return known;
   }
   function groupsOf(r) {
@@ -208,19 +229,33 @@ const char* webScriptBootstrapSizes() {
   // engine's own and its constructor has no species other than the engine's, and the caps
   // replace both. A split by a pattern of the engine's kind is handed a copy of it, made once
   // (its source and flags), whose prototype puts back just those two over the patterns' own:
-  // the same pieces by the same steps, the quick path where the page changed nothing else.
-  // Where it changed something, the engine's own steps make their splitter, with flags the
-  // page's getters may answer, by the engine's constructor: only for a source within the
-  // pattern cap under any flags.
+  // the same pieces by the same steps. Only for a source within the pattern cap under any
+  // flags, as the copy is made by the engine's constructor.
   const RegExpMade = RegExp;
   const splitProto = create(regExpProto, {
     constructor: { value: undefined },
     [matchKey]: { value: regExpProto[matchKey] },
   });
+  // The copy goes the quick way, where none of the page's code runs, only while the flags
+  // the engine reads of it are the engine's own getters on the patterns' prototype, with
+  // nothing above it that could answer for them (a getter looked up is not called); else
+  // the page's getter would be handed the copy, and with it the engine's own match. Where
+  // the page changed them, the split is the page's pattern's own.
+  const objectProto = Object.prototype;
+  const flagReads = list();
+  let flagReadCount = 0;
+  if (getter(regExpProto, "flags")) flagReads[flagReadCount++] = { name: "flags", get: getter(regExpProto, "flags") };
+  for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
+  const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
+  function flagsAreTheEngines() {
+    if (getPrototypeOf(regExpProto) !== objectProto) return false;
+    for (let i = 0; i < flagReadCount; ++i) if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get) return false;
+    return true;
+  }
   function SplitCopy() {}
   SplitCopy.prototype = splitProto;
   function splitCopyOf(r) {
-    const known = weakGet(patternsKnown, r);
+    const known = patternsKnown.get(r);
     if (known.copy === undefined) known.copy = construct(RegExpMade, [r], SplitCopy);
     return known.copy;
   }
@@ -279,7 +314,7 @@ const char* webScriptBootstrapSizes() {
   function frozenKeys(self, args, row) {
     let v = args[0];
     for (let d = 0; d < 1000 && isObject(v); ++d) {
-      const target = weakGet(proxied, v);
+      const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
     }
@@ -507,7 +542,7 @@ const char* webScriptBootstrapSizes() {
         return true;
       },
       through(original, self, a, b) {
-        return original.call(weakGet(patternsKnown, self).anyFlags ? splitCopyOf(self) : self, a, b);
+        return original.call(patternsKnown.get(self).anyFlags && flagsAreTheEngines() ? splitCopyOf(self) : self, a, b);
       },
       size(self, args, row) {
         args[0] = textOf(args[0]);
@@ -535,7 +570,7 @@ const char* webScriptBootstrapSizes() {
       size(self, args, row) { return { args: patternArgs(args[0], args[1], row) }; } },
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
       size(self, args, row) {
-        if (isObject(self)) weakSet(patternsKnown, self, undefined);
+        if (isObject(self)) patternsKnown.set(self, undefined);
         return { self, args: patternArgs(args[0], args[1], row) };
       } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.

@@ -354,6 +354,31 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "var s = 'y'.repeat(2 ** 22), k = 0, r = /x/g;"
        "r.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; 'x'.replace(r, '$<x>')",
        Outcome::Refused},
+      {"matches an exec on the patterns' prototype makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0;"
+       "RegExp.prototype.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"matches an exec getter on the patterns' prototype makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0, made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, 'exec', { get() { return made; }, configurable: true });"
+       "'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"matches a pattern class's exec makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0;"
+       "class R extends RegExp { exec() { return k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; } }"
+       "'x'.replace(new R('x', 'g'), '$<x>')",
+       Outcome::Refused},
+      {"the engine's own match, from a copy a split hands the page's flags getter",
+       "var kept; Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; return ''; }, configurable: true });"
+       "'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, "
+       "'\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through a flag's getter",
+       "var kept; Object.defineProperty(RegExp.prototype, 'global', { get() { kept = this; return false; }, "
+       "configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match]"
+       ".call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
       {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
       {"a reversed copy of an array-like", "Array.prototype.toReversed.call({ length: 2 ** 25 })", Outcome::Refused},
       {"a sorted copy of an array-like", "Array.prototype.toSorted.call({ length: 2 ** 25 })", Outcome::Refused},
