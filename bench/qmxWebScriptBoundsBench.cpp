@@ -4,7 +4,8 @@
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
 // the two is the caps' cost; OrdinaryText does the same for text work through the built-ins
-// capped by their input's size (sorting by locale, splitting, case, keys, formatting numbers).
+// capped by their input's size (sorting by locale, splitting, matching and replacing by pattern
+// literals written in the loop, case, keys, normalizing, formatting numbers).
 // OrdinaryTextAgainstBare and OrdinaryScriptAgainstBare run the two sides in pairs in one
 // run and print both and their ratio. Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
@@ -111,6 +112,7 @@ function textWork() {
     n += fields[0].toLowerCase().normalize().length + encodeURIComponent(fields[1]).length;
     n += Object.keys({ code: fields[2], name: fields[0] }).length + fields[0].match(/\d+/)[0].length;
     n += line.split(/,/).length + line.lastIndexOf(",") + price.format(fields[2] / 7).length + line.toUpperCase().length;
+    n += line.replace(/\s+/g, " ").length + line.replace(",", ";").length;
   }
   return n;
 }

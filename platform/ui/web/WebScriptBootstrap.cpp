@@ -460,16 +460,37 @@ delete globalThis.__qmx;
     }
     return true;
   }
-  // For a replacement by a template, it is enough that each match is one the engine's own exec
-  // finds, at most one a position: the exec the engine asks the pattern for is its own, found
-  // without calling anything of the page's. Flags the page's getters answer otherwise only
-  // make the engine go its steps in script, which the time limit stops.
+  // Whether every part of the patterns' prototype the engine reads in a replacement or a split
+  // is still the engine's own: its exec and its replace as data, its flags' getters, and
+  // nothing above the prototype that could answer for one. Looked up, never called, so that
+  // no code of the page's runs, here or when the engine reads them after (a getter of the
+  // page's could change any of them between).
   const hasOwn = Object.hasOwn;
   const engineExec = regExpProto.exec;
+  const objectProto = Object.prototype;
+  const partProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
+  const partGetters = list();
+  let partGetterCount = 0;
+  for (const name of ["flags", "hasIndices", "global", "ignoreCase", "multiline", "dotAll", "unicode", "unicodeSets",
+                      "sticky"]) {
+    const get = getter(regExpProto, name);
+    if (get) partGetters[partGetterCount++] = { name, get };
+  }
+  function patternPartsAreTheEngines() {
+    if (getPrototypeOf(regExpProto) !== objectProto) return false;
+    for (let i = 0; i < partGetterCount; ++i) if (partProbe.lookup(partGetters[i].name) !== partGetters[i].get) return false;
+    return hasOwn(regExpProto, "exec") && partProbe.lookup("exec") === undefined && regExpProto.exec === engineExec &&
+           hasOwn(regExpProto, replaceKey) && partProbe.lookup(replaceKey) === undefined &&
+           regExpProto[replaceKey] === regExpReplace;
+  }
+  // A pattern of the engine's kind (told by a flag's getter, which makes no string) on that
+  // prototype, with none of those parts of its own.
+  const isPattern = branded(getter(regExpProto, "global"));
   function ownExec(search) {
-    if (!isRegExp(search) || getPrototypeOf(search) !== regExpProto || hasOwn(search, "exec")) return false;
-    const d = getOwnPropertyDescriptor(regExpProto, "exec");
-    return d !== undefined && d.value === engineExec && typeof search.lastIndex === "number";
+    if (!isPattern(search) || getPrototypeOf(search) !== regExpProto) return false;
+    for (let i = 0; i < partGetterCount; ++i) if (hasOwn(search, partGetters[i].name)) return false;
+    return !hasOwn(search, "exec") && !hasOwn(search, replaceKey) && typeof search.lastIndex === "number" &&
+           patternPartsAreTheEngines();
   }
   function replacing(name) {
     const original = stringProto[name];
@@ -497,30 +518,35 @@ delete globalThis.__qmx;
             return original.call(subject, search, template);
           }
         }
-        // The result: the subject less what the engine takes out of it, plus each replacement.
-        let chars = subject.length;
-        let next = 0;
-        const replace = function (matched) {
-          // (matched, captures..., position, subject[, groups]): the position is a number
-          // and the subject a string, so the groups come last when the subject does not.
-          const last = arguments.length;
-          const tail = typeof arguments[last - 2] === "number" ? last - 2 : last - 3;
-          const named = tail === last - 3 ? arguments[last - 1] : undefined;
-          const position = arguments[tail];
-          const made = given ? textOf(apply(given, undefined, arguments))
-                             : substitution(template, matched, position, subject, apply(arraySlice, arguments, [1, tail]), named);
-          chars += made.length;
-          if (position >= next) {
-            const end = position + matched.length;
-            chars -= (end < subject.length ? end : subject.length) - position;
-            next = end;
-          }
-          if (chars * 2 > cap) refuse();
-          return made;
-        };
-        return apply(original, subject, [search, replace]);
+        return counted(subject, search, given, template);
       },
     }[name]);
+    // Apart, so that the quick way above makes no closure and stays small enough for the
+    // engine to take into the caller.
+    function counted(subject, search, given, template) {
+      // The result: the subject less what the engine takes out of it, plus each replacement.
+      let chars = subject.length;
+      let next = 0;
+      const replace = function (matched) {
+        // (matched, captures..., position, subject[, groups]): the position is a number
+        // and the subject a string, so the groups come last when the subject does not.
+        const last = arguments.length;
+        const tail = typeof arguments[last - 2] === "number" ? last - 2 : last - 3;
+        const named = tail === last - 3 ? arguments[last - 1] : undefined;
+        const position = arguments[tail];
+        const made = given ? textOf(apply(given, undefined, arguments))
+                           : substitution(template, matched, position, subject, apply(arraySlice, arguments, [1, tail]), named);
+        chars += made.length;
+        if (position >= next) {
+          const end = position + matched.length;
+          chars -= (end < subject.length ? end : subject.length) - position;
+          next = end;
+        }
+        if (chars * 2 > cap) refuse();
+        return made;
+      };
+      return apply(original, subject, [search, replace]);
+    }
   }
   const arraySlice = arrayProto.slice;
   replacing("replace");

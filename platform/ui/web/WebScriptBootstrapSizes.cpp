@@ -108,6 +108,7 @@ const char* webScriptBootstrapSizes() {
   // by their length, through the proxies made of them (an object of another kind is not known
   // ahead; what the page put in one, it made step by step itself).
   const proxied = privateMap();
+  const ownKey = Object.hasOwn;
   // A String object's own length is fixed; looked at first, so that other objects are not
   // put through the brand check, which costs them an exception.
   function isTextObject(v) {
@@ -123,6 +124,9 @@ const char* webScriptBootstrapSizes() {
     if (typeof v === "string") return v.length;
     if (!isObject(v)) return 0;
     if (isArray(v)) return count(v.length);
+    // Neither a String object (whose length is its own) nor a typed array with items (whose
+    // first is its own): an object whose keys the page made one by one.
+    if (!ownKey(v, "length") && !ownKey(v, 0)) return 0;
     if (isView(v)) {
       try { return apply(typedLength, v, []); } catch (e) { return 0; }
     }
@@ -194,10 +198,10 @@ const char* webScriptBootstrapSizes() {
     patternUnits(source, flags, row);
     return listOf(source, flags);
   }
-  // What a pattern of the engine's own brings to a split, found once for each pattern (its
-  // source changes only by compile, which forgets it) and once for each source (a pattern
-  // written in a loop is a new one each time): its groups, whether its source is within the
-  // pattern cap under any flags, and the copy of it made for splitting.
+  // What a pattern of the engine's own brings to a split, found once for each source (a
+  // pattern written in a loop is a new one each time) and kept for a pattern split by twice
+  // (its source changes only by compile, which forgets it): its groups, whether its source is
+  // within the pattern cap under any flags, and the copy of it made for splitting.
   const patternsKnown = privateMap();
   const sourcesKnown = new Map();
   fix(sourcesKnown, "get", Map.prototype.get);
@@ -205,6 +209,7 @@ const char* webScriptBootstrapSizes() {
   fix(sourcesKnown, "clear", Map.prototype.clear);
   const sizeOfMap = getter(Map.prototype, "size");
   let patternRow;
+  let lastSplit;
   function knownOf(r) {
     let known = patternsKnown.get(r);
     if (known !== undefined) return known;
@@ -218,7 +223,8 @@ const char* webScriptBootstrapSizes() {
       sourcesKnown.set(source, ofSource);
     }
     known = { groups: ofSource.groups, anyFlags: ofSource.anyFlags, copy: undefined };
-    patternsKnown.set(r, known);
+    if (r === lastSplit) patternsKnown.set(r, known);
+    lastSplit = r;
     return known;
   }
   function groupsOf(r) {
@@ -236,26 +242,14 @@ const char* webScriptBootstrapSizes() {
     constructor: { value: undefined },
     [matchKey]: { value: regExpProto[matchKey] },
   });
-  // The copy goes the quick way, where none of the page's code runs, only while the flags
-  // the engine reads of it are the engine's own getters on the patterns' prototype, with
-  // nothing above it that could answer for them (a getter looked up is not called); else
-  // the page's getter would be handed the copy, and with it the engine's own match. Where
-  // the page changed them, the split is the page's pattern's own.
-  const objectProto = Object.prototype;
-  const flagReads = list();
-  let flagReadCount = 0;
-  if (getter(regExpProto, "flags")) flagReads[flagReadCount++] = { name: "flags", get: getter(regExpProto, "flags") };
-  for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
-  const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
-  function flagsAreTheEngines() {
-    if (getPrototypeOf(regExpProto) !== objectProto) return false;
-    for (let i = 0; i < flagReadCount; ++i) if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get) return false;
-    return true;
-  }
+  // The copy goes the quick way, where none of the page's code runs, only while the parts
+  // the engine reads of it are its own; else a getter of the page's would be handed the
+  // copy, and with it the engine's own match. Where the page changed them, the split is the
+  // page's pattern's own.
+  let splitting;
   function SplitCopy() {}
   SplitCopy.prototype = splitProto;
-  function splitCopyOf(r) {
-    const known = patternsKnown.get(r);
+  function splitCopyOf(r, known) {
     if (known.copy === undefined) known.copy = construct(RegExpMade, [r], SplitCopy);
     return known.copy;
   }
@@ -539,10 +533,14 @@ const char* webScriptBootstrapSizes() {
         if (typeof a !== "string" || (b !== undefined && typeof b !== "number") || !isObject(self)) return false;
         const known = knownOf(self);
         if (known === undefined || (a.length + 1) * (1 + known.groups) > row.short) return false;
+        splitting = known;
         return true;
       },
+      // Straight after the quick test, which found what is known of the pattern.
       through(original, self, a, b) {
-        return original.call(patternsKnown.get(self).anyFlags && flagsAreTheEngines() ? splitCopyOf(self) : self, a, b);
+        const known = splitting;
+        splitting = undefined;
+        return original.call(known.anyFlags && patternPartsAreTheEngines() ? splitCopyOf(self, known) : self, a, b);
       },
       size(self, args, row) {
         args[0] = textOf(args[0]);
@@ -571,6 +569,7 @@ const char* webScriptBootstrapSizes() {
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
       size(self, args, row) {
         if (isObject(self)) patternsKnown.set(self, undefined);
+        if (self === lastSplit) lastSplit = undefined;
         return { self, args: patternArgs(args[0], args[1], row) };
       } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.
@@ -620,6 +619,25 @@ const char* webScriptBootstrapSizes() {
     if (row.pairs) most = (-row.pairs + Math.sqrt(row.pairs * row.pairs + 4 * row.pairs * most)) / 2;
     return most === Infinity ? 4294967295 : trunc(most);
   }
+  // Each row's wrapper is code of its own, compiled from one of these texts: the engine then
+  // meets one quick test and one original at each of its calls and can take the whole into
+  // the page's own code, where one wrapper for all rows would call each through a lookup.
+  const FunctionOf = Function;
+  const wrapperParams = ["row", "quick", "original", "through", "sizedCall", "ownArgs", "text", "name"];
+  function noQuick() { return false; }
+  const textWrapper = `"use strict"; return { [name](a, b, c) {
+    const self = typeof this === "string" ? this : text(this);
+    if (quick(self, a, b, row)) return original.call(self, a, b, c);
+    return sizedCall(row, original, self, ownArgs(arguments));
+  } }[name];`;
+  const methodWrapper = `"use strict"; return { [name](a, b, c) {
+    if (quick(this, a, b, row)) return original.call(this, a, b, c);
+    return sizedCall(row, original, this, ownArgs(arguments));
+  } }[name];`;
+  const throughWrapper = `"use strict"; return { [name](a, b, c) {
+    if (quick(this, a, b, row)) return through(original, this, a, b);
+    return sizedCall(row, original, this, ownArgs(arguments));
+  } }[name];`;
   function sizedCall(row, original, self, args) {
     const changed = row.size(self, args, row);
     if (changed === undefined) return apply(original, self, args);
@@ -636,11 +654,11 @@ const char* webScriptBootstrapSizes() {
     if (row.kind === "getter") {
       if (typeof d.get !== "function") continue;
       const read = d.get;
-      const made = new WeakMapOf();
+      const made = privateMap();
       const get = getOwnPropertyDescriptor({
         get [name]() {
           const bound = apply(read, this, []);
-          let sized = weakGet(made, bound);
+          let sized = made.get(bound);
           if (sized === undefined) {
             direct(bound);
             sized = function (x, y) {
@@ -648,7 +666,7 @@ const char* webScriptBootstrapSizes() {
               return sizedCall(row, bound, undefined, ownArgs(arguments));
             };
             defineProperty(sized, "length", { value: bound.length, configurable: true });
-            weakSet(made, bound, sized);
+            made.set(bound, sized);
           }
           return sized;
         },
@@ -684,23 +702,10 @@ const char* webScriptBootstrapSizes() {
     direct(original);
     if (row.kind === "own") {
       sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
-    } else if (row.kind === "text") {
-      sized = { [name](a, b, c) {
-        const self = typeof this === "string" ? this : text(this);
-        if (quick !== undefined && quick(self, a, b, row)) return original.call(self, a, b, c);
-        return sizedCall(row, original, self, ownArgs(arguments));
-      } }[name];
     } else {
-      const through = row.through;
-      sized = through === undefined
-        ? { [name](a, b, c) {
-            if (quick !== undefined && quick(this, a, b, row)) return original.call(this, a, b, c);
-            return sizedCall(row, original, this, ownArgs(arguments));
-          } }[name]
-        : { [name](a, b, c) {
-            if (quick(this, a, b, row)) return through(original, this, a, b);
-            return sizedCall(row, original, this, ownArgs(arguments));
-          } }[name];
+      const kind = row.kind === "text" ? textWrapper : row.through === undefined ? methodWrapper : throughWrapper;
+      sized = apply(FunctionOf, undefined, wrapperParams.concat(kind))(row, quick || noQuick, original, row.through,
+                                                                       sizedCall, ownArgs, text, name);
     }
     defineProperty(sized, "length", { value: original.length, configurable: true });
     place(holder, row.key, sized);

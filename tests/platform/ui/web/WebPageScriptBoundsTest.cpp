@@ -369,6 +369,25 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "class R extends RegExp { exec() { return k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; } }"
        "'x'.replace(new R('x', 'g'), '$<x>')",
        Outcome::Refused},
+      // Page code the engine runs after the cap looked (a getter) puts the page's exec in place.
+      {"an exec put in place by the pattern's replace, read as a getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, n = 0, r = RegExp.prototype[Symbol.replace];"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, Symbol.replace, { get() { if (n++ === 1) RegExp.prototype.exec = made; "
+       "return r; }, configurable: true }); 'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"an exec put in place by a flag's getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, g = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get;"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, 'global', { get() { RegExp.prototype.exec = made; return g.call(this); }, "
+       "configurable: true }); 'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"an exec put in place by the pattern's own flags getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, r = /x/g;"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(r, 'flags', { get() { RegExp.prototype.exec = made; return 'g'; } }); r[Symbol.replace]"
+       "; 'x'.replace(r, '$<x>')",
+       Outcome::Refused},
       {"the engine's own match, from a copy a split hands the page's flags getter",
        "var kept; Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; return ''; }, configurable: true });"
        "'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, "
