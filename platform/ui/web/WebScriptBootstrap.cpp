@@ -460,11 +460,11 @@ delete globalThis.__qmx;
     }
     return true;
   }
-  // Whether every part of the patterns' prototype the engine reads in a replacement or a split
-  // is still the engine's own: its exec and its replace as data, its flags' getters, and
-  // nothing above the prototype that could answer for one. Looked up, never called, so that
-  // no code of the page's runs, here or when the engine reads them after (a getter of the
-  // page's could change any of them between).
+  // Whether every part of the patterns' prototype the engine reads in a split is still the
+  // engine's own: its exec and its replace as data, its flags' getters, and nothing above the
+  // prototype that could answer for one. Looked up, never called, so that no code of the
+  // page's runs, here or when the engine reads them after (a getter of the page's could
+  // change any of them between).
   const hasOwn = Object.hasOwn;
   const engineExec = regExpProto.exec;
   const objectProto = Object.prototype;
@@ -483,14 +483,54 @@ delete globalThis.__qmx;
            hasOwn(regExpProto, replaceKey) && partProbe.lookup(replaceKey) === undefined &&
            regExpProto[replaceKey] === regExpReplace;
   }
-  // A pattern of the engine's kind (told by a flag's getter, which makes no string) on that
-  // prototype, with none of those parts of its own.
-  const isPattern = branded(getter(regExpProto, "global"));
-  function ownExec(search) {
-    if (!isPattern(search) || getPrototypeOf(search) !== regExpProto) return false;
-    for (let i = 0; i < partGetterCount; ++i) if (hasOwn(search, partGetters[i].name)) return false;
-    return !hasOwn(search, "exec") && !hasOwn(search, replaceKey) && typeof search.lastIndex === "number" &&
-           patternPartsAreTheEngines();
+  // A replacement by a pattern of the engine's kind, whose exec is the engine's, is handed to
+  // the engine with a copy of the pattern (its source and flags; its lastIndex carried over
+  // and back) whose exec and replace are the engine's own on a frozen prototype, and which
+  // takes no parts of its own: whatever the page's code does while the engine runs (a
+  // getter of a flag), each match is one the engine's exec finds, at most one a position, so
+  // that what the replacements add is known before it runs. The engine's quick path stays.
+  const globalOf = getter(regExpProto, "global");
+  const RegExpOf = RegExp;
+  const preventExtensions = Object.preventExtensions;
+  const replaceProto = freeze(create(regExpProto, {
+    exec: { value: engineExec },
+    [replaceKey]: { value: regExpReplace },
+  }));
+  function ReplaceCopy() {}
+  ReplaceCopy.prototype = replaceProto;
+  const replaceCopies = new WeakMapOf();
+  fix(replaceCopies, "get", WeakMapOf.prototype.get);
+  fix(replaceCopies, "set", WeakMapOf.prototype.set);
+  let lastReplaced;
+  function replaceCopyOf(search) {
+    let copy = replaceCopies.get(search);
+    if (copy === undefined) {
+      // The engine's kind told by a flag's getter, which makes no string, as the source's does.
+      let global;
+      try { global = apply(globalOf, search, []); } catch (e) { return undefined; }
+      if (getPrototypeOf(search) !== regExpProto) return undefined;
+      copy = { pattern: preventExtensions(construct(RegExpOf, [search], ReplaceCopy)), global };
+      // Kept for a pattern replaced by twice; one written in a loop is a new one each time.
+      if (search === lastReplaced) replaceCopies.set(search, copy);
+      lastReplaced = search;
+    }
+    if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
+    return copy;
+  }
+  // A pattern compiled again is copied again.
+  function forgetCopies(search) {
+    if (isObject(search)) replaceCopies.set(search, undefined);
+    if (search === lastReplaced) lastReplaced = undefined;
+  }
+  // The pattern's lastIndex as the engine's steps leave it: a global one's set to 0 first (as
+  // the engine does, which fails where it cannot be written), a sticky one's read and moved.
+  function replacedBy(original, subject, search, copy, template) {
+    const pattern = copy.pattern;
+    if (copy.global) search.lastIndex = 0;
+    pattern.lastIndex = search.lastIndex;
+    const made = original.call(subject, pattern, template);
+    if (pattern.lastIndex !== search.lastIndex) search.lastIndex = pattern.lastIndex;
+    return made;
   }
   function replacing(name) {
     const original = stringProto[name];
@@ -503,7 +543,8 @@ delete globalThis.__qmx;
         if (!custom && isObject(search)) search = textOf(search);
         const given = typeof replacement === "function" ? replacement : undefined;
         const template = given ? "" : textOf(replacement);
-        if (!given && (!custom || (custom === regExpReplace && ownExec(search)))) {
+        const copy = custom === regExpReplace ? replaceCopyOf(search) : undefined;
+        if (!given && (!custom || copy !== undefined)) {
           // Each "$" brings in at most the subject's length.
           let dollars = 0;
           if (template.length <= 64) {
@@ -515,7 +556,8 @@ delete globalThis.__qmx;
           }
           const length = subject.length;
           if (((length + 1) * (template.length + dollars * length) + length) * 2 <= cap) {
-            return original.call(subject, search, template);
+            if (copy === undefined) return original.call(subject, search, template);
+            return replacedBy(original, subject, search, copy, template);
           }
         }
         return counted(subject, search, given, template);

@@ -176,7 +176,6 @@ const char* webScriptBootstrapSizes() {
     if (get) flagGetters[flagCount++] = { letter, name, get };
   }
   const sourceOf = getter(regExpProto, "source");
-  const globalOf = getter(regExpProto, "global");
   // A regular expression's own flags and source, from the engine's slots, never a getter.
   function flagsOf(r) {
     let flags = "";
@@ -569,6 +568,7 @@ const char* webScriptBootstrapSizes() {
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
       size(self, args, row) {
         if (isObject(self)) patternsKnown.set(self, undefined);
+        forgetCopies(self);
         if (self === lastSplit) lastSplit = undefined;
         return { self, args: patternArgs(args[0], args[1], row) };
       } },
