@@ -460,29 +460,8 @@ delete globalThis.__qmx;
     }
     return true;
   }
-  // Whether every part of the patterns' prototype the engine reads in a split is still the
-  // engine's own: its exec and its replace as data, its flags' getters, and nothing above the
-  // prototype that could answer for one. Looked up, never called, so that no code of the
-  // page's runs, here or when the engine reads them after (a getter of the page's could
-  // change any of them between).
   const hasOwn = Object.hasOwn;
   const engineExec = regExpProto.exec;
-  const objectProto = Object.prototype;
-  const partProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
-  const partGetters = list();
-  let partGetterCount = 0;
-  for (const name of ["flags", "hasIndices", "global", "ignoreCase", "multiline", "dotAll", "unicode", "unicodeSets",
-                      "sticky"]) {
-    const get = getter(regExpProto, name);
-    if (get) partGetters[partGetterCount++] = { name, get };
-  }
-  function patternPartsAreTheEngines() {
-    if (getPrototypeOf(regExpProto) !== objectProto) return false;
-    for (let i = 0; i < partGetterCount; ++i) if (partProbe.lookup(partGetters[i].name) !== partGetters[i].get) return false;
-    return hasOwn(regExpProto, "exec") && partProbe.lookup("exec") === undefined && regExpProto.exec === engineExec &&
-           hasOwn(regExpProto, replaceKey) && partProbe.lookup(replaceKey) === undefined &&
-           regExpProto[replaceKey] === regExpReplace;
-  }
   // A replacement by a pattern of the engine's kind, whose exec is the engine's, is handed to
   // the engine with a copy of the pattern (its source and flags; its lastIndex carried over
   // and back) whose exec and replace are the engine's own on a frozen prototype, and which

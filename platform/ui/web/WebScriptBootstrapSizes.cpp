@@ -241,10 +241,22 @@ const char* webScriptBootstrapSizes() {
     constructor: { value: undefined },
     [matchKey]: { value: regExpProto[matchKey] },
   });
-  // The copy goes the quick way, where none of the page's code runs, only while the parts
-  // the engine reads of it are its own; else a getter of the page's would be handed the
-  // copy, and with it the engine's own match. Where the page changed them, the split is the
-  // page's pattern's own.
+  // The copy goes the quick way, where none of the page's code runs, only while the flags'
+  // getters the engine reads of it are its own, with nothing above the patterns' prototype
+  // that could answer for one (looked up, never called); else a getter of the page's would be
+  // handed the copy, and with it the engine's own match. Where the page changed them, the
+  // split is the page's pattern's own.
+  const objectProto = Object.prototype;
+  const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
+  const flagReads = list();
+  let flagReadCount = 0;
+  if (getter(regExpProto, "flags")) flagReads[flagReadCount++] = { name: "flags", get: getter(regExpProto, "flags") };
+  for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
+  function flagsAreTheEngines() {
+    if (getPrototypeOf(regExpProto) !== objectProto) return false;
+    for (let i = 0; i < flagReadCount; ++i) if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get) return false;
+    return true;
+  }
   let splitting;
   function SplitCopy() {}
   SplitCopy.prototype = splitProto;
@@ -539,7 +551,7 @@ const char* webScriptBootstrapSizes() {
       through(original, self, a, b) {
         const known = splitting;
         splitting = undefined;
-        return original.call(known.anyFlags && patternPartsAreTheEngines() ? splitCopyOf(self, known) : self, a, b);
+        return original.call(known.anyFlags && flagsAreTheEngines() ? splitCopyOf(self, known) : self, a, b);
       },
       size(self, args, row) {
         args[0] = textOf(args[0]);
