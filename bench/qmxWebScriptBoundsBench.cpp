@@ -4,7 +4,8 @@
 // bootstrap caps the built-ins, and in a bare script context without the caps. Both go
 // through the engine's entries (limits, promise jobs, memory sampling) alike; the ratio of
 // the two is the caps' cost; OrdinaryText does the same for text work through the built-ins
-// capped by their input's size (sorting by locale, splitting, case, keys, formatting numbers).
+// capped by their input's size (sorting by locale, splitting, matching and replacing by pattern
+// literals written in the loop, case, keys, normalizing, formatting numbers).
 // OrdinaryTextAgainstBare and OrdinaryScriptAgainstBare run the two sides in pairs in one
 // run and print both and their ratio. Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
@@ -111,6 +112,7 @@ function textWork() {
     n += fields[0].toLowerCase().normalize().length + encodeURIComponent(fields[1]).length;
     n += Object.keys({ code: fields[2], name: fields[0] }).length + fields[0].match(/\d+/)[0].length;
     n += line.split(/,/).length + line.lastIndexOf(",") + price.format(fields[2] / 7).length + line.toUpperCase().length;
+    n += line.replace(/\s+/g, " ").length + line.replace(",", ";").length;
   }
   return n;
 }
@@ -172,6 +174,42 @@ void timePairs(benchmark::State& state, const char* work, const char* call) {
 
 void BM_OrdinaryTextAgainstBare(benchmark::State& state) { timePairs(state, kTextWork, "textWork()"); }
 BENCHMARK(BM_OrdinaryTextAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The ordinary text work's parts one by one, each over the same 200 lines, in pairs as above.
+const char* const kTextCases = R"JS(
+const lines = [];
+for (let i = 0; i < 200; i++) lines.push("Stock \u00e9" + ((i * 7919) % 1000) + ",SZ," + i + ",  12.5  ");
+const cents = new Intl.NumberFormat("en", { minimumFractionDigits: 2 });
+const textCases = [
+  ["match by a pattern literal", () => { let n = 0; for (const s of lines) n += s.match(/\d+/)[0].length; return n; }],
+  ["localeCompare in a sort", () => lines.slice().sort((a, b) => a.localeCompare(b)).length],
+  ["Object.keys", () => { let n = 0; for (const s of lines) n += Object.keys({ code: s, name: s }).length; return n; }],
+  ["normalize", () => { let n = 0; for (const s of lines) n += s.normalize().length + s.normalize("NFD").length; return n; }],
+  ["split by a string", () => { let n = 0; for (const s of lines) n += s.split(",").length; return n; }],
+  ["split by a pattern literal", () => { let n = 0; for (const s of lines) n += s.split(/,/).length; return n; }],
+  ["replace by a pattern literal", () => {
+    let n = 0;
+    for (const s of lines) n += s.replace(/\s+/g, " ").length + s.replace(/(\d+)/, "<$1>").length;
+    return n;
+  }],
+  ["replace by a string", () => { let n = 0; for (const s of lines) n += s.replace(",", ";").replaceAll(",", ";").length; return n; }],
+  ["case", () => { let n = 0; for (const s of lines) n += s.toLowerCase().length + s.toUpperCase().length; return n; }],
+  ["encode, search, format", () => {
+    let n = 0;
+    for (const s of lines) n += encodeURIComponent(s).length + s.lastIndexOf(",") + cents.format(s.length / 7).length;
+    return n;
+  }],
+];
+function textCase(i) { let n = 0; for (let k = 0; k < 5; ++k) n += textCases[i][1](); return n; }
+)JS";
+
+void BM_TextCaseAgainstBare(benchmark::State& state) {
+  auto bare = platform::WebScriptContext::create();
+  bare->evaluate(kTextCases);
+  state.SetLabel(bare->evaluate("textCases[" + std::to_string(state.range(0)) + "][0]"));
+  timePairs(state, kTextCases, ("textCase(" + std::to_string(state.range(0)) + ")").c_str());
+}
+BENCHMARK(BM_TextCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OrdinaryScriptAgainstBare(benchmark::State& state) { timePairs(state, kWork, "work()"); }
 BENCHMARK(BM_OrdinaryScriptAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);

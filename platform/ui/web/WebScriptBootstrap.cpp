@@ -460,8 +460,61 @@ delete globalThis.__qmx;
     }
     return true;
   }
+  const hasOwn = Object.hasOwn;
+  const engineExec = regExpProto.exec;
+  // A replacement by a pattern of the engine's kind, whose exec is the engine's, is handed to
+  // the engine with a copy of the pattern (its source and flags; its lastIndex carried over
+  // and back) whose exec and replace are the engine's own on a frozen prototype, and which
+  // takes no parts of its own: whatever the page's code does while the engine runs (a
+  // getter of a flag), each match is one the engine's exec finds, at most one a position, so
+  // that what the replacements add is known before it runs. The engine's quick path stays.
+  const globalOf = getter(regExpProto, "global");
+  const RegExpOf = RegExp;
+  const preventExtensions = Object.preventExtensions;
+  const replaceProto = freeze(create(regExpProto, {
+    exec: { value: engineExec },
+    [replaceKey]: { value: regExpReplace },
+  }));
+  function ReplaceCopy() {}
+  ReplaceCopy.prototype = replaceProto;
+  const replaceCopies = new WeakMapOf();
+  fix(replaceCopies, "get", WeakMapOf.prototype.get);
+  fix(replaceCopies, "set", WeakMapOf.prototype.set);
+  let lastReplaced;
+  function replaceCopyOf(search) {
+    let copy = replaceCopies.get(search);
+    if (copy === undefined) {
+      // The engine's kind told by a flag's getter, which makes no string, as the source's does.
+      let global;
+      try { global = apply(globalOf, search, []); } catch (e) { return undefined; }
+      if (getPrototypeOf(search) !== regExpProto) return undefined;
+      copy = { pattern: preventExtensions(construct(RegExpOf, [search], ReplaceCopy)), global };
+      // Kept for a pattern replaced by twice; one written in a loop is a new one each time.
+      if (search === lastReplaced) replaceCopies.set(search, copy);
+      lastReplaced = search;
+    }
+    if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
+    return copy;
+  }
+  // A pattern compiled again is copied again.
+  function forgetCopies(search) {
+    if (isObject(search)) replaceCopies.set(search, undefined);
+    if (search === lastReplaced) lastReplaced = undefined;
+  }
+  // The pattern's lastIndex as the engine's steps leave it: a global one's set to 0 first (as
+  // the engine does, which fails where it cannot be written), a sticky one's read and moved.
+  function replacedBy(original, subject, search, copy, template) {
+    const pattern = copy.pattern;
+    if (copy.global) search.lastIndex = 0;
+    pattern.lastIndex = search.lastIndex;
+    const made = original.call(subject, pattern, template);
+    if (pattern.lastIndex !== search.lastIndex) search.lastIndex = pattern.lastIndex;
+    return made;
+  }
   function replacing(name) {
     const original = stringProto[name];
+    // Out of the page's reach once replaced: called directly, through a call of its own.
+    fix(original, "call", invoke);
     fix(stringProto, name, {
       [name](search, replacement) {
         const subject = typeof this === "string" ? this : text(this);
@@ -469,41 +522,52 @@ delete globalThis.__qmx;
         if (!custom && isObject(search)) search = textOf(search);
         const given = typeof replacement === "function" ? replacement : undefined;
         const template = given ? "" : textOf(replacement);
-        if (!given && (!custom || (custom === regExpReplace && untouched(search)))) {
+        const copy = custom === regExpReplace ? replaceCopyOf(search) : undefined;
+        if (!given && (!custom || copy !== undefined)) {
           // Each "$" brings in at most the subject's length.
           let dollars = 0;
-          for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
-            ++dollars;
+          if (template.length <= 64) {
+            for (let i = 0; i < template.length; ++i) if (template[i] === "$") ++dollars;
+          } else {
+            for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
+              ++dollars;
+            }
           }
           const length = subject.length;
           if (((length + 1) * (template.length + dollars * length) + length) * 2 <= cap) {
-            return apply(original, subject, [search, template]);
+            if (copy === undefined) return original.call(subject, search, template);
+            return replacedBy(original, subject, search, copy, template);
           }
         }
-        // The result: the subject less what the engine takes out of it, plus each replacement.
-        let chars = subject.length;
-        let next = 0;
-        const replace = function (matched) {
-          // (matched, captures..., position, subject[, groups]): the position is a number
-          // and the subject a string, so the groups come last when the subject does not.
-          const last = arguments.length;
-          const tail = typeof arguments[last - 2] === "number" ? last - 2 : last - 3;
-          const named = tail === last - 3 ? arguments[last - 1] : undefined;
-          const position = arguments[tail];
-          const made = given ? textOf(apply(given, undefined, arguments))
-                             : substitution(template, matched, position, subject, apply(arraySlice, arguments, [1, tail]), named);
-          chars += made.length;
-          if (position >= next) {
-            const end = position + matched.length;
-            chars -= (end < subject.length ? end : subject.length) - position;
-            next = end;
-          }
-          if (chars * 2 > cap) refuse();
-          return made;
-        };
-        return apply(original, subject, [search, replace]);
+        return counted(subject, search, given, template);
       },
     }[name]);
+    // Apart, so that the quick way above makes no closure and stays small enough for the
+    // engine to take into the caller.
+    function counted(subject, search, given, template) {
+      // The result: the subject less what the engine takes out of it, plus each replacement.
+      let chars = subject.length;
+      let next = 0;
+      const replace = function (matched) {
+        // (matched, captures..., position, subject[, groups]): the position is a number
+        // and the subject a string, so the groups come last when the subject does not.
+        const last = arguments.length;
+        const tail = typeof arguments[last - 2] === "number" ? last - 2 : last - 3;
+        const named = tail === last - 3 ? arguments[last - 1] : undefined;
+        const position = arguments[tail];
+        const made = given ? textOf(apply(given, undefined, arguments))
+                           : substitution(template, matched, position, subject, apply(arraySlice, arguments, [1, tail]), named);
+        chars += made.length;
+        if (position >= next) {
+          const end = position + matched.length;
+          chars -= (end < subject.length ? end : subject.length) - position;
+          next = end;
+        }
+        if (chars * 2 > cap) refuse();
+        return made;
+      };
+      return apply(original, subject, [search, replace]);
+    }
   }
   const arraySlice = arrayProto.slice;
   replacing("replace");

@@ -29,6 +29,22 @@ const char* webScriptBootstrapSizes() {
   function place(holder, key, value) {
     defineProperty(holder, key, { value, writable: true, enumerable: false, configurable: true });
   }
+  // An original the page cannot reach is called as original.call(...), through a call of its
+  // own that cannot change: the engine makes that a direct call, where a bound call or
+  // Reflect.apply costs as much again as a short built-in itself.
+  function direct(f) {
+    fix(f, "call", invoke);
+    return f;
+  }
+  // A map of the caps' own, whose get and set are its own, called directly likewise.
+  const weakMapGet = WeakMapOf.prototype.get;
+  const weakMapSet = WeakMapOf.prototype.set;
+  function privateMap() {
+    const m = new WeakMapOf();
+    fix(m, "get", weakMapGet);
+    fix(m, "set", weakMapSet);
+    return m;
+  }
   const regExpExec = regExpProto.exec;
   const stringValueOf = stringProto.valueOf;
   const isExtensible = Object.isExtensible;
@@ -91,7 +107,8 @@ const char* webScriptBootstrapSizes() {
   // How many own keys listing an object's makes: a string's, an array's and a typed array's
   // by their length, through the proxies made of them (an object of another kind is not known
   // ahead; what the page put in one, it made step by step itself).
-  const proxied = new WeakMapOf();
+  const proxied = privateMap();
+  const ownKey = Object.hasOwn;
   // A String object's own length is fixed; looked at first, so that other objects are not
   // put through the brand check, which costs them an exception.
   function isTextObject(v) {
@@ -100,13 +117,16 @@ const char* webScriptBootstrapSizes() {
   }
   function keyed(v) {
     for (let d = 0; d < 1000 && isObject(v); ++d) {
-      const target = weakGet(proxied, v);
+      const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
     }
     if (typeof v === "string") return v.length;
     if (!isObject(v)) return 0;
     if (isArray(v)) return count(v.length);
+    // Neither a String object (whose length is its own) nor a typed array with items (whose
+    // first is its own): an object whose keys the page made one by one.
+    if (!ownKey(v, "length") && !ownKey(v, 0)) return 0;
     if (isView(v)) {
       try { return apply(typedLength, v, []); } catch (e) { return 0; }
     }
@@ -115,7 +135,7 @@ const char* webScriptBootstrapSizes() {
   const ProxyMade = new ProxyOf(ProxyOf, {
     construct(target, args, newTarget) {
       const made = construct(target, args, newTarget === ProxyMade ? target : newTarget);
-      weakSet(proxied, made, args[0]);
+      proxied.set(made, args[0]);
       return made;
     },
   });
@@ -123,7 +143,7 @@ const char* webScriptBootstrapSizes() {
   place(ProxyOf, "revocable", {
     revocable(target, handler) {
       const made = apply(revocable, ProxyOf, [target, handler]);
-      weakSet(proxied, made.proxy, target);
+      proxied.set(made.proxy, target);
       return made;
     },
   }.revocable);
@@ -153,10 +173,9 @@ const char* webScriptBootstrapSizes() {
   for (const [letter, name] of [["d", "hasIndices"], ["g", "global"], ["i", "ignoreCase"], ["m", "multiline"],
                                 ["s", "dotAll"], ["u", "unicode"], ["v", "unicodeSets"], ["y", "sticky"]]) {
     const get = getter(regExpProto, name);
-    if (get) flagGetters[flagCount++] = { letter, get };
+    if (get) flagGetters[flagCount++] = { letter, name, get };
   }
   const sourceOf = getter(regExpProto, "source");
-  const globalOf = getter(regExpProto, "global");
   // A regular expression's own flags and source, from the engine's slots, never a getter.
   function flagsOf(r) {
     let flags = "";
@@ -178,19 +197,33 @@ const char* webScriptBootstrapSizes() {
     patternUnits(source, flags, row);
     return listOf(source, flags);
   }
-  // What a pattern of the engine's own brings to a split, found once (its source changes only
-  // by compile, which forgets it): its groups, whether its source is within the pattern cap
-  // under any flags, and the copy of it made for splitting.
-  const patternsKnown = new WeakMapOf();
+  // What a pattern of the engine's own brings to a split, found once for each source (a
+  // pattern written in a loop is a new one each time) and kept for a pattern split by twice
+  // (its source changes only by compile, which forgets it): its groups, whether its source is
+  // within the pattern cap under any flags, and the copy of it made for splitting.
+  const patternsKnown = privateMap();
+  const sourcesKnown = new Map();
+  fix(sourcesKnown, "get", Map.prototype.get);
+  fix(sourcesKnown, "set", Map.prototype.set);
+  fix(sourcesKnown, "clear", Map.prototype.clear);
+  const sizeOfMap = getter(Map.prototype, "size");
   let patternRow;
+  let lastSplit;
   function knownOf(r) {
-    let known = weakGet(patternsKnown, r);
+    let known = patternsKnown.get(r);
     if (known !== undefined) return known;
-    if (!isRegExp(r)) return undefined;
-    const source = apply(sourceOf, r, []);
-    known = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow),
-              copy: undefined };
-    weakSet(patternsKnown, r, known);
+    let source;
+    try { source = apply(sourceOf, r, []); } catch (e) { return undefined; }
+    let ofSource = sourcesKnown.get(source);
+    if (ofSource === undefined) {
+      // Kept for the sources a page splits by, not for every source it can make.
+      if (apply(sizeOfMap, sourcesKnown, []) >= 256) sourcesKnown.clear();
+      ofSource = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow) };
+      sourcesKnown.set(source, ofSource);
+    }
+    known = { groups: ofSource.groups, anyFlags: ofSource.anyFlags, copy: undefined };
+    if (r === lastSplit) patternsKnown.set(r, known);
+    lastSplit = r;
     return known;
   }
   function groupsOf(r) {
@@ -201,19 +234,33 @@ const char* webScriptBootstrapSizes() {
   // engine's own and its constructor has no species other than the engine's, and the caps
   // replace both. A split by a pattern of the engine's kind is handed a copy of it, made once
   // (its source and flags), whose prototype puts back just those two over the patterns' own:
-  // the same pieces by the same steps, the quick path where the page changed nothing else.
-  // Where it changed something, the engine's own steps make their splitter, with flags the
-  // page's getters may answer, by the engine's constructor: only for a source within the
-  // pattern cap under any flags.
+  // the same pieces by the same steps. Only for a source within the pattern cap under any
+  // flags, as the copy is made by the engine's constructor.
   const RegExpMade = RegExp;
   const splitProto = create(regExpProto, {
     constructor: { value: undefined },
     [matchKey]: { value: regExpProto[matchKey] },
   });
+  // The copy goes the quick way, where none of the page's code runs, only while the flags'
+  // getters the engine reads of it are its own, with nothing above the patterns' prototype
+  // that could answer for one (looked up, never called); else a getter of the page's would be
+  // handed the copy, and with it the engine's own match. Where the page changed them, the
+  // split is the page's pattern's own.
+  const objectProto = Object.prototype;
+  const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
+  const flagReads = list();
+  let flagReadCount = 0;
+  if (getter(regExpProto, "flags")) flagReads[flagReadCount++] = { name: "flags", get: getter(regExpProto, "flags") };
+  for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
+  function flagsAreTheEngines() {
+    if (getPrototypeOf(regExpProto) !== objectProto) return false;
+    for (let i = 0; i < flagReadCount; ++i) if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get) return false;
+    return true;
+  }
+  let splitting;
   function SplitCopy() {}
   SplitCopy.prototype = splitProto;
-  function splitCopyOf(r) {
-    const known = weakGet(patternsKnown, r);
+  function splitCopyOf(r, known) {
     if (known.copy === undefined) known.copy = construct(RegExpMade, [r], SplitCopy);
     return known.copy;
   }
@@ -272,7 +319,7 @@ const char* webScriptBootstrapSizes() {
   function frozenKeys(self, args, row) {
     let v = args[0];
     for (let d = 0; d < 1000 && isObject(v); ++d) {
-      const target = weakGet(proxied, v);
+      const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
     }
@@ -497,10 +544,14 @@ const char* webScriptBootstrapSizes() {
         if (typeof a !== "string" || (b !== undefined && typeof b !== "number") || !isObject(self)) return false;
         const known = knownOf(self);
         if (known === undefined || (a.length + 1) * (1 + known.groups) > row.short) return false;
+        splitting = known;
         return true;
       },
-      through(call, self, a, b, c) {
-        return call(weakGet(patternsKnown, self).anyFlags ? splitCopyOf(self) : self, a, b, c);
+      // Straight after the quick test, which found what is known of the pattern.
+      through(original, self, a, b) {
+        const known = splitting;
+        splitting = undefined;
+        return original.call(known.anyFlags && flagsAreTheEngines() ? splitCopyOf(self, known) : self, a, b);
       },
       size(self, args, row) {
         args[0] = textOf(args[0]);
@@ -528,7 +579,9 @@ const char* webScriptBootstrapSizes() {
       size(self, args, row) { return { args: patternArgs(args[0], args[1], row) }; } },
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
       size(self, args, row) {
-        if (isObject(self)) weakSet(patternsKnown, self, undefined);
+        if (isObject(self)) patternsKnown.set(self, undefined);
+        forgetCopies(self);
+        if (self === lastSplit) lastSplit = undefined;
         return { self, args: patternArgs(args[0], args[1], row) };
       } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.
@@ -578,6 +631,25 @@ const char* webScriptBootstrapSizes() {
     if (row.pairs) most = (-row.pairs + Math.sqrt(row.pairs * row.pairs + 4 * row.pairs * most)) / 2;
     return most === Infinity ? 4294967295 : trunc(most);
   }
+  // Each row's wrapper is code of its own, compiled from one of these texts: the engine then
+  // meets one quick test and one original at each of its calls and can take the whole into
+  // the page's own code, where one wrapper for all rows would call each through a lookup.
+  const FunctionOf = Function;
+  const wrapperParams = ["row", "quick", "original", "through", "sizedCall", "ownArgs", "text", "name"];
+  function noQuick() { return false; }
+  const textWrapper = `"use strict"; return { [name](a, b, c) {
+    const self = typeof this === "string" ? this : text(this);
+    if (quick(self, a, b, row)) return original.call(self, a, b, c);
+    return sizedCall(row, original, self, ownArgs(arguments));
+  } }[name];`;
+  const methodWrapper = `"use strict"; return { [name](a, b, c) {
+    if (quick(this, a, b, row)) return original.call(this, a, b, c);
+    return sizedCall(row, original, this, ownArgs(arguments));
+  } }[name];`;
+  const throughWrapper = `"use strict"; return { [name](a, b, c) {
+    if (quick(this, a, b, row)) return through(original, this, a, b);
+    return sizedCall(row, original, this, ownArgs(arguments));
+  } }[name];`;
   function sizedCall(row, original, self, args) {
     const changed = row.size(self, args, row);
     if (changed === undefined) return apply(original, self, args);
@@ -594,19 +666,19 @@ const char* webScriptBootstrapSizes() {
     if (row.kind === "getter") {
       if (typeof d.get !== "function") continue;
       const read = d.get;
-      const made = new WeakMapOf();
+      const made = privateMap();
       const get = getOwnPropertyDescriptor({
         get [name]() {
           const bound = apply(read, this, []);
-          let sized = weakGet(made, bound);
+          let sized = made.get(bound);
           if (sized === undefined) {
-            const callBound = apply(invoke.bind, invoke, [bound]);
+            direct(bound);
             sized = function (x, y) {
-              if (quick(undefined, x, y, row)) return callBound(undefined, x, y);
+              if (quick(undefined, x, y, row)) return bound.call(undefined, x, y);
               return sizedCall(row, bound, undefined, ownArgs(arguments));
             };
             defineProperty(sized, "length", { value: bound.length, configurable: true });
-            weakSet(made, bound, sized);
+            made.set(bound, sized);
           }
           return sized;
         },
@@ -639,26 +711,13 @@ const char* webScriptBootstrapSizes() {
       continue;
     }
     let sized;
-    const call = bound(original);
+    direct(original);
     if (row.kind === "own") {
       sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
-    } else if (row.kind === "text") {
-      sized = { [name](a, b, c) {
-        const self = typeof this === "string" ? this : text(this);
-        if (quick !== undefined && quick(self, a, b, row)) return call(self, a, b, c);
-        return sizedCall(row, original, self, ownArgs(arguments));
-      } }[name];
     } else {
-      const through = row.through;
-      sized = through === undefined
-        ? { [name](a, b, c) {
-            if (quick !== undefined && quick(this, a, b, row)) return call(this, a, b, c);
-            return sizedCall(row, original, this, ownArgs(arguments));
-          } }[name]
-        : { [name](a, b, c) {
-            if (quick(this, a, b, row)) return through(call, this, a, b, c);
-            return sizedCall(row, original, this, ownArgs(arguments));
-          } }[name];
+      const kind = row.kind === "text" ? textWrapper : row.through === undefined ? methodWrapper : throughWrapper;
+      sized = apply(FunctionOf, undefined, wrapperParams.concat(kind))(row, quick || noQuick, original, row.through,
+                                                                       sizedCall, ownArgs, text, name);
     }
     defineProperty(sized, "length", { value: original.length, configurable: true });
     place(holder, row.key, sized);

@@ -277,6 +277,14 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
        "new RegExp('[\\\\p{L}--[a-z]]', 'v').test('\\u00e9') + /a/.compile('b', 'g').source + "
        "(new (class extends RegExp {})('c') instanceof RegExp) + 'a1a'.split(/\\d/).length",
        "\u00e9t\u00e9ggitruefalsetruebtrue2"},
+      // A pattern's lastIndex as the engine leaves it (its own answer for a sticky one included),
+      // whichever way the replacement went; a pattern compiled again replaces by its new source.
+      {"var g = /a/g, y = /a/y, p = /a/, c = /a/g; g.lastIndex = 3; y.lastIndex = 1; p.lastIndex = 2;"
+       "'aaa'.replace(g, 'b') + g.lastIndex + 'aaa'.replace(y, 'b') + y.lastIndex + 'aaa'.replace(y, 'c') + y.lastIndex + "
+       "'xa'.replace(p, '$&$&') + p.lastIndex + 'aXbX'.replace(/x/gi, '-') + 'a1b22'.replace(/(?<d>\\d+)/g, '[$<d>]') + "
+       "'aa'.replace(c, 'b') + 'aa'.replace(c, 'b') + c.compile('b', 'g').source + 'ab'.replace(c, 'x') + "
+       "(function () { try { 'a'.replace(Object.freeze(/a/g), 'b'); return 'written'; } catch (e) { return e.name; } })()",
+       "bbb0baa1caa1xaa2a-b-a[1]b[22]bbbbbaxTypeError"},
       {"[1234.5, new Date(0), null, 'x', [2, 3]].toLocaleString('de', { timeZone: 'UTC' }) + '|' + "
        "new Uint8Array([1, 200]).toLocaleString('en', { style: 'percent' }) + '|' + "
        "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
@@ -353,6 +361,61 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"matches a page's exec makes up",
        "var s = 'y'.repeat(2 ** 22), k = 0, r = /x/g;"
        "r.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; 'x'.replace(r, '$<x>')",
+       Outcome::Refused},
+      {"matches an exec on the patterns' prototype makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0;"
+       "RegExp.prototype.exec = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"matches an exec getter on the patterns' prototype makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0, made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, 'exec', { get() { return made; }, configurable: true });"
+       "'x'.replace(/x/g, '$<x>')",
+       Outcome::Refused},
+      {"matches a pattern class's exec makes up",
+       "var s = 'y'.repeat(2 ** 22), k = 0;"
+       "class R extends RegExp { exec() { return k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null; } }"
+       "'x'.replace(new R('x', 'g'), '$<x>')",
+       Outcome::Refused},
+      // Page code the engine runs after the cap looked (a getter) puts the page's exec in place:
+      // the result is refused, or made as small as the engine's own exec makes it (a RangeError
+      // all the same below); never as long as the page's exec would have it.
+      {"an exec put in place by the pattern's replace, read as a getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, n = 0, r = RegExp.prototype[Symbol.replace];"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, Symbol.replace, { get() { if (n++ === 1) RegExp.prototype.exec = made; "
+       "return r; }, configurable: true }); var out = 'x'.replace(/x/g, '$<x>');"
+       "if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"an exec put in place by a flag's getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, g = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get;"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, 'global', { get() { RegExp.prototype.exec = made; return g.call(this); }, "
+       "configurable: true }); var out = 'x'.replace(/x/g, '$<x>');"
+       "if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"an exec put in place by the pattern's own flags getter",
+       "var s = 'y'.repeat(2 ** 22), k = 0, r = /x/g;"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(r, 'flags', { get() { RegExp.prototype.exec = made; return 'g'; } });"
+       "var out = 'x'.replace(r, '$<x>'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"an exec a flag's getter gives the pattern it is asked of",
+       "var s = 'y'.repeat(2 ** 22), k = 0, g = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get;"
+       "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+       "Object.defineProperty(RegExp.prototype, 'global', { get() { try { Object.defineProperty(this, 'exec', "
+       "{ value: made }); } catch (e) {} return g.call(this); }, configurable: true });"
+       "var out = 'x'.replace(/x/g, '$<x>'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"the engine's own match, from a copy a split hands the page's flags getter",
+       "var kept; Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; return ''; }, configurable: true });"
+       "'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, "
+       "'\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through a flag's getter",
+       "var kept; Object.defineProperty(RegExp.prototype, 'global', { get() { kept = this; return false; }, "
+       "configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match]"
+       ".call(/./gu, '\\u4e00'.repeat(2 ** 21))",
        Outcome::Refused},
       {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
       {"a reversed copy of an array-like", "Array.prototype.toReversed.call({ length: 2 ** 25 })", Outcome::Refused},
