@@ -32,6 +32,18 @@ size_t residentBytes() {
   return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// The script time limit as the defaults have it. Under the address sanitizer a call the
+// caps let run up to their bound (JSON written up to its cap: about 1 s in a release build)
+// takes several times as long, and on a machine running other tests the limit's share of
+// the wall time comes first: the limit is scaled there, and the caps' bounds stay.
+unsigned defaultTimeLimit() {
+#if defined(__SANITIZE_ADDRESS__)
+  return WebEngineOptions{}.watchdogMilliseconds * 4;
+#else
+  return WebEngineOptions{}.watchdogMilliseconds;
+#endif
+}
+
 WebEngineOptions bounds() {
   WebEngineOptions options;
   // Loose enough for a busy machine running the sanitizers.
@@ -498,10 +510,10 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"a long string flattened", "var s = 'x'.repeat(2 ** 21), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
        Outcome::Halted},
   };
-  // The page's time limit as the defaults have it: a refusal comes before it, though each row
-  // has a fresh page, whose first call of a cap is its slowest.
+  // The page's time limit as the defaults have it (see above): a refusal comes before it,
+  // though each row has a fresh page, whose first call of a cap is its slowest.
   WebEngineOptions options = bounds();
-  options.watchdogMilliseconds = WebEngineOptions{}.watchdogMilliseconds;
+  options.watchdogMilliseconds = defaultTimeLimit();
   ASSERT_TRUE(WebEngine::configure(options));
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kCases) {
@@ -598,7 +610,7 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
   };
   // The page's time limit as the defaults have it, as above.
   WebEngineOptions options = bounds();
-  options.watchdogMilliseconds = WebEngineOptions{}.watchdogMilliseconds;
+  options.watchdogMilliseconds = defaultTimeLimit();
   ASSERT_TRUE(WebEngine::configure(options));
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kTampering) {
