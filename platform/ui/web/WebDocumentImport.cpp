@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <malloc.h>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -278,6 +279,41 @@ GumboOptions parserOptions() {
   return options;
 }
 
+// Slabs of the largest size that parses gave back, for later parses: as the allocator the
+// parser has of its own keeps what it freed, so that an ordinary page's parse does not take
+// its memory from the system anew, page by page, each time. At most kKept of them.
+class SlabStore {
+ public:
+  static SlabStore& shared() {
+    static SlabStore* const store = new SlabStore;  // parses may run on threads past exit
+    return *store;
+  }
+  void* take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.empty()) {
+      return nullptr;
+    }
+    void* slab = kept_.back();
+    kept_.pop_back();
+    return slab;
+  }
+  bool keep(void* slab) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kKept) {
+      return false;
+    }
+    kept_.push_back(slab);
+    return true;
+  }
+
+  static constexpr size_t kKept = 24;
+
+ private:
+  SlabStore() { kept_.reserve(kKept); }
+  std::mutex mutex_;
+  std::vector<void*> kept_;
+};
+
 // The parser's allocator for one parse. Its blocks are carved from pages of a few slabs the
 // parse holds, each page of one size of block (a block's size is known from the page it lies
 // in, so a block carries no header of its own), freed blocks are used again for that size,
@@ -333,8 +369,10 @@ class ParseMeter {
     }
     while (slabs_ != nullptr) {
       Page* next = slabs_->nextSlab;
-      unpoison(slabs_, slabBytes(slabs_->slabPages));
-      std::free(slabs_);
+      if (slabs_->slabPages != kMostSlabPages || !SlabStore::shared().keep(slabs_)) {
+        unpoison(slabs_, slabBytes(slabs_->slabPages));
+        std::free(slabs_);
+      }
       slabs_ = next;
     }
     held_ = 0;
@@ -466,17 +504,17 @@ class ParseMeter {
   }
 
   void newSlab() {
-    size_t pages = std::clamp(slabPages_, kFirstSlabPages, kMostSlabPages);
-    // Near the budget, a smaller slab (the parse is cut where its memory, not its slab, ends).
-    while (pages > 1 && !fits(slabBytes(pages))) {
-      pages /= 2;
-    }
-    if (!fits(slabBytes(pages))) {
-      trip();
-    }
-    void* taken = nullptr;
-    if (posix_memalign(&taken, kPageBytes, slabBytes(pages)) != 0) {
-      trip();
+    size_t pages = kMostSlabPages;
+    void* taken = fits(slabBytes(pages)) ? SlabStore::shared().take() : nullptr;
+    if (taken == nullptr) {
+      pages = std::clamp(slabPages_, kFirstSlabPages, kMostSlabPages);
+      // Near the budget, a smaller slab (the parse is cut where its memory, not its slab, ends).
+      while (pages > 1 && !fits(slabBytes(pages))) {
+        pages /= 2;
+      }
+      if (!fits(slabBytes(pages)) || posix_memalign(&taken, kPageBytes, slabBytes(pages)) != 0) {
+        trip();
+      }
     }
     auto* slab = static_cast<Page*>(taken);
     poison(slab, slabBytes(pages));
