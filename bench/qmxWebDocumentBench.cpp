@@ -141,8 +141,9 @@ void timePairs(benchmark::State& state, Measured measured, Plain plain, Prepare 
   state.counters["ratio_med"] = median(with) / median(without);
 }
 
-// What the parse's meter costs an ordinary page of 1 MB: the parse as a page's (the meter
-// charging every block), and the same parse with the parser's own allocator.
+// What the parse's meter costs an ordinary page of 1 MB: the parse as a page's (its blocks
+// from the meter's slabs, charged as the slabs are taken, and given back with them), and the
+// same parse with the parser's own allocator (its output freed block by block).
 void BM_ParseOrdinaryPageMeteredAndNot(benchmark::State& state) {
   const std::string html = platform::webdocument::limitNesting(ordinaryPage(1u << 20));
   const GumboOptions options = platform::webdocument::parserOptions();

@@ -15,9 +15,14 @@
 #include <functional>
 #include <initializer_list>
 #include <malloc.h>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/core/Text.h"
 #include "platform/ui/web/WebDocumentMarkup.h"
@@ -274,11 +279,50 @@ GumboOptions parserOptions() {
   return options;
 }
 
-// The parser's allocator for one parse: every block it holds is in one list (so that an
-// abandoned parse can be freed whole), with its size as the allocator gives it charged to
-// the parse. A block of a node's size has its type field set past every node type; the
-// parser sets a node's type at once, before it asks for anything else, so at the next call
-// a block whose type is a node type is a node (a block of pointers has a pointer there).
+// Slabs of the largest size that parses gave back, for later parses: as the allocator the
+// parser has of its own keeps what it freed, so that an ordinary page's parse does not take
+// its memory from the system anew, page by page, each time. At most kKept of them.
+class SlabStore {
+ public:
+  static SlabStore& shared() {
+    static SlabStore* const store = new SlabStore;  // parses may run on threads past exit
+    return *store;
+  }
+  void* take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.empty()) {
+      return nullptr;
+    }
+    void* slab = kept_.back();
+    kept_.pop_back();
+    return slab;
+  }
+  bool keep(void* slab) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kKept) {
+      return false;
+    }
+    kept_.push_back(slab);
+    return true;
+  }
+
+  static constexpr size_t kKept = 24;
+
+ private:
+  SlabStore() { kept_.reserve(kKept); }
+  std::mutex mutex_;
+  std::vector<void*> kept_;
+};
+
+// The parser's allocator for one parse. Its blocks are carved from pages of a few slabs the
+// parse holds, each page of one size of block (a block's size is known from the page it lies
+// in, so a block carries no header of its own), freed blocks are used again for that size,
+// and what the slabs and the few large blocks hold is charged to the parse: the memory it
+// takes from the process, counted as it is taken. An abandoned or finished parse gives its
+// slabs back whole, without a walk over its blocks.
+// A block of a node's size has its type field set past every node type; the parser sets a
+// node's type at once, before it asks for anything else, so at the next call a block whose
+// type is a node type is a node (a block of pointers has a pointer there).
 // Past the budget the allocator jumps out of the parser, which is C and keeps no state of
 // its own outside its blocks.
 class ParseMeter {
@@ -297,6 +341,8 @@ class ParseMeter {
   std::jmp_buf* escape = nullptr;
 
   size_t nodes() const { return nodes_; }
+  // What the parse holds of the process's memory now.
+  size_t held() const { return held_; }
   // Where the latest node the parser made of the markup itself begins (the parse is done
   // again on the markup up to there); nothing when it is not known. Kept by keepCut when
   // the parse went past.
@@ -314,14 +360,27 @@ class ParseMeter {
     }
   }
 
-  // Frees every block still held (an abandoned parse's).
+  // Gives back every block still held (an abandoned parse's, or a finished one's output).
   void releaseAll() {
-    while (head_.next != &head_) {
-      Block* block = head_.next;
-      unlink(block);
-      std::free(block);
+    while (large_ != nullptr) {
+      Large* next = large_->next;
+      std::free(large_);
+      large_ = next;
+    }
+    while (slabs_ != nullptr) {
+      Page* next = slabs_->nextSlab;
+      if (slabs_->slabPages != kMostSlabPages || !SlabStore::shared().keep(slabs_)) {
+        unpoison(slabs_, slabBytes(slabs_->slabPages));
+        std::free(slabs_);
+      }
+      slabs_ = next;
     }
     held_ = 0;
+    slabPages_ = 0;
+    pageAt_ = pageEnd_ = nullptr;
+    std::fill(std::begin(free_), std::end(free_), nullptr);
+    std::fill(std::begin(next_), std::end(next_), nullptr);
+    std::fill(std::begin(end_), std::end(end_), nullptr);
     pending_ = nullptr;
     lastMade_ = earlierMade_ = nullptr;
   }
@@ -353,35 +412,142 @@ class ParseMeter {
   }
 
  private:
-  // Two pointers: what follows stays aligned as malloc's own blocks are.
-  struct Block {
-    Block* prev;
-    Block* next;
+  // Pages are aligned to their size, so a block's page is its address rounded down. Blocks
+  // up to kMostSmall bytes come in steps of 16 (malloc's alignment), four or more to a page;
+  // a larger block (few: long texts and lists of children) has a region of its own, which
+  // starts with the same header.
+  static constexpr size_t kPageBytes = 4096;
+  static constexpr size_t kStep = 16;
+  static constexpr size_t kMostSmall = 1008;
+  static constexpr size_t kSizes = kMostSmall / kStep + 1;
+  // A parse's first slab is small (most are of a fragment or a short page); each next one is
+  // as large as all before it, up to this many pages.
+  static constexpr size_t kFirstSlabPages = 4;
+  static constexpr size_t kMostSlabPages = 256;
+
+  struct Page {
+    uint32_t size;       // of its blocks, in steps; 0: a large block's region
+    uint32_t slabPages;  // the first page of a slab: the slab's pages
+    Page* nextSlab;      // the first page of a slab: the slab taken before it
   };
-  static_assert(sizeof(Block) == 2 * sizeof(void*) && sizeof(Block) % alignof(std::max_align_t) == 0);
+  struct Large {
+    Page page;
+    Large* prev;
+    Large* next;
+  };
+  static constexpr size_t kPageHeader = sizeof(Page);
+  static constexpr size_t kLargeHeader = (sizeof(Large) + kStep - 1) / kStep * kStep;
+  static_assert(kPageHeader % kStep == 0 && (kPageBytes - kPageHeader) / kMostSmall >= 4);
+  static_assert(alignof(std::max_align_t) <= kStep);
+
+  static size_t slabBytes(size_t pages) { return pages * kPageBytes; }
+  static Page* pageOf(void* data) {
+    return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(data) & ~uintptr_t{kPageBytes - 1});
+  }
+
+  // Under the address sanitizer a block is addressable from when it is taken until it is
+  // given back, as the parser's own allocator keeps it.
+#if defined(__SANITIZE_ADDRESS__)
+  static void poison(const void* at, size_t bytes) { __asan_poison_memory_region(at, bytes); }
+  static void unpoison(const void* at, size_t bytes) { __asan_unpoison_memory_region(at, bytes); }
+#else
+  static void poison(const void*, size_t) {}
+  static void unpoison(const void*, size_t) {}
+#endif
+
+  // Room for `bytes` more within the budget.
+  bool fits(size_t bytes) const { return bytes <= kMaxParseBytes - std::min(held_, kMaxParseBytes); }
 
   void* take(size_t size) {
     lastSettledNow_ = false;
     settle();
-    if (size > kMaxParseBytes - std::min(held_, kMaxParseBytes)) {
-      trip();
-    }
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (block == nullptr) {
-      trip();
-    }
-    block->prev = &head_;
-    block->next = head_.next;
-    head_.next->prev = block;
-    head_.next = block;
-    held_ += malloc_usable_size(block);
-    void* data = block + 1;
+    void* data = size <= kMostSmall ? takeSmall(size) : takeLarge(size);
     if (size == sizeof(GumboNode)) {
       constexpr uint32_t kNoNode = UINT32_MAX;
       std::memcpy(static_cast<char*>(data) + offsetof(GumboNode, type), &kNoNode, sizeof kNoNode);
       pending_ = static_cast<GumboNode*>(data);
     }
     return data;
+  }
+
+  void* takeSmall(size_t size) {
+    const size_t steps = size == 0 ? 1 : (size + kStep - 1) / kStep;
+    void* data = free_[steps];
+    if (data != nullptr) {
+      unpoison(data, sizeof(void*));
+      std::memcpy(&free_[steps], data, sizeof(void*));
+    } else {
+      if (next_[steps] == end_[steps]) {
+        newPage(steps);
+      }
+      data = next_[steps];
+      next_[steps] += steps * kStep;
+    }
+    unpoison(data, std::max(size, sizeof(void*)));
+    if (size < sizeof(void*)) {
+      poison(static_cast<char*>(data) + size, sizeof(void*) - size);
+    }
+    return data;
+  }
+
+  void newPage(size_t steps) {
+    if (pageAt_ == pageEnd_) {
+      newSlab();
+    }
+    auto* page = reinterpret_cast<Page*>(pageAt_);
+    pageAt_ += kPageBytes;
+    unpoison(page, kPageHeader);
+    page->size = static_cast<uint32_t>(steps);
+    char* first = reinterpret_cast<char*>(page) + kPageHeader;
+    next_[steps] = first;
+    end_[steps] = first + (kPageBytes - kPageHeader) / (steps * kStep) * (steps * kStep);
+  }
+
+  void newSlab() {
+    size_t pages = kMostSlabPages;
+    void* taken = fits(slabBytes(pages)) ? SlabStore::shared().take() : nullptr;
+    if (taken == nullptr) {
+      pages = std::clamp(slabPages_, kFirstSlabPages, kMostSlabPages);
+      // Near the budget, a smaller slab (the parse is cut where its memory, not its slab, ends).
+      while (pages > 1 && !fits(slabBytes(pages))) {
+        pages /= 2;
+      }
+      if (!fits(slabBytes(pages)) || posix_memalign(&taken, kPageBytes, slabBytes(pages)) != 0) {
+        trip();
+      }
+    }
+    auto* slab = static_cast<Page*>(taken);
+    poison(slab, slabBytes(pages));
+    unpoison(slab, kPageHeader);
+    slab->slabPages = static_cast<uint32_t>(pages);
+    slab->nextSlab = slabs_;
+    slabs_ = slab;
+    slabPages_ += pages;
+    held_ += slabBytes(pages);
+    pageAt_ = reinterpret_cast<char*>(slab);
+    pageEnd_ = pageAt_ + slabBytes(pages);
+  }
+
+  void* takeLarge(size_t size) {
+    if (size > kMaxParseBytes || !fits(kLargeHeader + size)) {
+      trip();
+    }
+    void* taken = nullptr;
+    if (posix_memalign(&taken, kPageBytes, kLargeHeader + size) != 0) {
+      trip();
+    }
+    auto* large = static_cast<Large*>(taken);
+    large->page.size = 0;
+    large->page.slabPages = 0;
+    large->page.nextSlab = nullptr;
+    large->prev = nullptr;
+    large->next = large_;
+    if (large_ != nullptr) {
+      large_->prev = large;
+    }
+    large_ = large;
+    held_ += malloc_usable_size(large);
+    return reinterpret_cast<char*>(large) + kLargeHeader;
   }
 
   void give(void* data) {
@@ -398,10 +564,22 @@ class ParseMeter {
     if (data == earlierMade_) {
       earlierMade_ = nullptr;
     }
-    Block* block = static_cast<Block*>(data) - 1;
-    held_ -= malloc_usable_size(block);
-    unlink(block);
-    std::free(block);
+    Page* page = pageOf(data);
+    const size_t steps = page->size;
+    if (steps == 0) {
+      auto* large = reinterpret_cast<Large*>(page);
+      (large->prev != nullptr ? large->prev->next : large_) = large->next;
+      if (large->next != nullptr) {
+        large->next->prev = large->prev;
+      }
+      held_ -= malloc_usable_size(large);
+      std::free(large);
+      return;
+    }
+    unpoison(data, sizeof(void*));
+    std::memcpy(data, &free_[steps], sizeof(void*));
+    free_[steps] = data;
+    poison(data, steps * kStep);
   }
 
   void trip() {
@@ -411,16 +589,18 @@ class ParseMeter {
     std::longjmp(*escape, 1);
   }
 
-  static void unlink(Block* block) {
-    block->prev->next = block->next;
-    block->next->prev = block->prev;
-  }
-
   static constexpr size_t kMaxParseBytes = WebDocument::kMaxParseBytes;
   size_t sourceSize_;
   size_t maxNodes_;
-  Block head_{&head_, &head_};
   size_t held_ = 0;
+  Page* slabs_ = nullptr;   // the latest slab; each links the one before
+  size_t slabPages_ = 0;    // in all the slabs
+  char* pageAt_ = nullptr;  // the latest slab's pages not yet given a size
+  char* pageEnd_ = nullptr;
+  Large* large_ = nullptr;
+  void* free_[kSizes] = {};  // for each size, the blocks given back, each linking the next
+  char* next_[kSizes] = {};  // for each size, the rest of its latest page
+  char* end_[kSizes] = {};
   size_t nodes_ = 0;
   GumboNode* pending_ = nullptr;      // a block of a node's size not yet looked at
   const GumboNode* lastMade_ = nullptr;     // the latest node made of the markup (not a copy)
@@ -464,15 +644,13 @@ size_t cutBefore(const std::string& source, std::optional<size_t> at, int attemp
 
 }  // namespace
 
+// The output's blocks are the meter's, given back with it.
 MeteredParse::MeteredParse() = default;
 MeteredParse::MeteredParse(MeteredParse&& other) noexcept
     : output(std::exchange(other.output, nullptr)), options(other.options), meter(std::move(other.meter)),
       nodes(other.nodes) {}
 MeteredParse& MeteredParse::operator=(MeteredParse&& other) noexcept {
   if (this != &other) {
-    if (output != nullptr) {
-      gumbo_destroy_output(&options, output);  // with the meter that holds its blocks
-    }
     output = std::exchange(other.output, nullptr);
     options = other.options;
     meter = std::move(other.meter);
@@ -480,11 +658,7 @@ MeteredParse& MeteredParse::operator=(MeteredParse&& other) noexcept {
   }
   return *this;
 }
-MeteredParse::~MeteredParse() {
-  if (output != nullptr) {
-    gumbo_destroy_output(&options, output);
-  }
-}
+MeteredParse::~MeteredParse() = default;
 
 MeteredParse parseWithin(std::string& source, const GumboOptions& base, size_t maxNodes) {
   // Each try that goes past is cut shorter; the tries are few (the cut is before what went

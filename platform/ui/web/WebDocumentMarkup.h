@@ -30,7 +30,7 @@ std::string limitNesting(std::string_view html);
 // allocation of the parser charged as it is made: past `maxNodes` nodes or
 // WebDocument::kMaxParseBytes held, the parse is abandoned, all it held is freed, and it is
 // done again on the markup cut before the text or tag that went past. `source` is left
-// as parsed (cut or whole); the output is freed with `options`, whose meter it keeps.
+// as parsed (cut or whole); the output lies in the meter's memory and goes with it.
 class ParseMeter;
 struct MeteredParse {
   GumboOutput* output = nullptr;
@@ -40,7 +40,7 @@ struct MeteredParse {
   MeteredParse();
   MeteredParse(MeteredParse&&) noexcept;
   MeteredParse& operator=(MeteredParse&&) noexcept;
-  ~MeteredParse();  // frees the output
+  ~MeteredParse();  // frees the output with the meter
 };
 MeteredParse parseWithin(std::string& source, const GumboOptions& base, size_t maxNodes);
 

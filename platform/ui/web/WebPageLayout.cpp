@@ -191,7 +191,7 @@ std::optional<WebPageLayout::Geometry> WebPageLayout::geometryOf(
     const WebDocument& document, double width, uint32_t handle,
     std::optional<std::chrono::steady_clock::time_point> until) {
   // A script already at its end gets nothing: it is ended before it could use an answer.
-  if (until && std::chrono::steady_clock::now() >= *until) return std::nullopt;
+  if (Engine::scriptMustEnd(until)) return std::nullopt;
   update(document, width, until);
   return engine_->geometryOf(handle);
 }

@@ -140,7 +140,9 @@ class WebPageLayout {
   // children cover, and the element its offsets count from with the origin they count from
   // (no element: the page's origin; a body's descendants count from there too). Nothing when
   // the element is not laid out (not shown, not in the document). A pass a script asks for
-  // also ends at `until` (when that script must end), dropping the layout but not halting it.
+  // also ends when that script must end (`until`, as WebScriptContext::scriptDeadline() tells
+  // it, and asked again there when the wall clock reaches it), dropping the layout but not
+  // halting it.
   struct Geometry {
     Rect border;
     Rect client;

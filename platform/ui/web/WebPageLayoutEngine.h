@@ -199,6 +199,15 @@ class WebPageLayout::Engine final : public litehtml::document_container {
                     ? Clock::TimePoint::max()
                     : Clock::shared().now() + std::chrono::milliseconds(options_.layoutMilliseconds);
   }
+  // Whether the script that asked for a pass must end now. `until` is its end as the wall
+  // clock would reach it; the script's time is its own (the processor's, on a busy machine
+  // far less than the wall clock's), so once the wall clock is there the script is asked
+  // again where its end is now.
+  static bool scriptMustEnd(std::optional<std::chrono::steady_clock::time_point>& until) {
+    if (!until || std::chrono::steady_clock::now() < *until) return false;
+    until = WebScriptContext::scriptDeadline();
+    return until && std::chrono::steady_clock::now() >= *until;
+  }
   // One step of the pass's work; false once the pass is past its bounds, when every step
   // that is left returns at once. The clock is read every so many steps, or at every step
   // that is costly anyway (measuring text, making a font).
@@ -207,7 +216,7 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     if (costly || (++ticks_ & 255) == 0) {
       if (deadline_ != Clock::TimePoint::max() && Clock::shared().now() >= deadline_) {
         overrun("its layout took too long");
-      } else if (until_ && std::chrono::steady_clock::now() >= *until_) {
+      } else if (scriptMustEnd(until_)) {
         over_ = true;
         cut_ = true;
       }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/FixedTextMeasurer.h"
 #include "platform/ui/RecordingContext.h"
+#include "platform/ui/web/WebPageLayout.h"
+#include "tests/support/ManualClock.h"
 
 namespace platform {
 namespace {
@@ -213,6 +216,48 @@ TEST_F(WebPageElementBoxTest, ALayoutAScriptAsksForEndsWithTheScriptAndKeepsTheP
   EXPECT_LT(took, std::chrono::seconds(20));
   // The page stays, and is laid out again when asked.
   EXPECT_GT(page_->contentSize(kWidth).height, 1000);
+}
+
+TEST_F(WebPageElementBoxTest, ALayoutAScriptAsksForEndsByTheScriptsOwnTimeNotTheWallClocks) {
+  // The layout is asked for from a host function the script calls, with the end the script
+  // was given already past on the wall clock, as on a machine too busy to give the script
+  // the processor: only the script's own time (its processor time, or the platform clock
+  // where it moved further) ends it.
+  struct Case {
+    const char* why;
+    double clockMovedBy;  // seconds, while the script runs
+    bool laidOut;
+  };
+  const Case kCases[] = {
+      {"the script has most of its time left", 0, true},
+      {"the script's own time is up", 10, false},
+  };
+  WebEngineOptions options;
+  options.watchdogMilliseconds = 3000;
+  options.scriptMemoryBytes = 0;
+  ASSERT_TRUE(WebEngine::configure(options));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testsupport::ManualClock clock;
+    const auto document = WebDocument::parse("<p id=p style='height:30px'>words</p>");
+    const uint32_t handle = document->elementById("p")->handle;
+    WebPageLayout layout;
+    std::optional<std::optional<WebPageLayout::Geometry>> asked;
+    page_ = WebPage::create();
+    page_->onConsoleMessage = [this](const std::string& m) { console_.push_back(m); };
+    page_->addNativeFunction("askLayout", [&](const std::vector<std::string>&) -> std::optional<std::string> {
+      clock.advance(c.clockMovedBy);
+      asked = layout.geometryOf(*document, kWidth, handle, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+      return std::nullopt;
+    });
+    eval("askLayout(); 'returned'");
+    ASSERT_TRUE(asked.has_value());
+    ASSERT_EQ(asked->has_value(), c.laidOut);
+    if (c.laidOut) {
+      EXPECT_EQ((*asked)->border.height(), 30);
+    }
+  }
+  WebEngine::configure({});
 }
 
 }  // namespace
