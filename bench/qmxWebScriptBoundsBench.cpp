@@ -14,8 +14,10 @@
 // 1 MB of table rows with a script (1), each fetched, run, laid out at a phone's width and
 // its load ended, under the engine's default options (bounds 1) and with every bound off
 // (bounds 0): fetched bytes and queued fetches, cookies (each reply sets one), script time
-// and memory, layout. Between them, the defaults with one family off: the fetch bounds (2),
-// the script memory budget (3), the script time bounds (4), the layout bounds (5).
+// and memory, the caps on built-in calls, layout. Between them, the defaults with one family
+// off: the fetch bounds (2), the script memory budget (3), the script time bounds (4), the
+// layout bounds (5). PageLoadAgainstUnbounded loads each page with every bound and with none
+// in pairs in one run and prints both and their ratio.
 //
 // BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
 // its worst kind that it still takes under the default bounds (found first, by doubling and
@@ -272,6 +274,7 @@ platform::WebEngineOptions boundsOf(int64_t mode) {
   if (mode == 0 || mode == 4) {
     options.watchdogMilliseconds = 0;
     options.scriptShareMilliseconds = 0;
+    options.scriptBuiltInMilliseconds = 0;
   }
   if (mode == 0 || mode == 5) {
     qmxWithoutLayoutBounds(options);
@@ -279,30 +282,83 @@ platform::WebEngineOptions boundsOf(int64_t mode) {
   return options;
 }
 
-void BM_PageLoad(benchmark::State& state) {
+std::map<std::string, std::string> servedFiles() {
   const std::string web = std::string(QMX_DEMO_BUNDLE_DIR) + "/../web/";
-  FileServer server({{"/qmxdemo.htm", fileText(web + "qmxdemo.htm")},
-                     {"/qmxdemo.css", fileText(web + "qmxdemo.css")},
-                     {"/rows.htm", rowsPage(size_t{1} << 20)}});
+  return {{"/qmxdemo.htm", fileText(web + "qmxdemo.htm")},
+          {"/qmxdemo.css", fileText(web + "qmxdemo.css")},
+          {"/rows.htm", rowsPage(size_t{1} << 20)}};
+}
+
+// One page loaded from the url under the options: fetched, run, laid out at a phone's
+// width, its load ended. False when it did not load.
+bool loadOnce(const std::string& url, const platform::WebEngineOptions& options) {
+  platform::WebEngine::configure(options);
+  auto page = platform::WebPage::create();
+  bool finished = false;
+  bool failed = false;
+  page->onLoadFinish = [&finished] { finished = true; };
+  page->onLoadFail = [&failed](const platform::WebError&) { failed = true; };
+  platform::WebRequest request;
+  request.url = url;
+  page->loadRequest(request);
+  platform::RunLoop::main().runUntil(platform::Clock::shared().after(30), [&] { return finished || failed; });
+  if (!finished) return false;
+  benchmark::DoNotOptimize(page->contentSize(320));
+  return true;
+}
+
+void BM_PageLoad(benchmark::State& state) {
+  FileServer server(servedFiles());
   if (!server.ok()) return state.SkipWithError("no server");
   const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
-  platform::WebEngine::configure(boundsOf(state.range(1)));
+  const platform::WebEngineOptions options = boundsOf(state.range(1));
   for (auto _ : state) {
-    auto page = platform::WebPage::create();
-    bool finished = false;
-    bool failed = false;
-    page->onLoadFinish = [&finished] { finished = true; };
-    page->onLoadFail = [&failed](const platform::WebError&) { failed = true; };
-    platform::WebRequest request;
-    request.url = url;
-    page->loadRequest(request);
-    platform::RunLoop::main().runUntil(platform::Clock::shared().after(30), [&] { return finished || failed; });
-    if (!finished) return state.SkipWithError("the page did not load");
-    benchmark::DoNotOptimize(page->contentSize(320));
+    if (!loadOnce(url, options)) return state.SkipWithError("the page did not load");
   }
   platform::WebEngine::configure({});
 }
 BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"page", "bounds"})->Unit(benchmark::kMillisecond);
+
+// What all the bounds cost a page's load, both sides in one run: the same page loaded under
+// the default options and with every bound off, in pairs, in turns (which goes first
+// alternates), on a machine others load as well. The minimum and median of each side over
+// the run and their ratios (bounded over unbounded); the time reported is the bounded side's.
+void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
+  FileServer server(servedFiles());
+  if (!server.ok()) return state.SkipWithError("no server");
+  const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
+  const platform::WebEngineOptions bounded;
+  const platform::WebEngineOptions unbounded = boundsOf(0);
+  std::vector<double> with;
+  std::vector<double> without;
+  bool boundedFirst = true;
+  bool loaded = true;
+  auto timed = [&loaded, &url](const platform::WebEngineOptions& options) {
+    const auto t0 = std::chrono::steady_clock::now();
+    loaded = loadOnce(url, options) && loaded;
+    return microseconds(std::chrono::steady_clock::now() - t0);
+  };
+  for (auto _ : state) {
+    double b = 0;
+    if (boundedFirst) b = timed(bounded);
+    without.push_back(timed(unbounded));
+    if (!boundedFirst) b = timed(bounded);
+    with.push_back(b);
+    state.SetIterationTime(b / 1e6);
+    boundedFirst = !boundedFirst;
+  }
+  platform::WebEngine::configure({});
+  if (!loaded) return state.SkipWithError("a page did not load");
+  const double withMin = with.empty() ? 0 : *std::min_element(with.begin(), with.end());
+  const double withoutMin = without.empty() ? 0 : *std::min_element(without.begin(), without.end());
+  state.counters["bounded_min_us"] = withMin;
+  state.counters["bounded_med_us"] = median(with);
+  state.counters["unbounded_min_us"] = withoutMin;
+  state.counters["unbounded_med_us"] = median(without);
+  state.counters["ratio_min"] = withoutMin > 0 ? withMin / withoutMin : 0;
+  state.counters["ratio_med"] = median(without) > 0 ? median(with) / median(without) : 0;
+}
+BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each built-in's worst input of size n, and its call. Refused inputs throw a RangeError up
 // front; the search for the largest one taken runs those taken, hence its time.

@@ -326,7 +326,7 @@ bool WebPage::setUpScript() {
     const size_t most = context->scriptTextMostBytes();
     return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
   });
-  if (!script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap")) {
+  if (!script_->evaluateOwnCode(webScriptBootstrap(script_->boundsBuiltIns()), "qmx:bootstrap")) {
     // Without its start the document would run with neither its DOM nor its caps.
     script_->halt();
     return false;

@@ -5,6 +5,7 @@
 
 namespace platform {
 
-const char* webScriptBootstrap();
+// With the caps on built-in calls (see WebScriptContext::boundsBuiltIns), or without.
+const char* webScriptBootstrap(bool capped);
 
 }  // namespace platform

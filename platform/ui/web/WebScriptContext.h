@@ -326,6 +326,10 @@ class WebScriptContext {
   bool scriptTextFits(std::string_view code) const;
   // Longer texts never fit (SIZE_MAX: no bound).
   size_t scriptTextMostBytes() const;
+  // Whether any bound applies to single built-in calls: what one may allocate, how long one
+  // may take, how much text one may hand the engine to compile. Without one, a page's
+  // built-ins are left as the engine has them.
+  bool boundsBuiltIns() const;
 
   // One entry into script (internal to the engine).
   struct Run;
@@ -354,7 +358,7 @@ class WebScriptContext {
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);
   void finishRun(Run& run);
-  std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode);
+  std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl);
   // Does the work as the run's entry into script; the outermost entry of the machine also
   // runs the promise jobs the work queued, under the same limits.
   void enter(Run& run, void (*work)(void*), void* data);

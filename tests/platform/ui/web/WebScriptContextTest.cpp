@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,16 +94,61 @@ TEST_F(WebScriptContextTest, EnginesOwnCodeSaysWhetherItCompleted) {
   struct Case {
     const char* code;
     bool completed;
+    const char* error;  // what the error handler hears, in part; "" for nothing
   };
   const Case kCases[] = {
-      {"var started = true;", true},
-      {"throw new Error('no start');", false},
-      {"syntax error (", false},
+      {"var started = true;", true, ""},
+      {"throw new Error('no start');", false, "no start (own:1)"},
+      {"var a = 1;\nnull.b;", false, "(own:2)"},
+      {"syntax error (", false, "SyntaxError"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.code);
-    const auto context = WebScriptContext::create();
-    EXPECT_EQ(context->evaluateOwnCode(c.code, "own"), c.completed);
+  // Each twice: the second run of a text takes what the first prepared.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.code);
+      const auto context = WebScriptContext::create();
+      std::vector<std::string> errors;
+      context->setErrorHandler([&errors](const std::string& message) { errors.push_back(message); });
+      EXPECT_EQ(context->evaluateOwnCode(c.code, "own"), c.completed);
+      if (*c.error == '\0') {
+        EXPECT_TRUE(errors.empty());
+      } else {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+      }
+    }
+  }
+}
+
+// The engine's own code is prepared once for the machine and run in each context: every
+// context runs the text it was given, on globals of its own, whatever ran before in another.
+TEST_F(WebScriptContextTest, EnginesOwnCodeRunsItsOwnTextOnEachContextsGlobals) {
+  // Texts of one length, differing in what they set; more of them than are kept prepared,
+  // then the first again.
+  const std::vector<std::string> texts = {
+      "var which = 'a'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'b'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'c'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'd'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'e'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'a'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+  };
+  std::vector<std::unique_ptr<WebScriptContext>> alive;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto context = WebScriptContext::create();
+    const auto clean = WebScriptContext::create();
+    ASSERT_TRUE(context->evaluateOwnCode(text, "own"));
+    EXPECT_EQ(context->evaluate("which + runs + typeof [].push"), text.substr(13, 1) + "1object");
+    // Neither a context made before nor one made after sees what it set.
+    EXPECT_EQ(clean->evaluate("typeof which + typeof runs + typeof [].push"), "undefinedundefinedfunction");
+    EXPECT_EQ(WebScriptContext::create()->evaluate("typeof which + typeof runs + typeof [].push"),
+              "undefinedundefinedfunction");
+    alive.push_back(std::move(context));
+  }
+  // Each kept its own, side by side.
+  for (size_t i = 0; i < alive.size(); ++i) {
+    EXPECT_EQ(alive[i]->evaluate("which + runs"), texts[i].substr(13, 1) + "1");
   }
 }
 
