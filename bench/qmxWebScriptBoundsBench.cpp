@@ -319,10 +319,21 @@ void BM_PageLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"page", "bounds"})->Unit(benchmark::kMillisecond);
 
-// What all the bounds cost a page's load, both sides in one run: the same page loaded under
-// the default options and with every bound off, in pairs, in turns (which goes first
-// alternates), on a machine others load as well. The minimum and median of each side over
-// the run and their ratios (bounded over unbounded); the time reported is the bounded side's.
+// What all the bounds cost a page's load, both sides in one run: the same page loaded in a
+// sequence under the default options and in one with every bound off, in turns (which goes
+// first alternates), on a machine others load as well. Each sequence begins with nothing made
+// ahead (its first load), and each load is followed by idle turns of the main loop, as a
+// user's navigation has them, in which the next page's context is made ahead. The minimum and
+// median of each side's later loads and of its first loads, and their ratios (bounded over
+// unbounded); the time reported is the bounded side's later loads.
+constexpr int kLoadsInSequence = 5;
+
+// Turns of the main loop with nothing else to do, until the next page's context is made.
+void idleTurns() {
+  platform::RunLoop::main().runUntil(platform::Clock::shared().after(5),
+                                     [] { return platform::WebScriptContext::hasSpare(); });
+}
+
 void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   FileServer server(servedFiles());
   if (!server.ok()) return state.SkipWithError("no server");
@@ -331,32 +342,52 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   const platform::WebEngineOptions unbounded = boundsOf(0);
   std::vector<double> with;
   std::vector<double> without;
+  std::vector<double> withFirst;
+  std::vector<double> withoutFirst;
   bool boundedFirst = true;
   bool loaded = true;
   auto timed = [&loaded, &url](const platform::WebEngineOptions& options) {
     const auto t0 = std::chrono::steady_clock::now();
     loaded = loadOnce(url, options) && loaded;
-    return microseconds(std::chrono::steady_clock::now() - t0);
+    const double us = microseconds(std::chrono::steady_clock::now() - t0);
+    idleTurns();
+    return us;
+  };
+  // One sequence of loads under the options: its first, then the rest.
+  auto sequence = [&timed](const platform::WebEngineOptions& options, std::vector<double>& first,
+                           std::vector<double>& rest) {
+    platform::WebScriptContext::dropSpare();
+    first.push_back(timed(options));
+    double sum = 0;
+    for (int i = 1; i < kLoadsInSequence; ++i) {
+      const double us = timed(options);
+      rest.push_back(us);
+      sum += us;
+    }
+    return sum / (kLoadsInSequence - 1);
   };
   for (auto _ : state) {
     double b = 0;
-    if (boundedFirst) b = timed(bounded);
-    without.push_back(timed(unbounded));
-    if (!boundedFirst) b = timed(bounded);
-    with.push_back(b);
+    if (boundedFirst) b = sequence(bounded, withFirst, with);
+    sequence(unbounded, withoutFirst, without);
+    if (!boundedFirst) b = sequence(bounded, withFirst, with);
     state.SetIterationTime(b / 1e6);
     boundedFirst = !boundedFirst;
   }
+  platform::WebScriptContext::dropSpare();
   platform::WebEngine::configure({});
   if (!loaded) return state.SkipWithError("a page did not load");
-  const double withMin = with.empty() ? 0 : *std::min_element(with.begin(), with.end());
-  const double withoutMin = without.empty() ? 0 : *std::min_element(without.begin(), without.end());
-  state.counters["bounded_min_us"] = withMin;
+  auto least = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["bounded_min_us"] = least(with);
   state.counters["bounded_med_us"] = median(with);
-  state.counters["unbounded_min_us"] = withoutMin;
+  state.counters["unbounded_min_us"] = least(without);
   state.counters["unbounded_med_us"] = median(without);
-  state.counters["ratio_min"] = withoutMin > 0 ? withMin / withoutMin : 0;
-  state.counters["ratio_med"] = median(without) > 0 ? median(with) / median(without) : 0;
+  state.counters["ratio_min"] = ratio(least(with), least(without));
+  state.counters["ratio_med"] = ratio(median(with), median(without));
+  state.counters["first_bounded_med_us"] = median(withFirst);
+  state.counters["first_unbounded_med_us"] = median(withoutFirst);
+  state.counters["first_ratio_med"] = ratio(median(withFirst), median(withoutFirst));
 }
 BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
 

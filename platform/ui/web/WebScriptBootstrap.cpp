@@ -702,4 +702,12 @@ const char* webScriptBootstrap(bool capped) {
   return capped ? withCaps.c_str() : withoutCaps.c_str();
 }
 
+const char* webScriptBootstrapCaps() {
+  // The caps' scope uses nothing of the bridge's but the bridge itself, so it runs as a
+  // script of its own in the same order: the rest then takes the capped built-ins.
+  static const std::string caps = std::string(kOpening) + kCaps + webScriptBootstrapSizes() + webScriptBootstrapText() +
+                                  kCapsEnd + "})();\n";
+  return caps.c_str();
+}
+
 }  // namespace platform

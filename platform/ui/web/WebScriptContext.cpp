@@ -17,10 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/web/WebScriptBootstrap.h"
 #include "platform/ui/web/WebScriptText.h"
 
 // The GLib API offers no limit on script time but its watchdog option, which counts CPU time
@@ -817,6 +820,103 @@ WebScriptFunction::~WebScriptFunction() {
 
 std::unique_ptr<WebScriptContext> WebScriptContext::create() {
   return std::unique_ptr<WebScriptContext>(new WebScriptContext());
+}
+
+namespace {
+
+// The next page's context, made ahead (main thread only). Its options are its own
+// (options()), compared with those in force when it is taken.
+struct Spare {
+  std::unique_ptr<WebScriptContext> context;
+  bool capsRan = false;
+  bool scheduled = false;
+  uint64_t taken = 0;
+  // The caps failed on a spare made for these: the pages under them run the whole start
+  // themselves (and report what fails), rather than a spare being made in vain each turn.
+  std::optional<WebEngineOptions> failedFor;
+};
+
+Spare& spare() {
+  // Destroyed at exit, the spare with it.
+  static Spare kept;
+  return kept;
+}
+
+}  // namespace
+
+void WebScriptContext::dropSpare() {
+  spare().context.reset();
+  spare().capsRan = false;
+}
+
+bool WebScriptContext::hasSpare() {
+  return spare().context != nullptr;
+}
+
+uint64_t WebScriptContext::sparesTaken() {
+  return spare().taken;
+}
+
+std::unique_ptr<WebScriptContext> WebScriptContext::createForPage(bool& capsRan) {
+  Spare& kept = spare();
+  std::unique_ptr<WebScriptContext> context;
+  capsRan = false;
+  if (kept.context && kept.context->options_ == WebEngine::options()) {
+    context = std::move(kept.context);
+    capsRan = kept.capsRan;
+    ++kept.taken;
+  } else {
+    kept.context.reset();
+    context = create();
+  }
+  kept.capsRan = false;
+  if (!kept.scheduled) {
+    kept.scheduled = true;
+    RunLoop::main().async(makeSpareWhenIdle);
+  }
+  return context;
+}
+
+void WebScriptContext::makeSpareWhenIdle() {
+  Spare& kept = spare();
+  // Work waiting (a load's next step) or a script on the stack (a nested loop inside one)
+  // goes first: the spare waits for a turn with nothing else to do.
+  if (RunLoop::main().pendingCount() > 0 || !runs.empty()) {
+    RunLoop::main().async(makeSpareWhenIdle);
+    return;
+  }
+  kept.scheduled = false;
+  const WebEngineOptions options = WebEngine::options();
+  if ((kept.context && kept.context->options_ == options) || kept.failedFor == options) {
+    return;
+  }
+  kept.context.reset();
+  auto context = create();
+  if (!context->boundsBuiltIns()) {
+    kept.context = std::move(context);
+    return;
+  }
+  // The four calls the caps read, answered as the page's bridge answers them.
+  WebScriptContext* self = context.get();
+  context->defineFunction("__qmx", "allocationLimit", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(self->allocationLimit());
+  });
+  context->defineFunction("__qmx", "builtInMilliseconds", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(self->options().scriptBuiltInMilliseconds);
+  });
+  context->defineFunction("__qmx", "scriptTextFits", [self](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && self->scriptTextFits(args[0].text);
+  });
+  context->defineFunction("__qmx", "scriptTextMostBytes", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    const size_t most = self->scriptTextMostBytes();
+    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
+  });
+  if (!context->evaluateOwnCode(webScriptBootstrapCaps(), "qmx:bootstrap")) {
+    kept.failedFor = options;
+    return;
+  }
+  kept.context = std::move(context);
+  kept.capsRan = true;
 }
 
 WebScriptContext::WebScriptContext()

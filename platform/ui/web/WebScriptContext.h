@@ -296,6 +296,20 @@ class WebScriptContext {
 
   // Takes the engine options in force.
   static std::unique_ptr<WebScriptContext> create();
+  // A context for a page's document under the options in force, and whether the caps on
+  // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
+  // millisecond on every new global object, so the next page's context is made ahead: one
+  // spare at most, on a later turn of the main loop that finds nothing else waiting and no
+  // script on the stack. It is never seen before the page that takes it, and one made for
+  // other options (WebEngine::configure since) is dropped, never used. Without a spare (the
+  // first page, or the caps failed on it) a new context: the page runs the whole start.
+  static std::unique_ptr<WebScriptContext> createForPage(bool& capsRan);
+  // Drops the spare, if any (at shutdown; tests).
+  static void dropSpare();
+  // Whether a spare is kept, made for the options in force or not, and how many pages took
+  // one so far (tests and diagnostics).
+  static bool hasSpare();
+  static uint64_t sparesTaken();
   // The highest resident size the memory watchdog has seen in the spans under way, 0 when
   // none is (for tests and diagnostics).
   static size_t watchedPeakBytes();
@@ -354,6 +368,8 @@ class WebScriptContext {
   friend bool runsShouldEnd();
 
   WebScriptContext();
+  // Makes the spare (createForPage) once the main loop has nothing else waiting.
+  static void makeSpareWhenIdle();
   bool reportException(Run* run = nullptr);
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);

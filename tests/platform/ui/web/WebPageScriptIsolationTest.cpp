@@ -1,7 +1,8 @@
 // Pages start from the same script, prepared once for the engine, yet each runs it on globals
 // of its own: whatever one page changes (the built-ins' prototypes, the caps' wrappers, the
 // DOM's classes, its own globals) never reaches another, loaded after it or beside it, and
-// every page has its caps in force.
+// every page has its caps in force. A page that takes the context made ahead for it (its
+// caps run while the main loop was idle) is no different.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebScriptContext.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -84,6 +86,11 @@ class WebPageScriptIsolationTest : public testing::Test {
     return w;
   }
   static std::string probe(Watched& w) { return w.page->evaluateScript(kProbe); }
+  // Idle turns of the main loop, as a user's navigation has them, until the next page's
+  // context is made ahead.
+  static bool idle() {
+    return waitFor([] { return WebScriptContext::hasSpare(); });
+  }
 };
 
 TEST_F(WebPageScriptIsolationTest, WhatAPageChangesNeverReachesAnotherPage) {
@@ -111,6 +118,32 @@ TEST_F(WebPageScriptIsolationTest, WhatAPageChangesNeverReachesAnotherPage) {
     before.reset();
     beside.reset();
     EXPECT_EQ(probe(*loaded(page)), clean);
+  }
+}
+
+TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfThePageBefore) {
+  const std::string page = "<title>clean</title><p id='p'>text</p>";
+  // The whole start run by the page itself: what a clean page reads.
+  WebScriptContext::dropSpare();
+  const uint64_t none = WebScriptContext::sparesTaken();
+  const std::string clean = probe(*loaded(page));
+  ASSERT_EQ(WebScriptContext::sparesTaken(), none) << "the first page took a context made ahead";
+  for (const Tamper& t : kTampers) {
+    SCOPED_TRACE(t.what);
+    // Made ahead while the page before was alive, then that page tampers.
+    auto tampering = loaded(page);
+    ASSERT_TRUE(idle());
+    tampering->page->evaluateScript(t.script);
+    ASSERT_NE(probe(*tampering), clean) << "the tampering changed nothing the probe reads";
+    const uint64_t taken = WebScriptContext::sparesTaken();
+    auto next = loaded(page);
+    ASSERT_EQ(WebScriptContext::sparesTaken(), taken + 1) << "the page did not take the context made ahead";
+    EXPECT_EQ(probe(*next), clean);
+    // Made ahead after the tampering, taken by the same view's next document.
+    ASSERT_TRUE(idle());
+    load(*tampering, page);
+    ASSERT_EQ(WebScriptContext::sparesTaken(), taken + 2) << "the page did not take the context made ahead";
+    EXPECT_EQ(probe(*tampering), clean);
   }
 }
 
@@ -143,10 +176,16 @@ TEST_F(WebPageScriptIsolationTest, APageWithoutBoundsOnBuiltInsLeavesThemAsTheEn
   const char* const probeCaps =
       "[String(String.prototype.padStart).includes('[native code]') ? 'native' : 'capped',"
       " Object.getOwnPropertyDescriptor(String.prototype, 'padStart').writable].join('|')";
+  // Each case's page follows a context made ahead under the case before's options, which it
+  // must not take.
+  auto before = loaded("<p>page</p>");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
+    ASSERT_TRUE(idle());
     ASSERT_TRUE(WebEngine::configure(c.options));
+    const uint64_t taken = WebScriptContext::sparesTaken();
     auto w = loaded("<p>page</p>");
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken);
     EXPECT_EQ(w->page->evaluateScript(probeCaps), c.answer);
   }
 }

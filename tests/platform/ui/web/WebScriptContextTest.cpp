@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "tests/support/ManualClock.h"
 
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
@@ -26,6 +28,17 @@ namespace {
 class WebScriptContextTest : public testing::Test {
  protected:
   void TearDown() override { WebEngine::configure({}); }
+
+  // Turns of the main loop until the next page's context is made ahead.
+  static bool idle() {
+    return RunLoop::main().runUntil(Clock::shared().after(20), [] { return WebScriptContext::hasSpare(); });
+  }
+  // Whether the caps on built-in calls are in force in the context, and the bridge they read
+  // is gone.
+  static std::string capsIn(WebScriptContext& context) {
+    return context.evaluate(
+        "typeof __qmx + '|' + (String(String.prototype.padStart).includes('[native code]') ? 'native' : 'capped')");
+  }
 };
 
 TEST_F(WebScriptContextTest, EachContextKeepsTheOptionsItWasMadeWith) {
@@ -202,6 +215,83 @@ TEST_F(WebScriptContextTest, OneContextsLimitEndsOnlyItsOwnScripts) {
     // Its own limit still holds.
     EXPECT_EQ(page->evaluateChecked("for (;;) {}"), std::nullopt);
   }
+}
+
+TEST_F(WebScriptContextTest, APagesContextIsMadeAheadOnATurnWithNothingElseWaiting) {
+  ASSERT_TRUE(WebEngine::configure({}));
+  WebScriptContext::dropSpare();
+  bool capsRan = true;
+  const auto first = WebScriptContext::createForPage(capsRan);
+  EXPECT_FALSE(capsRan) << "nothing was made ahead: the first page runs its whole start";
+  EXPECT_EQ(capsIn(*first), "undefined|native");
+  // Other work keeps the loop busy for a few turns, each queueing the next: it goes first.
+  int turns = 0;
+  bool madeWhileBusy = false;
+  std::function<void()> busy = [&] {
+    madeWhileBusy = madeWhileBusy || WebScriptContext::hasSpare();
+    if (++turns < 5) {
+      RunLoop::main().async(busy);
+    }
+  };
+  RunLoop::main().async(busy);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(turns, 5);
+  EXPECT_FALSE(madeWhileBusy);
+  const uint64_t taken = WebScriptContext::sparesTaken();
+  const auto second = WebScriptContext::createForPage(capsRan);
+  EXPECT_TRUE(capsRan);
+  EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+  EXPECT_FALSE(WebScriptContext::hasSpare()) << "one context made ahead served two pages";
+  EXPECT_EQ(capsIn(*second), "undefined|capped");
+  EXPECT_EQ(second->evaluateChecked("(function () { try { 'x'.repeat(2 ** 30); return 'taken'; } catch (e) { return e.name; } })()"),
+            "RangeError");
+  WebScriptContext::dropSpare();
+}
+
+TEST_F(WebScriptContextTest, AContextMadeAheadForOtherOptionsIsNeverTaken) {
+  WebEngineOptions unbounded;
+  unbounded.scriptMemoryBytes = 0;
+  unbounded.watchdogMilliseconds = 0;
+  unbounded.scriptShareMilliseconds = 0;
+  unbounded.scriptBuiltInMilliseconds = 0;
+  WebEngineOptions smallerCap;
+  smallerCap.scriptAllocationBytes = size_t{1} << 20;
+  WebEngineOptions fewerFonts;  // not read by the caps, still other options
+  fewerFonts.layoutMaxFonts = 16;
+  struct Case {
+    const char* why;
+    WebEngineOptions made;
+    WebEngineOptions taking;
+  };
+  const Case kCases[] = {
+      {"made capped, taken without bounds", WebEngineOptions{}, unbounded},
+      {"made without caps, taken capped", unbounded, WebEngineOptions{}},
+      {"made with another allocation cap", WebEngineOptions{}, smallerCap},
+      {"made under other layout bounds", WebEngineOptions{}, fewerFonts},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebScriptContext::dropSpare();
+    ASSERT_TRUE(WebEngine::configure(c.made));
+    bool capsRan = false;
+    WebScriptContext::createForPage(capsRan);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(WebEngine::configure(c.taking));
+    const uint64_t taken = WebScriptContext::sparesTaken();
+    const auto context = WebScriptContext::createForPage(capsRan);
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken);
+    EXPECT_FALSE(capsRan);
+    EXPECT_EQ(context->options(), c.taking);
+    // A new one with nothing run: the page runs the whole start for its own options.
+    EXPECT_EQ(capsIn(*context), "undefined|native");
+    // The next one is made for the options now in force, and taken.
+    ASSERT_TRUE(idle());
+    const auto next = WebScriptContext::createForPage(capsRan);
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+    EXPECT_EQ(capsRan, next->boundsBuiltIns());
+    EXPECT_EQ(next->options(), c.taking);
+  }
+  WebScriptContext::dropSpare();
 }
 
 }  // namespace
