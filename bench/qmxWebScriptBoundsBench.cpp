@@ -16,8 +16,8 @@
 // (bounds 0): fetched bytes and queued fetches, cookies (each reply sets one), script time
 // and memory, the caps on built-in calls, layout. Between them, the defaults with one family
 // off: the fetch bounds (2), the script memory budget (3), the script time bounds (4), the
-// layout bounds (5). PageLoadAgainstUnbounded loads each page with every bound and with none
-// in pairs in one run and prints both and their ratio.
+// layout bounds (5). PageLoadAgainstUnbounded loads each page in sequences with every bound
+// and with none in one run, idle turns after each load, and prints both and their ratio.
 //
 // BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
 // its worst kind that it still takes under the default bounds (found first, by doubling and
@@ -346,10 +346,13 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   std::vector<double> withoutFirst;
   bool boundedFirst = true;
   bool loaded = true;
-  auto timed = [&loaded, &url](const platform::WebEngineOptions& options) {
+  // Loads by whose end the next page's context was made already, in the waits of the load.
+  double madeDuringLoad = 0;
+  auto timed = [&loaded, &url, &madeDuringLoad](const platform::WebEngineOptions& options) {
     const auto t0 = std::chrono::steady_clock::now();
     loaded = loadOnce(url, options) && loaded;
     const double us = microseconds(std::chrono::steady_clock::now() - t0);
+    madeDuringLoad += platform::WebScriptContext::hasSpare() ? 1 : 0;
     idleTurns();
     return us;
   };
@@ -388,6 +391,8 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   state.counters["first_bounded_med_us"] = median(withFirst);
   state.counters["first_unbounded_med_us"] = median(withoutFirst);
   state.counters["first_ratio_med"] = ratio(median(withFirst), median(withoutFirst));
+  state.counters["made_during_load"] =
+      ratio(madeDuringLoad, static_cast<double>(with.size() + without.size() + withFirst.size() + withoutFirst.size()));
 }
 BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
 

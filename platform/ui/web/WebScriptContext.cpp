@@ -879,9 +879,10 @@ std::unique_ptr<WebScriptContext> WebScriptContext::createForPage(bool& capsRan)
 
 void WebScriptContext::makeSpareWhenIdle() {
   Spare& kept = spare();
-  // Work waiting (a load's next step) or a script on the stack (a nested loop inside one)
-  // goes first: the spare waits for a turn with nothing else to do.
-  if (RunLoop::main().pendingCount() > 0 || !runs.empty()) {
+  // Work waiting (a load's next step) goes first: the spare waits for a turn with nothing
+  // else to do. A loop nested in a script's wait (a dialog) may make it, as it may start a
+  // page: waiting there for the script to return would spin that loop.
+  if (RunLoop::main().pendingCount() > 0) {
     RunLoop::main().async(makeSpareWhenIdle);
     return;
   }

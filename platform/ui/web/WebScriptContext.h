@@ -299,10 +299,10 @@ class WebScriptContext {
   // A context for a page's document under the options in force, and whether the caps on
   // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
   // millisecond on every new global object, so the next page's context is made ahead: one
-  // spare at most, on a later turn of the main loop that finds nothing else waiting and no
-  // script on the stack. It is never seen before the page that takes it, and one made for
-  // other options (WebEngine::configure since) is dropped, never used. Without a spare (the
-  // first page, or the caps failed on it) a new context: the page runs the whole start.
+  // spare at most, on a later turn of the main loop that finds nothing else waiting. It is
+  // never seen before the page that takes it, and one made for other options
+  // (WebEngine::configure since) is dropped, never used. Without a spare (the first page, or
+  // the caps failed on it) a new context: the page runs the whole start.
   static std::unique_ptr<WebScriptContext> createForPage(bool& capsRan);
   // Drops the spare, if any (at shutdown; tests).
   static void dropSpare();

@@ -123,11 +123,10 @@ TEST_F(WebPageScriptIsolationTest, WhatAPageChangesNeverReachesAnotherPage) {
 
 TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfThePageBefore) {
   const std::string page = "<title>clean</title><p id='p'>text</p>";
-  // The whole start run by the page itself: what a clean page reads.
-  WebScriptContext::dropSpare();
-  const uint64_t none = WebScriptContext::sparesTaken();
   const std::string clean = probe(*loaded(page));
-  ASSERT_EQ(WebScriptContext::sparesTaken(), none) << "the first page took a context made ahead";
+  // The caps are in force in a clean page, and the probe reads what it means to.
+  ASSERT_NE(clean.find("|RangeError"), std::string::npos) << clean;
+  ASSERT_NE(clean.find("|2|a,b|-1|--ab|1+2|"), std::string::npos) << clean;
   for (const Tamper& t : kTampers) {
     SCOPED_TRACE(t.what);
     // Made ahead while the page before was alive, then that page tampers.
