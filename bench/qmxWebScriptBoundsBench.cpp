@@ -15,8 +15,10 @@
 // 1 MB of table rows with a script (1), each fetched, run, laid out at a phone's width and
 // its load ended, under the engine's default options (bounds 1) and with every bound off
 // (bounds 0): fetched bytes and queued fetches, cookies (each reply sets one), script time
-// and memory, layout. Between them, the defaults with one family off: the fetch bounds (2),
-// the script memory budget (3), the script time bounds (4), the layout bounds (5).
+// and memory, the caps on built-in calls, layout. Between them, the defaults with one family
+// off: the fetch bounds (2), the script memory budget (3), the script time bounds (4), the
+// layout bounds (5). PageLoadAgainstUnbounded loads each page in sequences with every bound
+// and with none in one run, idle turns after each load, and prints both and their ratio.
 //
 // BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
 // its worst kind that it still takes under the default bounds (found first, by doubling and
@@ -310,6 +312,7 @@ platform::WebEngineOptions boundsOf(int64_t mode) {
   if (mode == 0 || mode == 4) {
     options.watchdogMilliseconds = 0;
     options.scriptShareMilliseconds = 0;
+    options.scriptBuiltInMilliseconds = 0;
   }
   if (mode == 0 || mode == 5) {
     qmxWithoutLayoutBounds(options);
@@ -317,30 +320,119 @@ platform::WebEngineOptions boundsOf(int64_t mode) {
   return options;
 }
 
-void BM_PageLoad(benchmark::State& state) {
+std::map<std::string, std::string> servedFiles() {
   const std::string web = std::string(QMX_DEMO_BUNDLE_DIR) + "/../web/";
-  FileServer server({{"/qmxdemo.htm", fileText(web + "qmxdemo.htm")},
-                     {"/qmxdemo.css", fileText(web + "qmxdemo.css")},
-                     {"/rows.htm", rowsPage(size_t{1} << 20)}});
+  return {{"/qmxdemo.htm", fileText(web + "qmxdemo.htm")},
+          {"/qmxdemo.css", fileText(web + "qmxdemo.css")},
+          {"/rows.htm", rowsPage(size_t{1} << 20)}};
+}
+
+// One page loaded from the url under the options: fetched, run, laid out at a phone's
+// width, its load ended. False when it did not load.
+bool loadOnce(const std::string& url, const platform::WebEngineOptions& options) {
+  platform::WebEngine::configure(options);
+  auto page = platform::WebPage::create();
+  bool finished = false;
+  bool failed = false;
+  page->onLoadFinish = [&finished] { finished = true; };
+  page->onLoadFail = [&failed](const platform::WebError&) { failed = true; };
+  platform::WebRequest request;
+  request.url = url;
+  page->loadRequest(request);
+  platform::RunLoop::main().runUntil(platform::Clock::shared().after(30), [&] { return finished || failed; });
+  if (!finished) return false;
+  benchmark::DoNotOptimize(page->contentSize(320));
+  return true;
+}
+
+void BM_PageLoad(benchmark::State& state) {
+  FileServer server(servedFiles());
   if (!server.ok()) return state.SkipWithError("no server");
   const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
-  platform::WebEngine::configure(boundsOf(state.range(1)));
+  const platform::WebEngineOptions options = boundsOf(state.range(1));
   for (auto _ : state) {
-    auto page = platform::WebPage::create();
-    bool finished = false;
-    bool failed = false;
-    page->onLoadFinish = [&finished] { finished = true; };
-    page->onLoadFail = [&failed](const platform::WebError&) { failed = true; };
-    platform::WebRequest request;
-    request.url = url;
-    page->loadRequest(request);
-    platform::RunLoop::main().runUntil(platform::Clock::shared().after(30), [&] { return finished || failed; });
-    if (!finished) return state.SkipWithError("the page did not load");
-    benchmark::DoNotOptimize(page->contentSize(320));
+    if (!loadOnce(url, options)) return state.SkipWithError("the page did not load");
   }
   platform::WebEngine::configure({});
 }
 BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"page", "bounds"})->Unit(benchmark::kMillisecond);
+
+// What all the bounds cost a page's load, both sides in one run: the same page loaded in a
+// sequence under the default options and in one with every bound off, in turns (which goes
+// first alternates), on a machine others load as well. Each sequence begins with nothing made
+// ahead (its first load), and each load is followed by idle turns of the main loop, as a
+// user's navigation has them, in which the next page's context is made ahead. The minimum and
+// median of each side's later loads and of its first loads, and their ratios (bounded over
+// unbounded); the time reported is the bounded side's later loads.
+constexpr int kLoadsInSequence = 5;
+
+// Turns of the main loop with nothing else to do, until the next page's context is made.
+void idleTurns() {
+  platform::RunLoop::main().runUntil(platform::Clock::shared().after(5),
+                                     [] { return platform::WebScriptContext::hasSpare(); });
+}
+
+void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
+  FileServer server(servedFiles());
+  if (!server.ok()) return state.SkipWithError("no server");
+  const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
+  const platform::WebEngineOptions bounded;
+  const platform::WebEngineOptions unbounded = boundsOf(0);
+  std::vector<double> with;
+  std::vector<double> without;
+  std::vector<double> withFirst;
+  std::vector<double> withoutFirst;
+  bool boundedFirst = true;
+  bool loaded = true;
+  // Loads by whose end the next page's context was made already, in the waits of the load.
+  double madeDuringLoad = 0;
+  auto timed = [&loaded, &url, &madeDuringLoad](const platform::WebEngineOptions& options) {
+    const auto t0 = std::chrono::steady_clock::now();
+    loaded = loadOnce(url, options) && loaded;
+    const double us = microseconds(std::chrono::steady_clock::now() - t0);
+    madeDuringLoad += platform::WebScriptContext::hasSpare() ? 1 : 0;
+    idleTurns();
+    return us;
+  };
+  // One sequence of loads under the options: its first, then the rest.
+  auto sequence = [&timed](const platform::WebEngineOptions& options, std::vector<double>& first,
+                           std::vector<double>& rest) {
+    platform::WebScriptContext::dropSpare();
+    first.push_back(timed(options));
+    double sum = 0;
+    for (int i = 1; i < kLoadsInSequence; ++i) {
+      const double us = timed(options);
+      rest.push_back(us);
+      sum += us;
+    }
+    return sum / (kLoadsInSequence - 1);
+  };
+  for (auto _ : state) {
+    double b = 0;
+    if (boundedFirst) b = sequence(bounded, withFirst, with);
+    sequence(unbounded, withoutFirst, without);
+    if (!boundedFirst) b = sequence(bounded, withFirst, with);
+    state.SetIterationTime(b / 1e6);
+    boundedFirst = !boundedFirst;
+  }
+  platform::WebScriptContext::dropSpare();
+  platform::WebEngine::configure({});
+  if (!loaded) return state.SkipWithError("a page did not load");
+  auto least = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["bounded_min_us"] = least(with);
+  state.counters["bounded_med_us"] = median(with);
+  state.counters["unbounded_min_us"] = least(without);
+  state.counters["unbounded_med_us"] = median(without);
+  state.counters["ratio_min"] = ratio(least(with), least(without));
+  state.counters["ratio_med"] = ratio(median(with), median(without));
+  state.counters["first_bounded_med_us"] = median(withFirst);
+  state.counters["first_unbounded_med_us"] = median(withoutFirst);
+  state.counters["first_ratio_med"] = ratio(median(withFirst), median(withoutFirst));
+  state.counters["made_during_load"] =
+      ratio(madeDuringLoad, static_cast<double>(with.size() + without.size() + withFirst.size() + withoutFirst.size()));
+}
+BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each built-in's worst input of size n, and its call. Refused inputs throw a RangeError up
 // front; the search for the largest one taken runs those taken, hence its time.

@@ -304,7 +304,8 @@ void WebPage::nativeCallEnded() {
 }
 
 bool WebPage::setUpScript() {
-  script_ = WebScriptContext::create();
+  bool capsRan = false;
+  script_ = WebScriptContext::createForPage(capsRan);
   script_->setErrorHandler([weak = weak_from_this()](const std::string& message) {
     if (auto page = weak.lock(); page && page->onConsoleMessage) {
       page->onConsoleMessage(message);
@@ -326,7 +327,7 @@ bool WebPage::setUpScript() {
     const size_t most = context->scriptTextMostBytes();
     return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
   });
-  if (!script_->evaluateOwnCode(webScriptBootstrap(), "qmx:bootstrap")) {
+  if (!script_->evaluateOwnCode(webScriptBootstrap(script_->boundsBuiltIns() && !capsRan), "qmx:bootstrap")) {
     // Without its start the document would run with neither its DOM nor its caps.
     script_->halt();
     return false;

@@ -1,7 +1,8 @@
 // The page engine's script side, in parts run as one script (one scope): this file opens it
 // and caps what single built-in calls may allocate; the built-ins capped by their input's
 // size, the DOM and the window (location, timers, requests) follow from files of their own,
-// joined here in that order.
+// joined here in that order. Without any bound on single built-in calls the caps are left
+// out: they would check nothing and cost every page's start and calls.
 
 #include "platform/ui/web/WebScriptBootstrap.h"
 
@@ -19,6 +20,10 @@ const char* const kOpening = R"JS(
 const q = globalThis.__qmx;
 delete globalThis.__qmx;
 
+)JS";
+
+// The caps, which the sizes and the text guard follow inside the same scope.
+const char* const kCaps = R"JS(
 // One built-in call may allocate at most this much for the page: the engine's own limits
 // (gigabytes) are far above what the app can hold, and a single call is not interrupted.
 // Set before any script of the page runs. Everything the caps use is taken here, once: the
@@ -746,17 +751,27 @@ delete globalThis.__qmx;
   fix(stringProto, "padEnd", { padEnd(length, fill) { return padded(padEnd, this, length, fill); } }.padEnd);
 )JS";
 
-// The caps' scope closes after the built-ins capped by their input's size.
+// The caps' scope closes after the built-ins capped by their input's size and the text guard.
 const char* const kCapsEnd = R"JS(
 })();
 )JS";
 
 }  // namespace
 
-const char* webScriptBootstrap() {
-  static const std::string script = std::string(kOpening) + webScriptBootstrapSizes() + webScriptBootstrapText() +
-                                    kCapsEnd + webScriptBootstrapDom() + webScriptBootstrapWindow();
-  return script.c_str();
+const char* webScriptBootstrap(bool capped) {
+  static const std::string withCaps = std::string(kOpening) + kCaps + webScriptBootstrapSizes() +
+                                      webScriptBootstrapText() + kCapsEnd + webScriptBootstrapDom() +
+                                      webScriptBootstrapWindow();
+  static const std::string withoutCaps = std::string(kOpening) + webScriptBootstrapDom() + webScriptBootstrapWindow();
+  return capped ? withCaps.c_str() : withoutCaps.c_str();
+}
+
+const char* webScriptBootstrapCaps() {
+  // The caps' scope uses nothing of the bridge's but the bridge itself, so it runs as a
+  // script of its own in the same order: the rest then takes the capped built-ins.
+  static const std::string caps = std::string(kOpening) + kCaps + webScriptBootstrapSizes() + webScriptBootstrapText() +
+                                  kCapsEnd + "})();\n";
+  return caps.c_str();
 }
 
 }  // namespace platform

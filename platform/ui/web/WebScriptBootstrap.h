@@ -5,6 +5,11 @@
 
 namespace platform {
 
-const char* webScriptBootstrap();
+// With the caps on built-in calls (see WebScriptContext::boundsBuiltIns), or without.
+const char* webScriptBootstrap(bool capped);
+// The caps alone, as a script of their own over a bridge of the four calls they read
+// (allocationLimit, builtInMilliseconds, scriptTextFits, scriptTextMostBytes): run on a
+// context before webScriptBootstrap(false), they leave it as webScriptBootstrap(true) does.
+const char* webScriptBootstrapCaps();
 
 }  // namespace platform

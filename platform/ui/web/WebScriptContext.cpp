@@ -1,6 +1,9 @@
 #include "platform/ui/web/WebScriptContext.h"
 
 #include <JavaScriptCore/JSContextRef.h>
+#include <JavaScriptCore/JSObjectRef.h>
+#include <JavaScriptCore/JSStringRef.h>
+#include <JavaScriptCore/JSValueRef.h>
 #include <fcntl.h>
 #include <jsc/jsc.h>
 #include <malloc.h>
@@ -12,10 +15,15 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/web/WebScriptBootstrap.h"
 #include "platform/ui/web/WebScriptText.h"
 
 // The GLib API offers no limit on script time but its watchdog option, which counts CPU time
@@ -42,6 +50,18 @@ extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef c
 void jscReleaseFreeMemory() __asm__("_ZN3WTF27releaseFastMallocFreeMemoryEv");
 // Under the sanitizers, freed memory waits in a quarantine; this hands it back.
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+// A script prepared once for a machine and run in any of its contexts: its text is taken
+// in once, so running it again neither converts nor hashes the text anew, which for the
+// engine's own code of every page cost as much as running much of it (exported by the
+// library, declared only in its private headers).
+extern "C" {
+typedef struct OpaqueJSScript* JSScriptRef;
+JS_EXPORT JSScriptRef JSScriptCreateFromString(JSContextGroupRef group, JSStringRef url, int startingLineNumber,
+                                               JSStringRef source, JSStringRef* errorMessage, int* errorLine);
+JS_EXPORT JSValueRef JSScriptEvaluate(JSContextRef context, JSScriptRef script, JSValueRef thisValue,
+                                      JSValueRef* exception);
+JS_EXPORT void JSScriptRelease(JSScriptRef script);
+}
 
 namespace platform {
 
@@ -307,6 +327,101 @@ JSCValue* callNative(GPtrArray* args, gpointer user) {
 
 void deleteNative(gpointer user) {
   delete static_cast<WebScriptContext::Native*>(user);
+}
+
+std::string textOf(JSStringRef string) {
+  if (string == nullptr) {
+    return {};
+  }
+  std::string text(JSStringGetMaximumUTF8CStringSize(string), '\0');
+  text.resize(JSStringGetUTF8CString(string, text.data(), text.size()) - 1);
+  return text;
+}
+
+// The engine's own code, prepared once for the machine per text (a page's start is the same
+// text every time), the few latest kept: the machine's cache of compiled code is found by the
+// text, which a prepared script hands over as it is.
+class OwnScripts {
+ public:
+  struct Prepared {
+    JSScriptRef script = nullptr;
+    std::string error;  // a syntax error: nothing prepared
+  };
+  Prepared prepared(JSContextGroupRef machine, std::string_view code, std::string_view uri) {
+    for (const Entry& entry : entries_) {
+      if (entry.code.size() == code.size() && entry.uri == uri &&
+          std::memcmp(entry.code.data(), code.data(), code.size()) == 0) {
+        return {entry.script, {}};
+      }
+    }
+    Entry entry{std::string(code), std::string(uri), nullptr};
+    JSStringRef source = JSStringCreateWithUTF8CString(entry.code.c_str());
+    JSStringRef url = uri.empty() ? nullptr : JSStringCreateWithUTF8CString(entry.uri.c_str());
+    JSStringRef message = nullptr;
+    int line = 0;
+    entry.script = JSScriptCreateFromString(machine, url, 1, source, &message, &line);
+    JSStringRelease(source);
+    if (url != nullptr) {
+      JSStringRelease(url);
+    }
+    if (entry.script == nullptr) {
+      std::string error = textOf(message);
+      if (message != nullptr) {
+        JSStringRelease(message);
+      }
+      return {nullptr, error + " (" + entry.uri + ":" + std::to_string(line) + ")"};
+    }
+    if (entries_.size() == kKept) {
+      JSScriptRelease(entries_.front().script);
+      entries_.pop_front();
+    }
+    entries_.push_back(std::move(entry));
+    return {entries_.back().script, {}};
+  }
+
+ private:
+  struct Entry {
+    std::string code;
+    std::string uri;
+    JSScriptRef script;
+  };
+  static constexpr size_t kKept = 4;
+  std::deque<Entry> entries_;
+};
+
+// Main thread only, as scripts are.
+OwnScripts& ownScripts() {
+  static OwnScripts* scripts = new OwnScripts();
+  return *scripts;
+}
+
+// An exception a prepared script threw, as the error handler is told of one.
+std::string exceptionText(JSContextRef context, JSValueRef exception) {
+  JSStringRef string = JSValueToStringCopy(context, exception, nullptr);
+  std::string text = textOf(string);
+  if (string != nullptr) {
+    JSStringRelease(string);
+  }
+  if (JSValueIsObject(context, exception)) {
+    JSObjectRef object = JSValueToObject(context, exception, nullptr);
+    JSStringRef lineName = JSStringCreateWithUTF8CString("line");
+    JSStringRef urlName = JSStringCreateWithUTF8CString("sourceURL");
+    JSValueRef line = JSObjectGetProperty(context, object, lineName, nullptr);
+    JSValueRef url = JSObjectGetProperty(context, object, urlName, nullptr);
+    JSStringRelease(lineName);
+    JSStringRelease(urlName);
+    if (line != nullptr && JSValueIsNumber(context, line)) {
+      std::string where;
+      if (url != nullptr && JSValueIsString(context, url)) {
+        JSStringRef urlText = JSValueToStringCopy(context, url, nullptr);
+        where = textOf(urlText);
+        JSStringRelease(urlText);
+      }
+      text += " (" + where + ":" + std::to_string(static_cast<long long>(JSValueToNumber(context, line, nullptr))) +
+              ")";
+    }
+  }
+  return text;
 }
 
 int64_t clockNanoseconds() {
@@ -601,6 +716,10 @@ size_t WebScriptContext::scriptTextMostBytes() const {
   return webScriptTextMostBytes(options_.watchdogMilliseconds, options_.scriptMemoryBytes);
 }
 
+bool WebScriptContext::boundsBuiltIns() const {
+  return allocationLimit() > 0 || options_.scriptBuiltInMilliseconds > 0 || scriptTextMostBytes() != SIZE_MAX;
+}
+
 int64_t WebScriptContext::usedInWindow(int64_t now) {
   const int64_t window = int64_t{options_.scriptWindowMilliseconds} * 1'000'000;
   std::erase_if(spent_, [now, window](const auto& run) { return run.first <= now - window; });
@@ -703,6 +822,104 @@ std::unique_ptr<WebScriptContext> WebScriptContext::create() {
   return std::unique_ptr<WebScriptContext>(new WebScriptContext());
 }
 
+namespace {
+
+// The next page's context, made ahead (main thread only). Its options are its own
+// (options()), compared with those in force when it is taken.
+struct Spare {
+  std::unique_ptr<WebScriptContext> context;
+  bool capsRan = false;
+  bool scheduled = false;
+  uint64_t taken = 0;
+  // The caps failed on a spare made for these: the pages under them run the whole start
+  // themselves (and report what fails), rather than a spare being made in vain each turn.
+  std::optional<WebEngineOptions> failedFor;
+};
+
+Spare& spare() {
+  // Destroyed at exit, the spare with it.
+  static Spare kept;
+  return kept;
+}
+
+}  // namespace
+
+void WebScriptContext::dropSpare() {
+  spare().context.reset();
+  spare().capsRan = false;
+}
+
+bool WebScriptContext::hasSpare() {
+  return spare().context != nullptr;
+}
+
+uint64_t WebScriptContext::sparesTaken() {
+  return spare().taken;
+}
+
+std::unique_ptr<WebScriptContext> WebScriptContext::createForPage(bool& capsRan) {
+  Spare& kept = spare();
+  std::unique_ptr<WebScriptContext> context;
+  capsRan = false;
+  if (kept.context && kept.context->options_ == WebEngine::options()) {
+    context = std::move(kept.context);
+    capsRan = kept.capsRan;
+    ++kept.taken;
+  } else {
+    kept.context.reset();
+    context = create();
+  }
+  kept.capsRan = false;
+  if (!kept.scheduled) {
+    kept.scheduled = true;
+    RunLoop::main().async(makeSpareWhenIdle);
+  }
+  return context;
+}
+
+void WebScriptContext::makeSpareWhenIdle() {
+  Spare& kept = spare();
+  // Work waiting (a load's next step) goes first: the spare waits for a turn with nothing
+  // else to do. A loop nested in a script's wait (a dialog) may make it, as it may start a
+  // page: waiting there for the script to return would spin that loop.
+  if (RunLoop::main().pendingCount() > 0) {
+    RunLoop::main().async(makeSpareWhenIdle);
+    return;
+  }
+  kept.scheduled = false;
+  const WebEngineOptions options = WebEngine::options();
+  if ((kept.context && kept.context->options_ == options) || kept.failedFor == options) {
+    return;
+  }
+  kept.context.reset();
+  auto context = create();
+  if (!context->boundsBuiltIns()) {
+    kept.context = std::move(context);
+    return;
+  }
+  // The four calls the caps read, answered as the page's bridge answers them.
+  WebScriptContext* self = context.get();
+  context->defineFunction("__qmx", "allocationLimit", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(self->allocationLimit());
+  });
+  context->defineFunction("__qmx", "builtInMilliseconds", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(self->options().scriptBuiltInMilliseconds);
+  });
+  context->defineFunction("__qmx", "scriptTextFits", [self](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && self->scriptTextFits(args[0].text);
+  });
+  context->defineFunction("__qmx", "scriptTextMostBytes", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    const size_t most = self->scriptTextMostBytes();
+    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
+  });
+  if (!context->evaluateOwnCode(webScriptBootstrapCaps(), "qmx:bootstrap")) {
+    kept.failedFor = options;
+    return;
+  }
+  kept.context = std::move(context);
+  kept.capsRan = true;
+}
+
 WebScriptContext::WebScriptContext()
     : options_(WebEngine::options()), context_(jsc_context_new_with_virtual_machine(sharedMachine(options_))) {
   entry_ = jsc_value_new_function_variadic(context_, nullptr, G_CALLBACK(runEntry), this, nullptr, JSC_TYPE_VALUE);
@@ -771,18 +988,51 @@ bool WebScriptContext::reportException(Run* run) {
 }
 
 std::optional<std::string> WebScriptContext::evaluateChecked(std::string_view code, std::string_view sourceUrl) {
-  return evaluateIn(code, sourceUrl, false);
+  return evaluateIn(code, sourceUrl);
 }
 
 bool WebScriptContext::evaluateOwnCode(std::string_view code, std::string_view sourceUrl) {
-  return evaluateIn(code, sourceUrl, true).has_value();
+  if (halted_) {
+    return false;
+  }
+  JSGlobalContextRef global = jscContextGetJSContext(context_);
+  const OwnScripts::Prepared prepared = ownScripts().prepared(JSContextGetGroup(global), code, sourceUrl);
+  if (prepared.script == nullptr) {
+    if (onError_) {
+      onError_("SyntaxError: " + prepared.error);
+    }
+    return false;
+  }
+  Run run(*this, true);
+  struct Evaluation {
+    WebScriptContext* self;
+    Run* run;
+    JSGlobalContextRef global;
+    JSScriptRef script;
+    bool completed = false;
+  } evaluation{this, &run, global, prepared.script};
+  enter(run, [](void* data) {
+    auto& e = *static_cast<Evaluation*>(data);
+    JSValueRef exception = nullptr;
+    JSScriptEvaluate(e.global, e.script, nullptr, &exception);
+    if (exception != nullptr) {
+      e.run->reported = true;
+      if (e.self->onError_) {
+        e.self->onError_(exceptionText(e.global, exception));
+      }
+      return;
+    }
+    e.completed = true;
+  }, &evaluation);
+  finishRun(run);
+  return evaluation.completed && !run.ended;
 }
 
-std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode) {
+std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, std::string_view sourceUrl) {
   if (halted_) {
     return std::nullopt;
   }
-  if (!ownCode && !scriptTextFits(code)) {
+  if (!scriptTextFits(code)) {
     if (onError_) {
       onError_("RangeError: the script is too large to compile (" + std::to_string(code.size()) + " bytes)" +
                (sourceUrl.empty() ? std::string() : " (" + std::string(sourceUrl) + ")"));
@@ -790,7 +1040,7 @@ std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, s
     return std::nullopt;
   }
   const std::string uri(sourceUrl);
-  Run run(*this, ownCode);
+  Run run(*this, false);
   struct Evaluation {
     WebScriptContext* self;
     Run* run;

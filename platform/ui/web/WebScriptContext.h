@@ -296,6 +296,20 @@ class WebScriptContext {
 
   // Takes the engine options in force.
   static std::unique_ptr<WebScriptContext> create();
+  // A context for a page's document under the options in force, and whether the caps on
+  // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
+  // millisecond on every new global object, so the next page's context is made ahead: one
+  // spare at most, on a later turn of the main loop that finds nothing else waiting. It is
+  // never seen before the page that takes it, and one made for other options
+  // (WebEngine::configure since) is dropped, never used. Without a spare (the first page, or
+  // the caps failed on it) a new context: the page runs the whole start.
+  static std::unique_ptr<WebScriptContext> createForPage(bool& capsRan);
+  // Drops the spare, if any (at shutdown; tests).
+  static void dropSpare();
+  // Whether a spare is kept, made for the options in force or not, and how many pages took
+  // one so far (tests and diagnostics).
+  static bool hasSpare();
+  static uint64_t sparesTaken();
   // The highest resident size the memory watchdog has seen in the spans under way, 0 when
   // none is (for tests and diagnostics).
   static size_t watchedPeakBytes();
@@ -326,6 +340,10 @@ class WebScriptContext {
   bool scriptTextFits(std::string_view code) const;
   // Longer texts never fit (SIZE_MAX: no bound).
   size_t scriptTextMostBytes() const;
+  // Whether any bound applies to single built-in calls: what one may allocate, how long one
+  // may take, how much text one may hand the engine to compile. Without one, a page's
+  // built-ins are left as the engine has them.
+  bool boundsBuiltIns() const;
 
   // One entry into script (internal to the engine).
   struct Run;
@@ -350,11 +368,13 @@ class WebScriptContext {
   friend bool runsShouldEnd();
 
   WebScriptContext();
+  // Makes the spare (createForPage) once the main loop has nothing else waiting.
+  static void makeSpareWhenIdle();
   bool reportException(Run* run = nullptr);
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);
   void finishRun(Run& run);
-  std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl, bool ownCode);
+  std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl);
   // Does the work as the run's entry into script; the outermost entry of the machine also
   // runs the promise jobs the work queued, under the same limits.
   void enter(Run& run, void (*work)(void*), void* data);

@@ -11,10 +11,13 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "tests/support/ManualClock.h"
 
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
@@ -25,6 +28,17 @@ namespace {
 class WebScriptContextTest : public testing::Test {
  protected:
   void TearDown() override { WebEngine::configure({}); }
+
+  // Turns of the main loop until the next page's context is made ahead.
+  static bool idle() {
+    return RunLoop::main().runUntil(Clock::shared().after(20), [] { return WebScriptContext::hasSpare(); });
+  }
+  // Whether the caps on built-in calls are in force in the context, and the bridge they read
+  // is gone.
+  static std::string capsIn(WebScriptContext& context) {
+    return context.evaluate(
+        "typeof __qmx + '|' + (String(String.prototype.padStart).includes('[native code]') ? 'native' : 'capped')");
+  }
 };
 
 TEST_F(WebScriptContextTest, EachContextKeepsTheOptionsItWasMadeWith) {
@@ -93,16 +107,61 @@ TEST_F(WebScriptContextTest, EnginesOwnCodeSaysWhetherItCompleted) {
   struct Case {
     const char* code;
     bool completed;
+    const char* error;  // what the error handler hears, in part; "" for nothing
   };
   const Case kCases[] = {
-      {"var started = true;", true},
-      {"throw new Error('no start');", false},
-      {"syntax error (", false},
+      {"var started = true;", true, ""},
+      {"throw new Error('no start');", false, "no start (own:1)"},
+      {"var a = 1;\nnull.b;", false, "(own:2)"},
+      {"syntax error (", false, "SyntaxError"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.code);
-    const auto context = WebScriptContext::create();
-    EXPECT_EQ(context->evaluateOwnCode(c.code, "own"), c.completed);
+  // Each twice: the second run of a text takes what the first prepared.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.code);
+      const auto context = WebScriptContext::create();
+      std::vector<std::string> errors;
+      context->setErrorHandler([&errors](const std::string& message) { errors.push_back(message); });
+      EXPECT_EQ(context->evaluateOwnCode(c.code, "own"), c.completed);
+      if (*c.error == '\0') {
+        EXPECT_TRUE(errors.empty());
+      } else {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+      }
+    }
+  }
+}
+
+// The engine's own code is prepared once for the machine and run in each context: every
+// context runs the text it was given, on globals of its own, whatever ran before in another.
+TEST_F(WebScriptContextTest, EnginesOwnCodeRunsItsOwnTextOnEachContextsGlobals) {
+  // Texts of one length, differing in what they set; more of them than are kept prepared,
+  // then the first again.
+  const std::vector<std::string> texts = {
+      "var which = 'a'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'b'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'c'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'd'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'e'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+      "var which = 'a'; globalThis.runs = (globalThis.runs || 0) + 1; Array.prototype.push = null;",
+  };
+  std::vector<std::unique_ptr<WebScriptContext>> alive;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto context = WebScriptContext::create();
+    const auto clean = WebScriptContext::create();
+    ASSERT_TRUE(context->evaluateOwnCode(text, "own"));
+    EXPECT_EQ(context->evaluate("which + runs + typeof [].push"), text.substr(13, 1) + "1object");
+    // Neither a context made before nor one made after sees what it set.
+    EXPECT_EQ(clean->evaluate("typeof which + typeof runs + typeof [].push"), "undefinedundefinedfunction");
+    EXPECT_EQ(WebScriptContext::create()->evaluate("typeof which + typeof runs + typeof [].push"),
+              "undefinedundefinedfunction");
+    alive.push_back(std::move(context));
+  }
+  // Each kept its own, side by side.
+  for (size_t i = 0; i < alive.size(); ++i) {
+    EXPECT_EQ(alive[i]->evaluate("which + runs"), texts[i].substr(13, 1) + "1");
   }
 }
 
@@ -156,6 +215,83 @@ TEST_F(WebScriptContextTest, OneContextsLimitEndsOnlyItsOwnScripts) {
     // Its own limit still holds.
     EXPECT_EQ(page->evaluateChecked("for (;;) {}"), std::nullopt);
   }
+}
+
+TEST_F(WebScriptContextTest, APagesContextIsMadeAheadOnATurnWithNothingElseWaiting) {
+  ASSERT_TRUE(WebEngine::configure({}));
+  WebScriptContext::dropSpare();
+  bool capsRan = true;
+  const auto first = WebScriptContext::createForPage(capsRan);
+  EXPECT_FALSE(capsRan) << "nothing was made ahead: the first page runs its whole start";
+  EXPECT_EQ(capsIn(*first), "undefined|native");
+  // Other work keeps the loop busy for a few turns, each queueing the next: it goes first.
+  int turns = 0;
+  bool madeWhileBusy = false;
+  std::function<void()> busy = [&] {
+    madeWhileBusy = madeWhileBusy || WebScriptContext::hasSpare();
+    if (++turns < 5) {
+      RunLoop::main().async(busy);
+    }
+  };
+  RunLoop::main().async(busy);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(turns, 5);
+  EXPECT_FALSE(madeWhileBusy);
+  const uint64_t taken = WebScriptContext::sparesTaken();
+  const auto second = WebScriptContext::createForPage(capsRan);
+  EXPECT_TRUE(capsRan);
+  EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+  EXPECT_FALSE(WebScriptContext::hasSpare()) << "one context made ahead served two pages";
+  EXPECT_EQ(capsIn(*second), "undefined|capped");
+  EXPECT_EQ(second->evaluateChecked("(function () { try { 'x'.repeat(2 ** 30); return 'taken'; } catch (e) { return e.name; } })()"),
+            "RangeError");
+  WebScriptContext::dropSpare();
+}
+
+TEST_F(WebScriptContextTest, AContextMadeAheadForOtherOptionsIsNeverTaken) {
+  WebEngineOptions unbounded;
+  unbounded.scriptMemoryBytes = 0;
+  unbounded.watchdogMilliseconds = 0;
+  unbounded.scriptShareMilliseconds = 0;
+  unbounded.scriptBuiltInMilliseconds = 0;
+  WebEngineOptions smallerCap;
+  smallerCap.scriptAllocationBytes = size_t{1} << 20;
+  WebEngineOptions fewerFonts;  // not read by the caps, still other options
+  fewerFonts.layoutMaxFonts = 16;
+  struct Case {
+    const char* why;
+    WebEngineOptions made;
+    WebEngineOptions taking;
+  };
+  const Case kCases[] = {
+      {"made capped, taken without bounds", WebEngineOptions{}, unbounded},
+      {"made without caps, taken capped", unbounded, WebEngineOptions{}},
+      {"made with another allocation cap", WebEngineOptions{}, smallerCap},
+      {"made under other layout bounds", WebEngineOptions{}, fewerFonts},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WebScriptContext::dropSpare();
+    ASSERT_TRUE(WebEngine::configure(c.made));
+    bool capsRan = false;
+    WebScriptContext::createForPage(capsRan);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(WebEngine::configure(c.taking));
+    const uint64_t taken = WebScriptContext::sparesTaken();
+    const auto context = WebScriptContext::createForPage(capsRan);
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken);
+    EXPECT_FALSE(capsRan);
+    EXPECT_EQ(context->options(), c.taking);
+    // A new one with nothing run: the page runs the whole start for its own options.
+    EXPECT_EQ(capsIn(*context), "undefined|native");
+    // The next one is made for the options now in force, and taken.
+    ASSERT_TRUE(idle());
+    const auto next = WebScriptContext::createForPage(capsRan);
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+    EXPECT_EQ(capsRan, next->boundsBuiltIns());
+    EXPECT_EQ(next->options(), c.taking);
+  }
+  WebScriptContext::dropSpare();
 }
 
 }  // namespace
