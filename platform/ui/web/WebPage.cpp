@@ -319,14 +319,7 @@ bool WebPage::setUpScript() {
   defineBridge();
   // Text that eval, Function and its kin hand the engine is sized first, as the page's own
   // scripts are (the bootstrap takes these before any script of the page runs).
-  WebScriptContext* context = script_.get();
-  script_->defineFunction("__qmx", "scriptTextFits", [context](const std::vector<WebScriptArg>& args) -> WebScriptValue {
-    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && context->scriptTextFits(args[0].text);
-  });
-  script_->defineFunction("__qmx", "scriptTextMostBytes", [context](const std::vector<WebScriptArg>&) -> WebScriptValue {
-    const size_t most = context->scriptTextMostBytes();
-    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
-  });
+  script_->defineBoundsCalls();
   if (!script_->evaluateOwnCode(webScriptBootstrap(script_->boundsBuiltIns() && !capsRan), "qmx:bootstrap")) {
     // Without its start the document would run with neither its DOM nor its caps.
     script_->halt();

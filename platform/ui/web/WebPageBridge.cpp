@@ -369,12 +369,6 @@ void WebPage::defineBridge() {
     }
     return answer;
   });
-  define("allocationLimit", [](WebPage& page, const auto&) -> WebScriptValue {
-    return static_cast<double>(page.script_->allocationLimit());
-  });
-  define("builtInMilliseconds", [](WebPage& page, const auto&) -> WebScriptValue {
-    return static_cast<double>(page.script_->options().scriptBuiltInMilliseconds);
-  });
   define("setTimer", [arg](WebPage& page, const auto& args) -> WebScriptValue {
     const WebScriptArg& handler = arg(args, 0);
     if (handler.kind != WebScriptArg::Kind::Function) {

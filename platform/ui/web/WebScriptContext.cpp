@@ -897,21 +897,7 @@ void WebScriptContext::makeSpareWhenIdle() {
     kept.context = std::move(context);
     return;
   }
-  // The four calls the caps read, answered as the page's bridge answers them.
-  WebScriptContext* self = context.get();
-  context->defineFunction("__qmx", "allocationLimit", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
-    return static_cast<double>(self->allocationLimit());
-  });
-  context->defineFunction("__qmx", "builtInMilliseconds", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
-    return static_cast<double>(self->options().scriptBuiltInMilliseconds);
-  });
-  context->defineFunction("__qmx", "scriptTextFits", [self](const std::vector<WebScriptArg>& args) -> WebScriptValue {
-    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && self->scriptTextFits(args[0].text);
-  });
-  context->defineFunction("__qmx", "scriptTextMostBytes", [self](const std::vector<WebScriptArg>&) -> WebScriptValue {
-    const size_t most = self->scriptTextMostBytes();
-    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
-  });
+  context->defineBoundsCalls();
   if (!context->evaluateOwnCode(webScriptBootstrapCaps(), "qmx:bootstrap")) {
     kept.failedFor = options;
     return;
@@ -1072,6 +1058,22 @@ std::optional<std::string> WebScriptContext::evaluateIn(std::string_view code, s
 
 std::string WebScriptContext::evaluate(std::string_view code, std::string_view sourceUrl) {
   return evaluateChecked(code, sourceUrl).value_or(std::string());
+}
+
+void WebScriptContext::defineBoundsCalls() {
+  defineFunction("__qmx", "allocationLimit", [this](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(allocationLimit());
+  });
+  defineFunction("__qmx", "builtInMilliseconds", [this](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    return static_cast<double>(options_.scriptBuiltInMilliseconds);
+  });
+  defineFunction("__qmx", "scriptTextFits", [this](const std::vector<WebScriptArg>& args) -> WebScriptValue {
+    return !args.empty() && args[0].kind == WebScriptArg::Kind::String && scriptTextFits(args[0].text);
+  });
+  defineFunction("__qmx", "scriptTextMostBytes", [this](const std::vector<WebScriptArg>&) -> WebScriptValue {
+    const size_t most = scriptTextMostBytes();
+    return most == SIZE_MAX ? std::numeric_limits<double>::infinity() : static_cast<double>(most);
+  });
 }
 
 void WebScriptContext::defineFunction(const std::string& objectName, const std::string& name, Native native) {

@@ -344,6 +344,9 @@ class WebScriptContext {
   // may take, how much text one may hand the engine to compile. Without one, a page's
   // built-ins are left as the engine has them.
   bool boundsBuiltIns() const;
+  // The calls through which the start script's caps read this context's bounds (what one
+  // call may allocate and take, what text fits), as methods of the bridge object.
+  void defineBoundsCalls();
 
   // One entry into script (internal to the engine).
   struct Run;

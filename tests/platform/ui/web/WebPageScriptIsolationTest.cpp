@@ -86,6 +86,14 @@ class WebPageScriptIsolationTest : public testing::Test {
     return w;
   }
   static std::string probe(Watched& w) { return w.page->evaluateScript(kProbe); }
+  static constexpr const char* kCleanPage = "<title>clean</title><p id='p'>text</p>";
+  // What the probe reads in a page nobody tampered with; the caps are in force there, and
+  // the probe reads what it means to.
+  void probeCleanPage(std::string& clean) {
+    clean = probe(*loaded(kCleanPage));
+    ASSERT_NE(clean.find("|RangeError"), std::string::npos) << clean;
+    ASSERT_NE(clean.find("|2|a,b|-1|--ab|1+2|"), std::string::npos) << clean;
+  }
   // Idle turns of the main loop, as a user's navigation has them, until the next page's
   // context is made ahead.
   static bool idle() {
@@ -94,11 +102,9 @@ class WebPageScriptIsolationTest : public testing::Test {
 };
 
 TEST_F(WebPageScriptIsolationTest, WhatAPageChangesNeverReachesAnotherPage) {
-  const std::string page = "<title>clean</title><p id='p'>text</p>";
-  const std::string clean = probe(*loaded(page));
-  // The caps are in force in a clean page, and the probe reads what it means to.
-  ASSERT_NE(clean.find("|RangeError"), std::string::npos) << clean;
-  ASSERT_NE(clean.find("|2|a,b|-1|--ab|1+2|"), std::string::npos) << clean;
+  const std::string page = kCleanPage;
+  std::string clean;
+  ASSERT_NO_FATAL_FAILURE(probeCleanPage(clean));
   for (const Tamper& t : kTampers) {
     SCOPED_TRACE(t.what);
     // Side by side: one page loaded before the tampering, one after, while it is alive.
@@ -122,11 +128,9 @@ TEST_F(WebPageScriptIsolationTest, WhatAPageChangesNeverReachesAnotherPage) {
 }
 
 TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfThePageBefore) {
-  const std::string page = "<title>clean</title><p id='p'>text</p>";
-  const std::string clean = probe(*loaded(page));
-  // The caps are in force in a clean page, and the probe reads what it means to.
-  ASSERT_NE(clean.find("|RangeError"), std::string::npos) << clean;
-  ASSERT_NE(clean.find("|2|a,b|-1|--ab|1+2|"), std::string::npos) << clean;
+  const std::string page = kCleanPage;
+  std::string clean;
+  ASSERT_NO_FATAL_FAILURE(probeCleanPage(clean));
   for (const Tamper& t : kTampers) {
     SCOPED_TRACE(t.what);
     // Made ahead while the page before was alive, then that page tampers.
