@@ -32,16 +32,22 @@ size_t residentBytes() {
   return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// The script time limit as the defaults have it. Under the address sanitizer a call the
-// caps let run up to their bound (JSON written up to its cap: about 1 s in a release build)
-// takes several times as long, and on a machine running other tests the limit's share of
-// the wall time comes first: the limit is scaled there, and the caps' bounds stay.
-unsigned defaultTimeLimit() {
+// The script time limit and share as the defaults have them. Under the address sanitizer a
+// call the caps let run up to their bound (JSON written up to its cap: about 1 s in a
+// release build) takes several times as long, and on a machine short of memory the kernel's
+// reclaiming counts as the script's own time: both are scaled there, and the caps' bounds
+// stay. The share is taken too, since it ends a script as the limit does.
+WebEngineOptions withDefaultTimeLimit(WebEngineOptions options) {
 #if defined(__SANITIZE_ADDRESS__)
-  return WebEngineOptions{}.watchdogMilliseconds * 4;
+  constexpr unsigned kScale = 4;
 #else
-  return WebEngineOptions{}.watchdogMilliseconds;
+  constexpr unsigned kScale = 1;
 #endif
+  const WebEngineOptions defaults;
+  options.watchdogMilliseconds = defaults.watchdogMilliseconds * kScale;
+  options.scriptShareMilliseconds = defaults.scriptShareMilliseconds * kScale;
+  options.scriptWindowMilliseconds = defaults.scriptWindowMilliseconds * kScale;
+  return options;
 }
 
 WebEngineOptions bounds() {
@@ -512,8 +518,7 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   };
   // The page's time limit as the defaults have it (see above): a refusal comes before it,
   // though each row has a fresh page, whose first call of a cap is its slowest.
-  WebEngineOptions options = bounds();
-  options.watchdogMilliseconds = defaultTimeLimit();
+  const WebEngineOptions options = withDefaultTimeLimit(bounds());
   ASSERT_TRUE(WebEngine::configure(options));
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kCases) {
@@ -609,8 +614,7 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
       "r.split('\\u4e00'.repeat(2 ** 21))",
   };
   // The page's time limit as the defaults have it, as above.
-  WebEngineOptions options = bounds();
-  options.watchdogMilliseconds = defaultTimeLimit();
+  const WebEngineOptions options = withDefaultTimeLimit(bounds());
   ASSERT_TRUE(WebEngine::configure(options));
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kTampering) {
