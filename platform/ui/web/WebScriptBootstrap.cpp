@@ -489,14 +489,22 @@ const char* const kCaps = R"JS(
   function replaceCopyOf(search) {
     let copy = replaceCopies.get(search);
     if (copy === undefined) {
+      if (getPrototypeOf(search) !== regExpProto) return undefined;
+      const again = search === lastReplaced;
+      lastReplaced = search;
+      if (!again) {
+        // One written in a loop is a new one each time: a copy of the same source and flags
+        // serves it, where none of the page's code can reach that copy (see the sizes).
+        if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
+        const shared = sharedReplaceCopy(search, ReplaceCopy);
+        if (shared !== undefined) return shared;
+      }
       // The engine's kind told by a flag's getter, which makes no string, as the source's does.
       let global;
       try { global = apply(globalOf, search, []); } catch (e) { return undefined; }
-      if (getPrototypeOf(search) !== regExpProto) return undefined;
       copy = { pattern: preventExtensions(construct(RegExpOf, [search], ReplaceCopy)), global };
-      // Kept for a pattern replaced by twice; one written in a loop is a new one each time.
-      if (search === lastReplaced) replaceCopies.set(search, copy);
-      lastReplaced = search;
+      // Kept for a pattern replaced by twice.
+      if (again) replaceCopies.set(search, copy);
     }
     if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
     return copy;
