@@ -371,14 +371,8 @@ const char* webScriptBootstrapSizes() {
   // while none of the page's code can reach it during the engine's replacement.
   function sharedReplaceCopy(search, kind) {
     if (!patternsAsMade()) return undefined;
-    let known = patternsKnown.get(search);
-    if (known === undefined) {
-      let source;
-      try { source = sourceOf.call(search); } catch (e) { return undefined; }
-      known = ofSourceOf(source);
-    }
-    if (!known.anyFlags) return undefined;
-    return copyOf(search, known, kind);
+    const known = knownOf(search);
+    return known !== undefined && known.anyFlags ? copyOf(search, known, kind) : undefined;
   }
 
   // Array.prototype.toLocaleString and a typed array's, made here as their join is: each
