@@ -497,6 +497,13 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "igurable: true }); 'a,b'.split(/,/); delete RegExp.prototype.global; 'a,b'.split(/,/); (kept ? Object.ge"
        "tPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
        Outcome::Refused},
+      // The pattern as it was when its pieces were counted is the one split by: its own getter,
+      // which copying it from the page's object would call, compiles it anew with many groups.
+      {"a pattern its own getter compiles anew while a split copies it",
+       "var r = /,/; Object.defineProperty(r, Symbol.match, { get() { r.compile('(.)' + '()'.repeat(1000)); "
+       "return true; }, configurable: true }); var out = 'x'.repeat(2 ** 11).split(r);"
+       "if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
       {"the keys of a typed array without a prototype", "Object.keys(Object.setPrototypeOf(new Uint8Array(2 ** 22), null))",
        Outcome::Refused},
       {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
