@@ -7,7 +7,8 @@
 // capped by their input's size (sorting by locale, splitting, matching and replacing by pattern
 // literals written in the loop, case, keys, normalizing, formatting numbers).
 // OrdinaryTextAgainstBare and OrdinaryScriptAgainstBare run the two sides in pairs in one
-// run and print both and their ratio. Entry measures one tiny entry into a page's script (the entry's
+// run and print both and their ratio; DefiningAgainstBare does so for properties defined and
+// prototypes set. Entry measures one tiny entry into a page's script (the entry's
 // own bookkeeping and the run of its promise jobs).
 //
 // PageLoad measures what all the page's bounds cost an ordinary page loaded from a server on
@@ -212,6 +213,25 @@ void BM_TextCaseAgainstBare(benchmark::State& state) {
   timePairs(state, kTextCases, ("textCase(" + std::to_string(state.range(0)) + ")").c_str());
 }
 BENCHMARK(BM_TextCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Properties defined and prototypes set, as a library's setup does: the caps watch these for
+// a change to the patterns' prototype, which a split's kept copy relies on.
+const char* const kDefining = R"JS(
+class Base {}
+function defining() {
+  let n = 0;
+  for (let i = 0; i < 200; i++) {
+    const o = { a: i };
+    Object.defineProperty(o, "x", { value: i, configurable: true, writable: true });
+    Object.setPrototypeOf(o, Base.prototype);
+    n += o.x + o.a;
+  }
+  return n;
+}
+)JS";
+
+void BM_DefiningAgainstBare(benchmark::State& state) { timePairs(state, kDefining, "defining()"); }
+BENCHMARK(BM_DefiningAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OrdinaryScriptAgainstBare(benchmark::State& state) { timePairs(state, kWork, "work()"); }
 BENCHMARK(BM_OrdinaryScriptAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -487,14 +487,19 @@ const char* const kCaps = R"JS(
   fix(replaceCopies, "set", WeakMapOf.prototype.set);
   let lastReplaced;
   function replaceCopyOf(search) {
+    if (getPrototypeOf(search) !== regExpProto) return undefined;
+    // A copy of the same source and flags serves every pattern while none of the page's code
+    // can reach that copy (see the sizes): one written in a loop is a new one each time.
+    if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
+    const shared = sharedReplaceCopy(search, ReplaceCopy);
+    if (shared !== undefined) return shared;
     let copy = replaceCopies.get(search);
     if (copy === undefined) {
       // The engine's kind told by a flag's getter, which makes no string, as the source's does.
       let global;
       try { global = apply(globalOf, search, []); } catch (e) { return undefined; }
-      if (getPrototypeOf(search) !== regExpProto) return undefined;
       copy = { pattern: preventExtensions(construct(RegExpOf, [search], ReplaceCopy)), global };
-      // Kept for a pattern replaced by twice; one written in a loop is a new one each time.
+      // Kept for a pattern replaced by twice.
       if (search === lastReplaced) replaceCopies.set(search, copy);
       lastReplaced = search;
     }
@@ -523,7 +528,8 @@ const char* const kCaps = R"JS(
     fix(stringProto, name, {
       [name](search, replacement) {
         const subject = typeof this === "string" ? this : text(this);
-        const custom = search !== undefined && search !== null && search[replaceKey];
+        // As the engine does, a replacer is looked for on objects only.
+        const custom = isObject(search) && search[replaceKey];
         if (!custom && isObject(search)) search = textOf(search);
         const given = typeof replacement === "function" ? replacement : undefined;
         const template = given ? "" : textOf(replacement);

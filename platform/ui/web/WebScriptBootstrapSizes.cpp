@@ -108,6 +108,8 @@ const char* webScriptBootstrapSizes() {
   // by their length, through the proxies made of them (an object of another kind is not known
   // ahead; what the page put in one, it made step by step itself).
   const proxied = privateMap();
+  // Until the page makes its first proxy, no object is one: nothing to look up.
+  let proxiesMade = false;
   const ownKey = Object.hasOwn;
   // A String object's own length is fixed; looked at first, so that other objects are not
   // put through the brand check, which costs them an exception.
@@ -116,7 +118,7 @@ const char* webScriptBootstrapSizes() {
     return d !== undefined && d.writable === false && d.configurable === false && isStringObject(v);
   }
   function keyed(v) {
-    for (let d = 0; d < 1000 && isObject(v); ++d) {
+    for (let d = 0; proxiesMade && d < 1000 && isObject(v); ++d) {
       const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
@@ -135,6 +137,7 @@ const char* webScriptBootstrapSizes() {
   const ProxyMade = new ProxyOf(ProxyOf, {
     construct(target, args, newTarget) {
       const made = construct(target, args, newTarget === ProxyMade ? target : newTarget);
+      proxiesMade = true;
       proxied.set(made, args[0]);
       return made;
     },
@@ -143,6 +146,7 @@ const char* webScriptBootstrapSizes() {
   place(ProxyOf, "revocable", {
     revocable(target, handler) {
       const made = apply(revocable, ProxyOf, [target, handler]);
+      proxiesMade = true;
       proxied.set(made.proxy, target);
       return made;
     },
@@ -199,8 +203,9 @@ const char* webScriptBootstrapSizes() {
   }
   // What a pattern of the engine's own brings to a split, found once for each source (a
   // pattern written in a loop is a new one each time) and kept for a pattern split by twice
-  // (its source changes only by compile, which forgets it): its groups, whether its source is
-  // within the pattern cap under any flags, and the copy of it made for splitting.
+  // (its source changes only by compile, which forgets it): its source, its groups, whether
+  // its source is within the pattern cap under any flags, and the copies of it made for
+  // splitting and replacing, one for each set of flags.
   const patternsKnown = privateMap();
   const sourcesKnown = new Map();
   fix(sourcesKnown, "get", Map.prototype.get);
@@ -209,19 +214,26 @@ const char* webScriptBootstrapSizes() {
   const sizeOfMap = getter(Map.prototype, "size");
   let patternRow;
   let lastSplit;
+  // The engine's getters called directly (a call of their own that cannot change): a call
+  // through apply costs more than the split it serves.
+  direct(sourceOf);
+  function ofSourceOf(source) {
+    let ofSource = sourcesKnown.get(source);
+    if (ofSource === undefined) {
+      // Kept for the sources a page splits or replaces by, not for every source it can make.
+      if (apply(sizeOfMap, sourcesKnown, []) >= 256) sourcesKnown.clear();
+      ofSource = { source, groups: occurrences(source, "(", 1e9),
+                   anyFlags: !past(patternCost(source, "v", patternRow), patternRow), copies: list() };
+      sourcesKnown.set(source, ofSource);
+    }
+    return ofSource;
+  }
   function knownOf(r) {
     let known = patternsKnown.get(r);
     if (known !== undefined) return known;
     let source;
-    try { source = apply(sourceOf, r, []); } catch (e) { return undefined; }
-    let ofSource = sourcesKnown.get(source);
-    if (ofSource === undefined) {
-      // Kept for the sources a page splits by, not for every source it can make.
-      if (apply(sizeOfMap, sourcesKnown, []) >= 256) sourcesKnown.clear();
-      ofSource = { groups: occurrences(source, "(", 1e9), anyFlags: !past(patternCost(source, "v", patternRow), patternRow) };
-      sourcesKnown.set(source, ofSource);
-    }
-    known = { groups: ofSource.groups, anyFlags: ofSource.anyFlags, copy: undefined };
+    try { source = sourceOf.call(r); } catch (e) { return undefined; }
+    known = ofSourceOf(source);
     if (r === lastSplit) patternsKnown.set(r, known);
     lastSplit = r;
     return known;
@@ -232,37 +244,135 @@ const char* webScriptBootstrapSizes() {
   }
   // The engine splits by a pattern in one quick step only when the pattern's match is the
   // engine's own and its constructor has no species other than the engine's, and the caps
-  // replace both. A split by a pattern of the engine's kind is handed a copy of it, made once
-  // (its source and flags), whose prototype puts back just those two over the patterns' own:
-  // the same pieces by the same steps. Only for a source within the pattern cap under any
-  // flags, as the copy is made by the engine's constructor.
+  // replace both. A split by a pattern of the engine's kind is handed a copy of it (its source
+  // and the flags that change what it matches), whose prototype puts back just those two over
+  // the patterns' own: the same pieces by the same steps. One copy serves every pattern of
+  // the same source and flags, as a pattern written in a loop is a new one each time. Only
+  // for a source within the pattern cap under any flags, as the copy is made by the engine's
+  // constructor.
   const RegExpMade = RegExp;
-  const splitProto = create(regExpProto, {
+  const splitProto = freeze(create(regExpProto, {
     constructor: { value: undefined },
     [matchKey]: { value: regExpProto[matchKey] },
-  });
-  // The copy goes the quick way, where none of the page's code runs, only while the flags'
-  // getters the engine reads of it are its own, with nothing above the patterns' prototype
-  // that could answer for one (looked up, never called); else a getter of the page's would be
-  // handed the copy, and with it the engine's own match. Where the page changed them, the
-  // split is the page's pattern's own.
+  }));
+  function SplitCopy() {}
+  SplitCopy.prototype = splitProto;
+  // The copy goes the quick way, where none of the page's code runs, only while the getters
+  // the engine reads of it are its own, with nothing above the patterns' prototype that could
+  // answer for one; else a getter of the page's would be handed the copy, and with it the
+  // engine's own match. Looking each up costs more than the split, so they are looked up
+  // again only after the page may have changed them: after it defined a property on the
+  // patterns' prototype or on Object.prototype (directly or through a proxy of either) or
+  // set the patterns' prototype's prototype. A name deleted meanwhile finds what is above, on
+  // Object.prototype, which was found without any of these names. Where the page changed
+  // them, the split is the page's pattern's own.
   const objectProto = Object.prototype;
   const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
   const flagReads = list();
   let flagReadCount = 0;
-  if (getter(regExpProto, "flags")) flagReads[flagReadCount++] = { name: "flags", get: getter(regExpProto, "flags") };
+  for (const name of ["flags", "source"]) {
+    if (getter(regExpProto, name)) flagReads[flagReadCount++] = { name, get: getter(regExpProto, name) };
+  }
   for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
-  function flagsAreTheEngines() {
+  let patternsChanged = true;
+  function patternsAsMade() {
+    if (!patternsChanged) return true;
     if (getPrototypeOf(regExpProto) !== objectProto) return false;
-    for (let i = 0; i < flagReadCount; ++i) if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get) return false;
+    for (let i = 0; i < flagReadCount; ++i) {
+      if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get || ownKey(objectProto, flagReads[i].name)) return false;
+    }
+    patternsChanged = false;
     return true;
   }
+  // Marked before the change is made: a proxy's trap runs the page's code on the way.
+  function changing(o) {
+    for (let d = 0; d < 1000 && isObject(o); ++d) {
+      if (o === regExpProto || o === objectProto) {
+        patternsChanged = true;
+        return;
+      }
+      if (!proxiesMade) return;
+      o = proxied.get(o);
+    }
+  }
+  const reflect = Reflect;
+  const protoAccessor = getOwnPropertyDescriptor(objectProto, "__proto__");
+  for (const [holder, name, made] of [
+    [ObjectOf, "defineProperty", function (o) { return { defineProperty(a, b, c) { changing(a); return o.call(undefined, a, b, c); } }.defineProperty; }],
+    [reflect, "defineProperty", function (o) { return { defineProperty(a, b, c) { changing(a); return o.call(undefined, a, b, c); } }.defineProperty; }],
+    [ObjectOf, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { changing(a); return o.call(undefined, a, b); } }.setPrototypeOf; }],
+    [reflect, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { changing(a); return o.call(undefined, a, b); } }.setPrototypeOf; }],
+    [objectProto, "__defineGetter__", function (o) { return { __defineGetter__(a, b) { changing(this); return o.call(this, a, b); } }.__defineGetter__; }],
+    [objectProto, "__defineSetter__", function (o) { return { __defineSetter__(a, b) { changing(this); return o.call(this, a, b); } }.__defineSetter__; }],
+  ]) {
+    const original = holder[name];
+    if (typeof original !== "function") continue;
+    const wrapped = made(direct(original));
+    defineProperty(wrapped, "length", { value: original.length, configurable: true });
+    place(holder, name, wrapped);
+  }
+  if (protoAccessor && typeof protoAccessor.set === "function") {
+    const protoSet = direct(protoAccessor.set);
+    defineProperty(objectProto, "__proto__", {
+      get: protoAccessor.get,
+      set: getOwnPropertyDescriptor({ set __proto__(v) { changing(this); protoSet.call(this, v); } }, "__proto__").set,
+      enumerable: protoAccessor.enumerable, configurable: true,
+    });
+  }
+  // The flags that change what a pattern matches, as a split or replacement uses them (a
+  // split adds its own sticky flag, and neither reads the indices), read of the engine's
+  // slots, each getter called by name so that the engine takes it into the caller; the copy
+  // for them is made from the source's text, so that nothing of the page's pattern is read
+  // on the way.
+  function flagOf(name) {
+    const get = getter(regExpProto, name);
+    return get ? direct(get) : undefined;
+  }
+  const getI = flagOf("ignoreCase");
+  const getM = flagOf("multiline");
+  const getS = flagOf("dotAll");
+  const getU = flagOf("unicode");
+  const getV = flagOf("unicodeSets");
+  const getG = flagOf("global");
+  const getY = flagOf("sticky");
+  const maskLetters = "imsuvgy";
+  function matchFlags(r) {
+    return (getI !== undefined && getI.call(r) ? 1 : 0) | (getM !== undefined && getM.call(r) ? 2 : 0) |
+           (getS !== undefined && getS.call(r) ? 4 : 0) | (getU !== undefined && getU.call(r) ? 8 : 0) |
+           (getV !== undefined && getV.call(r) ? 16 : 0);
+  }
+  function copyOf(r, known, kind) {
+    let mask = matchFlags(r);
+    if (kind !== SplitCopy) {
+      mask |= (getG !== undefined && getG.call(r) ? 32 : 0) | (getY !== undefined && getY.call(r) ? 64 : 0);
+      mask += 128;
+    }
+    let copy = known.copies[mask];
+    if (copy === undefined) {
+      let flags = "";
+      for (let i = 0; i < 7; ++i) if (mask & (1 << i)) flags += maskLetters[i];
+      const pattern = preventExtensions(construct(RegExpMade, [known.source, flags], kind));
+      copy = kind === SplitCopy ? pattern : { pattern, global: (mask & 32) !== 0 };
+      known.copies[mask] = copy;
+    }
+    return copy;
+  }
   let splitting;
-  function SplitCopy() {}
-  SplitCopy.prototype = splitProto;
-  function splitCopyOf(r, known) {
-    if (known.copy === undefined) known.copy = construct(RegExpMade, [r], SplitCopy);
-    return known.copy;
+  function splitBy(original, self, a, b) {
+    const known = splitting;
+    splitting = undefined;
+    if (known.anyFlags && getPrototypeOf(self) === regExpProto && patternsAsMade()) {
+      const copy = copyOf(self, known, SplitCopy);
+      return b === undefined ? original.call(copy, a) : original.call(copy, a, b);
+    }
+    return b === undefined ? original.call(self, a) : original.call(self, a, b);
+  }
+  // A copy for a replacement (see there), shared by the patterns of the same source and flags
+  // while none of the page's code can reach it during the engine's replacement.
+  function sharedReplaceCopy(search, kind) {
+    if (!patternsAsMade()) return undefined;
+    const known = knownOf(search);
+    return known !== undefined && known.anyFlags ? copyOf(search, known, kind) : undefined;
   }
 
   // Array.prototype.toLocaleString and a typed array's, made here as their join is: each
@@ -318,7 +428,7 @@ const char* webScriptBootstrapSizes() {
   function keysOf(self, args, row) { fits(keyed(args[0]), row); }
   function frozenKeys(self, args, row) {
     let v = args[0];
-    for (let d = 0; d < 1000 && isObject(v); ++d) {
+    for (let d = 0; proxiesMade && d < 1000 && isObject(v); ++d) {
       const target = proxied.get(v);
       if (target === undefined) break;
       v = target;
@@ -331,7 +441,12 @@ const char* webScriptBootstrapSizes() {
   function shortSelf(self, a, b, row) { return self.length <= row.short; }
   function shortText(self, a, b, row) { return typeof a === "string" && a.length <= row.short; }
   function shortLocale(v) { return v === undefined || (typeof v === "string" && v.length <= 256); }
-  function fewKeys(self, a, b, row) { return keyed(a) <= row.short; }
+  // An object with neither a length nor a first item, own or inherited, is none of the kinds
+  // listed in one piece (found without calling anything, where no proxy can answer).
+  function fewKeys(self, a, b, row) {
+    if (!proxiesMade && isObject(a) && !isArray(a) && !("length" in a) && !(0 in a)) return true;
+    return keyed(a) <= row.short;
+  }
   function listOf(a, b) {
     const l = list();
     l[0] = a;
@@ -475,7 +590,10 @@ const char* webScriptBootstrapSizes() {
         fits(units, row);
       } },
     { name: "Object.defineProperties", at: Object, key: "defineProperties", kind: "method", ns: 1400, bytes: 110,
-      size(self, args, row) { fits(keyed(args[1]), row); } },
+      size(self, args, row) {
+        fits(keyed(args[1]), row);
+        changing(args[0]);
+      } },
     { name: "Object.create", at: Object, key: "create", kind: "method", ns: 1400, bytes: 110,
       size(self, args, row) { fits(keyed(args[1]), row); } },
     { name: "Object.freeze", at: Object, key: "freeze", kind: "method", ns: 1400, bytes: 80, quick: fewKeys, size: keysOf },
@@ -548,11 +666,7 @@ const char* webScriptBootstrapSizes() {
         return true;
       },
       // Straight after the quick test, which found what is known of the pattern.
-      through(original, self, a, b) {
-        const known = splitting;
-        splitting = undefined;
-        return original.call(known.anyFlags && flagsAreTheEngines() ? splitCopyOf(self, known) : self, a, b);
-      },
+      through: splitBy,
       size(self, args, row) {
         args[0] = textOf(args[0]);
         args[1] = splitLimit(args[1]);
@@ -637,13 +751,20 @@ const char* webScriptBootstrapSizes() {
   const FunctionOf = Function;
   const wrapperParams = ["row", "quick", "original", "through", "sizedCall", "ownArgs", "text", "name"];
   function noQuick() { return false; }
+  // Trailing arguments that are undefined are left out, which the engine's functions read
+  // as the same: some take a slower way for one given as undefined (localeCompare about
+  // twice as slow).
   const textWrapper = `"use strict"; return { [name](a, b, c) {
     const self = typeof this === "string" ? this : text(this);
-    if (quick(self, a, b, row)) return original.call(self, a, b, c);
+    if (quick(self, a, b, row)) {
+      return c === undefined ? b === undefined ? original.call(self, a) : original.call(self, a, b) : original.call(self, a, b, c);
+    }
     return sizedCall(row, original, self, ownArgs(arguments));
   } }[name];`;
   const methodWrapper = `"use strict"; return { [name](a, b, c) {
-    if (quick(this, a, b, row)) return original.call(this, a, b, c);
+    if (quick(this, a, b, row)) {
+      return c === undefined ? b === undefined ? original.call(this, a) : original.call(this, a, b) : original.call(this, a, b, c);
+    }
     return sizedCall(row, original, this, ownArgs(arguments));
   } }[name];`;
   const throughWrapper = `"use strict"; return { [name](a, b, c) {

@@ -303,6 +303,20 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
        "'aa'.replace(c, 'b') + 'aa'.replace(c, 'b') + c.compile('b', 'g').source + 'ab'.replace(c, 'x') + "
        "(function () { try { 'a'.replace(Object.freeze(/a/g), 'b'); return 'written'; } catch (e) { return e.name; } })()",
        "bbb0baa1caa1xaa2a-b-a[1]b[22]bbbbbaxTypeError"},
+      // Patterns of one source with other flags, compiled again, sticky ones with their own
+      // places, split and replaced by turns; objects listed without a prototype or with an
+      // inherited length.
+      {"'aXbxc'.split(/x/i).join() + '|' + 'aXbxc'.split(/x/).join() + '|' + 'a\\ud83d\\ude00b'.split(/(?:)/u).l"
+       "ength + 'a\\ud83d\\ude00b'.split(/(?:)/).length + '|' + 'aAa'.replace(/a/gi, '-') + 'aAa'.replace(/a/g, "
+       "'-') + 'aAa'.replace(/a/, '-') + 'a\\nb'.replace(/^b/m, 'c').indexOf('c') + 'a\\nb'.replace(/^b/, 'c').i"
+       "ndexOf('c') + 'a\\nb'.replace(/a.b/s, 'c') + '|' + (function () { var p = /a/g, q = /a/g; 'ab'.replace(p"
+       ", 'x'); p.compile('b', 'g'); return 'ab'.replace(q, 'x') + 'ab'.replace(p, 'y') + 'ab'.split(p).join() +"
+       " 'ab'.split(q).join(); })() + '|' + (function () { var s = '', y = [/a/gy, /a/gy, /a/y]; y[0].lastIndex "
+       "= 2; y[2].lastIndex = 1; for (var i = 0; i < 3; ++i) s += 'aab'.replace(y[i], 'c') + y[i].lastIndex; ret"
+       "urn s; })() + '|' + Object.keys(Object.create({ length: 1, 0: 1 })).length + Object.keys(Object.setProto"
+       "typeOf({ a: 1 }, null)).join() + Object.keys(Object.setPrototypeOf(new Uint8Array(2), null)).join() + Ob"
+       "ject.keys(Object.setPrototypeOf(new String('xy'), null)).join()",
+       "a,b,c|aXb,c|34|----A--Aa2-1c|xbaya,,b|ccb0ccb0cab1|0a0,10,1"},
       {"[1234.5, new Date(0), null, 'x', [2, 3]].toLocaleString('de', { timeZone: 'UTC' }) + '|' + "
        "new Uint8Array([1, 200]).toLocaleString('en', { style: 'percent' }) + '|' + "
        "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
@@ -434,6 +448,69 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "var kept; Object.defineProperty(RegExp.prototype, 'global', { get() { kept = this; return false; }, "
        "configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match]"
        ".call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      // A split by a pattern written in a loop is handed a copy kept for its source, the
+      // getters looked up only after the page may have changed them: each way to change one
+      // after a split found them as the engine made them.
+      {"the same after a split has found the getters as made, through Object.defineProperty",
+       "var kept; 'a,b'.split(/,/); Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; retu"
+       "rn ''; }, configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototyp"
+       "e)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through Reflect.defineProperty",
+       "var kept; 'a,b'.split(/,/); Reflect.defineProperty(RegExp.prototype, 'global', { get() { kept = this; re"
+       "turn false; }, configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.pro"
+       "totype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through Object.defineProperties",
+       "var kept; 'a,b'.split(/,/); Object.defineProperties(RegExp.prototype, { global: { get() { kept = this; r"
+       "eturn false; }, configurable: true } }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp."
+       "prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through __defineGetter__",
+       "var kept; 'a,b'.split(/,/); RegExp.prototype.__defineGetter__('global', function () { kept = this; retur"
+       "n false; }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match].cal"
+       "l(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same through a proxy of the patterns' prototype",
+       "var kept; 'a,b'.split(/,/); Object.defineProperty(new Proxy(RegExp.prototype, {}), 'global', { get() { k"
+       "ept = this; return false; }, configurable: true }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept"
+       ") : RegExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same on Object.prototype, after the getter was deleted",
+       "var kept; 'a,b'.split(/,/); delete RegExp.prototype.global; Object.defineProperty(Object.prototype, 'glo"
+       "bal', { get() { kept = this; return false; }, configurable: true }); 'a,b'.split(/,/); (kept ? Object.ge"
+       "tPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same from a prototype set under the patterns' one",
+       "var kept; 'a,b'.split(/,/); delete RegExp.prototype.global; Object.setPrototypeOf(RegExp.prototype, { ge"
+       "t global() { kept = this; return false; } }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : Re"
+       "gExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same set by Reflect.setPrototypeOf",
+       "var kept; 'a,b'.split(/,/); delete RegExp.prototype.global; Reflect.setPrototypeOf(RegExp.prototype, { g"
+       "et global() { kept = this; return false; } }); 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : R"
+       "egExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      {"the same set through __proto__",
+       "var kept; 'a,b'.split(/,/); delete RegExp.prototype.global; RegExp.prototype.__proto__ = { get global() "
+       "{ kept = this; return false; } }; 'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototy"
+       "pe)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      // What a name deleted later would find above was looked at too.
+      {"a getter on Object.prototype that a deleted one uncovers",
+       "var kept; Object.defineProperty(Object.prototype, 'global', { get() { kept = this; return false; }, conf"
+       "igurable: true }); 'a,b'.split(/,/); delete RegExp.prototype.global; 'a,b'.split(/,/); (kept ? Object.ge"
+       "tPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, '\\u4e00'.repeat(2 ** 21))",
+       Outcome::Refused},
+      // The pattern as it was when its pieces were counted is the one split by: its own getter,
+      // which copying it from the page's object would call, compiles it anew with many groups.
+      {"a pattern its own getter compiles anew while a split copies it",
+       "var r = /,/; Object.defineProperty(r, Symbol.match, { get() { r.compile('(.)' + '()'.repeat(1000)); "
+       "return true; }, configurable: true }); var out = 'x'.repeat(2 ** 11).split(r);"
+       "if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"the keys of a typed array without a prototype", "Object.keys(Object.setPrototypeOf(new Uint8Array(2 ** 22), null))",
        Outcome::Refused},
       {"a typed array from an array-like", "new Float64Array({ length: 2 ** 25 })", Outcome::Refused},
       {"a reversed copy of an array-like", "Array.prototype.toReversed.call({ length: 2 ** 25 })", Outcome::Refused},
