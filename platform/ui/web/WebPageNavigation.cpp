@@ -196,9 +196,11 @@ void WebPage::stopLoading() {
   cancelNavigationFetches();
   cancelDocumentFetches();
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = false;
   pendingResources_ = 0;
   loadEventFired_ = true;
+  documentLoading_.reset();
 }
 
 void WebPage::queueNavigation(std::shared_ptr<Navigation> navigation) {
@@ -252,6 +254,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;
   }
   ++navigationId_;
+  awaitingDocument_.reset();
   navigation->id = navigationId_;
   // The document it brings has a budget of its own from here on: what the document it
   // replaces holds or has waiting never refuses it.
@@ -321,6 +324,9 @@ HttpClient::Request WebPage::httpRequest(const WebRequest& request, const WebUrl
 }
 
 void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebRequest request, int redirects) {
+  if (!awaitingDocument_) {
+    awaitingDocument_.emplace(WebScriptContext::LoadUnderWay::Stage::AwaitingDocument);
+  }
   const std::optional<WebUrl> url = WebUrl::parse(request.url);
   if (!url || !url->isHttp()) {
     failNavigation(navigation, {WebError::kUnsupportedURL, request.url, "unsupported URL"});
@@ -393,6 +399,7 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     if (shouldStartLoad && !shouldStartLoad(follow, WebNavigationType::Other)) {
       // Refused: the load ends as if stopped.
       ++navigationId_;
+      awaitingDocument_.reset();
       loading_ = false;
       return;
     }
@@ -436,6 +443,7 @@ void WebPage::cancelDocumentFetches() {
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
   auto self = shared_from_this();
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = false;
   if (navigation->resource != 0 && onResourceFail) {
     onResourceFail({navigation->resource, navigation->request.url}, error);
@@ -447,6 +455,7 @@ void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, cons
 
 void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target) {
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -499,6 +508,8 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   nextScript_ = 0;
   pendingResources_ = 0;
   loadEventFired_ = false;
+  awaitingDocument_.reset();
+  documentLoading_.emplace(WebScriptContext::LoadUnderWay::Stage::DocumentLoading);
   if (html.size() > kSlicedParseBytes) {
     // A large page: parsed on a worker and built in slices between turns of the main loop,
     // so timers and channels go on meanwhile. Until it is built the page is blank.
