@@ -360,8 +360,9 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   bool loading_ = false;
   bool loadEventFired_ = true;
   // The load under way as the making of the next page's script context sees it: the
-  // navigation's wait for its document (from its main fetch until it commits or ends), and
-  // the document's own load (while loadEventFired_ is false).
+  // navigation's wait for its document (from its start until the document takes its context,
+  // or the navigation ends), and the document's own load (while loadEventFired_ is
+  // false).
   std::optional<WebScriptContext::LoadUnderWay> awaitingDocument_;
   std::optional<WebScriptContext::LoadUnderWay> documentLoading_;
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun

@@ -254,7 +254,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;
   }
   ++navigationId_;
-  awaitingDocument_.reset();
+  awaitingDocument_.emplace(WebScriptContext::LoadUnderWay::Stage::AwaitingDocument);
   navigation->id = navigationId_;
   // The document it brings has a budget of its own from here on: what the document it
   // replaces holds or has waiting never refuses it.
@@ -324,9 +324,6 @@ HttpClient::Request WebPage::httpRequest(const WebRequest& request, const WebUrl
 }
 
 void WebPage::startMainFetch(const std::shared_ptr<Navigation>& navigation, WebRequest request, int redirects) {
-  if (!awaitingDocument_) {
-    awaitingDocument_.emplace(WebScriptContext::LoadUnderWay::Stage::AwaitingDocument);
-  }
   const std::optional<WebUrl> url = WebUrl::parse(request.url);
   if (!url || !url->isHttp()) {
     failNavigation(navigation, {WebError::kUnsupportedURL, request.url, "unsupported URL"});
@@ -508,7 +505,6 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   nextScript_ = 0;
   pendingResources_ = 0;
   loadEventFired_ = false;
-  awaitingDocument_.reset();
   documentLoading_.emplace(WebScriptContext::LoadUnderWay::Stage::DocumentLoading);
   if (html.size() > kSlicedParseBytes) {
     // A large page: parsed on a worker and built in slices between turns of the main loop,
@@ -567,7 +563,11 @@ void WebPage::buildSlice(const std::shared_ptr<Navigation>& navigation,
 }
 
 void WebPage::documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url) {
-  if (!setUpScript()) {
+  // A large document is built over many turns after its commit: until it takes its context
+  // here, a context made ahead in those turns is its own.
+  const bool scriptReady = setUpScript();
+  awaitingDocument_.reset();
+  if (!scriptReady) {
     // Not shown: none of its scripts or sub-resources starts, and the load fails.
     document_ = WebDocument::parse("");
     contentChanged();

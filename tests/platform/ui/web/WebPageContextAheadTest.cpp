@@ -1,7 +1,8 @@
 // When a view's next script context is made ahead: on an idle turn after the view is made,
-// so its first page finds one; never in the idle turns of a page's own load over the
-// network, whose next step (a sub-resource's answer) would wait for it; once the load has
-// ended, for the page after it. Pages are served on loopback.
+// so its first page finds one; in the turns a navigation waits for its document, for it;
+// never in the idle turns of a document's own load, whose next step (a sub-resource's
+// answer) would wait for it; once the load has ended, for the page after it. Pages are
+// served on loopback.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,23 @@ TEST_F(WebPageContextAheadTest, AViewsFirstPageTakesTheContextMadeBeforeItsLoadW
   ASSERT_TRUE(waitFor([&] { return !w->events.empty(); }));
   ASSERT_EQ(w->events.back(), "finish");
   EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+  EXPECT_EQ(capsIn(*w), "capped|RangeError");
+}
+
+TEST_F(WebPageContextAheadTest, ALargePageBuiltOverManyTurnsTakesTheContextMadeMeanwhile) {
+  // Large enough to be parsed away from the main loop and built in slices between its turns,
+  // with nothing made ahead when its load is asked for.
+  std::string rows;
+  while (rows.size() < (size_t{400} << 10)) {
+    rows += "<p>row of a large page</p>";
+  }
+  auto w = Watched::make();
+  ASSERT_FALSE(WebScriptContext::hasSpare());
+  const uint64_t taken = WebScriptContext::sparesTaken();
+  w->page->loadHTMLString(rows, "");
+  ASSERT_TRUE(waitFor([&] { return !w->events.empty(); }));
+  ASSERT_EQ(w->events.back(), "finish");
+  EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1) << "its context was not made while it was built";
   EXPECT_EQ(capsIn(*w), "capped|RangeError");
 }
 
