@@ -299,10 +299,11 @@ class WebScriptContext {
   // A context for a page's document under the options in force, and whether the caps on
   // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
   // millisecond on every new global object, so the next page's context is made ahead: one
-  // spare at most, on a later turn of the main loop that finds nothing else waiting. It is
-  // never seen before the page that takes it, and one made for other options
-  // (WebEngine::configure since) is dropped, never used. Without a spare (the first page, or
-  // the caps failed on it) a new context: the page runs the whole start.
+  // spare at most, on a later turn of the main loop that finds nothing else waiting and no
+  // document loading (LoadUnderWay). It is never seen before the page that takes it, and one
+  // made for other options (WebEngine::configure since) is dropped, never used. Without a
+  // spare (nothing was made ahead, or the caps failed on it) a new context: the page runs
+  // the whole start.
   static std::unique_ptr<WebScriptContext> createForPage(bool& capsRan);
   // A view was made: its first page will want a context, so the spare is made on the first
   // turn with nothing else waiting, under the options in force then (taken only under them).
