@@ -75,7 +75,10 @@ function clearTimeout(id) { if (id !== undefined && id !== null) q.clearTimer(Nu
 // rather than by replacing with patterns: a pattern's replace goes through the caps on
 // built-in calls, which cost each page's forms and check nothing here (what this makes is
 // never longer than the encoded text).
+// Taken now, before any of the page's scripts: a page that replaces them changes no form.
 const formEscapes = Object.freeze({ __proto__: null, "!": "%21", "'": "%27", "(": "%28", ")": "%29", "~": "%7E" });
+const formApply = Reflect.apply;
+const formSlice = String.prototype.slice;
 function formEncode(s) {
   const encoded = encodeURIComponent(s);
   let out = "";
@@ -86,12 +89,12 @@ function formEncode(s) {
     const put = c === "%" ? (encoded[i + 1] === "2" && encoded[i + 2] === "0" ? "+" : undefined) : formEscapes[c];
     const length = c === "%" ? 3 : 1;
     if (put !== undefined) {
-      out += encoded.slice(from, i) + put;
+      out += formApply(formSlice, encoded, [from, i]) + put;
       from = i + length;
     }
     i += length - 1;
   }
-  return from === 0 ? encoded : out + encoded.slice(from);
+  return from === 0 ? encoded : out + formApply(formSlice, encoded, [from]);
 }
 function formDecode(s) {
   try { return decodeURIComponent(s.replace(/\+/g, " ")); } catch (e) { return s; }

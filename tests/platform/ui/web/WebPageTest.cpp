@@ -146,6 +146,10 @@ TEST_F(WebPageTest, FormFieldsAreEncodedAsFormsEncodeThem) {
     EXPECT_EQ(eval("new URLSearchParams([[" + text + ", " + text + "]]).toString()"),
               std::string(c.encoded) + "=" + c.encoded);
   }
+  // What the page replaces of the built-ins changes none of it.
+  eval("String.prototype.slice = () => 'tampered'; Reflect.apply = () => 'tampered';"
+       "String.prototype.replace = () => 'tampered';");
+  EXPECT_EQ(eval("new URLSearchParams({q: '(a b)!c'}).toString()"), "q=%28a+b%29%21c");
 }
 
 TEST_F(WebPageTest, EvaluationAnswersText) {
