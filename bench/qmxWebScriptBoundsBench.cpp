@@ -380,10 +380,13 @@ BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"pa
 // What all the bounds cost a page's load, both sides in one run: the same page loaded in a
 // sequence under the default options and in one with every bound off, in turns (which goes
 // first alternates), on a machine others load as well. Each sequence begins with nothing made
-// ahead (its first load), and each load is followed by idle turns of the main loop, as a
-// user's navigation has them, in which the next page's context is made ahead. The minimum and
-// median of each side's later loads and of its first loads, and their ratios (bounded over
-// unbounded); the time reported is the bounded side's later loads.
+// ahead: its first load is asked for at once, as by an app that loads its page in the turn it
+// starts (or changes the options); a second first load follows a start with a view made and
+// idle turns before the load is asked for, in which its context is made ahead. Each load is
+// followed by idle turns of the main loop, as a user's navigation has them, in which the next
+// page's context is made ahead. The minimum and median of each side's later loads and the
+// medians of its first loads, and their ratios (bounded over unbounded); the time reported is
+// the bounded side's later loads.
 constexpr int kLoadsInSequence = 5;
 
 // Turns of the main loop with nothing else to do, until the next page's context is made.
@@ -402,6 +405,8 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   std::vector<double> without;
   std::vector<double> withFirst;
   std::vector<double> withoutFirst;
+  std::vector<double> withFirstAfterIdle;
+  std::vector<double> withoutFirstAfterIdle;
   bool boundedFirst = true;
   bool loaded = true;
   // Loads by whose end the next page's context was made already, in the waits of the load.
@@ -414,11 +419,17 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
     idleTurns();
     return us;
   };
-  // One sequence of loads under the options: its first, then the rest.
+  // One sequence of loads under the options: its first (asked for at once, then after an idle
+  // start), then the rest.
   auto sequence = [&timed](const platform::WebEngineOptions& options, std::vector<double>& first,
-                           std::vector<double>& rest) {
+                           std::vector<double>& firstAfterIdle, std::vector<double>& rest) {
     platform::WebScriptContext::dropSpare();
     first.push_back(timed(options));
+    platform::WebScriptContext::dropSpare();
+    platform::WebEngine::configure(options);
+    platform::WebPage::create();  // the app's view, made as it starts
+    idleTurns();
+    firstAfterIdle.push_back(timed(options));
     double sum = 0;
     for (int i = 1; i < kLoadsInSequence; ++i) {
       const double us = timed(options);
@@ -429,9 +440,9 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   };
   for (auto _ : state) {
     double b = 0;
-    if (boundedFirst) b = sequence(bounded, withFirst, with);
-    sequence(unbounded, withoutFirst, without);
-    if (!boundedFirst) b = sequence(bounded, withFirst, with);
+    if (boundedFirst) b = sequence(bounded, withFirst, withFirstAfterIdle, with);
+    sequence(unbounded, withoutFirst, withoutFirstAfterIdle, without);
+    if (!boundedFirst) b = sequence(bounded, withFirst, withFirstAfterIdle, with);
     state.SetIterationTime(b / 1e6);
     boundedFirst = !boundedFirst;
   }
@@ -449,8 +460,12 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   state.counters["first_bounded_med_us"] = median(withFirst);
   state.counters["first_unbounded_med_us"] = median(withoutFirst);
   state.counters["first_ratio_med"] = ratio(median(withFirst), median(withoutFirst));
+  state.counters["first_idle_bounded_med_us"] = median(withFirstAfterIdle);
+  state.counters["first_idle_unbounded_med_us"] = median(withoutFirstAfterIdle);
+  state.counters["first_idle_ratio_med"] = ratio(median(withFirstAfterIdle), median(withoutFirstAfterIdle));
   state.counters["made_during_load"] =
-      ratio(madeDuringLoad, static_cast<double>(with.size() + without.size() + withFirst.size() + withoutFirst.size()));
+      ratio(madeDuringLoad, static_cast<double>(with.size() + without.size() + withFirst.size() + withoutFirst.size() +
+                                                withFirstAfterIdle.size() + withoutFirstAfterIdle.size()));
 }
 BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
 

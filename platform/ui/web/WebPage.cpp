@@ -199,6 +199,8 @@ std::string userAgentText = "Mozilla/5.0 (Linux) AppleWebKit/605.1.15 (KHTML, li
 }  // namespace
 
 std::shared_ptr<WebPage> WebPage::create() {
+  // Its first page's script context, made on the first idle turn if none is kept.
+  WebScriptContext::prepareSpare();
   return std::shared_ptr<WebPage>(new WebPage());
 }
 
@@ -408,8 +410,10 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     if (!page->loadEventFired_) {
       // It was still loading; a later navigation of the host's is left to go on.
       ++page->navigationId_;
+      page->awaitingDocument_.reset();
       page->loading_ = false;
       page->loadEventFired_ = true;
+      page->documentLoading_.reset();
     }
     page->pendingResources_ = 0;
     page->scripts_.clear();

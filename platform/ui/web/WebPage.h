@@ -359,6 +359,12 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   std::shared_ptr<std::shared_ptr<Navigation>> scriptNavigation_;
   bool loading_ = false;
   bool loadEventFired_ = true;
+  // The load under way as the making of the next page's script context sees it: the
+  // navigation's wait for its document (from its start until the document takes its context,
+  // or the navigation ends), and the document's own load (while loadEventFired_ is
+  // false).
+  std::optional<WebScriptContext::LoadUnderWay> awaitingDocument_;
+  std::optional<WebScriptContext::LoadUnderWay> documentLoading_;
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
   uint64_t navigationId_ = 0;   // the navigation in flight; bumped when it is replaced or stopped
   uint64_t documentId_ = 0;     // the document shown; bumped when another is committed

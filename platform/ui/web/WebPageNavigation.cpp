@@ -196,9 +196,11 @@ void WebPage::stopLoading() {
   cancelNavigationFetches();
   cancelDocumentFetches();
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = false;
   pendingResources_ = 0;
   loadEventFired_ = true;
+  documentLoading_.reset();
 }
 
 void WebPage::queueNavigation(std::shared_ptr<Navigation> navigation) {
@@ -252,6 +254,7 @@ void WebPage::beginNavigation(const std::shared_ptr<Navigation>& navigation) {
     return;
   }
   ++navigationId_;
+  awaitingDocument_.emplace(WebScriptContext::LoadUnderWay::Stage::AwaitingDocument);
   navigation->id = navigationId_;
   // The document it brings has a budget of its own from here on: what the document it
   // replaces holds or has waiting never refuses it.
@@ -393,6 +396,7 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     if (shouldStartLoad && !shouldStartLoad(follow, WebNavigationType::Other)) {
       // Refused: the load ends as if stopped.
       ++navigationId_;
+      awaitingDocument_.reset();
       loading_ = false;
       return;
     }
@@ -436,6 +440,7 @@ void WebPage::cancelDocumentFetches() {
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
   auto self = shared_from_this();
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = false;
   if (navigation->resource != 0 && onResourceFail) {
     onResourceFail({navigation->resource, navigation->request.url}, error);
@@ -447,6 +452,7 @@ void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, cons
 
 void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target) {
   ++navigationId_;
+  awaitingDocument_.reset();
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -499,6 +505,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   nextScript_ = 0;
   pendingResources_ = 0;
   loadEventFired_ = false;
+  documentLoading_.emplace(WebScriptContext::LoadUnderWay::Stage::DocumentLoading);
   if (html.size() > kSlicedParseBytes) {
     // A large page: parsed on a worker and built in slices between turns of the main loop,
     // so timers and channels go on meanwhile. Until it is built the page is blank.
@@ -556,7 +563,11 @@ void WebPage::buildSlice(const std::shared_ptr<Navigation>& navigation,
 }
 
 void WebPage::documentReady(const std::shared_ptr<Navigation>& navigation, const std::string& url) {
-  if (!setUpScript()) {
+  // A large document is built over many turns after its commit: until it takes its context
+  // here, a context made ahead in those turns is its own.
+  const bool scriptReady = setUpScript();
+  awaitingDocument_.reset();
+  if (!scriptReady) {
     // Not shown: none of its scripts or sub-resources starts, and the load fails.
     document_ = WebDocument::parse("");
     contentChanged();

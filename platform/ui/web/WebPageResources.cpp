@@ -309,6 +309,7 @@ void WebPage::finishIfDone() {
   }
   auto self = shared_from_this();
   loadEventFired_ = true;
+  documentLoading_.reset();
   const uint64_t documentId = documentId_;
   const bool wasLoading = loading_;
   fireEvent(1, "DOMContentLoaded", true);

@@ -71,8 +71,30 @@ function setTimeout(handler, ms, ...args) { return q.setTimer(timerHandler(handl
 function setInterval(handler, ms, ...args) { return q.setTimer(timerHandler(handler, args), Number(ms) || 0, true); }
 function clearTimeout(id) { if (id !== undefined && id !== null) q.clearTimer(Number(id) || 0); }
 
+// What encodeURIComponent leaves that a form escapes, and its space, written out in one pass
+// rather than by replacing with patterns: a pattern's replace goes through the caps on
+// built-in calls, which cost each page's forms and check nothing here (what this makes is
+// never longer than the encoded text).
+// Taken now, before any of the page's scripts: a page that replaces them changes no form.
+const formEscapes = Object.freeze({ __proto__: null, "!": "%21", "'": "%27", "(": "%28", ")": "%29", "~": "%7E" });
+const formApply = Reflect.apply;
+const formSlice = String.prototype.slice;
 function formEncode(s) {
-  return encodeURIComponent(s).replace(/[!'()~]/g, c => "%" + c.charCodeAt(0).toString(16).toUpperCase()).replace(/%20/g, "+");
+  const encoded = encodeURIComponent(s);
+  let out = "";
+  let from = 0;
+  for (let i = 0; i < encoded.length; ++i) {
+    const c = encoded[i];
+    // Each "%" the encoding wrote begins an escape of three characters.
+    const put = c === "%" ? (encoded[i + 1] === "2" && encoded[i + 2] === "0" ? "+" : undefined) : formEscapes[c];
+    const length = c === "%" ? 3 : 1;
+    if (put !== undefined) {
+      out += formApply(formSlice, encoded, [from, i]) + put;
+      from = i + length;
+    }
+    i += length - 1;
+  }
+  return from === 0 ? encoded : out + formApply(formSlice, encoded, [from]);
 }
 function formDecode(s) {
   try { return decodeURIComponent(s.replace(/\+/g, " ")); } catch (e) { return s; }

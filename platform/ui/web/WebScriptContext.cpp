@@ -836,6 +836,10 @@ struct Spare {
   std::optional<WebEngineOptions> failedFor;
 };
 
+// Loads under way (LoadUnderWay), by stage; main thread only.
+int awaitingDocument = 0;
+int documentsLoading = 0;
+
 Spare& spare() {
   // Destroyed at exit, the spare with it.
   static Spare kept;
@@ -855,6 +859,41 @@ bool WebScriptContext::hasSpare() {
 
 uint64_t WebScriptContext::sparesTaken() {
   return spare().taken;
+}
+
+namespace {
+
+// Whether a spare for the options in force is kept, or could not be made under them.
+bool spareReady(const Spare& kept) {
+  const WebEngineOptions options = WebEngine::options();
+  return (kept.context && kept.context->options() == options) || kept.failedFor == options;
+}
+
+}  // namespace
+
+void WebScriptContext::prepareSpare() {
+  Spare& kept = spare();
+  if (!kept.scheduled && !spareReady(kept)) {
+    kept.scheduled = true;
+    RunLoop::main().async(makeSpareWhenIdle);
+  }
+}
+
+WebScriptContext::LoadUnderWay::LoadUnderWay(Stage stage) : stage_(stage) {
+  if (stage_ == Stage::AwaitingDocument) {
+    ++awaitingDocument;
+    prepareSpare();
+  } else {
+    ++documentsLoading;
+  }
+}
+
+WebScriptContext::LoadUnderWay::~LoadUnderWay() {
+  if (stage_ == Stage::AwaitingDocument) {
+    --awaitingDocument;
+  } else if (--documentsLoading == 0) {
+    prepareSpare();
+  }
 }
 
 std::unique_ptr<WebScriptContext> WebScriptContext::createForPage(bool& capsRan) {
@@ -887,10 +926,15 @@ void WebScriptContext::makeSpareWhenIdle() {
     return;
   }
   kept.scheduled = false;
-  const WebEngineOptions options = WebEngine::options();
-  if ((kept.context && kept.context->options_ == options) || kept.failedFor == options) {
+  if (spareReady(kept)) {
     return;
   }
+  // Made again once the last document loading ends (LoadUnderWay), unless a navigation
+  // waits for its document meanwhile: the spare is then that navigation's.
+  if (documentsLoading > 0 && awaitingDocument == 0) {
+    return;
+  }
+  const WebEngineOptions options = WebEngine::options();
   kept.context.reset();
   auto context = create();
   if (!context->boundsBuiltIns()) {

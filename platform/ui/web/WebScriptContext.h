@@ -299,11 +299,31 @@ class WebScriptContext {
   // A context for a page's document under the options in force, and whether the caps on
   // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
   // millisecond on every new global object, so the next page's context is made ahead: one
-  // spare at most, on a later turn of the main loop that finds nothing else waiting. It is
-  // never seen before the page that takes it, and one made for other options
-  // (WebEngine::configure since) is dropped, never used. Without a spare (the first page, or
-  // the caps failed on it) a new context: the page runs the whole start.
+  // spare at most, on a later turn of the main loop that finds nothing else waiting and no
+  // document loading (LoadUnderWay). It is never seen before the page that takes it, and one
+  // made for other options (WebEngine::configure since) is dropped, never used. Without a
+  // spare (nothing was made ahead, or the caps failed on it) a new context: the page runs
+  // the whole start.
   static std::unique_ptr<WebScriptContext> createForPage(bool& capsRan);
+  // A view was made: its first page will want a context, so the spare is made on the first
+  // turn with nothing else waiting, under the options in force then (taken only under them).
+  static void prepareSpare();
+  // A page's load under way, as the making of the spare sees it. While a document loads (its
+  // scripts, sub-resources and load event still to come), no spare is made: that load's next
+  // step, whose answer may arrive at any moment, would wait for it. While a navigation waits
+  // for its document and no spare is kept for it, the spare is made in that wait: the
+  // navigation takes it once its document arrives.
+  class LoadUnderWay {
+   public:
+    enum class Stage { AwaitingDocument, DocumentLoading };
+    explicit LoadUnderWay(Stage stage);
+    ~LoadUnderWay();
+    LoadUnderWay(const LoadUnderWay&) = delete;
+    LoadUnderWay& operator=(const LoadUnderWay&) = delete;
+
+   private:
+    Stage stage_;
+  };
   // Drops the spare, if any (at shutdown; tests).
   static void dropSpare();
   // Whether a spare is kept, made for the options in force or not, and how many pages took

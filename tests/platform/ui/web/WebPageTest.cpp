@@ -125,6 +125,33 @@ TEST_F(WebPageTest, PageScriptsSeeTheDocumentAndCallNativeFunctions) {
   EXPECT_EQ(eval("hostEcho('z')"), "echo:z");
 }
 
+TEST_F(WebPageTest, FormFieldsAreEncodedAsFormsEncodeThem) {
+  loadHtml("<p>x</p>");
+  // Everything but letters, digits and *-._ is escaped, a space as "+", the rest as UTF-8.
+  struct Case { const char* text; const char* encoded; };
+  const Case kCases[] = {
+      {"", ""},
+      {"plain-text_1.2*", "plain-text_1.2*"},
+      {"a b  c", "a+b++c"},
+      {"!'()~", "%21%27%28%29%7E"},
+      {"(a b)!", "%28a+b%29%21"},
+      {"%20 is not a space", "%2520+is+not+a+space"},
+      {"x=1&y=2+3", "x%3D1%26y%3D2%2B3"},
+      {"\\u4e2d \\u6587~", "%E4%B8%AD+%E6%96%87%7E"},
+      {"\\ud83d\\ude00!", "%F0%9F%98%80%21"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = std::string("\"") + c.text + "\"";
+    EXPECT_EQ(eval("new URLSearchParams([[" + text + ", " + text + "]]).toString()"),
+              std::string(c.encoded) + "=" + c.encoded);
+  }
+  // What the page replaces of the built-ins changes none of it.
+  eval("String.prototype.slice = () => 'tampered'; Reflect.apply = () => 'tampered';"
+       "String.prototype.replace = () => 'tampered';");
+  EXPECT_EQ(eval("new URLSearchParams({q: '(a b)!c'}).toString()"), "q=%28a+b%29%21c");
+}
+
 TEST_F(WebPageTest, EvaluationAnswersText) {
   loadHtml("<p>x</p>");
   struct Case { const char* script; const char* want; };

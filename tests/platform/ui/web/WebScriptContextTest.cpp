@@ -248,6 +248,36 @@ TEST_F(WebScriptContextTest, APagesContextIsMadeAheadOnATurnWithNothingElseWaiti
   WebScriptContext::dropSpare();
 }
 
+TEST_F(WebScriptContextTest, NoContextIsMadeAheadWhileADocumentLoadsSaveOneANavigationWaitsFor) {
+  using Stage = WebScriptContext::LoadUnderWay::Stage;
+  ASSERT_TRUE(WebEngine::configure({}));
+  WebScriptContext::dropSpare();
+  bool capsRan = false;
+  {
+    const WebScriptContext::LoadUnderWay loading(Stage::DocumentLoading);
+    // The loading document took its context; the idle turns that follow are its load's.
+    const auto page = WebScriptContext::createForPage(capsRan);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(WebScriptContext::hasSpare()) << "made in a turn the loading document's next step could have";
+    {
+      // Another view's navigation waits for its document, with none made for it: made now.
+      const WebScriptContext::LoadUnderWay awaiting(Stage::AwaitingDocument);
+      RunLoop::main().runPending();
+      ASSERT_TRUE(WebScriptContext::hasSpare()) << "not made while a navigation waited for its document";
+    }
+    const uint64_t taken = WebScriptContext::sparesTaken();
+    const auto next = WebScriptContext::createForPage(capsRan);
+    EXPECT_TRUE(capsRan);
+    EXPECT_EQ(WebScriptContext::sparesTaken(), taken + 1);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(WebScriptContext::hasSpare()) << "made while two documents load";
+  }
+  // The last document loading has ended: the next one is made on the next idle turn.
+  RunLoop::main().runPending();
+  EXPECT_TRUE(WebScriptContext::hasSpare());
+  WebScriptContext::dropSpare();
+}
+
 TEST_F(WebScriptContextTest, AContextMadeAheadForOtherOptionsIsNeverTaken) {
   WebEngineOptions unbounded;
   unbounded.scriptMemoryBytes = 0;
