@@ -308,7 +308,7 @@ const std::vector<Hostile>& hostilePages() {
 }
 
 // What one layout may grow the process by. The address sanitizer puts guard zones around
-// each block and holds freed blocks back (up to 256 MB) before the memory is used again.
+// each block and holds freed blocks back before the memory is used again.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMaxLayoutGrowth = size_t{1} << 30;
 #else
