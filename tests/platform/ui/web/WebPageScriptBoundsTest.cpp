@@ -19,6 +19,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -37,11 +38,7 @@ size_t residentBytes() {
 // takes several times as long, and on a machine running other tests the limit's share of
 // the wall time comes first: the limit is scaled there, and the caps' bounds stay.
 unsigned defaultTimeLimit() {
-#if defined(__SANITIZE_ADDRESS__)
-  return WebEngineOptions{}.watchdogMilliseconds * 4;
-#else
-  return WebEngineOptions{}.watchdogMilliseconds;
-#endif
+  return WebEngineOptions{}.watchdogMilliseconds * testsupport::underAddressSanitizer(4);
 }
 
 WebEngineOptions bounds() {
