@@ -289,6 +289,7 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
           "  rows.appendChild(tr);"
           "}"
           "var height = document.getElementById('quotes').offsetHeight;"
+          "console.log('measured: ' + (height > 0));"
           "</script>";
   loadHtml(*w, html);
   // The host lays it out and draws it, as a web view does.
@@ -297,8 +298,11 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
   EXPECT_FALSE(w->saw("too much memory"));
   EXPECT_FALSE(w->saw("ran too long"));
-  EXPECT_EQ(w->page->evaluateScript("document.querySelectorAll('tr').length + ':' + (height > 0)"), "4000:true")
-      << join(w->console, ";");
+  // Nor was its share of time used up (its timers would stop). Read from the host's side: a
+  // script run to ask would count toward that share too.
+  EXPECT_FALSE(w->saw("took too much time"));
+  EXPECT_TRUE(w->saw("measured: true")) << join(w->console, ";");
+  EXPECT_EQ(w->page->document().elementsByTag(w->page->document().root(), "tr").size(), 4000u);
 }
 
 // Ten paragraphs each opening 500 bold elements of their own id, then 2,000 paragraphs:
