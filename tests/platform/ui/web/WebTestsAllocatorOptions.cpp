@@ -9,9 +9,11 @@
 // layout's time. With 4 MB held back, a block used after it was freed is still reported
 // while that much has been freed since; every check stays on, and a page's growth under the
 // sanitizer is near what the app's build measures, so the defaults hold here as they are.
+// New blocks are not filled with a marking byte first (a tenth of that layout's time): the
+// fill reports nothing itself.
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((used, visibility("default"), no_sanitize("address"))) const char* __asan_default_options() {
-  return "quarantine_size_mb=4";
+  return "quarantine_size_mb=4:max_malloc_fill_size=0";
 }
 #endif
