@@ -238,8 +238,8 @@ size_t peakGrowth(const std::function<void()>& parse) {
 
 // Unbounded, each of these takes gigabytes. Bounded, the parser holds at most
 // kMaxParseBytes, and the document what it keeps of the capped tree. The address sanitizer
-// puts guard zones around each block and holds freed blocks back (up to 256 MB) before
-// the memory is used again.
+// puts guard zones around each block and holds freed blocks back before the memory is used
+// again.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMaxParseGrowth = size_t{768} << 20;
 #else

@@ -16,6 +16,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -23,16 +24,14 @@ namespace {
 
 // The engine's defaults: what one call may make is a quarter of the default memory budget.
 // Under the address sanitizer, on a machine running other tests, making the pages' large
-// texts takes several times the time the defaults give it: the time bounds are scaled, as
-// the ordinary large page's test scales them and more, for four such tests run at once; the
-// memory bounds these tests are about stay.
+// texts takes several times the time the defaults give it: the time bounds are scaled,
+// enough for four such tests run at once; the memory bounds these tests are about stay.
 WebEngineOptions defaults() {
   WebEngineOptions options;
-#if defined(__SANITIZE_ADDRESS__)
-  options.watchdogMilliseconds *= 8;
-  options.scriptWindowMilliseconds *= 8;
-  options.scriptShareMilliseconds *= 8;
-#endif
+  const unsigned slower = testsupport::underAddressSanitizer(8);
+  options.watchdogMilliseconds *= slower;
+  options.scriptWindowMilliseconds *= slower;
+  options.scriptShareMilliseconds *= slower;
   return options;
 }
 

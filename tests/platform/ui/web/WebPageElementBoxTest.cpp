@@ -198,13 +198,14 @@ TEST_F(WebPageElementBoxTest, ALayoutAScriptAsksForEndsWithTheScriptAndKeepsTheP
   page_->onLoadFinish = [this] { ++finished_; };
   page_->onConsoleMessage = [this](const std::string& m) { console_.push_back(m); };
   std::string rows;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     rows += "<tr><td>" + std::to_string(i) + "</td><td>a few words in a cell</td><td>and more words</td></tr>";
   }
   loadHtml("<body><table id=t>" + rows + "</table>");
   // The read comes when the script has little of its time left: the styling and laying out
-  // of this page, much longer than that under the sanitizers, stop when the time is up and
-  // what was made is dropped, without halting the page.
+  // of this page, longer under the sanitizers than the script's whole limit even in a process
+  // that has laid out much before (however much of the wait below was its own time), stop
+  // when the time is up and what was made is dropped, without halting the page.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(eval(R"(var t0 = Date.now(); while (Date.now() - t0 < 450) {}
                     var row = document.createElement('tr'); document.getElementById('t').appendChild(row);

@@ -26,6 +26,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 
 namespace platform {
 namespace {
@@ -308,12 +309,8 @@ const std::vector<Hostile>& hostilePages() {
 }
 
 // What one layout may grow the process by. The address sanitizer puts guard zones around
-// each block and holds freed blocks back (up to 256 MB) before the memory is used again.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kMaxLayoutGrowth = size_t{1} << 30;
-#else
-constexpr size_t kMaxLayoutGrowth = size_t{512} << 20;
-#endif
+// each block and holds freed blocks back before the memory is used again.
+constexpr size_t kMaxLayoutGrowth = (size_t{512} << 20) * testsupport::underAddressSanitizer(2);
 
 TEST_F(WebPageLayoutBoundsTest, HostilePagesFinishLaidOutOrHalted) {
   for (const Hostile& hostile : hostilePages()) {
@@ -537,11 +534,9 @@ TEST(WebPageLayoutBoundsPageTest, PagePastALayoutBoundIsUnloadedAndTheAppGoesOn)
 // it cannot hold the main loop, and the app's own page beside it loads.
 TEST_F(WebPageLayoutBoundsTest, RelayoutsOfAPageThatKeepsChangingCountTowardItsShare) {
   WebEngineOptions options;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' quarantine and shadow keep what each layout frees: the default budget
   // halts the page for memory there before its share is used.
-  options.scriptMemoryBytes *= 4;
-#endif
+  options.scriptMemoryBytes *= testsupport::underSanitizers(4);
   // A share the page's layouts use up after some of them at any speed (each is counted for
   // at least the processor time it takes), in a window longer than the test, so none of it
   // comes back meanwhile however slow the machine.

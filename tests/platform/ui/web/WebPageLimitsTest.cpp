@@ -269,18 +269,8 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the page touches, several times its size, "
                   "and the budget is measured in resident memory";
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-  // The defaults are set for the app's build. Under the address sanitizer this page's script
-  // and layouts take several times the processor time (more on a machine running other
-  // tests), and freed blocks are held back in resident memory: it gets what its work costs
-  // here, in the same proportion.
-  WebEngineOptions scaled;
-  scaled.watchdogMilliseconds *= 4;
-  scaled.scriptWindowMilliseconds *= 4;
-  scaled.scriptShareMilliseconds *= 4;
-  scaled.scriptMemoryBytes *= 2;
-  ASSERT_TRUE(WebEngine::configure(scaled));
-#endif
+  // Under the defaults as they are, also under the address sanitizer: the test program
+  // holds back less of what is freed there (WebTestsAllocatorOptions.cpp).
   testsupport::ManualClock clock;
   auto w = makePage();
   // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.
@@ -299,6 +289,7 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
           "  rows.appendChild(tr);"
           "}"
           "var height = document.getElementById('quotes').offsetHeight;"
+          "console.log('measured: ' + (height > 0));"
           "</script>";
   loadHtml(*w, html);
   // The host lays it out and draws it, as a web view does.
@@ -307,7 +298,11 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
   EXPECT_FALSE(w->saw("too much memory"));
   EXPECT_FALSE(w->saw("ran too long"));
-  EXPECT_EQ(w->page->evaluateScript("document.querySelectorAll('tr').length + ':' + (height > 0)"), "4000:true");
+  // Nor was its share of time used up (its timers would stop). Read from the host's side: a
+  // script run to ask would count toward that share too.
+  EXPECT_FALSE(w->saw("took too much time"));
+  EXPECT_TRUE(w->saw("measured: true")) << join(w->console, ";");
+  EXPECT_EQ(w->page->document().elementsByTag(w->page->document().root(), "tr").size(), 4000u);
 }
 
 // Ten paragraphs each opening 500 bold elements of their own id, then 2,000 paragraphs:

@@ -38,6 +38,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 
 namespace platform {
 namespace {
@@ -684,11 +685,9 @@ TEST_F(WebPageRenderBoundsTest, ManyBoxesEachWithItsOwnZIndexEndLoadedAndDrawnWh
   WebEngineOptions options;
   options.layoutMilliseconds = 0;
   options.scriptShareMilliseconds = 0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' redzones, quarantine and shadow hold several times what the boxes take:
   // the default budget halts the largest page there.
-  options.scriptMemoryBytes *= 4;
-#endif
+  options.scriptMemoryBytes *= testsupport::underSanitizers(4);
   ASSERT_TRUE(WebEngine::configure(options));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

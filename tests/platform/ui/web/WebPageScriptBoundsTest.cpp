@@ -19,6 +19,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -38,11 +39,7 @@ size_t residentBytes() {
 // reclaiming counts as the script's own time: both are scaled there, and the caps' bounds
 // stay. The share is taken too, since it ends a script as the limit does.
 WebEngineOptions withDefaultTimeLimit(WebEngineOptions options) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr unsigned kScale = 4;
-#else
-  constexpr unsigned kScale = 1;
-#endif
+  constexpr unsigned kScale = testsupport::underAddressSanitizer(4);
   const WebEngineOptions defaults;
   options.watchdogMilliseconds = defaults.watchdogMilliseconds * kScale;
   options.scriptShareMilliseconds = defaults.scriptShareMilliseconds * kScale;
