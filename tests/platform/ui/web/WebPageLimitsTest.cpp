@@ -15,6 +15,7 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
+#include "tests/support/SanitizerScale.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -269,8 +270,17 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the page touches, several times its size, "
                   "and the budget is measured in resident memory";
 #endif
-  // Under the defaults as they are, also under the address sanitizer: the test program
-  // holds back less of what is freed there (WebTestsAllocatorOptions.cpp).
+  // Under the default memory budget as it is, also under the address sanitizer: the test
+  // program holds back less of what is freed there (WebTestsAllocatorOptions.cpp). The
+  // sanitizer makes the script's own work several times slower, and on a machine running
+  // more tests than it has processors their contention counts as the script's time: there
+  // the time limit and share are twice the defaults.
+  WebEngineOptions options;
+  constexpr unsigned kSlower = testsupport::underAddressSanitizer(2);
+  options.watchdogMilliseconds *= kSlower;
+  options.scriptShareMilliseconds *= kSlower;
+  options.scriptWindowMilliseconds *= kSlower;
+  ASSERT_TRUE(WebEngine::configure(options));
   testsupport::ManualClock clock;
   auto w = makePage();
   // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.
