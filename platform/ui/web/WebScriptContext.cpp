@@ -909,10 +909,7 @@ std::unique_ptr<WebScriptContext> WebScriptContext::createForPage(bool& capsRan)
     context = create();
   }
   kept.capsRan = false;
-  if (!kept.scheduled) {
-    kept.scheduled = true;
-    RunLoop::main().async(makeSpareWhenIdle);
-  }
+  prepareSpare();
   return context;
 }
 
