@@ -40,7 +40,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON -DQMX
   "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# An abort or a trap the sanitizer does not report itself (one raised inside a library that
+# prints nothing first) still ends with the stack it came from.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1:handle_sigill=1:handle_sigtrap=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$BUILD"
 # Tests that need the whole machine (the browser tests) are RUN_SERIAL: ctest runs them alone.
