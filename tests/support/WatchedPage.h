@@ -11,6 +11,17 @@
 
 namespace testsupport {
 
+// Options under which a page's scripts have no bound of time or memory, so no single
+// built-in call is bounded either: the page starts with the engine's built-ins as they are.
+inline platform::WebEngineOptions withoutScriptBounds() {
+  platform::WebEngineOptions options;
+  options.scriptMemoryBytes = 0;
+  options.watchdogMilliseconds = 0;
+  options.scriptShareMilliseconds = 0;
+  options.scriptBuiltInMilliseconds = 0;
+  return options;
+}
+
 struct WatchedPage {
   std::shared_ptr<platform::WebPage> page;
   std::vector<std::string> events;  // "finish" or "fail CODE", in order

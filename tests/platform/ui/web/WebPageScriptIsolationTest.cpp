@@ -153,11 +153,7 @@ TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfTheP
 TEST_F(WebPageScriptIsolationTest, APageWithoutBoundsOnBuiltInsLeavesThemAsTheEngineHasThem) {
   // With no bound on single built-in calls there is nothing for caps to check: the page's
   // built-ins are the engine's own, and a page made afterwards under the bounds has its caps.
-  WebEngineOptions unbounded;
-  unbounded.scriptMemoryBytes = 0;
-  unbounded.watchdogMilliseconds = 0;
-  unbounded.scriptShareMilliseconds = 0;
-  unbounded.scriptBuiltInMilliseconds = 0;
+  const WebEngineOptions unbounded = testsupport::withoutScriptBounds();
   struct Case {
     const char* why;
     WebEngineOptions options;

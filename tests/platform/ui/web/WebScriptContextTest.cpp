@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/WatchedPage.h"
 
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
@@ -279,11 +280,7 @@ TEST_F(WebScriptContextTest, NoContextIsMadeAheadWhileADocumentLoadsSaveOneANavi
 }
 
 TEST_F(WebScriptContextTest, AContextMadeAheadForOtherOptionsIsNeverTaken) {
-  WebEngineOptions unbounded;
-  unbounded.scriptMemoryBytes = 0;
-  unbounded.watchdogMilliseconds = 0;
-  unbounded.scriptShareMilliseconds = 0;
-  unbounded.scriptBuiltInMilliseconds = 0;
+  const WebEngineOptions unbounded = testsupport::withoutScriptBounds();
   WebEngineOptions smallerCap;
   smallerCap.scriptAllocationBytes = size_t{1} << 20;
   WebEngineOptions fewerFonts;  // not read by the caps, still other options
