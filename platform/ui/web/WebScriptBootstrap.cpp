@@ -537,25 +537,28 @@ const char* const kCaps = R"JS(
     const length = subject.length;
     return ((length + 1) * (template.length + dollars * length) + length) * 2 <= cap;
   }
+  const CompiledOf = Function;
+  const replaceParams = ["name", "original", "text", "grows", "isObject", "patternAsItIs", "otherwise"];
+  const replaceWrapper = `"use strict"; return { [name](search, replacement) {
+    const subject = typeof this === "string" ? this : text(this);
+    if (typeof search === "string") {
+      if (typeof replacement === "string" && grows(subject, replacement)) return original.call(subject, search, replacement);
+    } else if (typeof replacement === "string" && isObject(search) && patternAsItIs(search) && grows(subject, replacement)) {
+      return original.call(subject, search, replacement);
+    }
+    return otherwise(subject, search, replacement);
+  } }[name];`;
   function replacing(name) {
     const original = stringProto[name];
     // Out of the page's reach once replaced: called directly, through a call of its own.
     fix(original, "call", invoke);
-    fix(stringProto, name, {
-      [name](search, replacement) {
-        const subject = typeof this === "string" ? this : text(this);
-        // A string or a pattern as made replaced by a string, the commonest, each have a call
-        // of their own and the rest is apart: the engine sees one kind of search at each call
-        // and takes this into the caller. Finding a pattern as it is runs none of the page's
-        // code, so the rest may look at it anew.
-        if (typeof search === "string") {
-          if (typeof replacement === "string" && grows(subject, replacement)) return original.call(subject, search, replacement);
-        } else if (typeof replacement === "string" && isObject(search) && patternAsItIs(search) && grows(subject, replacement)) {
-          return original.call(subject, search, replacement);
-        }
-        return replacedOtherwise(subject, search, replacement);
-      },
-    }[name]);
+    // A string or a pattern as made replaced by a string, the commonest, each have a call of
+    // their own and the rest is apart: the engine sees one kind of search at each call and
+    // takes this into the caller. Code of its own for each name, as the sizes' wrappers are
+    // (see there). Finding a pattern as it is runs none of the page's code, so the rest may
+    // look at it anew.
+    fix(stringProto, name, apply(CompiledOf, undefined, replaceParams.concat(replaceWrapper))(
+        name, original, text, grows, isObject, patternAsItIs, replacedOtherwise));
     function replacedOtherwise(subject, search, replacement) {
       // As the engine does, a replacer is looked for on objects only.
       const custom = isObject(search) && search[replaceKey];
