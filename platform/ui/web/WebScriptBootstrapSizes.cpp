@@ -392,11 +392,20 @@ const char* webScriptBootstrapSizes() {
   // (none can be defined on it unseen; a value the page put on it the engine reads as the bare
   // engine would), and its exec, replace and lastIndex the engine's own values. Then each
   // match is the engine's exec's, at most one a position, and the engine keeps its quick path.
+  //
+  // A value of its own the engine reads as global (a class's field on a pattern its base
+  // returned, which no definer sees) would have the engine's replacement match a pattern that
+  // is neither global nor sticky at its start for ever, as the bare engine does: such a
+  // pattern goes by its copy, whose flags are the engine's.
   function patternAsItIs(search) {
-    if (patternsTouched || getG === undefined || !patternsAsMade()) return false;
-    try { getG.call(search); } catch (e) { return false; }
-    return getPrototypeOf(search) === regExpProto && search.exec === regExpExec &&
-           search[replaceKey] === regExpReplaceOf && typeof search.lastIndex === "number";
+    if (patternsTouched || getG === undefined || getY === undefined || !patternsAsMade()) return false;
+    let global;
+    try { global = getG.call(search); } catch (e) { return false; }
+    if (getPrototypeOf(search) !== regExpProto || search.exec !== regExpExec || search[replaceKey] !== regExpReplaceOf ||
+        typeof search.lastIndex !== "number") {
+      return false;
+    }
+    return global || getY.call(search) || (!ownKey(search, "flags") && !search.global);
   }
   // A copy for a replacement (see there), shared by the patterns of the same source and flags
   // while none of the page's code can reach it during the engine's replacement.
@@ -473,9 +482,10 @@ const char* webScriptBootstrapSizes() {
   function shortText(self, a, b, row) { return typeof a === "string" && a.length <= row.short; }
   function shortLocale(v) { return v === undefined || (typeof v === "string" && v.length <= 256); }
   // An object with neither a length nor a first item, own or inherited, is none of the kinds
-  // listed in one piece (found without calling anything, where no proxy can answer).
+  // listed in one piece (found without calling anything, where no proxy can answer; an array's
+  // length is its own).
   function fewKeys(self, a, b, row) {
-    if (!proxiesMade && isObject(a) && !isArray(a) && !("length" in a) && !(0 in a)) return true;
+    if (!proxiesMade && typeof a === "object" && a !== null && !("length" in a) && !(0 in a)) return true;
     return keyed(a) <= row.short;
   }
   function listOf(a, b) {

@@ -442,6 +442,16 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "{ value: made }); } catch (e) {} return g.call(this); }, configurable: true });"
        "var out = 'x'.replace(/x/g, '$<x>'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
        Outcome::Refused},
+      // Values of a pattern's own, given by a class's fields on the pattern its base returns,
+      // that the engine reads as global: it would match the same place for ever.
+      {"a pattern given flags of its own by a class's field",
+       "class B { constructor(r) { return r; } } class C extends B { flags = 'g'; }"
+       "var out = 'x'.repeat(64).replace(new C(/x/), 'y'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"a pattern given a global flag of its own by a class's field",
+       "class B { constructor(r) { return r; } } class C extends B { global = true; }"
+       "var out = 'x'.repeat(64).replace(new C(/x/), 'y'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
       {"the engine's own match, from a copy a split hands the page's flags getter",
        "var kept; Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; return ''; }, configurable: true });"
        "'a,b'.split(/,/); (kept ? Object.getPrototypeOf(kept) : RegExp.prototype)[Symbol.match].call(/./gu, "
