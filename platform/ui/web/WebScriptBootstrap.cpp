@@ -486,8 +486,10 @@ const char* const kCaps = R"JS(
   fix(replaceCopies, "get", WeakMapOf.prototype.get);
   fix(replaceCopies, "set", WeakMapOf.prototype.set);
   let lastReplaced;
+  const asItIs = freeze({});
   function replaceCopyOf(search) {
     if (getPrototypeOf(search) !== regExpProto) return undefined;
+    if (patternAsItIs(search)) return asItIs;
     // A copy of the same source and flags serves every pattern while none of the page's code
     // can reach that copy (see the sizes): one written in a loop is a new one each time.
     if (hasOwn(search, "exec") || search.exec !== engineExec || typeof search.lastIndex !== "number") return undefined;
@@ -521,38 +523,55 @@ const char* const kCaps = R"JS(
     if (pattern.lastIndex !== search.lastIndex) search.lastIndex = pattern.lastIndex;
     return made;
   }
+  // Whether the result stays within the cap whatever matches: each "$" of the template brings
+  // in at most the subject's length.
+  function grows(subject, template) {
+    let dollars = 0;
+    if (template.length <= 64) {
+      for (let i = 0; i < template.length; ++i) if (template[i] === "$") ++dollars;
+    } else {
+      for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
+        ++dollars;
+      }
+    }
+    const length = subject.length;
+    return ((length + 1) * (template.length + dollars * length) + length) * 2 <= cap;
+  }
+  const CompiledOf = Function;
+  const replaceParams = ["name", "original", "text", "grows", "isObject", "patternAsItIs", "otherwise"];
+  const replaceWrapper = `"use strict"; return { [name](search, replacement) {
+    const subject = typeof this === "string" ? this : text(this);
+    if (typeof search === "string") {
+      if (typeof replacement === "string" && grows(subject, replacement)) return original.call(subject, search, replacement);
+    } else if (typeof replacement === "string" && isObject(search) && patternAsItIs(search) && grows(subject, replacement)) {
+      return original.call(subject, search, replacement);
+    }
+    return otherwise(subject, search, replacement);
+  } }[name];`;
   function replacing(name) {
     const original = stringProto[name];
     // Out of the page's reach once replaced: called directly, through a call of its own.
     fix(original, "call", invoke);
-    fix(stringProto, name, {
-      [name](search, replacement) {
-        const subject = typeof this === "string" ? this : text(this);
-        // As the engine does, a replacer is looked for on objects only.
-        const custom = isObject(search) && search[replaceKey];
-        if (!custom && isObject(search)) search = textOf(search);
-        const given = typeof replacement === "function" ? replacement : undefined;
-        const template = given ? "" : textOf(replacement);
-        const copy = custom === regExpReplace ? replaceCopyOf(search) : undefined;
-        if (!given && (!custom || copy !== undefined)) {
-          // Each "$" brings in at most the subject's length.
-          let dollars = 0;
-          if (template.length <= 64) {
-            for (let i = 0; i < template.length; ++i) if (template[i] === "$") ++dollars;
-          } else {
-            for (let at = apply(stringIndexOf, template, ["$"]); at >= 0; at = apply(stringIndexOf, template, ["$", at + 1])) {
-              ++dollars;
-            }
-          }
-          const length = subject.length;
-          if (((length + 1) * (template.length + dollars * length) + length) * 2 <= cap) {
-            if (copy === undefined) return original.call(subject, search, template);
-            return replacedBy(original, subject, search, copy, template);
-          }
-        }
-        return counted(subject, search, given, template);
-      },
-    }[name]);
+    // A string or a pattern as made replaced by a string, the commonest, each have a call of
+    // their own and the rest is apart: the engine sees one kind of search at each call and
+    // takes this into the caller. Code of its own for each name, as the sizes' wrappers are
+    // (see there). Finding a pattern as it is runs none of the page's code, so the rest may
+    // look at it anew.
+    fix(stringProto, name, apply(CompiledOf, undefined, replaceParams.concat(replaceWrapper))(
+        name, original, text, grows, isObject, patternAsItIs, replacedOtherwise));
+    function replacedOtherwise(subject, search, replacement) {
+      // As the engine does, a replacer is looked for on objects only.
+      const custom = isObject(search) && search[replaceKey];
+      if (!custom && isObject(search)) search = textOf(search);
+      const given = typeof replacement === "function" ? replacement : undefined;
+      const template = given ? "" : textOf(replacement);
+      const copy = custom === regExpReplace ? replaceCopyOf(search) : undefined;
+      if (!given && (!custom || copy !== undefined) && grows(subject, template)) {
+        if (copy === undefined || copy === asItIs) return original.call(subject, search, template);
+        return replacedBy(original, subject, search, copy, template);
+      }
+      return counted(subject, search, given, template);
+    }
     // Apart, so that the quick way above makes no closure and stays small enough for the
     // engine to take into the caller.
     function counted(subject, search, given, template) {

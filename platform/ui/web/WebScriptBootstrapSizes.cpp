@@ -274,6 +274,12 @@ const char* webScriptBootstrapSizes() {
     if (getter(regExpProto, name)) flagReads[flagReadCount++] = { name, get: getter(regExpProto, name) };
   }
   for (let i = 0; i < flagCount; ++i) flagReads[flagReadCount++] = flagGetters[i];
+  // What the engine reads of a pattern besides: found as values, never as getters.
+  const valueReads = list();
+  valueReads[0] = "exec";
+  valueReads[1] = replaceKey;
+  valueReads[2] = matchKey;
+  const regExpReplaceOf = regExpProto[replaceKey];
   let patternsChanged = true;
   function patternsAsMade() {
     if (!patternsChanged) return true;
@@ -281,9 +287,14 @@ const char* webScriptBootstrapSizes() {
     for (let i = 0; i < flagReadCount; ++i) {
       if (flagProbe.lookup(flagReads[i].name) !== flagReads[i].get || ownKey(objectProto, flagReads[i].name)) return false;
     }
+    for (let i = 0; i < 3; ++i) if (flagProbe.lookup(valueReads[i]) !== undefined) return false;
     patternsChanged = false;
     return true;
   }
+  // Whether a pattern whose prototype is the patterns' own may have been given a getter of
+  // its own (a property defined on it, or such an object given that prototype): no pattern
+  // is handed to the engine as it is after that (see patternAsItIs).
+  let patternsTouched = false;
   // Marked before the change is made: a proxy's trap runs the page's code on the way.
   function changing(o) {
     for (let d = 0; d < 1000 && isObject(o); ++d) {
@@ -291,17 +302,25 @@ const char* webScriptBootstrapSizes() {
         patternsChanged = true;
         return;
       }
-      if (!proxiesMade) return;
-      o = proxied.get(o);
+      const target = proxiesMade ? proxied.get(o) : undefined;
+      if (target === undefined) {
+        if (getPrototypeOf(o) === regExpProto) patternsTouched = true;
+        return;
+      }
+      o = target;
     }
+  }
+  function reparenting(o, proto) {
+    changing(o);
+    if (proto === regExpProto) patternsTouched = true;
   }
   const reflect = Reflect;
   const protoAccessor = getOwnPropertyDescriptor(objectProto, "__proto__");
   for (const [holder, name, made] of [
     [ObjectOf, "defineProperty", function (o) { return { defineProperty(a, b, c) { changing(a); return o.call(undefined, a, b, c); } }.defineProperty; }],
     [reflect, "defineProperty", function (o) { return { defineProperty(a, b, c) { changing(a); return o.call(undefined, a, b, c); } }.defineProperty; }],
-    [ObjectOf, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { changing(a); return o.call(undefined, a, b); } }.setPrototypeOf; }],
-    [reflect, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { changing(a); return o.call(undefined, a, b); } }.setPrototypeOf; }],
+    [ObjectOf, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { reparenting(a, b); return o.call(undefined, a, b); } }.setPrototypeOf; }],
+    [reflect, "setPrototypeOf", function (o) { return { setPrototypeOf(a, b) { reparenting(a, b); return o.call(undefined, a, b); } }.setPrototypeOf; }],
     [objectProto, "__defineGetter__", function (o) { return { __defineGetter__(a, b) { changing(this); return o.call(this, a, b); } }.__defineGetter__; }],
     [objectProto, "__defineSetter__", function (o) { return { __defineSetter__(a, b) { changing(this); return o.call(this, a, b); } }.__defineSetter__; }],
   ]) {
@@ -315,7 +334,7 @@ const char* webScriptBootstrapSizes() {
     const protoSet = direct(protoAccessor.set);
     defineProperty(objectProto, "__proto__", {
       get: protoAccessor.get,
-      set: getOwnPropertyDescriptor({ set __proto__(v) { changing(this); protoSet.call(this, v); } }, "__proto__").set,
+      set: getOwnPropertyDescriptor({ set __proto__(v) { reparenting(this, v); protoSet.call(this, v); } }, "__proto__").set,
       enumerable: protoAccessor.enumerable, configurable: true,
     });
   }
@@ -366,6 +385,27 @@ const char* webScriptBootstrapSizes() {
       return b === undefined ? original.call(copy, a) : original.call(copy, a, b);
     }
     return b === undefined ? original.call(self, a) : original.call(self, a, b);
+  }
+  // A replacement may hand the engine the page's own pattern when nothing the engine reads of
+  // it can run the page's code or answer otherwise than the engine's own parts: a pattern of
+  // the engine's kind (no proxy), on the patterns' prototype as made, no getter of its own
+  // (none can be defined on it unseen; a value the page put on it the engine reads as the bare
+  // engine would), and its exec, replace and lastIndex the engine's own values. Then each
+  // match is the engine's exec's, at most one a position, and the engine keeps its quick path.
+  //
+  // A value of its own the engine reads as global (a class's field on a pattern its base
+  // returned, which no definer sees) would have the engine's replacement match a pattern that
+  // is neither global nor sticky at its start for ever, as the bare engine does: such a
+  // pattern goes by its copy, whose flags are the engine's.
+  function patternAsItIs(search) {
+    if (patternsTouched || getG === undefined || getY === undefined || !patternsAsMade()) return false;
+    let global;
+    try { global = getG.call(search); } catch (e) { return false; }
+    if (getPrototypeOf(search) !== regExpProto || search.exec !== regExpExec || search[replaceKey] !== regExpReplaceOf ||
+        typeof search.lastIndex !== "number") {
+      return false;
+    }
+    return global || getY.call(search) || (!ownKey(search, "flags") && !search.global);
   }
   // A copy for a replacement (see there), shared by the patterns of the same source and flags
   // while none of the page's code can reach it during the engine's replacement.
@@ -442,9 +482,10 @@ const char* webScriptBootstrapSizes() {
   function shortText(self, a, b, row) { return typeof a === "string" && a.length <= row.short; }
   function shortLocale(v) { return v === undefined || (typeof v === "string" && v.length <= 256); }
   // An object with neither a length nor a first item, own or inherited, is none of the kinds
-  // listed in one piece (found without calling anything, where no proxy can answer).
+  // listed in one piece (found without calling anything, where no proxy can answer; an array's
+  // length is its own).
   function fewKeys(self, a, b, row) {
-    if (!proxiesMade && isObject(a) && !isArray(a) && !("length" in a) && !(0 in a)) return true;
+    if (!proxiesMade && typeof a === "object" && a !== null && !("length" in a) && !(0 in a)) return true;
     return keyed(a) <= row.short;
   }
   function listOf(a, b) {
@@ -771,6 +812,28 @@ const char* webScriptBootstrapSizes() {
     if (quick(this, a, b, row)) return through(original, this, a, b);
     return sizedCall(row, original, this, ownArgs(arguments));
   } }[name];`;
+  // A getter that answers the engine's function (a formatter's format): the function it
+  // answers is made once for each of the engine's, and the last kept at hand, as a page
+  // formatting in a loop reads it again for every call.
+  const getterParams = ["row", "quick", "original", "sizedCall", "ownArgs", "name", "made", "direct", "defineProperty",
+                        "describe"];
+  const getterWrapper = `"use strict"; let lastBound, lastSized; return describe({ get [name]() {
+    const bound = original.call(this);
+    if (bound === lastBound) return lastSized;
+    let sized = made.get(bound);
+    if (sized === undefined) {
+      direct(bound);
+      sized = function (x, y) {
+        if (quick(undefined, x, y, row)) return y === undefined ? bound.call(undefined, x) : bound.call(undefined, x, y);
+        return sizedCall(row, bound, undefined, ownArgs(arguments));
+      };
+      defineProperty(sized, "length", { value: bound.length, configurable: true });
+      made.set(bound, sized);
+    }
+    lastBound = bound;
+    lastSized = sized;
+    return sized;
+  } }, name).get;`;
   function sizedCall(row, original, self, args) {
     const changed = row.size(self, args, row);
     if (changed === undefined) return apply(original, self, args);
@@ -786,24 +849,9 @@ const char* webScriptBootstrapSizes() {
     const name = typeof row.key === "string" ? row.key : row.key === splitKey ? "[Symbol.split]" : "[Symbol.match]";
     if (row.kind === "getter") {
       if (typeof d.get !== "function") continue;
-      const read = d.get;
-      const made = privateMap();
-      const get = getOwnPropertyDescriptor({
-        get [name]() {
-          const bound = apply(read, this, []);
-          let sized = made.get(bound);
-          if (sized === undefined) {
-            direct(bound);
-            sized = function (x, y) {
-              if (quick(undefined, x, y, row)) return bound.call(undefined, x, y);
-              return sizedCall(row, bound, undefined, ownArgs(arguments));
-            };
-            defineProperty(sized, "length", { value: bound.length, configurable: true });
-            made.set(bound, sized);
-          }
-          return sized;
-        },
-      }, name).get;
+      const get = apply(FunctionOf, undefined, getterParams.concat(getterWrapper))(
+          row, quick || noQuick, direct(d.get), sizedCall, ownArgs, name, privateMap(), direct, defineProperty,
+          getOwnPropertyDescriptor);
       defineProperty(holder, row.key, { get, enumerable: d.enumerable, configurable: true });
       continue;
     }

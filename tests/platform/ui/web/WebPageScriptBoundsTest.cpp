@@ -314,6 +314,12 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
        "typeOf({ a: 1 }, null)).join() + Object.keys(Object.setPrototypeOf(new Uint8Array(2), null)).join() + Ob"
        "ject.keys(Object.setPrototypeOf(new String('xy'), null)).join()",
        "a,b,c|aXb,c|34|----A--Aa2-1c|xbaya,,b|ccb0ccb0cab1|0a0,10,1"},
+      // Formatters and collators of other locales by turns: each answers with its own.
+      {"var a = new Intl.NumberFormat('en', { minimumFractionDigits: 2 }), b = new Intl.NumberFormat('de');"
+       "var x = new Intl.Collator('sv'), y = new Intl.Collator('de'), l = ['\u00e4', 'z'];"
+       "[a.format(1234.5), b.format(1234.5), a.format(1), b.format(1), l.slice().sort(x.compare).join(), "
+       "l.slice().sort(y.compare).join(), x.compare('\u00e4', 'z'), y.compare('\u00e4', 'z')].join('|')",
+       "1,234.50|1.234,5|1.00|1|z,\u00e4|\u00e4,z|1|-1"},
       {"[1234.5, new Date(0), null, 'x', [2, 3]].toLocaleString('de', { timeZone: 'UTC' }) + '|' + "
        "new Uint8Array([1, 200]).toLocaleString('en', { style: 'percent' }) + '|' + "
        "[{ toLocaleString() { return 'L'; } }].toLocaleString()",
@@ -435,6 +441,16 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        "Object.defineProperty(RegExp.prototype, 'global', { get() { try { Object.defineProperty(this, 'exec', "
        "{ value: made }); } catch (e) {} return g.call(this); }, configurable: true });"
        "var out = 'x'.replace(/x/g, '$<x>'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      // Values of a pattern's own, given by a class's fields on the pattern its base returns,
+      // that the engine reads as global: it would match the same place for ever.
+      {"a pattern given flags of its own by a class's field",
+       "class B { constructor(r) { return r; } } class C extends B { flags = 'g'; }"
+       "var out = 'x'.repeat(64).replace(new C(/x/), 'y'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
+       Outcome::Refused},
+      {"a pattern given a global flag of its own by a class's field",
+       "class B { constructor(r) { return r; } } class C extends B { global = true; }"
+       "var out = 'x'.repeat(64).replace(new C(/x/), 'y'); if (out.length < 2 ** 20) throw new RangeError('kept small'); out",
        Outcome::Refused},
       {"the engine's own match, from a copy a split hands the page's flags getter",
        "var kept; Object.defineProperty(RegExp.prototype, 'flags', { get() { kept = this; return ''; }, configurable: true });"
@@ -612,6 +628,67 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
     } else {
       ASSERT_TRUE(waitFor([&w] { return w->failedForMemory(); })) << join(w->events, ";");
     }
+  }
+}
+
+// A replacement by a pattern the page has not touched hands the engine the page's own
+// pattern. Each row tries to have the engine run the page's exec (whose matches make up 64
+// captures of 1M characters) during such a replacement, by what the engine reads of the
+// pattern after the cap looked at it: an exec getter that answers the engine's own the first
+// time, given to the pattern each way a page can give it one, or reached otherwise. The result
+// is refused, or made as small as the engine's own exec makes it; never as long as the page's
+// exec would have it.
+TEST_F(WebPageScriptBoundsTest, APageCannotSlipItsExecUnderAReplacementByItsPattern) {
+  struct Case {
+    const char* why;
+    const char* setUp;  // of r, a global pattern of 'x'; replaced by '$<x>' afterwards
+    const char* replace;
+  };
+  const Case kCases[] = {
+      {"a getter defined on the pattern", "Object.defineProperty(r, 'exec', d);", "replace"},
+      {"a getter defined through Reflect", "Reflect.defineProperty(r, 'exec', d);", "replace"},
+      {"a getter defined among others", "Object.defineProperties(r, { exec: d });", "replace"},
+      {"a getter defined the old way", "r.__defineGetter__('exec', d.get);", "replace"},
+      {"a getter defined through a proxy of the pattern", "Object.defineProperty(new Proxy(r, {}), 'exec', d);",
+       "replace"},
+      {"a getter defined on a pattern of a class, then given the patterns' prototype by Object",
+       "r = new (class extends RegExp {})('x', 'g'); Object.defineProperty(r, 'exec', d);"
+       "Object.setPrototypeOf(r, RegExp.prototype);",
+       "replace"},
+      {"the same, given it by Reflect",
+       "r = new (class extends RegExp {})('x', 'g'); Object.defineProperty(r, 'exec', d);"
+       "Reflect.setPrototypeOf(r, RegExp.prototype);",
+       "replaceAll"},
+      {"the same, given it by __proto__",
+       "r = new (class extends RegExp {})('x', 'g'); Object.defineProperty(r, 'exec', d); r.__proto__ = RegExp.prototype;",
+       "replace"},
+      {"a getter on the patterns' prototype",
+       "Object.defineProperty(RegExp.prototype, 'exec', { get: d.get, configurable: true });", "replace"},
+      {"a proxy of a pattern", "r = new Proxy(r, { get(t, k) { return k === 'exec' ? d.get() : Reflect.get(t, k); } });",
+       "replace"},
+      {"a getter of the patterns' match, which a replacement of all reads",
+       "var m = RegExp.prototype[Symbol.match]; Object.defineProperty(RegExp.prototype, Symbol.match, "
+       "{ get() { RegExp.prototype.exec = made; return m; }, configurable: true });",
+       "replaceAll"},
+  };
+  const WebEngineOptions options = withDefaultTimeLimit(bounds());
+  ASSERT_TRUE(WebEngine::configure(options));
+  const size_t budget = options.scriptMemoryBytes;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    const size_t before = residentBytes();
+    resetPeak();
+    const std::string script =
+        std::string("try { var s = 'y'.repeat(2 ** 20), k = 0, n = 0, e = RegExp.prototype.exec, r = /x/g;"
+                    "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
+                    "var d = { get() { return n++ ? made : e; }, configurable: true };") +
+        c.setUp + "var out = 'x'." + c.replace + "(r, '$<x>');" +
+        "if (out.length < 2 ** 20) throw new RangeError('kept small'); 'made' } catch (e) { e.name }";
+    EXPECT_EQ(w->page->evaluateScript(script), "RangeError") << join(w->console, ";");
+    EXPECT_LT(peakBytes(), before + budget);
+    EXPECT_FALSE(w->saw("too much memory"));
   }
 }
 
