@@ -409,11 +409,9 @@ void WebPage::unloadHaltedDocument(uint64_t documentId, std::string why) {
     page->chargeHistory();
     if (!page->loadEventFired_) {
       // It was still loading; a later navigation of the host's is left to go on.
-      ++page->navigationId_;
-      page->awaitingDocument_.reset();
+      page->endNavigation();
       page->loading_ = false;
-      page->loadEventFired_ = true;
-      page->documentLoading_.reset();
+      page->setDocumentLoading(false);
     }
     page->pendingResources_ = 0;
     page->scripts_.clear();

@@ -365,6 +365,19 @@ class WebPage : public std::enable_shared_from_this<WebPage> {
   // false).
   std::optional<WebScriptContext::LoadUnderWay> awaitingDocument_;
   std::optional<WebScriptContext::LoadUnderWay> documentLoading_;
+  // Each keeps the field and the token that mirrors it together.
+  void endNavigation() {  // replaced, stopped, refused or failed: no document is waited for
+    ++navigationId_;
+    awaitingDocument_.reset();
+  }
+  void setDocumentLoading(bool loading) {
+    loadEventFired_ = !loading;
+    if (loading) {
+      documentLoading_.emplace(WebScriptContext::LoadUnderWay::Stage::DocumentLoading);
+    } else {
+      documentLoading_.reset();
+    }
+  }
   uint64_t queueEpoch_ = 0;     // bumped by stopLoading: drops navigations not yet begun
   uint64_t navigationId_ = 0;   // the navigation in flight; bumped when it is replaced or stopped
   uint64_t documentId_ = 0;     // the document shown; bumped when another is committed

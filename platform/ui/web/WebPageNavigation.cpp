@@ -195,12 +195,10 @@ void WebPage::stopLoading() {
   // Quietly: a stopped load is not a failure, and what it still fetches is ended.
   cancelNavigationFetches();
   cancelDocumentFetches();
-  ++navigationId_;
-  awaitingDocument_.reset();
+  endNavigation();
   loading_ = false;
   pendingResources_ = 0;
-  loadEventFired_ = true;
-  documentLoading_.reset();
+  setDocumentLoading(false);
 }
 
 void WebPage::queueNavigation(std::shared_ptr<Navigation> navigation) {
@@ -395,8 +393,7 @@ void WebPage::onMainResponse(const std::shared_ptr<Navigation>& navigation, cons
     }
     if (shouldStartLoad && !shouldStartLoad(follow, WebNavigationType::Other)) {
       // Refused: the load ends as if stopped.
-      ++navigationId_;
-      awaitingDocument_.reset();
+      endNavigation();
       loading_ = false;
       return;
     }
@@ -439,8 +436,7 @@ void WebPage::cancelDocumentFetches() {
 
 void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, const WebError& error) {
   auto self = shared_from_this();
-  ++navigationId_;
-  awaitingDocument_.reset();
+  endNavigation();
   loading_ = false;
   if (navigation->resource != 0 && onResourceFail) {
     onResourceFail({navigation->resource, navigation->request.url}, error);
@@ -451,8 +447,7 @@ void WebPage::failNavigation(const std::shared_ptr<Navigation>& navigation, cons
 }
 
 void WebPage::fragmentJump(const std::shared_ptr<Navigation>& navigation, const WebUrl& target) {
-  ++navigationId_;
-  awaitingDocument_.reset();
+  endNavigation();
   loading_ = true;
   if (onLoadStart) {
     onLoadStart();
@@ -504,8 +499,7 @@ void WebPage::commit(const std::shared_ptr<Navigation>& navigation, const std::s
   scripts_.clear();
   nextScript_ = 0;
   pendingResources_ = 0;
-  loadEventFired_ = false;
-  documentLoading_.emplace(WebScriptContext::LoadUnderWay::Stage::DocumentLoading);
+  setDocumentLoading(true);
   if (html.size() > kSlicedParseBytes) {
     // A large page: parsed on a worker and built in slices between turns of the main loop,
     // so timers and channels go on meanwhile. Until it is built the page is blank.

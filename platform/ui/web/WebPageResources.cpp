@@ -308,8 +308,7 @@ void WebPage::finishIfDone() {
     return;  // its unloading reports the failure
   }
   auto self = shared_from_this();
-  loadEventFired_ = true;
-  documentLoading_.reset();
+  setDocumentLoading(false);
   const uint64_t documentId = documentId_;
   const bool wasLoading = loading_;
   fireEvent(1, "DOMContentLoaded", true);
