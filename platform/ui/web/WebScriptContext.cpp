@@ -109,8 +109,38 @@ int64_t processorNanoseconds() {
   return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
+// How long the calling thread has waited for a processor while ready to run (0 where the
+// kernel does not tell).
+int64_t queuedNanoseconds() {
+  // Read at every entry into script and at each of its checks: the file is opened once for
+  // the thread and read again from its start.
+  struct File {
+    int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    ~File() {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  };
+  thread_local const File file;
+  if (file.fd < 0) {
+    return 0;
+  }
+  char buffer[96];
+  const ssize_t n = ::pread(file.fd, buffer, sizeof buffer - 1, 0);
+  if (n <= 0) {
+    return 0;
+  }
+  buffer[n] = '\0';
+  char* end = nullptr;
+  std::strtoull(buffer, &end, 10);  // the time on a processor comes first
+  return static_cast<int64_t>(std::strtoull(end, nullptr, 10));
+}
+
 // A script that hardly uses the processor (it waits in host calls) is still ended once it
-// has run this many times its limit in wall time.
+// has run this many times its limit in wall time. Not the time the machine kept it waiting
+// for a processor: a script kept from running by other processes would be ended for their
+// turns.
 constexpr int64_t kWallTimeFactor = 3;
 
 int64_t saturatedAdd(int64_t a, int64_t b) {
@@ -424,14 +454,20 @@ std::string exceptionText(JSContextRef context, JSValueRef exception) {
   return text;
 }
 
+// The platform clock where it is moved by hand (tests); on real time it stands still here:
+// it is the wall clock there, which counts the turns other processes take as the script's.
 int64_t clockNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::shared().now().time_since_epoch()).count();
+  const Clock& clock = Clock::shared();
+  if (!clock.isManual()) {
+    return 0;
+  }
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock.now().time_since_epoch()).count();
 }
 
 }  // namespace
 
 WebScriptContext::Instant WebScriptContext::Instant::now() {
-  return {nowNanoseconds(), clockNanoseconds(), processorNanoseconds()};
+  return {nowNanoseconds(), clockNanoseconds(), processorNanoseconds(), queuedNanoseconds()};
 }
 
 // One entry into script, from its start to its return.
@@ -447,11 +483,11 @@ struct WebScriptContext::Run {
     return resident > base ? resident - base : 0;
   }
   // The script's own time so far, less the waits: processor time, or the platform clock
-  // where it moved further (a clock moved by hand in tests), or a share of the wall time
-  // for a script that waits in host calls.
+  // where it moved further (a clock moved by hand in tests), or a share of the wall time it
+  // was not kept from running, for a script that waits in host calls.
   int64_t elapsed(const Instant& now) const {
     return std::max({now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock,
-                     (now.wall - start.wall - waited.wall) / kWallTimeFactor});
+                     (now.ownWall() - start.ownWall() - waited.ownWall()) / kWallTimeFactor});
   }
   bool overdue(const Instant& now) const { return limit != kNever && elapsed(now) >= limit; }
 
@@ -734,10 +770,11 @@ WebScriptContext::ShareScope::ShareScope(WebScriptContext* context)
     : context_(context != nullptr && context->shareLeft() ? context : nullptr), start_(Instant::now()) {}
 
 // The host's work, timed as a script's entry is: its processor time, or the platform clock
-// where it moved further, or a share of the wall time.
+// where it moved further, or a share of the wall time it was not kept from running.
 namespace {
 int64_t hostWorkTime(const WebScriptContext::Instant& start, const WebScriptContext::Instant& now) {
-  return std::max({now.processor - start.processor, now.clock - start.clock, (now.wall - start.wall) / kWallTimeFactor});
+  return std::max(
+      {now.processor - start.processor, now.clock - start.clock, (now.ownWall() - start.ownWall()) / kWallTimeFactor});
 }
 }  // namespace
 

@@ -212,20 +212,26 @@ class WebScriptContext {
   using OverrunHandler = std::function<void(Overrun)>;
 
   // A moment on the clocks a script's time is read from (internal to the engine): the wall,
-  // the platform clock and the main thread's processor time.
+  // the platform clock, the main thread's processor time and how long it has waited for a
+  // processor while ready to run.
   struct Instant {
     int64_t wall = 0;
     int64_t clock = 0;
     int64_t processor = 0;
+    int64_t queued = 0;
 
     static Instant now();
+    // The wall time the thread was not kept from running: on a busy machine, the turns other
+    // processes took are left out.
+    int64_t ownWall() const { return wall - queued; }
     Instant operator-(const Instant& other) const {
-      return {wall - other.wall, clock - other.clock, processor - other.processor};
+      return {wall - other.wall, clock - other.clock, processor - other.processor, queued - other.queued};
     }
     Instant& operator+=(const Instant& other) {
       wall += other.wall;
       clock += other.clock;
       processor += other.processor;
+      queued += other.queued;
       return *this;
     }
   };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -89,6 +92,10 @@ TEST_F(WebPageLimitsTest, PageThatTakesItsShareOfTimeHasItsTimersStopped) {
 }
 
 TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesTheProcessor) {
+  // Such a script ends at three times its limit on the wall clock.
+  WebEngineOptions options = limits();
+  options.watchdogMilliseconds = 1000;
+  ASSERT_TRUE(WebEngine::configure(options));
   auto w = makePage();
   int calls = 0;
   w->page->addNativeFunction("hostWait", [&calls](const std::vector<std::string>&) -> std::optional<std::string> {
@@ -107,6 +114,80 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
     return true;
   };
   EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
+}
+
+// Keeps the calling thread on one of its processors with as many other threads spinning
+// there, each as ready to run as it is: whatever else the machine runs, the thread gets at
+// most its even part of that processor.
+class SharedProcessor {
+ public:
+  explicit SharedProcessor(int others) {
+    pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    // Started here, they keep the processor the thread has now.
+    for (int i = 0; i < others; ++i) {
+      spinners_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~SharedProcessor() {
+    stop_ = true;
+    for (std::thread& spinner : spinners_) spinner.join();
+    pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+  }
+  SharedProcessor(const SharedProcessor&) = delete;
+  SharedProcessor& operator=(const SharedProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> spinners_;
+};
+
+TEST_F(WebPageLimitsTest, TurnsOtherWorkTakesOnTheScriptsProcessorAreNotTheScriptsTime) {
+  // With seven other threads on its processor, a script that runs four times its limit on the
+  // wall clock has had at most an eighth of that processor's time: it was kept from running,
+  // not running. Waiting in host calls stays the script's time, as on an idle machine.
+  struct Case {
+    const char* why;
+    const char* script;
+    bool ends;
+  };
+  const Case kCases[] = {
+      {"it runs whenever it is let", "var s = Date.now(); while (Date.now() - s < 2000) {} 'done'", false},
+      {"it waits in host calls", "for (;;) { hostWait(); } 'done'", true},
+  };
+  WebEngineOptions options = limits();
+  options.watchdogMilliseconds = 500;
+  ASSERT_TRUE(WebEngine::configure(options));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = makePage();
+    w->page->addNativeFunction("hostWait", [](const std::vector<std::string>&) -> std::optional<std::string> {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return std::nullopt;
+    });
+    loadHtml(*w, "<p>x</p>");
+    // The engine's own threads are started before the main thread is confined.
+    ASSERT_EQ(w->page->evaluateScript("'ready'"), "ready");
+    std::string result;
+    {
+      const SharedProcessor shared(7);
+      result = w->page->evaluateScript(c.script);
+    }
+    EXPECT_EQ(result, c.ends ? "" : "done") << join(w->console, ";");
+    EXPECT_EQ(w->saw("ran too long"), c.ends);
+  }
 }
 
 TEST_F(WebPageLimitsTest, TheEnginesOwnStartIsNotThePagesTime) {
@@ -271,10 +352,12 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
                   "and the budget is measured in resident memory";
 #endif
   // Under the default memory budget as it is, also under the address sanitizer: the test
-  // program holds back less of what is freed there (WebTestsAllocatorOptions.cpp). The
-  // sanitizer makes the script's own work several times slower, and on a machine running
-  // more tests than it has processors their contention counts as the script's time: there
-  // the time limit and share are twice the defaults.
+  // program holds back less of what is freed there (WebTestsAllocatorOptions.cpp). The turns
+  // other tests take on the processor are not the script's time, but the sanitizer makes the
+  // script's own work several times slower (the layout library's allocations through its
+  // allocator, most of all on memory never touched before), and more so on a loaded machine
+  // and late in a long run of the program, where the script took 4-4.7 s of processor time
+  // and at times passed 5 s. There the time limit and share are twice the defaults.
   WebEngineOptions options;
   constexpr unsigned kSlower = testsupport::underAddressSanitizer(2);
   options.watchdogMilliseconds *= kSlower;
