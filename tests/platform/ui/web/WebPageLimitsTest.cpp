@@ -108,12 +108,21 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
   EXPECT_TRUE(w->saw("ran too long"));
   // Counted in processor time, the limit would let it wait through tens of thousands of calls.
   EXPECT_LT(calls, 5000);
-  // Waiting for the user's answer to a dialog is not the script's time.
-  w->page->onConfirm = [](const std::string&) {
+  // Waiting for the user's answer to a dialog is not the script's time: here the answer takes
+  // longer than such a script may run on the wall clock.
+  options.watchdogMilliseconds = 100;
+  ASSERT_TRUE(WebEngine::configure(options));
+  auto asking = makePage();
+  loadHtml(*asking, "<p>x</p>");
+  asking->page->onConfirm = [](const std::string&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return true;
   };
-  EXPECT_EQ(w->page->evaluateScript("confirm('sure?') ? 'answered' : 'no'"), "answered");
+  // It runs on after the answer, where its time is checked.
+  EXPECT_EQ(asking->page->evaluateScript("var answer = confirm('sure?'); var s = Date.now();"
+                                         "while (Date.now() - s < 50) {} answer ? 'answered' : 'no'"),
+            "answered");
+  EXPECT_FALSE(asking->saw("ran too long"));
 }
 
 // Keeps the calling thread on one of its processors with as many other threads spinning
