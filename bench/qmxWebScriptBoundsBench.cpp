@@ -250,7 +250,10 @@ const scriptCases = [
   ["Array.from, concat", () => Array.from({ length: 16 }, (v, i) => i).concat([1]).length],
   ["new Array().fill", () => new Array(8).fill(0).length],
   ["JSON.stringify of 50 rows", () => JSON.stringify(rows.slice(0, 50)).length],
-  ["replace by a pattern, replaceAll", () => text.replace(/\s+/g, " ").replaceAll("-", "+").length],
+  // A text made anew each time, as the work's is: the engine keeps the last replacement of the
+  // same string by the same pattern, which the caps' wrapper does not reach.
+  ["replace by a pattern", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replace(/\s+/g, " ").length; return n; }],
+  ["replaceAll by a string", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replaceAll("-", "+").length; return n; }],
 ];
 function scriptCase(i) { let n = 0; for (let k = 0; k < 20; ++k) n += scriptCases[i][1](); return n; }
 )JS";
@@ -261,7 +264,7 @@ void BM_ScriptCaseAgainstBare(benchmark::State& state) {
   state.SetLabel(bare->evaluate("scriptCases[" + std::to_string(state.range(0)) + "][0]"));
   timePairs(state, kScriptCases, ("scriptCase(" + std::to_string(state.range(0)) + ")").c_str());
 }
-BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
