@@ -236,6 +236,36 @@ BENCHMARK(BM_DefiningAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond
 void BM_OrdinaryScriptAgainstBare(benchmark::State& state) { timePairs(state, kWork, "work()"); }
 BENCHMARK(BM_OrdinaryScriptAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The ordinary script work's parts one by one, over the same 200 rows, in pairs as above.
+const char* const kScriptCases = R"JS(
+const rows = [];
+for (let i = 0; i < 200; i++) rows.push({ code: String(600000 + i), price: 10 + i / 100, change: (i % 7) - 3 });
+const text = rows.map(r => r.code + "  -  " + r.price).join("\n");
+const scriptCases = [
+  ["padStart, toFixed, padEnd", () => rows.map(r => r.code.padStart(8, " ") + " " + r.price.toFixed(2).padEnd(8, "0")).length],
+  ["join", () => rows.map(r => r.code).join("\n").length],
+  ["typed array fill", () => new Uint8Array(256).fill(1)[3]],
+  ["sort by a function", () => rows.slice().sort((a, b) => b.price - a.price).length],
+  ["repeat", () => "-".repeat(40).length],
+  ["Array.from, concat", () => Array.from({ length: 16 }, (v, i) => i).concat([1]).length],
+  ["new Array().fill", () => new Array(8).fill(0).length],
+  ["JSON.stringify of 50 rows", () => JSON.stringify(rows.slice(0, 50)).length],
+  // A text made anew each time, as the work's is: the engine keeps the last replacement of the
+  // same string by the same pattern, which the caps' wrapper does not reach.
+  ["replace by a pattern", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replace(/\s+/g, " ").length; return n; }],
+  ["replaceAll by a string", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replaceAll("-", "+").length; return n; }],
+];
+function scriptCase(i) { let n = 0; for (let k = 0; k < 20; ++k) n += scriptCases[i][1](); return n; }
+)JS";
+
+void BM_ScriptCaseAgainstBare(benchmark::State& state) {
+  auto bare = platform::WebScriptContext::create();
+  bare->evaluate(kScriptCases);
+  state.SetLabel(bare->evaluate("scriptCases[" + std::to_string(state.range(0)) + "][0]"));
+  timePairs(state, kScriptCases, ("scriptCase(" + std::to_string(state.range(0)) + ")").c_str());
+}
+BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
   for (auto _ : state) {

@@ -754,15 +754,13 @@ const char* const kCaps = R"JS(
   }.stringify);
 
   const repeat = bound(stringProto.repeat);
-  const padStart = bound(stringProto.padStart);
-  const padEnd = bound(stringProto.padEnd);
   // The common case (a string and a number) checked without converting anything.
   function padded(original, self, length, fill) {
     if (typeof self !== "string") self = text(self);
     if (typeof length !== "number") length = primitive(length);
     if (fill !== undefined && typeof fill !== "string") fill = textOf(fill);
     if (length * 2 > cap && (fill === undefined || fill.length > 0)) refuse();
-    return original(self, length, fill);
+    return original.call(self, length, fill);
   }
   fix(stringProto, "repeat", {
     repeat(times) {
@@ -772,8 +770,21 @@ const char* const kCaps = R"JS(
       return repeat(self, times);
     },
   }.repeat);
-  fix(stringProto, "padStart", { padStart(length, fill) { return padded(padStart, this, length, fill); } }.padStart);
-  fix(stringProto, "padEnd", { padEnd(length, fill) { return padded(padEnd, this, length, fill); } }.padEnd);
+  // A string padded to a length within the cap by a string or the default, the commonest, is
+  // handed to the engine with one compare, by code of its own for each name (see replace).
+  const padParams = ["name", "original", "cap", "padded"];
+  const padWrapper = `"use strict"; return { [name](length, fill) {
+    if (typeof this === "string" && typeof length === "number" && length * 2 <= cap) {
+      if (fill === undefined) return original.call(this, length);
+      if (typeof fill === "string") return original.call(this, length, fill);
+    }
+    return padded(original, this, length, fill);
+  } }[name];`;
+  for (const name of ["padStart", "padEnd"]) {
+    const original = stringProto[name];
+    fix(original, "call", invoke);
+    fix(stringProto, name, apply(CompiledOf, undefined, padParams.concat(padWrapper))(name, original, cap, padded));
+  }
 )JS";
 
 // The caps' scope closes after the built-ins capped by their input's size and the text guard.

@@ -144,6 +144,9 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotAskForMoreThanTheBudget) {
       {"a repeated string", "'ab'.repeat(2 ** 29).split('')"},
       {"a padded string", "'x'.padStart(2 ** 30, 'yz')"},
       {"a string padded at its end", "'x'.padEnd(2 ** 30)"},
+      // Padding by a string or the default, to a length given as a number, goes straight to the engine.
+      {"a string padded at its end by a string", "'x'.padEnd(2 ** 30, 'ab')"},
+      {"a padded string with the default given", "'x'.padStart(2 ** 30, undefined)"},
       {"an array by its length", "Array(2 ** 30).fill(7)"},
       {"an array made with new", "new Array(2 ** 30)"},
       {"an array filled past the budget", "var a = []; a.length = 2 ** 31; a.fill(7)"},
