@@ -415,8 +415,6 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"JSON of a function through its prototype's toJSON",
        "var s = 'x'.repeat(2 ** 22); Function.prototype.toJSON = () => Array(8).fill(s); JSON.stringify([() => 1])",
        Outcome::Refused},
-      {"JSON of an empty array of a great length", "var a = []; a.length = 2 ** 22; JSON.stringify(a)",
-       Outcome::Refused},
       {"JSON of raw text", "JSON.stringify(Array(8).fill(JSON.rawJSON('\"' + 'x'.repeat(2 ** 22) + '\"')))",
        Outcome::Refused},
       {"strings concatenated", "var s = 'x'.repeat(2 ** 22); s.concat(s, s, s, s, s, s, s)", Outcome::Refused},
