@@ -624,8 +624,73 @@ const char* const kCaps = R"JS(
     }
     return more;
   }
+  // A small value of plain objects, arrays and primitives goes to the engine as it is when
+  // nothing in it can run the page's code as the engine writes it (a toJSON, a getter, a
+  // proxy, a boxed primitive, a hole read through the prototypes): what the engine writes is
+  // then at most what a walk of its few nodes counts (six characters for each of a string's,
+  // 24 for a number). Anything else, or past the walk's budget, is counted as it is written.
+  const objectProtoOf = ObjectOf.prototype;
+  const quickNodes = 64;
+  const quickChars = 4096;
+  function plainAndSmall(value) {
+    // Once the page has made a proxy any object may be one, whose traps are the page's.
+    if (proxiesMade || getOwnPropertyDescriptor(objectProtoOf, "toJSON") !== undefined ||
+        getOwnPropertyDescriptor(arrayProto, "toJSON") !== undefined || getPrototypeOf(arrayProto) !== objectProtoOf) {
+      return false;
+    }
+    const stack = list();
+    let depth = 0;
+    stack[depth++] = value;
+    let nodes = 0;
+    let chars = 0;
+    while (depth > 0) {
+      if (++nodes > quickNodes || chars > quickChars) return false;
+      const v = stack[--depth];
+      const type = typeof v;
+      if (type === "string") {
+        chars += v.length * 6 + 2;
+      } else if (type === "number") {
+        chars += 24;
+      } else if (type === "boolean" || v === null || v === undefined) {
+        chars += 5;
+      } else if (type === "object") {
+        const proto = getPrototypeOf(v);
+        chars += 2;
+        if (isArray(v)) {
+          if (proto !== arrayProto || getOwnPropertyDescriptor(v, "toJSON") !== undefined) return false;
+          const length = v.length;
+          if (length > quickNodes) return false;
+          for (let i = 0; i < length; ++i) {
+            // A hole is read through the prototypes, where the page may have put a getter.
+            const d = getOwnPropertyDescriptor(v, i);
+            if (d === undefined || !hasOwn(d, "value")) return false;
+            chars += 1;
+            stack[depth++] = d.value;
+          }
+        } else {
+          if (proto !== objectProtoOf && proto !== null) return false;
+          const names = getOwnPropertyNames(v);
+          if (names.length > quickNodes) return false;
+          for (let i = 0; i < names.length; ++i) {
+            const name = names[i];
+            const d = getOwnPropertyDescriptor(v, name);
+            if (name === "toJSON" || !hasOwn(d, "value")) return false;
+            if (!d.enumerable) continue;
+            chars += name.length * 6 + 4;
+            stack[depth++] = d.value;
+          }
+        }
+      } else {
+        return false;  // a function (whose toJSON is looked up), a symbol, a BigInt
+      }
+    }
+    return chars <= quickChars && chars * 2 <= cap && !jsonTooLong(chars);
+  }
   fix(JSON, "stringify", {
     stringify(value, replacer, space) {
+      if (replacer === undefined && space === undefined && plainAndSmall(value)) {
+        return apply(jsonStringify, undefined, [value]);
+      }
       if (isObject(space)) {
         if (isNumberObject(space)) space = NumberOf(space);
         else if (isStringObject(space)) space = textOf(space);
@@ -792,7 +857,57 @@ const char* const kCapsEnd = R"JS(
 })();
 )JS";
 
+// A capped built-in's first call on a new global object costs several times its later ones
+// (its code linked to that global, the engine's objects for it made), tens of microseconds
+// each. A context made ahead calls the usual ones once, on small values of its own, so that
+// a page's first calls cost what its later ones do. Each call may be refused under small
+// bounds, which warms it as well. Nothing of it is left where a page could see it. (The
+// patterns' legacy statics, RegExp.lastMatch and the like, which it sets, are out of a page's
+// reach: the capped constructor in their way answers none of them.)
+const char* const kWarmUp = R"JS(
+(function () {
+"use strict";
+const calls = [
+  () => JSON.stringify([["content-type", "text/plain"]]),
+  () => JSON.stringify({ a: 1, b: [true, null, "x"] }),
+  () => "a b".replace(/\s+/g, " "),
+  () => "a-b".replace("-", "+"),
+  () => "a".replace(/a/, m => m),
+  () => "a".replaceAll("a", "b"),
+  () => "a,b".split(","),
+  () => "a|b".split(/\|/),
+  () => "a1".match(/\d+/),
+  () => new RegExp("a", "g").test("a"),
+  () => "A".toLowerCase() + "a".toUpperCase(),
+  () => "a,b".lastIndexOf(","),
+  () => [1, 2].join(","),
+  () => [1].concat([2]),
+  () => "a".concat("b"),
+  () => encodeURIComponent("a b") + encodeURI("a"),
+  () => Object.keys({ a: 1 }).length + Object.entries({ a: 1 }).length,
+  () => Object.assign({}, { a: 1 }),
+  () => "x".padStart(3, " ") + "x".padEnd(3) + "-".repeat(3),
+  () => new Array(2).fill(0),
+  () => Array.from("ab"),
+  () => new Uint8Array(4),
+  () => Object.defineProperty({}, "a", { value: 1 }) && Reflect.defineProperty({}, "a", { value: 1 }),
+  () => Object.defineProperties({}, { a: { value: 1 } }),
+  () => Object.freeze(Object.create(null)),
+  () => Object.setPrototypeOf({}, null),
+  () => Object.getOwnPropertyNames({ a: 1 }).length + Reflect.ownKeys({ a: 1 }).length + Object.values({ a: 1 }).length,
+  () => new Function("a", "return a")(1),
+];
+for (let i = 0; i < calls.length; ++i) {
+  try { calls[i](); } catch (e) {}
+}
+})();
+)JS";
+
 }  // namespace
+
+const char* webScriptWarmUp() {
+  return kWarmUp;
+}
 
 const char* webScriptBootstrap(bool capped) {
   static const std::string withCaps = std::string(kOpening) + kCaps + webScriptBootstrapSizes() +

@@ -11,5 +11,8 @@ const char* webScriptBootstrap(bool capped);
 // (allocationLimit, builtInMilliseconds, scriptTextFits, scriptTextMostBytes): run on a
 // context before webScriptBootstrap(false), they leave it as webScriptBootstrap(true) does.
 const char* webScriptBootstrapCaps();
+// Calls the capped built-ins an ordinary page uses first, once each on small values, and
+// leaves nothing else behind: run on a context made ahead after the caps.
+const char* webScriptWarmUp();
 
 }  // namespace platform

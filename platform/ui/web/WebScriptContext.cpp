@@ -209,7 +209,9 @@ class MemorySampler {
   void end(size_t before) {
     raise(before);
     std::lock_guard lock(mutex_);
-    --spans_;
+    if (--spans_ == 0) {
+      lastEnd_ = std::chrono::steady_clock::now();
+    }
   }
   // While the host waits (a dialog), what the process reaches belongs to no span under way:
   // the peak before the wait is kept aside and, after it, stands again from where it ends.
@@ -241,9 +243,15 @@ class MemorySampler {
   void loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      idle_ = spans_ == 0;
-      wake_.wait(lock, [this] { return spans_ > 0; });
-      idle_ = false;
+      if (spans_ == 0) {
+        if (std::chrono::steady_clock::now() - lastEnd_ < kLinger) {
+          wake_.wait_for(lock, period_, [] { return false; });
+          continue;
+        }
+        idle_ = true;
+        wake_.wait(lock, [this] { return spans_ > 0; });
+        idle_ = false;
+      }
       const auto period = period_;
       const uint64_t generation = generation_;
       lock.unlock();
@@ -260,6 +268,11 @@ class MemorySampler {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::chrono::milliseconds period_{5};
+  // After the last span ends the thread stays awake this long, taking no samples, so that
+  // the short entries of a page at work one after another do not each wake it: a wake costs
+  // an entry more than its own two readings.
+  static constexpr std::chrono::seconds kLinger{1};
+  std::chrono::steady_clock::time_point lastEnd_;
   uint64_t generation_ = 0;
   int spans_ = 0;
   bool started_ = false;
@@ -976,7 +989,10 @@ void WebScriptContext::makeSpareWhenIdle() {
     return;
   }
   context->defineBoundsCalls();
-  if (!context->evaluateOwnCode(webScriptBootstrapCaps(), "qmx:bootstrap")) {
+  // Its first calls are made too, unless a navigation waits for its document, which may
+  // arrive at any moment: they would cost that load what they save it.
+  if (!context->evaluateOwnCode(webScriptBootstrapCaps(), "qmx:bootstrap") ||
+      (awaitingDocument == 0 && !context->evaluateOwnCode(webScriptWarmUp(), "qmx:warm-up"))) {
     kept.failedFor = options;
     return;
   }

@@ -150,6 +150,38 @@ TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfTheP
   }
 }
 
+TEST_F(WebPageScriptIsolationTest, AContextMadeAheadStartsAsOneMadeForThePageAtOnce) {
+  // What the page could find of the calls a context made ahead has made before it: globals,
+  // the prototypes' own names, the caps' answers. Under small
+  // bounds those calls are refused, which must leave nothing either.
+  const char* const state =
+      "try { [Object.getOwnPropertyNames(globalThis).length, Object.getOwnPropertyNames(Object.prototype).length,"
+      " Object.getOwnPropertyNames(Array.prototype).length, Object.getOwnPropertyNames(String.prototype).length,"
+      " 'a b'.replace(/\\s+/g, '_'), 'a|b'.split(/\\|/).length, JSON.stringify([['k', 'v']])].join('|') } catch (e) { 'threw ' + e }";
+  WebEngineOptions small;
+  small.scriptAllocationBytes = 256;
+  struct Case {
+    const char* why;
+    WebEngineOptions options;
+  };
+  const Case kCases[] = {{"the defaults", WebEngineOptions{}}, {"a call may allocate 256 bytes", small}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(WebEngine::configure(c.options));
+    // Asked for in the turn nothing was made ahead in: the page makes its own.
+    WebScriptContext::dropSpare();
+    const uint64_t taken = WebScriptContext::sparesTaken();
+    auto atOnce = loaded(kCleanPage);
+    ASSERT_EQ(WebScriptContext::sparesTaken(), taken) << "the page took a context made ahead";
+    ASSERT_TRUE(idle());
+    auto ahead = loaded(kCleanPage);
+    ASSERT_EQ(WebScriptContext::sparesTaken(), taken + 1) << "the page did not take the context made ahead";
+    const std::string made = atOnce->page->evaluateScript(state);
+    ASSERT_NE(made.find("|a_b|2|"), std::string::npos) << made << " / " << join(atOnce->console, ";");
+    EXPECT_EQ(ahead->page->evaluateScript(state), made);
+  }
+}
+
 TEST_F(WebPageScriptIsolationTest, APageWithoutBoundsOnBuiltInsLeavesThemAsTheEngineHasThem) {
   // With no bound on single built-in calls there is nothing for caps to check: the page's
   // built-ins are the engine's own, and a page made afterwards under the bounds has its caps.
