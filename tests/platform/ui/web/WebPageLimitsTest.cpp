@@ -70,22 +70,33 @@ TEST_F(WebPageLimitsTest, PageThatTakesItsShareOfTimeHasItsTimersStopped) {
   testsupport::ManualClock clock;
   auto busy = makePage();
   auto calm = makePage();
+  // Counted on the host's side: a page past its share has no time left for the test's own
+  // script either, which its next check of time would end.
+  int turns = 0;
+  int other = 0;
+  auto counter = [](int& count) {
+    return [&count](const std::vector<std::string>&) -> std::optional<std::string> {
+      ++count;
+      return std::nullopt;
+    };
+  };
+  busy->page->addNativeFunction("countTurn", counter(turns));
+  busy->page->addNativeFunction("countOther", counter(other));
   // Each turn stays under the limit of one entry; together they would hold the app for good.
-  loadHtml(*busy, "<script>var turns = 0; setInterval(function () { turns++; for (;;) {} }, 10);"
-                  "var other = 0; setInterval(function () { other++; }, 10);</script>");
+  loadHtml(*busy, "<script>setInterval(function () { countTurn(); for (;;) {} }, 10);"
+                  "setInterval(function () { countOther(); }, 10);</script>");
   loadHtml(*calm, "<script>var ticks = 0; setInterval(function () { ticks++; }, 10);</script>");
   for (int i = 0; i < 10; ++i) {
     clock.advance(0.01);
   }
-  const std::string turns = busy->page->evaluateScript("turns");
-  EXPECT_EQ(turns, "2") << join(busy->console, ";");
+  EXPECT_EQ(turns, 2) << join(busy->console, ";");
   EXPECT_TRUE(busy->saw("timers stopped"));
   EXPECT_TRUE(busy->saw("ran too long"));
-  const std::string other = busy->page->evaluateScript("other");
+  const int otherBefore = other;
   // Every timer of the page stopped: more time changes nothing there.
   clock.advance(1);
-  EXPECT_EQ(busy->page->evaluateScript("turns"), turns);
-  EXPECT_EQ(busy->page->evaluateScript("other"), other);
+  EXPECT_EQ(turns, 2);
+  EXPECT_EQ(other, otherBefore);
   // Another page keeps its own timers.
   EXPECT_EQ(calm->page->evaluateScript("ticks >= 10"), "true");
   EXPECT_FALSE(calm->saw("timers stopped"));
