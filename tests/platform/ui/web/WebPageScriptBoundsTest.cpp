@@ -72,6 +72,11 @@ class WebPageScriptBoundsTest : public testing::Test {
     w.page->loadHTMLString(html);
     ASSERT_TRUE(waitFor([&] { return w.events.size() > before; })) << join(w.events, ";") << " / " << join(w.console, ";");
   }
+  std::unique_ptr<Watched> blankPage() {
+    auto w = makePage();
+    loadHtml(*w, "<p>x</p>");
+    return w;
+  }
 };
 
 TEST_F(WebPageScriptBoundsTest, ScriptsWhosePromiseJobsNeverEndAreEndedAsLoopsAre) {
@@ -162,8 +167,7 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotAskForMoreThanTheBudget) {
       {"fill through the prototype's descriptor",
        "var a = []; a.length = 2 ** 31; Object.getOwnPropertyDescriptor(Array.prototype, 'fill').value.call(a, 1)"},
   };
-  auto w = makePage();
-  loadHtml(*w, "<p>x</p>");
+  auto w = blankPage();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(w->page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }"),
@@ -243,8 +247,7 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
       // A count is read once: a valueOf cannot pass the check small and then answer large.
       {"var k = 0; new ArrayBuffer({ valueOf() { return k++ ? 2 ** 31 : 8; } }).byteLength", "8"},
   };
-  auto w = makePage();
-  loadHtml(*w, "<p>x</p>");
+  auto w = blankPage();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
@@ -359,14 +362,19 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expression);
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
+    auto w = blankPage();
     EXPECT_EQ(w->page->evaluateScript(c.expression), c.expected) << join(w->console, ";");
   }
 }
 
 size_t peakBytes() { return testsupport::peakResidentBytes(); }
 void resetPeak() { testsupport::resetPeakResident(); }
+// The resident size now, from which the peak is measured anew.
+size_t measureFromHere() {
+  const size_t before = residentBytes();
+  resetPeak();
+  return before;
+}
 
 TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   enum class Outcome { Refused, Halted };
@@ -655,10 +663,8 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
-    const size_t before = residentBytes();
-    resetPeak();
+    auto w = blankPage();
+    const size_t before = measureFromHere();
     const std::string result =
         w->page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }");
     if (c.outcome == Outcome::Refused) {
@@ -718,10 +724,8 @@ TEST_F(WebPageScriptBoundsTest, APageCannotSlipItsExecUnderAReplacementByItsPatt
   const size_t budget = options.scriptMemoryBytes;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
-    const size_t before = residentBytes();
-    resetPeak();
+    auto w = blankPage();
+    const size_t before = measureFromHere();
     const std::string script =
         std::string("try { var s = 'y'.repeat(2 ** 20), k = 0, n = 0, e = RegExp.prototype.exec, r = /x/g;"
                     "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
@@ -816,11 +820,9 @@ TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
       SCOPED_TRACE(attack);
       // A page of its own for each: what the attacks before left for the collector is not
       // this one's.
-      auto w = makePage();
-      loadHtml(*w, "<p>x</p>");
+      auto w = blankPage();
       w->page->evaluateScript(std::string("try { ") + c.script + " } catch (e) {}");
-      const size_t before = residentBytes();
-      resetPeak();
+      const size_t before = measureFromHere();
       const std::string result =
           w->page->evaluateScript(std::string("try { ") + attack + "; 'made' } catch (e) { e.name }");
       if (c.changesWhatIsAsked) {
@@ -850,8 +852,7 @@ TEST_F(WebPageScriptBoundsTest, TheTimeOneBuiltInCallMayTakeIsAnEngineOption) {
     WebEngineOptions options = bounds();
     options.scriptBuiltInMilliseconds = c.milliseconds;
     ASSERT_TRUE(WebEngine::configure(options));
-    auto w = makePage();
-    loadHtml(*w, "<p>x</p>");
+    auto w = blankPage();
     auto run = [&w](const std::string& expression) {
       return w->page->evaluateScript("try { " + expression + " } catch (e) { e.name }");
     };
@@ -861,8 +862,7 @@ TEST_F(WebPageScriptBoundsTest, TheTimeOneBuiltInCallMayTakeIsAnEngineOption) {
 }
 
 TEST_F(WebPageScriptBoundsTest, PagesHaveNoWebAssembly) {
-  auto w = makePage();
-  loadHtml(*w, "<p>x</p>");
+  auto w = blankPage();
   EXPECT_EQ(w->page->evaluateScript("typeof WebAssembly"), "undefined");
   // A setting of the machine, made with it: asking for it later changes nothing.
   WebEngineOptions wanted = bounds();
