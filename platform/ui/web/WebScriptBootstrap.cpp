@@ -35,7 +35,7 @@ const char* const kCaps = R"JS(
 // from toString) is read once by the cap, and what the cap checked is what the engine gets.
 (function () {
   const cap = Number(q.allocationLimit()) || Infinity;
-  const { apply, construct } = Reflect;
+  const { apply, construct, get: reflectGet, set: reflectSet } = Reflect;
   const { defineProperty, getOwnPropertyDescriptor, getPrototypeOf, create, freeze } = Object;
   const isArray = Array.isArray;
   const trunc = Math.trunc;
@@ -854,6 +854,9 @@ const char* const kCaps = R"JS(
 
 // The caps' scope closes after the built-ins capped by their input's size and the text guard.
 const char* const kCapsEnd = R"JS(
+  // The caps' own matches leave nothing in the patterns' legacy statics (RegExp.lastMatch and
+  // the like) that the page would read as its own.
+  /(?:)/.exec("");
 })();
 )JS";
 
@@ -900,6 +903,7 @@ const calls = [
 for (let i = 0; i < calls.length; ++i) {
   try { calls[i](); } catch (e) {}
 }
+/(?:)/.exec("");  // as the caps leave the patterns' legacy statics
 })();
 )JS";
 

@@ -46,6 +46,11 @@ const char* webScriptBootstrapSizes() {
     return m;
   }
   const regExpExec = regExpProto.exec;
+  const legacyStatics = { __proto__: null };
+  for (const name of ["$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "input", "$_", "lastMatch", "$&",
+                      "lastParen", "$+", "leftContext", "$`", "rightContext", "$'", "multiline", "$*"]) {
+    legacyStatics[name] = true;
+  }
   const stringValueOf = stringProto.valueOf;
   const isExtensible = Object.isExtensible;
   const ArrayMade = Array;
@@ -858,7 +863,7 @@ const char* webScriptBootstrapSizes() {
     const original = d.value;
     if (typeof original !== "function") continue;
     if (row.kind === "constructor") {
-      const made = new ProxyOf(original, {
+      const traps = {
         apply(target, self, given) {
           const args = ownArgs(given);
           if (row.key === "RegExp" && args[1] === undefined && isObject(args[0]) &&
@@ -873,7 +878,17 @@ const char* webScriptBootstrapSizes() {
           const changed = row.size(undefined, args, row);
           return construct(target, changed ? changed.args : args, newTarget === made ? target : newTarget);
         },
-      });
+      };
+      if (row.key === "RegExp") {
+        // The patterns' legacy statics (RegExp.$1, lastMatch, input...) answer only the engine's
+        // own constructor as their receiver: read or set through this one, they get that. Only
+        // theirs: the species getter answers its receiver, which must stay this one.
+        traps.get = (target, key, receiver) =>
+          reflectGet(target, key, receiver === made && legacyStatics[key] === true ? target : receiver);
+        traps.set = (target, key, value, receiver) =>
+          reflectSet(target, key, value, receiver === made && legacyStatics[key] === true ? target : receiver);
+      }
+      const made = new ProxyOf(original, traps);
       if (row.key === "RegExp") patternRow = row;
       if (original.prototype) fix(original.prototype, "constructor", made);
       place(holder, row.key, made);

@@ -185,6 +185,12 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
   };
   const Case kCases[] = {
       {"new Uint8Array(16).length", "16"},
+      {"/(\\d+)-(\\w)/.test('ab 12-x!') && [RegExp.$1, RegExp.$2, RegExp.lastMatch, RegExp.leftContext, "
+       "RegExp.rightContext, RegExp.lastParen, RegExp.input, RegExp['$&']].join('|')",
+       "12|x|12-x|ab |!|x|ab 12-x!|12-x"},
+      {"RegExp.input = 'set'; RegExp.$_ + ':' + (RegExp[Symbol.species] === RegExp) + ':' + "
+       "(class extends RegExp {})[Symbol.species].name",
+       "set:true:"},
       {"new Uint8Array([1, 2, 3]).slice(1).join()", "2,3"},
       {"Uint8Array.from({ length: 3 }, (v, i) => i * 2).join()", "0,2,4"},
       {"new Uint8Array({ length: 2, 0: 5, 1: 6 }).join()", "5,6"},
