@@ -109,53 +109,9 @@ int64_t processorNanoseconds() {
   return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// How long the calling thread has waited for a processor while ready to run (0 where the
-// kernel does not tell).
-int64_t queuedNanoseconds() {
-  // Read at every entry into script and at each of its checks: the file is opened once for
-  // the thread and read again from its start.
-  struct File {
-    int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    ~File() {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
-  };
-  thread_local const File file;
-  if (file.fd < 0) {
-    return 0;
-  }
-  char buffer[96];
-  const ssize_t n = ::pread(file.fd, buffer, sizeof buffer - 1, 0);
-  if (n <= 0) {
-    return 0;
-  }
-  buffer[n] = '\0';
-  char* end = nullptr;
-  std::strtoull(buffer, &end, 10);  // the time on a processor comes first
-  return static_cast<int64_t>(std::strtoull(end, nullptr, 10));
-}
-
-// A script that hardly uses the processor (it waits in host calls) is still ended once it
-// has run this many times its limit in wall time. Not the time the machine kept it waiting
-// for a processor: a script kept from running by other processes would be ended for their
-// turns.
-constexpr int64_t kWallTimeFactor = 3;
-
-int64_t saturatedAdd(int64_t a, int64_t b) {
-  return a > kNever - b ? kNever : a + b;
-}
-
-// The process's resident memory. Script memory has no one place to ask: the engine's heap
-// holds objects, typed arrays keep their contents outside it, and the nodes a script makes
-// live in the document; the process's resident size counts them all. Read directly from
-// the kernel, it costs a few microseconds.
-size_t residentBytes() {
-  // Read at every entry into script and by the sampler: the file is opened once and read
-  // again from its start, which makes the kernel write it anew.
-  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  static const size_t pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+// The second number a file of the kernel's holds (0 where it cannot be read). The file is
+// kept open and read again from its start, which makes the kernel write it anew.
+unsigned long long secondNumberIn(int fd) {
   if (fd < 0) {
     return 0;
   }
@@ -166,9 +122,52 @@ size_t residentBytes() {
   }
   buffer[n] = '\0';
   char* end = nullptr;
-  std::strtoull(buffer, &end, 10);  // the total size comes first
-  const unsigned long long pages = std::strtoull(end, nullptr, 10);
-  return static_cast<size_t>(pages) * pageSize;
+  std::strtoull(buffer, &end, 10);
+  return std::strtoull(end, nullptr, 10);
+}
+
+// How long the calling thread has waited for a processor while ready to run (0 where the
+// kernel does not tell).
+int64_t queuedNanoseconds() {
+  // Read at every entry into script and at each of its checks, from a file of the thread's.
+  struct File {
+    int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    ~File() {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  };
+  thread_local const File file;
+  return static_cast<int64_t>(secondNumberIn(file.fd));  // the time on a processor comes first
+}
+
+// A script that hardly uses the processor (it waits in host calls) is still ended once it
+// has run this many times its limit in wall time. Not the time the machine kept it waiting
+// for a processor: a script kept from running by other processes would be ended for their
+// turns.
+constexpr int64_t kWallTimeFactor = 3;
+
+// The own time of a span of a script's or the host's work: processor time, or the platform
+// clock where it moved further (a clock moved by hand in tests), or a share of the wall time
+// it was not kept from running, for work that waits in host calls.
+int64_t ownTime(const WebScriptContext::Instant& span) {
+  return std::max({span.processor, span.clock, span.ownWall() / kWallTimeFactor});
+}
+
+int64_t saturatedAdd(int64_t a, int64_t b) {
+  return a > kNever - b ? kNever : a + b;
+}
+
+// The process's resident memory. Script memory has no one place to ask: the engine's heap
+// holds objects, typed arrays keep their contents outside it, and the nodes a script makes
+// live in the document; the process's resident size counts them all. Read directly from
+// the kernel, it costs a few microseconds.
+size_t residentBytes() {
+  // Read at every entry into script and by the sampler.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const size_t pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return static_cast<size_t>(secondNumberIn(fd)) * pageSize;  // the total size comes first
 }
 
 // Samples the process's resident size from a thread of its own while spans (entries into
@@ -495,13 +494,8 @@ struct WebScriptContext::Run {
     const size_t base = residentAtStart + excluded;
     return resident > base ? resident - base : 0;
   }
-  // The script's own time so far, less the waits: processor time, or the platform clock
-  // where it moved further (a clock moved by hand in tests), or a share of the wall time it
-  // was not kept from running, for a script that waits in host calls.
-  int64_t elapsed(const Instant& now) const {
-    return std::max({now.processor - start.processor - waited.processor, now.clock - start.clock - waited.clock,
-                     (now.ownWall() - start.ownWall() - waited.ownWall()) / kWallTimeFactor});
-  }
+  // The script's own time so far, less the waits.
+  int64_t elapsed(const Instant& now) const { return ownTime(now - start - waited); }
   bool overdue(const Instant& now) const { return limit != kNever && elapsed(now) >= limit; }
 
   WebScriptContext& context;
@@ -782,21 +776,14 @@ int64_t WebScriptContext::usedInWindow(int64_t now) {
 WebScriptContext::ShareScope::ShareScope(WebScriptContext* context)
     : context_(context != nullptr && context->shareLeft() ? context : nullptr), start_(Instant::now()) {}
 
-// The host's work, timed as a script's entry is: its processor time, or the platform clock
-// where it moved further, or a share of the wall time it was not kept from running.
-namespace {
-int64_t hostWorkTime(const WebScriptContext::Instant& start, const WebScriptContext::Instant& now) {
-  return std::max(
-      {now.processor - start.processor, now.clock - start.clock, (now.ownWall() - start.ownWall()) / kWallTimeFactor});
-}
-}  // namespace
 
 WebScriptContext::ShareScope::~ShareScope() {
   if (context_ == nullptr) {
     return;
   }
   const Instant end = Instant::now();
-  context_->spent_.emplace_back(end.wall, std::max<int64_t>(0, hostWorkTime(start_, end)));
+  // The host's work, timed as a script's entry is.
+  context_->spent_.emplace_back(end.wall, std::max<int64_t>(0, ownTime(end - start_)));
 }
 
 std::optional<std::chrono::nanoseconds> WebScriptContext::shareLeft() {
