@@ -537,7 +537,8 @@ const char* const kCaps = R"JS(
     const length = subject.length;
     return ((length + 1) * (template.length + dollars * length) + length) * 2 <= cap;
   }
-  const CompiledOf = Function;
+  // Compiles the wrappers made as code of their own (here and in the sizes).
+  const FunctionOf = Function;
   const replaceParams = ["name", "original", "text", "grows", "isObject", "patternAsItIs", "otherwise"];
   const replaceWrapper = `"use strict"; return { [name](search, replacement) {
     const subject = typeof this === "string" ? this : text(this);
@@ -557,7 +558,7 @@ const char* const kCaps = R"JS(
     // takes this into the caller. Code of its own for each name, as the sizes' wrappers are
     // (see there). Finding a pattern as it is runs none of the page's code, so the rest may
     // look at it anew.
-    fix(stringProto, name, apply(CompiledOf, undefined, replaceParams.concat(replaceWrapper))(
+    fix(stringProto, name, apply(FunctionOf, undefined, replaceParams.concat(replaceWrapper))(
         name, original, text, grows, isObject, patternAsItIs, replacedOtherwise));
     function replacedOtherwise(subject, search, replacement) {
       // As the engine does, a replacer is looked for on objects only.
@@ -848,7 +849,7 @@ const char* const kCaps = R"JS(
   for (const name of ["padStart", "padEnd"]) {
     const original = stringProto[name];
     fix(original, "call", invoke);
-    fix(stringProto, name, apply(CompiledOf, undefined, padParams.concat(padWrapper))(name, original, cap, padded));
+    fix(stringProto, name, apply(FunctionOf, undefined, padParams.concat(padWrapper))(name, original, cap, padded));
   }
 )JS";
 

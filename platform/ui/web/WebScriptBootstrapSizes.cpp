@@ -794,7 +794,6 @@ const char* webScriptBootstrapSizes() {
   // Each row's wrapper is code of its own, compiled from one of these texts: the engine then
   // meets one quick test and one original at each of its calls and can take the whole into
   // the page's own code, where one wrapper for all rows would call each through a lookup.
-  const FunctionOf = Function;
   const wrapperParams = ["row", "quick", "original", "through", "sizedCall", "ownArgs", "text", "name"];
   function noQuick() { return false; }
   // Trailing arguments that are undefined are left out, which the engine's functions read
