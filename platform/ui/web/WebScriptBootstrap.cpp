@@ -630,13 +630,13 @@ const char* const kCaps = R"JS(
   // proxy, a boxed primitive, a hole read through the prototypes): what the engine writes is
   // then at most what a walk of its few nodes counts (six characters for each of a string's,
   // 24 for a number). Anything else, or past the walk's budget, is counted as it is written.
-  const objectProtoOf = ObjectOf.prototype;
+  const objectProto = ObjectOf.prototype;
   const quickNodes = 64;
   const quickChars = 4096;
   function plainAndSmall(value) {
     // Once the page has made a proxy any object may be one, whose traps are the page's.
-    if (proxiesMade || getOwnPropertyDescriptor(objectProtoOf, "toJSON") !== undefined ||
-        getOwnPropertyDescriptor(arrayProto, "toJSON") !== undefined || getPrototypeOf(arrayProto) !== objectProtoOf) {
+    if (proxiesMade || getOwnPropertyDescriptor(objectProto, "toJSON") !== undefined ||
+        getOwnPropertyDescriptor(arrayProto, "toJSON") !== undefined || getPrototypeOf(arrayProto) !== objectProto) {
       return false;
     }
     const stack = list();
@@ -669,7 +669,7 @@ const char* const kCaps = R"JS(
             stack[depth++] = d.value;
           }
         } else {
-          if (proto !== objectProtoOf && proto !== null) return false;
+          if (proto !== objectProto && proto !== null) return false;
           const names = getOwnPropertyNames(v);
           if (names.length > quickNodes) return false;
           for (let i = 0; i < names.length; ++i) {

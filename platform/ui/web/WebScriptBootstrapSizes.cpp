@@ -271,7 +271,6 @@ const char* webScriptBootstrapSizes() {
   // set the patterns' prototype's prototype. A name deleted meanwhile finds what is above, on
   // Object.prototype, which was found without any of these names. Where the page changed
   // them, the split is the page's pattern's own.
-  const objectProto = Object.prototype;
   const flagProbe = create(regExpProto, { lookup: { value: objectProto.__lookupGetter__ } });
   const flagReads = list();
   let flagReadCount = 0;
