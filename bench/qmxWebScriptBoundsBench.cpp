@@ -206,12 +206,16 @@ const textCases = [
 function textCase(i) { let n = 0; for (let k = 0; k < 5; ++k) n += textCases[i][1](); return n; }
 )JS";
 
-void BM_TextCaseAgainstBare(benchmark::State& state) {
+// The case of a table the benchmark's argument names, labelled with its name, in pairs.
+void timeCase(benchmark::State& state, const char* cases, const std::string& table, const std::string& run) {
+  const std::string at = std::to_string(state.range(0));
   auto bare = platform::WebScriptContext::create();
-  bare->evaluate(kTextCases);
-  state.SetLabel(bare->evaluate("textCases[" + std::to_string(state.range(0)) + "][0]"));
-  timePairs(state, kTextCases, ("textCase(" + std::to_string(state.range(0)) + ")").c_str());
+  bare->evaluate(cases);
+  state.SetLabel(bare->evaluate(table + "[" + at + "][0]"));
+  timePairs(state, cases, (run + "(" + at + ")").c_str());
 }
+
+void BM_TextCaseAgainstBare(benchmark::State& state) { timeCase(state, kTextCases, "textCases", "textCase"); }
 BENCHMARK(BM_TextCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Properties defined and prototypes set, as a library's setup does: the caps watch these for
@@ -258,12 +262,7 @@ const scriptCases = [
 function scriptCase(i) { let n = 0; for (let k = 0; k < 20; ++k) n += scriptCases[i][1](); return n; }
 )JS";
 
-void BM_ScriptCaseAgainstBare(benchmark::State& state) {
-  auto bare = platform::WebScriptContext::create();
-  bare->evaluate(kScriptCases);
-  state.SetLabel(bare->evaluate("scriptCases[" + std::to_string(state.range(0)) + "][0]"));
-  timePairs(state, kScriptCases, ("scriptCase(" + std::to_string(state.range(0)) + ")").c_str());
-}
+void BM_ScriptCaseAgainstBare(benchmark::State& state) { timeCase(state, kScriptCases, "scriptCases", "scriptCase"); }
 BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Entry(benchmark::State& state) {
