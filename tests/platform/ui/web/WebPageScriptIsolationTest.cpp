@@ -152,10 +152,10 @@ TEST_F(WebPageScriptIsolationTest, APageTakingAContextMadeAheadSeesNothingOfTheP
 
 TEST_F(WebPageScriptIsolationTest, AContextMadeAheadStartsAsOneMadeForThePageAtOnce) {
   // What the page could find of the calls a context made ahead has made before it: globals,
-  // the prototypes' own names, the caps' answers. Under small
-  // bounds those calls are refused, which must leave nothing either.
+  // the prototypes' own names, the patterns' last match, the caps' answers. Under small bounds
+  // those calls are refused, which must leave nothing either.
   const char* const state =
-      "try { [Object.getOwnPropertyNames(globalThis).length, Object.getOwnPropertyNames(Object.prototype).length,"
+      "try { [RegExp.lastMatch, RegExp.input, Object.getOwnPropertyNames(globalThis).length, Object.getOwnPropertyNames(Object.prototype).length,"
       " Object.getOwnPropertyNames(Array.prototype).length, Object.getOwnPropertyNames(String.prototype).length,"
       " 'a b'.replace(/\\s+/g, '_'), 'a|b'.split(/\\|/).length, JSON.stringify([['k', 'v']])].join('|') } catch (e) { 'threw ' + e }";
   WebEngineOptions small;
