@@ -98,8 +98,11 @@ const char* const kCaps = R"JS(
     for (let i = 0; i < n; ++i) args[i] = given[i];
     return args;
   }
+  // What the caps hand the engine to read (a proxy's handler, a descriptor, a handler's
+  // answer) has no prototype: a trap or a descriptor's field the page put on Object.prototype
+  // would be found on it too, and a trap would be handed the original behind a cap.
   function fix(object, name, value) {
-    defineProperty(object, name, { value, writable: false, enumerable: false, configurable: false });
+    defineProperty(object, name, { __proto__: null, value, writable: false, enumerable: false, configurable: false });
   }
   function method(object, name, guard) {
     const original = object[name];
@@ -111,6 +114,7 @@ const char* const kCaps = R"JS(
     const original = holder[name];
     if (typeof original !== "function") return;
     const capped = new ProxyOf(original, {
+      __proto__: null,
       apply(target, self, args) { return apply(target, self, guard(ownArgs(args))); },
       construct(target, args, newTarget) {
         return construct(target, guard(ownArgs(args)), newTarget === capped ? target : newTarget);
@@ -264,7 +268,7 @@ const char* const kCaps = R"JS(
   }
   function put(target, index, value, plain) {
     if (plain) target[index] = value;
-    else defineProperty(target, index, { value, writable: true, enumerable: true, configurable: true });
+    else defineProperty(target, index, { __proto__: null, value, writable: true, enumerable: true, configurable: true });
   }
   fix(arrayProto, "concat", {
     concat(...items) {
@@ -687,6 +691,7 @@ const char* const kCaps = R"JS(
     }
     return chars <= quickChars && chars * 2 <= cap && !jsonTooLong(chars);
   }
+  const viewDescriptor = freeze({ __proto__: null, value: undefined, writable: true, enumerable: true, configurable: true });
   fix(JSON, "stringify", {
     stringify(value, replacer, space) {
       if (replacer === undefined && space === undefined && plainAndSmall(value)) {
@@ -734,7 +739,7 @@ const char* const kCaps = R"JS(
       };
       const viewTraps = {
         ownKeys() { return names; },
-        getOwnPropertyDescriptor() { return { value: undefined, writable: true, enumerable: true, configurable: true }; },
+        getOwnPropertyDescriptor() { return viewDescriptor; },
       };
       // Strings count their quotes at once and their escapes (at most 5 more characters a
       // character) only once the text could pass the cap with them (slack: what may come).
@@ -802,6 +807,7 @@ const char* const kCaps = R"JS(
               v = weakGet(views, source);
               if (v === undefined) {
                 v = new ProxyOf(create(null), {
+                  __proto__: null,
                   ownKeys: viewTraps.ownKeys,
                   getOwnPropertyDescriptor: viewTraps.getOwnPropertyDescriptor,
                   get(target, name) { return source[name]; },

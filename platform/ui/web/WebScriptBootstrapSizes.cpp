@@ -140,6 +140,7 @@ const char* webScriptBootstrapSizes() {
     return isTextObject(v) ? apply(stringValueOf, v, []).length : 0;
   }
   const ProxyMade = new ProxyOf(ProxyOf, {
+    __proto__: null,
     construct(target, args, newTarget) {
       const made = construct(target, args, newTarget === ProxyMade ? target : newTarget);
       proxiesMade = true;
@@ -693,14 +694,16 @@ const char* webScriptBootstrapSizes() {
         const separator = args[0];
         if (separator !== undefined && separator !== null) {
           const splitter = separator[splitKey];
-          if (splitter !== undefined && splitter !== null) return { call: splitter, self: separator, args: listOf(self, args[1]) };
+          if (splitter !== undefined && splitter !== null) {
+            return { __proto__: null, call: splitter, self: separator, args: listOf(self, args[1]) };
+          }
         }
         const subject = textOf(self);
         const limit = splitLimit(args[1]);
         const by = separator === undefined ? undefined : textOf(separator);
         const pieces = by === undefined ? 1 : by.length === 0 ? subject.length : subject.length / by.length + 1;
         fits(pieces < limit ? pieces : limit, row);
-        return { self: subject, args: listOf(by, limit) };
+        return { __proto__: null, self: subject, args: listOf(by, limit) };
       } },
     { name: "RegExp.prototype[Symbol.split]", at: regExpProto, key: splitKey, kind: "method", ns: 400, bytes: 60,
       quick(self, a, b, row) {
@@ -741,7 +744,7 @@ const char* webScriptBootstrapSizes() {
         if (isObject(self)) patternsKnown.set(self, undefined);
         forgetCopies(self);
         if (self === lastSplit) lastSplit = undefined;
-        return { self, args: patternArgs(args[0], args[1], row) };
+        return { __proto__: null, self, args: patternArgs(args[0], args[1], row) };
       } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.
     { name: "Array.prototype.toLocaleString", at: arrayProto, key: "toLocaleString", kind: "own", ns: 1, bytes: 2,
@@ -830,13 +833,15 @@ const char* webScriptBootstrapSizes() {
         if (quick(undefined, x, y, row)) return y === undefined ? bound.call(undefined, x) : bound.call(undefined, x, y);
         return sizedCall(row, bound, undefined, ownArgs(arguments));
       };
-      defineProperty(sized, "length", { value: bound.length, configurable: true });
+      defineProperty(sized, "length", { __proto__: null, value: bound.length, configurable: true });
       made.set(bound, sized);
     }
     lastBound = bound;
     lastSized = sized;
     return sized;
   } }, name).get;`;
+  // What a row's size answers is read back here: it has no prototype, as no name a page put
+  // on Object.prototype is to call instead of the original.
   function sizedCall(row, original, self, args) {
     const changed = row.size(self, args, row);
     if (changed === undefined) return apply(original, self, args);
@@ -862,6 +867,7 @@ const char* webScriptBootstrapSizes() {
     if (typeof original !== "function") continue;
     if (row.kind === "constructor") {
       const traps = {
+        __proto__: null,
         apply(target, self, given) {
           const args = ownArgs(given);
           if (row.key === "RegExp" && args[1] === undefined && isObject(args[0]) &&

@@ -55,6 +55,7 @@ const char* webScriptBootstrapText() {
       const original = proto.constructor;
       if (typeof original !== "function") continue;
       const capped = new ProxyOf(original, {
+        __proto__: null,
         apply(target, self, args) { return apply(target, self, functionArgs(args, what)); },
         construct(target, args, newTarget) {
           return construct(target, functionArgs(args, what), newTarget === capped ? target : newTarget);

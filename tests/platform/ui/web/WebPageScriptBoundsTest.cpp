@@ -744,6 +744,107 @@ TEST_F(WebPageScriptBoundsTest, APageCannotSlipItsExecUnderAReplacementByItsPatt
   }
 }
 
+// A proxy looks a trap up on its handler's prototypes too, and a descriptor's fields are read
+// through them: a page that puts trap names on Object.prototype has its functions called with
+// whatever the caps' handlers stand for. Each row plants every trap name as a function that
+// keeps its first argument (the target), touches one capped constructor every way that asks
+// a trap, and then builds what the capped constructor refuses with each function it kept:
+// never made.
+TEST_F(WebPageScriptBoundsTest, TrapsAPagePutsOnObjectPrototypeNeverHandItAnOriginal) {
+  struct Case {
+    const char* why;
+    const char* capped;  // what the page touches
+    const char* build;   // with f: true when made
+  };
+  const Case kCases[] = {
+      {"a buffer", "ArrayBuffer", "new f(2 ** 26).byteLength === 2 ** 26"},
+      {"a typed array", "Uint8Array", "new f(2 ** 26).length === 2 ** 26"},
+      {"an array", "Array", "new f(2 ** 23).length === 2 ** 23"},
+      {"a function compiled", "Function", "typeof new f('/*' + ' '.repeat(2 ** 19) + '*/') === 'function'"},
+      {"an async function compiled, through the prototype's constructor",
+       "Object.getPrototypeOf(async function () {}).constructor",
+       "typeof new f('/*' + ' '.repeat(2 ** 19) + '*/') === 'function'"},
+      {"a pattern of many property escapes", "RegExp", "new f('\\\\p{L}'.repeat(40), 'u').test('a'.repeat(40))"},
+      {"a formatter given many locales", "Intl.NumberFormat",
+       "new f(Array(2 ** 17).fill('en')).resolvedOptions().locale === 'en'"},
+      // A proxy made by the engine's own constructor is not known to the caps as one.
+      {"the keys of a long string through a proxy", "Proxy",
+       "Object.keys(new f(new String('x'.repeat(2 ** 18)), Object.create(null))).length === 2 ** 18"},
+  };
+  const WebEngineOptions options = withDefaultTimeLimit(bounds());
+  ASSERT_TRUE(WebEngine::configure(options));
+  const size_t budget = options.scriptMemoryBytes;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    auto w = blankPage();
+    const size_t before = measureFromHere();
+    const std::string script =
+        std::string(
+            "try { var kept = [], T = ") + c.capped + ", build = function (f) { return " + c.build + "; };"
+        // Refused through the capped one, or the row tests no bound.
+        "var refused = false; try { build(T); } catch (e) { refused = e instanceof RangeError; }"
+        "if (!refused) throw new Error('not refused');"
+        "['get', 'set', 'has', 'ownKeys', 'getPrototypeOf', 'setPrototypeOf', 'getOwnPropertyDescriptor',"
+        " 'defineProperty', 'deleteProperty', 'apply', 'construct', 'isExtensible', 'preventExtensions'].forEach("
+        "function (name) { var r = Reflect[name]; Object.prototype[name] = function (t) {"
+        " if (typeof t === 'function' && kept.indexOf(t) < 0) kept.push(t); return r.apply(undefined, arguments); }; });"
+        "[() => T.prototype, () => 'x' in T, () => Object.keys(T), () => Object.getPrototypeOf(T),"
+        " () => Object.getOwnPropertyDescriptor(T, 'name'), () => { T.z = 1; }, () => delete T.z,"
+        " () => Object.isExtensible(T), () => T(1), () => new T(1)].forEach(function (touch) { try { touch(); } catch (e) {} });"
+        "var out = 'held';"
+        "kept.forEach(function (f) { if (f !== T) try { if (build(f)) out = 'made'; } catch (e) {} });"
+        "out } catch (e) { e.name + ': ' + e.message }";
+    EXPECT_EQ(w->page->evaluateScript(script), "held") << join(w->console, ";");
+    EXPECT_LT(peakBytes(), before + budget);
+    EXPECT_FALSE(w->saw("too much memory"));
+  }
+}
+
+// What the caps hand the engine (a descriptor to define, a handler's answer) or read back of
+// their own (what a sized call is made of) takes nothing from Object.prototype: with the trap
+// names, a descriptor's fields and other common names put there, the capped built-ins answer
+// as a page without the caps does under the same names.
+TEST_F(WebPageScriptBoundsTest, CappedBuiltInsAnswerAsTheEnginesOwnWithNamesPutOnObjectPrototype) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"new ArrayBuffer(8).byteLength + ':' + new Uint8Array(2).length + ':' + Array(3).length + ':' + "
+       "Function('return 1')() + ':' + new RegExp('a', 'g').flags + ':' + new Proxy({ a: 1 }, Object.create(null)).a + ':' + "
+       "('from' in Array) + (Object.getPrototypeOf(RegExp) === Function.prototype) + Object.keys(Array).length",
+       "8:2:3:1:g:1:truetrue0"},
+      // A copy made by a subclass's species takes its elements as defined properties.
+      {"class Row extends Array {}; var r = Row.from([1]).concat([2], 3); (r instanceof Row) + ':' + r.join()",
+       "true:1,2,3"},
+      {"JSON.stringify({ a: 1, b: [2, { a: 3 }], c: 4 }, ['a', 'b'])", "{\"a\":1,\"b\":[2,{\"a\":3}]}"},
+      {"var f = new Intl.NumberFormat('en'); f.format(1234.5) + ':' + f.format.length + ':' + f.format('1.5') + ':' + "
+       "new Intl.Collator('en').compare('a', 'b')",
+       "1,234.5:1:1.5:-1"},
+      // Calls past the quick tests, sized and then made.
+      {"'a,b,c'.split(',', '2').join('|') + ':' + /a/.compile('b').source + ':' + 'a-b'.split(/-/, '5').join('|')",
+       "a|b:b:a|b"},
+  };
+  // Planted by assignment: the page's own descriptors would take them as well.
+  const std::string plant =
+      "['get', 'set', 'has', 'ownKeys', 'getPrototypeOf', 'setPrototypeOf', 'getOwnPropertyDescriptor', 'defineProperty',"
+      " 'deleteProperty', 'apply', 'construct', 'isExtensible', 'preventExtensions', 'value', 'writable', 'enumerable',"
+      " 'configurable', 'call'].forEach(function (name) {"
+      " var r = Reflect[name]; Object.prototype[name] = function (t) {"
+      " return typeof r === 'function' ? r.apply(undefined, arguments) : undefined; }; });";
+  for (const bool capped : {true, false}) {
+    SCOPED_TRACE(capped ? "capped" : "bare");
+    ASSERT_TRUE(WebEngine::configure(capped ? bounds() : testsupport::withoutScriptBounds()));
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.expression);
+      auto w = blankPage();
+      EXPECT_EQ(w->page->evaluateScript("try { " + plant + c.expression + " } catch (e) { e.name + ': ' + e.message }"),
+                c.expected)
+          << join(w->console, ";");
+    }
+  }
+}
+
 TEST_F(WebPageScriptBoundsTest, CapsHoldAfterAPageReplacesWhatTheyUse) {
   struct Case {
     const char* why;
