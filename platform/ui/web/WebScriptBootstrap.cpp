@@ -530,6 +530,9 @@ const char* const kCaps = R"JS(
   // Whether the result stays within the cap whatever matches: each "$" of the template brings
   // in at most the subject's length.
   function grows(subject, template) {
+    const length = subject.length;
+    // Every character a "$" first: short text passes without looking at the template.
+    if (((length + 1) * (template.length + template.length * length) + length) * 2 <= cap) return true;
     let dollars = 0;
     if (template.length <= 64) {
       for (let i = 0; i < template.length; ++i) if (template[i] === "$") ++dollars;
@@ -538,30 +541,37 @@ const char* const kCaps = R"JS(
         ++dollars;
       }
     }
-    const length = subject.length;
     return ((length + 1) * (template.length + dollars * length) + length) * 2 <= cap;
   }
   // Compiles the wrappers made as code of their own (here and in the sizes).
   const FunctionOf = Function;
   const replaceParams = ["name", "original", "text", "grows", "isObject", "patternAsItIs", "otherwise"];
-  const replaceWrapper = `"use strict"; return { [name](search, replacement) {
-    const subject = typeof this === "string" ? this : text(this);
-    if (typeof search === "string") {
-      if (typeof replacement === "string" && grows(subject, replacement)) return original.call(subject, search, replacement);
-    } else if (typeof replacement === "string" && isObject(search) && patternAsItIs(search) && grows(subject, replacement)) {
+  const replaceWrapper = `"use strict"; const otherKinds = function (self, search, replacement) {
+    const subject = typeof self === "string" ? self : text(self);
+    if (typeof search !== "string" && typeof replacement === "string" && isObject(search) && patternAsItIs(search) &&
+        grows(subject, replacement)) {
       return original.call(subject, search, replacement);
     }
     return otherwise(subject, search, replacement);
+  };
+  return { [name](search, replacement) {
+    if (typeof this === "string" && typeof search === "string" && typeof replacement === "string" &&
+        grows(this, replacement)) {
+      return original.call(this, search, replacement);
+    }
+    return otherKinds(this, search, replacement);
   } }[name];`;
   function replacing(name) {
     const original = stringProto[name];
     // Out of the page's reach once replaced: called directly, through a call of its own.
     fix(original, "call", invoke);
-    // A string or a pattern as made replaced by a string, the commonest, each have a call of
-    // their own and the rest is apart: the engine sees one kind of search at each call and
-    // takes this into the caller. Code of its own for each name, as the sizes' wrappers are
-    // (see there). Finding a pattern as it is runs none of the page's code, so the rest may
-    // look at it anew.
+    // A string replaced by a string in a string, the commonest, is all the wrapper itself
+    // does: that small, the engine takes it into the caller and keeps its own quick
+    // replacement (with the patterns' test beside it, a fifth of the call was ours). A pattern
+    // as made replaced by a string has a call of its own next, and the rest is apart: the
+    // engine sees one kind of search at each call. Code of its own for each name, as the
+    // sizes' wrappers are (see there). Finding a pattern as it is runs none of the page's
+    // code, so the rest may look at it anew.
     fix(stringProto, name, apply(FunctionOf, undefined, replaceParams.concat(replaceWrapper))(
         name, original, text, grows, isObject, patternAsItIs, replacedOtherwise));
     function replacedOtherwise(subject, search, replacement) {

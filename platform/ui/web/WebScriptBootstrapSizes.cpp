@@ -220,10 +220,17 @@ const char* webScriptBootstrapSizes() {
   const sizeOfMap = getter(Map.prototype, "size");
   let patternRow;
   let lastSplit;
+  // Nothing is looked up in patternsKnown until a pattern was kept there (most pages split
+  // by a pattern written in the loop, a new one each time); the last source found is kept at
+  // hand, as a loop splits by the same one again and again.
+  let patternsKept = false;
+  let lastSource;
+  let lastOfSource;
   // The engine's getters called directly (a call of their own that cannot change): a call
   // through apply costs more than the split it serves.
   direct(sourceOf);
   function ofSourceOf(source) {
+    if (source === lastSource) return lastOfSource;
     let ofSource = sourcesKnown.get(source);
     if (ofSource === undefined) {
       // Kept for the sources a page splits or replaces by, not for every source it can make.
@@ -232,15 +239,20 @@ const char* webScriptBootstrapSizes() {
                    anyFlags: !past(patternCost(source, "v", patternRow), patternRow), copies: list() };
       sourcesKnown.set(source, ofSource);
     }
+    lastSource = source;
+    lastOfSource = ofSource;
     return ofSource;
   }
   function knownOf(r) {
-    let known = patternsKnown.get(r);
+    let known = patternsKept ? patternsKnown.get(r) : undefined;
     if (known !== undefined) return known;
     let source;
     try { source = sourceOf.call(r); } catch (e) { return undefined; }
     known = ofSourceOf(source);
-    if (r === lastSplit) patternsKnown.set(r, known);
+    if (r === lastSplit) {
+      patternsKnown.set(r, known);
+      patternsKept = true;
+    }
     lastSplit = r;
     return known;
   }
@@ -382,11 +394,20 @@ const char* webScriptBootstrapSizes() {
     return copy;
   }
   let splitting;
+  // The copy for the pattern split by last, kept for the next split by the same one: its
+  // source and flags change only by compile, which forgets it.
+  let lastCopied;
+  let lastCopy;
   function splitBy(original, self, a, b) {
     const known = splitting;
     splitting = undefined;
     if (known.anyFlags && getPrototypeOf(self) === regExpProto && patternsAsMade()) {
-      const copy = copyOf(self, known, SplitCopy);
+      let copy = lastCopy;
+      if (self !== lastCopied) {
+        copy = copyOf(self, known, SplitCopy);
+        lastCopied = self;
+        lastCopy = copy;
+      }
       return b === undefined ? original.call(copy, a) : original.call(copy, a, b);
     }
     return b === undefined ? original.call(self, a) : original.call(self, a, b);
@@ -402,6 +423,9 @@ const char* webScriptBootstrapSizes() {
   // returned, which no definer sees) would have the engine's replacement match a pattern that
   // is neither global nor sticky at its start for ever, as the bare engine does: such a
   // pattern goes by its copy, whose flags are the engine's.
+  // The engine takes this one into the caller; Object.hasOwn of a name a pattern lacks is a
+  // call of its own, a third of a short replacement's time.
+  const hasOwnProperty = direct(objectProto.hasOwnProperty);
   function patternAsItIs(search) {
     if (patternsTouched || getG === undefined || getY === undefined || !patternsAsMade()) return false;
     let global;
@@ -410,7 +434,7 @@ const char* webScriptBootstrapSizes() {
         typeof search.lastIndex !== "number") {
       return false;
     }
-    return global || getY.call(search) || (!ownKey(search, "flags") && !search.global);
+    return global || getY.call(search) || (!hasOwnProperty.call(search, "flags") && !search.global);
   }
   // A copy for a replacement (see there), shared by the patterns of the same source and flags
   // while none of the page's code can reach it during the engine's replacement.
@@ -744,6 +768,7 @@ const char* webScriptBootstrapSizes() {
         if (isObject(self)) patternsKnown.set(self, undefined);
         forgetCopies(self);
         if (self === lastSplit) lastSplit = undefined;
+        if (self === lastCopied) lastCopied = undefined;
         return { __proto__: null, self, args: patternArgs(args[0], args[1], row) };
       } },
     // Formatting to the locale, item by item: 1M numbers 1.2 s, 135 MB; 64 strings of 1M.

@@ -221,6 +221,15 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
       {"'aXbX'.replace(/x/gi, (m, p, s) => m.toLowerCase() + p + s.length)", "ax14bx34"},
       {"'abc'.replace(/(?<l>b)/, (...a) => typeof a[a.length - 1] + a[a.length - 1].l + a[a.length - 3])", "aobjectb1c"},
       {"'a.b'.replaceAll('.', '$&$&') + 'xy'.replace('', '_') + 'ab'.replaceAll('', '-')", "a..b_xy-a-b-"},
+      {"String.prototype.replace.call(12321, '2', '$&$&') + String.prototype.replaceAll.call({ toString() { return 'a-b'; } }, "
+       "'-', '+') + 'a1'.replace(/(\\d)/, '<$1>') + 'b2'.replace(/\\d/y, 'y')",
+       "122321a+ba<1>b2"},
+      // A pattern split by again keeps its copy until it is compiled anew; patterns of other
+      // sources each split as their own.
+      {"var r = /,/; 'a,b'.split(r).length + '' + 'a,b'.split(r).length + ':' + r.compile('a', 'i').source + 'xAyaz'.split(r)"
+       ".join('|') + ':' + 'x,y;z'.split(/,/).join('|') + ':' + 'x,y;z'.split(/;/).join('|') + ':' + 'a(b'.split(/(\\()/)"
+       ".join('|') + ':' + 'a(b'.split(/\\(/).join('|')",
+       "22:ax|y|z:x|y;z:x,y|z:a|(|b:a|b"},
       {"JSON.stringify({ a: [1, 'x\"y', null, undefined, () => 1], b: { c: true }, d: undefined }, null, 2)",
        "{\n  \"a\": [\n    1,\n    \"x\\\"y\",\n    null,\n    null,\n    null\n  ],\n  \"b\": {\n    \"c\": true\n  }\n}"},
       {"JSON.stringify({ b: 1, a: { b: 2, c: 3 }, c: [{ a: 4, z: 5 }] }, ['c', 'a', 'b', 'a'])",
@@ -446,6 +455,10 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"a string replaced by long ones", "'x'.repeat(2 ** 10).replaceAll('x', 'y'.repeat(2 ** 17))", Outcome::Refused},
       {"a pattern replaced by long ones", "'x'.repeat(2 ** 10).replace(/x/g, 'y'.repeat(2 ** 17))", Outcome::Refused},
       {"a replacement that copies the rest", "'x'.repeat(2 ** 14).replace(/x/g, \"$'\")", Outcome::Refused},
+      {"a string replaced by what follows it, each time", "'x'.repeat(2 ** 14).replaceAll('x', \"$'\")", Outcome::Refused},
+      {"the same on a text whose length is not its own",
+       "String.prototype.replaceAll.call({ length: 1, toString() { return 'x'.repeat(2 ** 14); } }, 'x', \"$'\")",
+       Outcome::Refused},
       {"a replacement that copies the match", "'x'.repeat(2 ** 22).replace(/x+/, '$&$&$&$&$&$&')", Outcome::Refused},
       {"a function's replacements", "'x'.repeat(2 ** 10).replaceAll('x', () => 'y'.repeat(2 ** 17))",
        Outcome::Refused},
