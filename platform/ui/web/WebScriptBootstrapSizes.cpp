@@ -762,6 +762,18 @@ const char* webScriptBootstrapSizes() {
     // '[\p{Any}--a]' 1.85 s; 500 '[\p{L}&&\p{Any}]' 1.6 s; plain sources are refused by the
     // engine past its own size.
     { name: "RegExp", at: globalThis, key: "RegExp", kind: "constructor", ns: 1000, bytes: 100,
+      // A source and flags given as strings, the commonest, are priced as they are and the
+      // engine is handed its own list of the arguments, which holds nothing else (copying
+      // them cost more than the pattern's making).
+      quick(given, row) {
+        const n = given.length;
+        if (n < 1 || n > 2) return false;
+        const source = given[0];
+        const flags = n === 2 ? given[1] : undefined;
+        if (typeof source !== "string" || (flags !== undefined && typeof flags !== "string")) return false;
+        patternUnits(source, flags === undefined ? "" : flags, row);
+        return true;
+      },
       size(self, args, row) { return { args: patternArgs(args[0], args[1], row) }; } },
     { name: "RegExp.prototype.compile", at: regExpProto, key: "compile", kind: "method", ns: 1000, bytes: 100,
       size(self, args, row) {
@@ -894,6 +906,7 @@ const char* webScriptBootstrapSizes() {
       const traps = {
         __proto__: null,
         apply(target, self, given) {
+          if (quick !== undefined && quick(given, row)) return apply(target, self, given);
           const args = ownArgs(given);
           if (row.key === "RegExp" && args[1] === undefined && isObject(args[0]) &&
               (isRegExp(args[0]) || args[0][matchKey]) && args[0].constructor === made) {
@@ -903,6 +916,7 @@ const char* webScriptBootstrapSizes() {
           return apply(target, self, changed ? changed.args : args);
         },
         construct(target, given, newTarget) {
+          if (quick !== undefined && quick(given, row)) return construct(target, given, newTarget === made ? target : newTarget);
           const args = ownArgs(given);
           const changed = row.size(undefined, args, row);
           return construct(target, changed ? changed.args : args, newTarget === made ? target : newTarget);

@@ -191,6 +191,9 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsStillDoWhatPagesUseThemFor) {
       {"RegExp.input = 'set'; RegExp.$_ + ':' + (RegExp[Symbol.species] === RegExp) + ':' + "
        "(class extends RegExp {})[Symbol.species].name",
        "set:true:"},
+      {"new RegExp('a', undefined).flags + RegExp('b').source + new (class P extends RegExp {})('c', 'i').constructor.name +"
+       " Reflect.construct(RegExp, ['d', 'g'], Object).constructor.name + new RegExp('x', 'gi').flags",
+       "bPObjectgi"},
       {"new Uint8Array([1, 2, 3]).slice(1).join()", "2,3"},
       {"Uint8Array.from({ length: 3 }, (v, i) => i * 2).join()", "0,2,4"},
       {"new Uint8Array({ length: 2, 0: 5, 1: 6 }).join()", "5,6"},
@@ -641,6 +644,8 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"CJK text matched letter by letter", "'\\u4e00'.repeat(2 ** 21).match(/./gu)", Outcome::Refused},
       {"CJK text made an array", "Array.from('\\u4e00'.repeat(2 ** 21))", Outcome::Refused},
       {"a pattern of string properties", "new RegExp('\\\\p{RGI_Emoji}'.repeat(200), 'v')", Outcome::Refused},
+      {"a pattern of many property escapes", "new RegExp('\\\\p{L}'.repeat(40), 'u')", Outcome::Refused},
+      {"the same called without new", "RegExp('\\\\p{L}'.repeat(40), 'u')", Outcome::Refused},
       {"a pattern of set classes compiled again", "/a/.compile('[\\\\p{Any}--a]'.repeat(200), 'v')", Outcome::Refused},
       {"long strings formatted to the locale", "Array(64).fill('x'.repeat(2 ** 20)).toLocaleString()", Outcome::Refused},
       {"a typed array whose items format long",
