@@ -178,7 +178,8 @@ void timePairs(benchmark::State& state, const char* work, const char* call) {
 void BM_OrdinaryTextAgainstBare(benchmark::State& state) { timePairs(state, kTextWork, "textWork()"); }
 BENCHMARK(BM_OrdinaryTextAgainstBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The ordinary text work's parts one by one, each over the same 200 lines, in pairs as above.
+// The ordinary text work's parts one by one, each over the same 200 lines, in pairs as above
+// (the last, a pattern made from strings, is not part of it).
 const char* const kTextCases = R"JS(
 const lines = [];
 for (let i = 0; i < 200; i++) lines.push("Stock \u00e9" + ((i * 7919) % 1000) + ",SZ," + i + ",  12.5  ");
@@ -202,6 +203,7 @@ const textCases = [
     for (const s of lines) n += encodeURIComponent(s).length + s.lastIndexOf(",") + cents.format(s.length / 7).length;
     return n;
   }],
+  ["a pattern made from strings", () => { let n = 0; for (const s of lines) n += new RegExp(",", "g").lastIndex + s.length; return n; }],
 ];
 function textCase(i) { let n = 0; for (let k = 0; k < 5; ++k) n += textCases[i][1](); return n; }
 )JS";
@@ -216,7 +218,7 @@ void timeCase(benchmark::State& state, const char* cases, const std::string& tab
 }
 
 void BM_TextCaseAgainstBare(benchmark::State& state) { timeCase(state, kTextCases, "textCases", "textCase"); }
-BENCHMARK(BM_TextCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextCaseAgainstBare)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Properties defined and prototypes set, as a library's setup does: the caps watch these for
 // a change to the patterns' prototype, which a split's kept copy relies on.
