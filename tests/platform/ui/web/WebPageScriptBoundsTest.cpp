@@ -57,6 +57,15 @@ WebEngineOptions bounds() {
   return options;
 }
 
+size_t peakBytes() { return testsupport::peakResidentBytes(); }
+void resetPeak() { testsupport::resetPeakResident(); }
+// The resident size now, from which the peak is measured anew.
+size_t measureFromHere() {
+  const size_t before = residentBytes();
+  resetPeak();
+  return before;
+}
+
 class WebPageScriptBoundsTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(WebEngine::configure(bounds())); }
@@ -76,6 +85,20 @@ class WebPageScriptBoundsTest : public testing::Test {
     auto w = makePage();
     loadHtml(*w, "<p>x</p>");
     return w;
+  }
+  // Each row on a blank page of its own under the defaults' time limit (a refusal comes
+  // before it, though a fresh page's first call of a cap is its slowest). `row` is handed the
+  // page and the peak the process stays under while the row runs, the page's budget on top
+  // of what it held at the row's start.
+  template <typename Case, size_t N, typename Row>
+  void eachOnABlankPage(const Case (&cases)[N], Row row) {
+    const WebEngineOptions options = withDefaultTimeLimit(bounds());
+    ASSERT_TRUE(WebEngine::configure(options));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      auto w = blankPage();
+      row(c, *w, measureFromHere() + options.scriptMemoryBytes);
+    }
   }
 };
 
@@ -385,15 +408,6 @@ TEST_F(WebPageScriptBoundsTest, BuiltInsCappedByTheirInputsSizeAnswerAsTheEngine
   }
 }
 
-size_t peakBytes() { return testsupport::peakResidentBytes(); }
-void resetPeak() { testsupport::resetPeakResident(); }
-// The resident size now, from which the peak is measured anew.
-size_t measureFromHere() {
-  const size_t before = residentBytes();
-  resetPeak();
-  return before;
-}
-
 TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
   enum class Outcome { Refused, Halted };
   struct Case {
@@ -680,27 +694,19 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
       {"a long string flattened", "var s = 'x'.repeat(2 ** 21), r = ''; for (var i = 0; i < 160; ++i) r += s; r.charCodeAt(1)",
        Outcome::Halted},
   };
-  // The page's time limit as the defaults have it (see above): a refusal comes before it,
-  // though each row has a fresh page, whose first call of a cap is its slowest.
-  const WebEngineOptions options = withDefaultTimeLimit(bounds());
-  ASSERT_TRUE(WebEngine::configure(options));
-  const size_t budget = options.scriptMemoryBytes;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    auto w = blankPage();
-    const size_t before = measureFromHere();
+  eachOnABlankPage(kCases, [this](const Case& c, Watched& w, size_t ceiling) {
     const std::string result =
-        w->page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }");
+        w.page->evaluateScript(std::string("try { ") + c.expression + "; 'made' } catch (e) { e.name }");
     if (c.outcome == Outcome::Refused) {
-      EXPECT_EQ(result, "RangeError") << join(w->console, ";");
+      EXPECT_EQ(result, "RangeError") << join(w.console, ";");
       // Refused before it was made: the process never held the result.
-      EXPECT_LT(peakBytes(), before + budget);
-      EXPECT_FALSE(w->saw("too much memory"));
-      EXPECT_EQ(w->page->evaluateScript("document.body.textContent"), "x");
+      EXPECT_LT(peakBytes(), ceiling);
+      EXPECT_FALSE(w.saw("too much memory"));
+      EXPECT_EQ(w.page->evaluateScript("document.body.textContent"), "x");
     } else {
-      ASSERT_TRUE(waitFor([&w] { return w->failedForMemory(); })) << join(w->events, ";");
+      EXPECT_TRUE(waitFor([&w] { return w.failedForMemory(); })) << join(w.events, ";");
     }
-  }
+  });
 }
 
 // A replacement by a pattern the page has not touched hands the engine the page's own
@@ -743,23 +749,17 @@ TEST_F(WebPageScriptBoundsTest, APageCannotSlipItsExecUnderAReplacementByItsPatt
        "{ get() { RegExp.prototype.exec = made; return m; }, configurable: true });",
        "replaceAll"},
   };
-  const WebEngineOptions options = withDefaultTimeLimit(bounds());
-  ASSERT_TRUE(WebEngine::configure(options));
-  const size_t budget = options.scriptMemoryBytes;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    auto w = blankPage();
-    const size_t before = measureFromHere();
+  eachOnABlankPage(kCases, [](const Case& c, Watched& w, size_t ceiling) {
     const std::string script =
         std::string("try { var s = 'y'.repeat(2 ** 20), k = 0, n = 0, e = RegExp.prototype.exec, r = /x/g;"
                     "var made = () => k++ < 64 ? { 0: '', index: 1, length: 1, groups: { x: s } } : null;"
                     "var d = { get() { return n++ ? made : e; }, configurable: true };") +
         c.setUp + "var out = 'x'." + c.replace + "(r, '$<x>');" +
         "if (out.length < 2 ** 20) throw new RangeError('kept small'); 'made' } catch (e) { e.name }";
-    EXPECT_EQ(w->page->evaluateScript(script), "RangeError") << join(w->console, ";");
-    EXPECT_LT(peakBytes(), before + budget);
-    EXPECT_FALSE(w->saw("too much memory"));
-  }
+    EXPECT_EQ(w.page->evaluateScript(script), "RangeError") << join(w.console, ";");
+    EXPECT_LT(peakBytes(), ceiling);
+    EXPECT_FALSE(w.saw("too much memory"));
+  });
 }
 
 // A proxy looks a trap up on its handler's prototypes too, and a descriptor's fields are read
@@ -789,13 +789,7 @@ TEST_F(WebPageScriptBoundsTest, TrapsAPagePutsOnObjectPrototypeNeverHandItAnOrig
       {"the keys of a long string through a proxy", "Proxy",
        "Object.keys(new f(new String('x'.repeat(2 ** 18)), Object.create(null))).length === 2 ** 18"},
   };
-  const WebEngineOptions options = withDefaultTimeLimit(bounds());
-  ASSERT_TRUE(WebEngine::configure(options));
-  const size_t budget = options.scriptMemoryBytes;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    auto w = blankPage();
-    const size_t before = measureFromHere();
+  eachOnABlankPage(kCases, [](const Case& c, Watched& w, size_t ceiling) {
     const std::string script =
         std::string(
             "try { var kept = [], T = ") + c.capped + ", build = function (f) { return " + c.build + "; };"
@@ -812,10 +806,10 @@ TEST_F(WebPageScriptBoundsTest, TrapsAPagePutsOnObjectPrototypeNeverHandItAnOrig
         "var out = 'held';"
         "kept.forEach(function (f) { if (f !== T) try { if (build(f)) out = 'made'; } catch (e) {} });"
         "out } catch (e) { e.name + ': ' + e.message }";
-    EXPECT_EQ(w->page->evaluateScript(script), "held") << join(w->console, ";");
-    EXPECT_LT(peakBytes(), before + budget);
-    EXPECT_FALSE(w->saw("too much memory"));
-  }
+    EXPECT_EQ(w.page->evaluateScript(script), "held") << join(w.console, ";");
+    EXPECT_LT(peakBytes(), ceiling);
+    EXPECT_FALSE(w.saw("too much memory"));
+  });
 }
 
 // What the caps hand the engine (a descriptor to define, a handler's answer) or read back of
