@@ -9,7 +9,8 @@
 // OrdinaryTextAgainstBare and OrdinaryScriptAgainstBare run the two sides in pairs in one
 // run and print both and their ratio; DefiningAgainstBare does so for properties defined and
 // prototypes set. Entry measures one tiny entry into a page's script (the entry's
-// own bookkeeping and the run of its promise jobs).
+// own bookkeeping and the run of its promise jobs); PageContextSetup what making a page's
+// context costs, part by part (the bare context, the caps, the warm-up).
 //
 // PageLoad measures what all the page's bounds cost an ordinary page loaded from a server on
 // 127.0.0.1, as the app's own pages come: the demo page with its style sheet (0) and a page of
@@ -31,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/web/WebPage.h"
+#include "platform/ui/web/WebScriptBootstrap.h"
 #include "platform/ui/web/WebScriptContext.h"
 #include "bench/qmxLayoutBounds.h"
 #include "bench/qmxPairedFigures.h"
@@ -274,6 +277,39 @@ void BM_Entry(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Entry);
+
+// The main thread's processor time, which other processes on a busy machine do not lengthen.
+double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Making a page's context under the default bounds, as far as the part given: a bare context
+// (0), the calls through which the caps read the bounds (1), the caps run (2), the warm-up
+// after them (3). A part's cost is its row less the one before. The time is the main thread's
+// processor time (the engine's compilers work on threads of their own meanwhile); wall_us is
+// the wall time.
+void BM_PageContextSetup(benchmark::State& state) {
+  platform::WebEngine::configure({});
+  const int64_t part = state.range(0);
+  double wall = 0;
+  for (auto _ : state) {
+    const double cpu0 = threadSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto context = platform::WebScriptContext::create();
+    bool ran = true;
+    if (part >= 1) context->defineBoundsCalls();
+    if (part >= 2) ran = context->evaluateOwnCode(platform::webScriptBootstrapCaps(), "qmx:bootstrap");
+    if (part >= 3 && ran) ran = context->evaluateOwnCode(platform::webScriptWarmUp(), "qmx:warm-up");
+    wall += microseconds(std::chrono::steady_clock::now() - t0);
+    state.SetIterationTime(threadSeconds() - cpu0);
+    if (!ran) return state.SkipWithError("the caps or the warm-up did not complete");
+    context.reset();
+  }
+  state.counters["wall_us"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PageContextSetup)->DenseRange(0, 3)->ArgName("part")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path);

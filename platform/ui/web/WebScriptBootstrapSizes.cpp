@@ -877,6 +877,12 @@ const char* webScriptBootstrapSizes() {
     lastSized = sized;
     return sized;
   } }, name).get;`;
+  // The compiler's arguments for each kind, put together once: joined anew for every row,
+  // they made the capped concat's helpers hot enough to be optimized on every new global.
+  const getterSource = getterParams.concat(getterWrapper);
+  const textSource = wrapperParams.concat(textWrapper);
+  const methodSource = wrapperParams.concat(methodWrapper);
+  const throughSource = wrapperParams.concat(throughWrapper);
   // What a row's size answers is read back here: it has no prototype, as no name a page put
   // on Object.prototype is to call instead of the original.
   function sizedCall(row, original, self, args) {
@@ -894,7 +900,7 @@ const char* webScriptBootstrapSizes() {
     const name = typeof row.key === "string" ? row.key : row.key === splitKey ? "[Symbol.split]" : "[Symbol.match]";
     if (row.kind === "getter") {
       if (typeof d.get !== "function") continue;
-      const get = apply(FunctionOf, undefined, getterParams.concat(getterWrapper))(
+      const get = apply(FunctionOf, undefined, getterSource)(
           row, quick || noQuick, direct(d.get), sizedCall, ownArgs, name, privateMap(), direct, defineProperty,
           getOwnPropertyDescriptor);
       defineProperty(holder, row.key, { get, enumerable: d.enumerable, configurable: true });
@@ -941,10 +947,14 @@ const char* webScriptBootstrapSizes() {
     direct(original);
     if (row.kind === "own") {
       sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
+    } else if (quick === undefined && row.kind === "method" && row.through === undefined) {
+      // Without a quick test each call is sized by the one sizedCall: code of its own would
+      // gain nothing, and cost a compile on every new global object.
+      sized = { [name](a, b, c) { return sizedCall(row, original, this, ownArgs(arguments)); } }[name];
     } else {
-      const kind = row.kind === "text" ? textWrapper : row.through === undefined ? methodWrapper : throughWrapper;
-      sized = apply(FunctionOf, undefined, wrapperParams.concat(kind))(row, quick || noQuick, original, row.through,
-                                                                       sizedCall, ownArgs, text, name);
+      const kind = row.kind === "text" ? textSource : row.through === undefined ? methodSource : throughSource;
+      sized = apply(FunctionOf, undefined, kind)(row, quick || noQuick, original, row.through, sizedCall, ownArgs, text,
+                                                 name);
     }
     defineProperty(sized, "length", { value: original.length, configurable: true });
     place(holder, row.key, sized);
