@@ -71,8 +71,9 @@ class TrackedElement : public Base, public TrackedNode {
     return result;
   }
 
+  // With the rules of the sheet this element's tag can match: the engine would try each.
   void apply_stylesheet(const litehtml::css& stylesheet) override {
-    if (engine_.spend()) Base::apply_stylesheet(stylesheet);
+    if (engine_.spend()) Base::apply_stylesheet(engine_.rulesFor(stylesheet, this->m_tag));
   }
   // Past the pass's bounds the rest of the tree is left as made: the document is dropped
   // once the engine hands it back.

@@ -404,6 +404,11 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // element and selector: the engine tries every ancestor for each, and again for each
   // ancestor of those, which grows with the depth to the power of the selector's parts.
   int ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector, bool applyPseudo);
+  // The rules of a style sheet (or of the sheet a list given here came from) that an element
+  // of this tag can match, in the sheet's order: those of its tag and those of no tag. The
+  // engine tries every rule on every element, and most rules name another tag. The sheet
+  // itself past what its lists may hold (a page of many tags and many rules of no tag).
+  const litehtml::css& rulesFor(const litehtml::css& sheet, const litehtml::tstring& tag);
   static Tracked* trackedOf(litehtml::element* element) {
     TrackedNode* node = element != nullptr ? elementKinds().of(*element) : nullptr;
     return node != nullptr ? &node->box() : nullptr;
@@ -633,6 +638,14 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     }
   };
   std::unordered_map<AncestorKey, int, AncestorHash> ancestors_;  // while styles are matched
+  struct SheetIndex {
+    std::unordered_map<litehtml::tstring, std::vector<size_t>> byTag;  // positions of each tag's rules
+    std::vector<size_t> anyTag;
+    std::unordered_map<litehtml::tstring, std::unique_ptr<litehtml::css>> lists;
+    size_t listed = 0;  // rules in the lists
+  };
+  std::unordered_map<const litehtml::css*, SheetIndex> sheetIndexes_;
+  std::unordered_map<const litehtml::css*, const litehtml::css*> listSheets_;  // each list's sheet
   std::set<size_t> documentFonts_;  // handles of the fonts the current document uses
   std::optional<WebEngineOptions> setOptions_;
   WebEngineOptions options_;  // of the pass under way
