@@ -35,7 +35,7 @@ class TrackedElement : public Base, public TrackedNode {
   // Our own marks stay out of the element's attributes (they are read as it is made): no
   // page's selector sees them, and a long page keeps one attribute fewer per element.
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override {
-    if (name != nullptr && std::strncmp(name, "data-qmx-", 9) == 0) return;
+    if (name != nullptr && (std::strncmp(name, "data-qmx-", 9) == 0 || std::strcmp(name, kNodeAttribute) == 0)) return;
     Base::set_attr(name, value);
   }
 

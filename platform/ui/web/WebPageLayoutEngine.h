@@ -44,8 +44,10 @@ namespace platform {
 namespace weblayout {
 
 // Our own attributes on the markup handed to the layout engine; a page's own attributes of
-// these names are dropped, so a page cannot pose as another node or another value.
-inline constexpr const char* kNodeAttribute = "data-qmx-node";
+// these names are dropped, so a page cannot pose as another node or another value. The
+// node's is on every element, so it is short and its number unquoted (on a long table it was
+// most of the markup the engine reads); no attribute of a page that is written starts with '_'.
+inline constexpr const char* kNodeAttribute = "_q";
 inline constexpr const char* kValueAttribute = "data-qmx-value";
 inline constexpr const char* kCheckedAttribute = "data-qmx-checked";
 inline constexpr const char* kPlaceholderAttribute = "data-qmx-placeholder";
