@@ -123,10 +123,14 @@ TEST_F(WebPageLayoutTest, PartOfALongTableDrawsWhatTheWholeShowsThere) {
 // tags of the elements around it and however many tags and rules a page has.
 TEST_F(WebPageLayoutTest, StyleRulesReachTheElementsTheyNameInTheSheetsOrder) {
   // Rules of no tag, more than the lists of one sheet are given room for across so many tags.
-  std::string manyRules;
-  for (int i = 0; i < 3000; ++i) manyRules += ".c" + std::to_string(i) + " { color: #00ff00 }";
-  std::string manyTags;
-  for (int i = 0; i < 40; ++i) manyTags += "<p><x-" + std::to_string(i) + ">t" + std::to_string(i) + "</x-" + std::to_string(i) + "></p>";
+  std::string crowded = "<style>";
+  for (int i = 0; i < 3000; ++i) crowded += ".c" + std::to_string(i) + " { color: #00ff00 }";
+  crowded += " .late { color: #ff0000 } x-39 { color: #0000ff }</style>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    crowded += "<p><x-" + n + ">t" + n + "</x-" + n + "></p>";
+  }
+  crowded += "<p class=late>late</p>";
   struct Case {
     const char* why;
     std::string html;
@@ -140,21 +144,15 @@ TEST_F(WebPageLayoutTest, StyleRulesReachTheElementsTheyNameInTheSheetsOrder) {
        "<style>td { color: #ff0000 } tr { color: #0000ff }</style><table><tr><td>cell</td></tr></table>", "cell", red},
       {"a rule of the tag of the element's parent only", "<style>div { color: #ff0000 }</style><div><p>para</p></div>",
        "para", red},
-      {"a later rule of no tag over an earlier one of the tag", "<style>p.x { color: #ff0000 } div .x { color: #0000ff }</style>"
-       "<div><p class=x>words</p></div>", "words", blue},
-      {"a later rule of the tag over an earlier one of no tag", "<style>div .x { color: #0000ff } p.x { color: #ff0000 }</style>"
-       "<div><p class=x>words</p></div>", "words", red},
+      {"a later rule of no tag over an earlier one of the tag",
+       "<style>p.x { color: #ff0000 } div .x { color: #0000ff }</style><div><p class=x>words</p></div>", "words", blue},
+      {"a later rule of the tag over an earlier one of no tag",
+       "<style>div .x { color: #0000ff } p.x { color: #ff0000 }</style><div><p class=x>words</p></div>", "words", red},
       {"a rule of no tag", "<style>* { color: #0000ff }</style><p>any</p>", "any", blue},
       {"the master sheet's rules of the tag", "<p><a href=x>link</a></p>", "link", Color::rgba(0, 0, 0xee / 255.0)},
-      {"past the room for lists of rules, the first tag",
-       "<style>" + manyRules + " .late { color: #ff0000 } x-39 { color: #0000ff }</style>" + manyTags +
-           "<p class=late>late</p>", "t0", Color::rgba(0, 0, 0)},
-      {"past the room for lists of rules, a rule of no tag",
-       "<style>" + manyRules + " .late { color: #ff0000 } x-39 { color: #0000ff }</style>" + manyTags +
-           "<p class=late>late</p>", "late", red},
-      {"past the room for lists of rules, a rule of the tag",
-       "<style>" + manyRules + " .late { color: #ff0000 } x-39 { color: #0000ff }</style>" + manyTags +
-           "<p class=late>late</p>", "t39", blue},
+      {"many tags and rules of no tag: no rule", crowded, "t0", Color::rgba(0, 0, 0)},
+      {"many tags and rules of no tag: a rule of no tag", crowded, "late", red},
+      {"many tags and rules of no tag: a rule of the tag", crowded, "t39", blue},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
