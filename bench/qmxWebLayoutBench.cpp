@@ -303,6 +303,25 @@ void BM_LayOutLargePageBoundedAndNot(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutLargePageBoundedAndNot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
+// A plain table of 4,000 rows of three short cells, no style sheet of its own: what a page
+// that fills a table and reads its height has laid out, all of it styled by the master sheet.
+void BM_LayOutPlainTable(benchmark::State& state) {
+  std::string html = "<table id='quotes'><tbody id='rows'>";
+  for (int i = 0; i < 4000; ++i) {
+    html += "<tr><td>Stock " + std::to_string(i) + "</td><td>" + std::to_string(100 + i % 97) +
+            ".25</td><td>+1.5%</td></tr>";
+  }
+  const auto document = platform::WebDocument::parse(html + "</tbody></table>");
+  const platform::WebEngineOptions options = qmxLayoutOptions(true);
+  for (auto _ : state) {
+    platform::WebPageLayout layout;
+    layout.setOptions(options);
+    benchmark::DoNotOptimize(layout.contentSize(*document, 320));
+    if (layout.halted()) return state.SkipWithError("the page was halted");
+  }
+}
+BENCHMARK(BM_LayOutPlainTable)->Unit(benchmark::kMillisecond);
+
 // One screen from the middle of a page of N rows: the same cost for 1,000 and 8,000 (a
 // page of these rows holds about 6,000 within the document's node cap).
 void BM_DrawOneScreen(benchmark::State& state) {

@@ -35,7 +35,7 @@ class TrackedElement : public Base, public TrackedNode {
   // Our own marks stay out of the element's attributes (they are read as it is made): no
   // page's selector sees them, and a long page keeps one attribute fewer per element.
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override {
-    if (name != nullptr && std::strncmp(name, "data-qmx-", 9) == 0) return;
+    if (name != nullptr && (std::strncmp(name, "data-qmx-", 9) == 0 || std::strcmp(name, kNodeAttribute) == 0)) return;
     Base::set_attr(name, value);
   }
 
@@ -71,8 +71,9 @@ class TrackedElement : public Base, public TrackedNode {
     return result;
   }
 
+  // With the rules of the sheet this element's tag can match: the engine would try each.
   void apply_stylesheet(const litehtml::css& stylesheet) override {
-    if (engine_.spend()) Base::apply_stylesheet(stylesheet);
+    if (engine_.spend()) Base::apply_stylesheet(engine_.rulesFor(stylesheet, this->m_tag));
   }
   // Past the pass's bounds the rest of the tree is left as made: the document is dropped
   // once the engine hands it back.

@@ -44,8 +44,10 @@ namespace platform {
 namespace weblayout {
 
 // Our own attributes on the markup handed to the layout engine; a page's own attributes of
-// these names are dropped, so a page cannot pose as another node or another value.
-inline constexpr const char* kNodeAttribute = "data-qmx-node";
+// these names are dropped, so a page cannot pose as another node or another value. The
+// node's is on every element, so it is short and its number unquoted (on a long table it was
+// most of the markup the engine reads); no attribute of a page that is written starts with '_'.
+inline constexpr const char* kNodeAttribute = "_q";
 inline constexpr const char* kValueAttribute = "data-qmx-value";
 inline constexpr const char* kCheckedAttribute = "data-qmx-checked";
 inline constexpr const char* kPlaceholderAttribute = "data-qmx-placeholder";
@@ -404,6 +406,11 @@ class WebPageLayout::Engine final : public litehtml::document_container {
   // element and selector: the engine tries every ancestor for each, and again for each
   // ancestor of those, which grows with the depth to the power of the selector's parts.
   int ancestorMatch(litehtml::element& element, const litehtml::css_selector& selector, bool applyPseudo);
+  // The rules of a style sheet (or of the sheet a list given here came from) that an element
+  // of this tag can match, in the sheet's order: those of its tag and those of no tag. The
+  // engine tries every rule on every element, and most rules name another tag. The sheet
+  // itself past what its lists may hold (a page of many tags and many rules of no tag).
+  const litehtml::css& rulesFor(const litehtml::css& sheet, const litehtml::tstring& tag);
   static Tracked* trackedOf(litehtml::element* element) {
     TrackedNode* node = element != nullptr ? elementKinds().of(*element) : nullptr;
     return node != nullptr ? &node->box() : nullptr;
@@ -633,6 +640,14 @@ class WebPageLayout::Engine final : public litehtml::document_container {
     }
   };
   std::unordered_map<AncestorKey, int, AncestorHash> ancestors_;  // while styles are matched
+  struct SheetIndex {
+    std::unordered_map<litehtml::tstring, std::vector<size_t>> byTag;  // positions of each tag's rules
+    std::vector<size_t> anyTag;
+    std::unordered_map<litehtml::tstring, std::unique_ptr<litehtml::css>> lists;
+    size_t listed = 0;  // rules in the lists
+  };
+  std::unordered_map<const litehtml::css*, SheetIndex> sheetIndexes_;
+  std::unordered_map<const litehtml::css*, const litehtml::css*> listSheets_;  // each list's sheet
   std::set<size_t> documentFonts_;  // handles of the fonts the current document uses
   std::optional<WebEngineOptions> setOptions_;
   WebEngineOptions options_;  // of the pass under way

@@ -691,7 +691,7 @@ std::string WebPageLayout::Engine::serialize(const WebDocument& document) {
         grid.covered += columns;
       }
     }
-    out.append(" ").append(kNodeAttribute).append("=\"").append(std::to_string(node.handle)).append("\"");
+    out.append(" ").append(kNodeAttribute).append("=").append(std::to_string(node.handle));
     attributes += 2;
     if (isSheet) out.append(" href=\"").append(kSheetScheme).append(std::to_string(node.handle)).append("\"");
     if (isControl) {

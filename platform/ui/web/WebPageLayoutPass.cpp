@@ -27,6 +27,8 @@ void WebPageLayout::Engine::build(const WebDocument& document, const Images* ima
   parsedRules_.clear();
   byHandle_.clear();
   sheetsRead_.clear();
+  listSheets_.clear();
+  sheetIndexes_.clear();
   styleBytes_ = 0;
   document_.reset();
   if (fonts_.size() > kMaxKeptFonts) {
@@ -277,6 +279,68 @@ int WebPageLayout::Engine::ancestorMatch(litehtml::element& element, const liteh
     ancestors_.emplace(AncestorKey{passed, &selector, applyPseudo}, result);
   }
   return result;
+}
+
+namespace {
+
+// A style sheet's rules, which the engine keeps to itself: reached by the one way the language
+// leaves open to a private member (naming it in an explicit instantiation).
+struct SheetRules {
+  friend litehtml::css_selector::vector litehtml::css::*rulesOf(SheetRules);
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-template-friend"
+template <litehtml::css_selector::vector litehtml::css::*Member>
+struct ReachRules {
+  friend litehtml::css_selector::vector litehtml::css::*rulesOf(SheetRules) { return Member; }
+};
+#pragma GCC diagnostic pop
+template struct ReachRules<&litehtml::css::m_selectors>;
+
+// The rules a sheet's lists may hold, past the sheet's own: a page of ever new tags and many
+// rules of no tag is styled from the whole sheet instead, as the engine would.
+constexpr size_t kListedRulesPerRule = 2;
+constexpr size_t kListedRulesBeyond = 4096;
+
+}  // namespace
+
+const litehtml::css& WebPageLayout::Engine::rulesFor(const litehtml::css& given, const litehtml::tstring& tag) {
+  // The engine hands an element's list on to its children: each looks in the whole sheet.
+  const auto listed = listSheets_.find(&given);
+  const litehtml::css& sheet = listed != listSheets_.end() ? *listed->second : given;
+  const litehtml::css_selector::vector& rules = sheet.selectors();
+  auto [at, fresh] = sheetIndexes_.try_emplace(&sheet);
+  SheetIndex& index = at->second;
+  if (fresh) {
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const litehtml::tstring& named = rules[i]->m_right.m_tag;
+      if (named.empty() || named == "*") {
+        index.anyTag.push_back(i);
+      } else {
+        index.byTag[named].push_back(i);
+      }
+    }
+  }
+  if (const auto known = index.lists.find(tag); known != index.lists.end()) return *known->second;
+  const auto own = index.byTag.find(tag);
+  const std::vector<size_t> none;
+  const std::vector<size_t>& tagged = own != index.byTag.end() ? own->second : none;
+  const size_t count = tagged.size() + index.anyTag.size();
+  const size_t maxListed = kListedRulesPerRule * rules.size() + kListedRulesBeyond;
+  if (count > maxListed - std::min(maxListed, index.listed)) return sheet;
+  index.listed += count;
+  std::vector<size_t> positions;
+  positions.reserve(count);
+  std::merge(tagged.begin(), tagged.end(), index.anyTag.begin(), index.anyTag.end(), std::back_inserter(positions));
+  // The sheet's own rules (their order, media and style), shared.
+  auto list = std::make_unique<litehtml::css>();
+  litehtml::css_selector::vector& kept = (*list).*rulesOf(SheetRules{});
+  kept.reserve(count);
+  for (const size_t position : positions) kept.push_back(rules[position]);
+  const litehtml::css& made = *list;
+  listSheets_.emplace(&made, &sheet);
+  index.lists.emplace(tag, std::move(list));
+  return made;
 }
 
 void WebPageLayout::Engine::measureFrames() {

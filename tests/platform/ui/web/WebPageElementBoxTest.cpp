@@ -90,6 +90,14 @@ const BoxCase kBoxes[] = {
      "[$('t').offsetWidth, $('t').offsetHeight, $('r2').offsetTop, $('r3').offsetHeight, $('c22').offsetLeft,"
      " $('c22').offsetTop, $('c22').offsetParent.id].join(' ')",
      "100 70 20 30 50 20 t"},
+    {"attributes a page names as the layout marks its elements with",
+     R"(<body style="margin:0"><div id=a style="height:30px" data-qmx-node=1 _q=1></div>
+        <div id=b style="height:20px" data-qmx-node=2 _q=2></div><div id=c style="height:5px"></div>)",
+     "var $ = function (id) { return document.getElementById(id); };"
+     "$('c').setAttribute('data-qmx-node', '3'); $('c').setAttribute('_q', '3');"
+     "[$('a').offsetHeight, $('b').offsetTop, $('b').offsetHeight, $('c').offsetTop, $('c').offsetHeight,"
+     " document.body.offsetHeight].join(' ')",
+     "30 30 20 50 5 55"},
     {"the page's scroll and client sizes",
      R"(<body style="margin:0"><div style="height:1500px"></div><div id=last style="height:500px"></div>)",
      "var d = document.documentElement, b = document.body;"

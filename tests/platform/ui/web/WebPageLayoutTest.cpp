@@ -119,5 +119,50 @@ TEST_F(WebPageLayoutTest, PartOfALongTableDrawsWhatTheWholeShowsThere) {
   }
 }
 
+// Each element is styled by the rules that can match it, in the sheet's order, whatever the
+// tags of the elements around it and however many tags and rules a page has.
+TEST_F(WebPageLayoutTest, StyleRulesReachTheElementsTheyNameInTheSheetsOrder) {
+  // Rules of no tag, more than the lists of one sheet are given room for across so many tags.
+  std::string crowded = "<style>";
+  for (int i = 0; i < 3000; ++i) crowded += ".c" + std::to_string(i) + " { color: #00ff00 }";
+  crowded += " .late { color: #ff0000 } x-39 { color: #0000ff }</style>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    crowded += "<p><x-" + n + ">t" + n + "</x-" + n + "></p>";
+  }
+  crowded += "<p class=late>late</p>";
+  struct Case {
+    const char* why;
+    std::string html;
+    const char* text;
+    Color want;
+  };
+  const Color red = Color::rgba(1, 0, 0);
+  const Color blue = Color::rgba(0, 0, 1);
+  const Case kCases[] = {
+      {"a rule of a tag inside elements of other tags",
+       "<style>td { color: #ff0000 } tr { color: #0000ff }</style><table><tr><td>cell</td></tr></table>", "cell", red},
+      {"a rule of the tag of the element's parent only", "<style>div { color: #ff0000 }</style><div><p>para</p></div>",
+       "para", red},
+      {"a later rule of no tag over an earlier one of the tag",
+       "<style>p.x { color: #ff0000 } div .x { color: #0000ff }</style><div><p class=x>words</p></div>", "words", blue},
+      {"a later rule of the tag over an earlier one of no tag",
+       "<style>div .x { color: #0000ff } p.x { color: #ff0000 }</style><div><p class=x>words</p></div>", "words", red},
+      {"a rule of no tag", "<style>* { color: #0000ff }</style><p>any</p>", "any", blue},
+      {"the master sheet's rules of the tag", "<p><a href=x>link</a></p>", "link", Color::rgba(0, 0, 0xee / 255.0)},
+      {"many tags and rules of no tag: no rule", crowded, "t0", Color::rgba(0, 0, 0)},
+      {"many tags and rules of no tag: a rule of no tag", crowded, "late", red},
+      {"many tags and rules of no tag: a rule of the tag", crowded, "t39", blue},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    context_.clear();
+    const auto ops = draw(c.html);
+    const auto* drawn = text(ops, c.text);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->style.color, c.want);
+  }
+}
+
 }  // namespace
 }  // namespace platform

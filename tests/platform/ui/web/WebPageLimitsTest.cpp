@@ -18,7 +18,6 @@
 #include "platform/ui/web/WebPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessPeak.h"
-#include "tests/support/SanitizerScale.h"
 #include "tests/support/WatchedPage.h"
 
 namespace platform {
@@ -371,19 +370,11 @@ TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
   GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the page touches, several times its size, "
                   "and the budget is measured in resident memory";
 #endif
-  // Under the default memory budget as it is, also under the address sanitizer: the test
-  // program holds back less of what is freed there (WebTestsAllocatorOptions.cpp). The turns
-  // other tests take on the processor are not the script's time, but the sanitizer makes the
-  // script's own work several times slower (the layout library's allocations through its
-  // allocator, most of all on memory never touched before), and more so on a loaded machine
-  // and late in a long run of the program, where the script took 4-4.7 s of processor time
-  // and at times passed 5 s. There the time limit and share are twice the defaults.
-  WebEngineOptions options;
-  constexpr unsigned kSlower = testsupport::underAddressSanitizer(2);
-  options.watchdogMilliseconds *= kSlower;
-  options.scriptShareMilliseconds *= kSlower;
-  options.scriptWindowMilliseconds *= kSlower;
-  ASSERT_TRUE(WebEngine::configure(options));
+  // The defaults as they are, also under the address sanitizer, where the layout the script
+  // asks for is several times slower (the layout library's allocations): the test program
+  // holds back less of what is freed there (WebTestsAllocatorOptions.cpp), and that layout
+  // tries each element only against the rules its tag can match. The turns other tests take
+  // on the processor are not the script's time.
   testsupport::ManualClock clock;
   auto w = makePage();
   // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.
