@@ -270,6 +270,49 @@ function scriptCase(i) { let n = 0; for (let k = 0; k < 20; ++k) n += scriptCase
 void BM_ScriptCaseAgainstBare(benchmark::State& state) { timeCase(state, kScriptCases, "scriptCases", "scriptCase"); }
 BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// What the JSON quick path's walk costs where it gives up last: a table whose walk stops at
+// its step limit, against the same table with a boxed number where the walk looks first (it
+// gives up at once), both then counted as they are written; in a page, in turns, with the
+// ratio of the two (the walk's own share on top of the full path).
+const char* const kJsonGivingUp = R"JS(
+const walked = [];
+for (let i = 0; i < 512; i++) walked.push({ code: 600000 + i, price: 10 + i / 100, change: (i % 7) - 3 });
+const refused = walked.concat([new Number(1)]);
+walked.push(1);
+function jsonOf(value) { let n = 0; for (let k = 0; k < 5; ++k) n += JSON.stringify(value).length; return n; }
+)JS";
+
+void BM_JsonWalkGivingUpAgainstNoWalk(benchmark::State& state) {
+  auto page = loadedPage();
+  page->evaluateScript(kJsonGivingUp);
+  std::vector<double> walked;
+  std::vector<double> unwalked;
+  bool walkedFirst = true;
+  auto timed = [&page](const char* call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(page->evaluateScript(call));
+    return microseconds(std::chrono::steady_clock::now() - t0);
+  };
+  for (auto _ : state) {
+    double w = 0;
+    if (walkedFirst) w = timed("jsonOf(walked)");
+    unwalked.push_back(timed("jsonOf(refused)"));
+    if (!walkedFirst) w = timed("jsonOf(walked)");
+    walked.push_back(w);
+    state.SetIterationTime(w / 1e6);
+    walkedFirst = !walkedFirst;
+  }
+  const double walkedMin = walked.empty() ? 0 : *std::min_element(walked.begin(), walked.end());
+  const double unwalkedMin = unwalked.empty() ? 0 : *std::min_element(unwalked.begin(), unwalked.end());
+  state.counters["walked_min_us"] = walkedMin;
+  state.counters["walked_med_us"] = median(walked);
+  state.counters["unwalked_min_us"] = unwalkedMin;
+  state.counters["unwalked_med_us"] = median(unwalked);
+  state.counters["ratio_min"] = unwalkedMin > 0 ? walkedMin / unwalkedMin : 0;
+  state.counters["ratio_med"] = median(unwalked) > 0 ? median(walked) / median(unwalked) : 0;
+}
+BENCHMARK(BM_JsonWalkGivingUpAgainstNoWalk)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_Entry(benchmark::State& state) {
   auto page = loadedPage();
   for (auto _ : state) {

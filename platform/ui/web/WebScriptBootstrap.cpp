@@ -639,14 +639,17 @@ const char* const kCaps = R"JS(
     }
     return more;
   }
-  // A small value of plain objects, arrays and primitives goes to the engine as it is when
+  // A value of plain objects, arrays and primitives goes to the engine as it is when
   // nothing in it can run the page's code as the engine writes it (a toJSON, a getter, a
   // proxy, a boxed primitive, a hole read through the prototypes): what the engine writes is
-  // then at most what a walk of its few nodes counts (six characters for each of a string's,
-  // 24 for a number). Anything else, or past the walk's budget, is counted as it is written.
+  // then at most what a walk of its nodes counts (six characters for each of a string's, 24
+  // for a number). Anything else, or past the walk's budget, is counted as it is written.
+  // The walk's budget is in steps (a node or a property looked at, hidden ones too), so one
+  // that gives up costs at most a few thousand descriptor reads, a fraction of what counting
+  // the same value costs; a table of a few hundred rows fits.
   const objectProto = ObjectOf.prototype;
-  const quickNodes = 64;
-  const quickChars = 4096;
+  const quickSteps = 4096;
+  const quickChars = 1 << 20;
   function plainAndSmall(value) {
     // Once the page has made a proxy any object may be one, whose traps are the page's.
     if (proxiesMade || getOwnPropertyDescriptor(objectProto, "toJSON") !== undefined ||
@@ -656,10 +659,10 @@ const char* const kCaps = R"JS(
     const stack = list();
     let depth = 0;
     stack[depth++] = value;
-    let nodes = 0;
+    let steps = 0;
     let chars = 0;
     while (depth > 0) {
-      if (++nodes > quickNodes || chars > quickChars) return false;
+      if (++steps > quickSteps || chars > quickChars) return false;
       const v = stack[--depth];
       const type = typeof v;
       if (type === "string") {
@@ -674,7 +677,8 @@ const char* const kCaps = R"JS(
         if (isArray(v)) {
           if (proto !== arrayProto || getOwnPropertyDescriptor(v, "toJSON") !== undefined) return false;
           const length = v.length;
-          if (length > quickNodes) return false;
+          steps += length;
+          if (steps > quickSteps) return false;
           for (let i = 0; i < length; ++i) {
             // A hole is read through the prototypes, where the page may have put a getter.
             const d = getOwnPropertyDescriptor(v, i);
@@ -685,7 +689,8 @@ const char* const kCaps = R"JS(
         } else {
           if (proto !== objectProto && proto !== null) return false;
           const names = getOwnPropertyNames(v);
-          if (names.length > quickNodes) return false;
+          steps += names.length;
+          if (steps > quickSteps) return false;
           for (let i = 0; i < names.length; ++i) {
             const name = names[i];
             const d = getOwnPropertyDescriptor(v, name);

@@ -466,6 +466,24 @@ TEST_F(WebPageScriptBoundsTest, OneCallCannotBuildMoreThanTheBudget) {
        Outcome::Refused},
       {"JSON of raw text", "JSON.stringify(Array(8).fill(JSON.rawJSON('\"' + 'x'.repeat(2 ** 22) + '\"')))",
        Outcome::Refused},
+      // Values a walk of their nodes takes in whole (a table of a few thousand nodes), whose
+      // strings, each small, write past the budget together.
+      {"JSON of a table of rows whose strings write long together",
+       "var s = 'x'.repeat(2 ** 14); JSON.stringify(Array(2000).fill(s))", Outcome::Refused},
+      {"JSON of one object of long strings many times over",
+       "var s = 'x'.repeat(2 ** 14), o = { a: s, b: s, c: s }; JSON.stringify(Array(500).fill(o))", Outcome::Refused},
+      {"JSON of long strings deep in arrays",
+       "var s = 'x'.repeat(2 ** 15), o = Array(1000).fill(s); for (var i = 0; i < 1000; ++i) o = [o];"
+       " JSON.stringify(o)",
+       Outcome::Refused},
+      {"JSON of a table with a getter in the last row its walk reaches",
+       "var s = 'x'.repeat(2 ** 22), rows = Array(600).fill({ a: 1, b: 'x' });"
+       " rows[0] = { get a() { return Array(8).fill(s); } }; JSON.stringify(rows)",
+       Outcome::Refused},
+      {"JSON of a table with a getter past where its walk gives up",
+       "var s = 'x'.repeat(2 ** 22), rows = Array(2000).fill({ a: 1, b: 'x' });"
+       " rows[0] = { get a() { return Array(8).fill(s); } }; JSON.stringify(rows)",
+       Outcome::Refused},
       {"strings concatenated", "var s = 'x'.repeat(2 ** 22); s.concat(s, s, s, s, s, s, s)", Outcome::Refused},
       {"arrays concatenated", "var a = new Array(2 ** 20).fill(0); a.concat(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a)",
        Outcome::Refused},
