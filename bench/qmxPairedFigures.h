@@ -1,8 +1,11 @@
 #pragma once
 // What a benchmark that measures two sides in pairs reports of each side.
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace qmxbench {
@@ -15,6 +18,21 @@ inline double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+inline double least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Each side's least and median time (in microseconds, as given) under its own name, and the
+// first side's over the second's by each.
+inline void reportPairs(benchmark::State& state, const std::string& firstName, const std::vector<double>& first,
+                        const std::string& secondName, const std::vector<double>& second) {
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters[firstName + "_min_us"] = least(first);
+  state.counters[firstName + "_med_us"] = median(first);
+  state.counters[secondName + "_min_us"] = least(second);
+  state.counters[secondName + "_med_us"] = median(second);
+  state.counters["ratio_min"] = ratio(least(first), least(second));
+  state.counters["ratio_med"] = ratio(median(first), median(second));
 }
 
 }  // namespace qmxbench

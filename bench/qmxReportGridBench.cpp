@@ -337,14 +337,7 @@ class PlainScreen {
 // minimum and median of each side over the same run are the figures, and their ratios.
 // The time reported is the grid's.
 void reportPairs(benchmark::State& state, const std::vector<double>& grid, const std::vector<double>& plain) {
-  const double gridMin = grid.empty() ? 0 : *std::min_element(grid.begin(), grid.end());
-  const double plainMin = plain.empty() ? 0 : *std::min_element(plain.begin(), plain.end());
-  state.counters["grid_min_us"] = gridMin;
-  state.counters["grid_med_us"] = median(grid);
-  state.counters["plain_min_us"] = plainMin;
-  state.counters["plain_med_us"] = median(plain);
-  state.counters["ratio_min"] = plainMin > 0 ? gridMin / plainMin : 0;
-  state.counters["ratio_med"] = median(plain) > 0 ? median(grid) / median(plain) : 0;
+  qmxbench::reportPairs(state, "grid", grid, "plain", plain);
 }
 
 template <typename Fn>

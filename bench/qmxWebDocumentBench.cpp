@@ -131,14 +131,7 @@ void timePairs(benchmark::State& state, Measured measured, Plain plain, Prepare 
     state.SetIterationTime(w / 1e6);
     first = !first;
   }
-  const double withMin = *std::min_element(with.begin(), with.end());
-  const double withoutMin = *std::min_element(without.begin(), without.end());
-  state.counters["with_min_us"] = withMin;
-  state.counters["with_med_us"] = median(with);
-  state.counters["without_min_us"] = withoutMin;
-  state.counters["without_med_us"] = median(without);
-  state.counters["ratio_min"] = withMin / withoutMin;
-  state.counters["ratio_med"] = median(with) / median(without);
+  qmxbench::reportPairs(state, "with", with, "without", without);
 }
 
 // What the parse's meter costs an ordinary page of 1 MB: the parse as a page's (its blocks

@@ -112,14 +112,7 @@ void drawScreenPairs(benchmark::State& state, const std::string& html) {
     boundFirst = !boundFirst;
   }
   if (cut) return state.SkipWithError("a screen was cut by the bound: it would not be one whole screen");
-  const double withMin = withTimes.empty() ? 0 : *std::min_element(withTimes.begin(), withTimes.end());
-  const double withoutMin = withoutTimes.empty() ? 0 : *std::min_element(withoutTimes.begin(), withoutTimes.end());
-  state.counters["bound_min_us"] = withMin;
-  state.counters["bound_med_us"] = median(withTimes);
-  state.counters["none_min_us"] = withoutMin;
-  state.counters["none_med_us"] = median(withoutTimes);
-  state.counters["ratio_min"] = withoutMin > 0 ? withMin / withoutMin : 0;
-  state.counters["ratio_med"] = median(withoutTimes) > 0 ? median(withTimes) / median(withoutTimes) : 0;
+  qmxbench::reportPairs(state, "bound", withTimes, "none", withoutTimes);
 }
 
 void BM_TableScreenBoundAgainstNone(benchmark::State& state) { drawScreenPairs(state, tablePage(1000)); }

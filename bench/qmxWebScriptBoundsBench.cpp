@@ -168,14 +168,7 @@ void timePairs(benchmark::State& state, const char* work, const char* call) {
     state.SetIterationTime(p / 1e6);
     pageFirst = !pageFirst;
   }
-  const double pageMin = paged.empty() ? 0 : *std::min_element(paged.begin(), paged.end());
-  const double bareMin = plain.empty() ? 0 : *std::min_element(plain.begin(), plain.end());
-  state.counters["page_min_us"] = pageMin;
-  state.counters["page_med_us"] = median(paged);
-  state.counters["bare_min_us"] = bareMin;
-  state.counters["bare_med_us"] = median(plain);
-  state.counters["ratio_min"] = bareMin > 0 ? pageMin / bareMin : 0;
-  state.counters["ratio_med"] = median(plain) > 0 ? median(paged) / median(plain) : 0;
+  qmxbench::reportPairs(state, "page", paged, "bare", plain);
 }
 
 void BM_OrdinaryTextAgainstBare(benchmark::State& state) { timePairs(state, kTextWork, "textWork()"); }
@@ -302,14 +295,7 @@ void BM_JsonWalkGivingUpAgainstNoWalk(benchmark::State& state) {
     state.SetIterationTime(w / 1e6);
     walkedFirst = !walkedFirst;
   }
-  const double walkedMin = walked.empty() ? 0 : *std::min_element(walked.begin(), walked.end());
-  const double unwalkedMin = unwalked.empty() ? 0 : *std::min_element(unwalked.begin(), unwalked.end());
-  state.counters["walked_min_us"] = walkedMin;
-  state.counters["walked_med_us"] = median(walked);
-  state.counters["unwalked_min_us"] = unwalkedMin;
-  state.counters["unwalked_med_us"] = median(unwalked);
-  state.counters["ratio_min"] = unwalkedMin > 0 ? walkedMin / unwalkedMin : 0;
-  state.counters["ratio_med"] = median(unwalked) > 0 ? median(walked) / median(unwalked) : 0;
+  qmxbench::reportPairs(state, "walked", walked, "unwalked", unwalked);
 }
 BENCHMARK(BM_JsonWalkGivingUpAgainstNoWalk)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -559,14 +545,8 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   platform::WebScriptContext::dropSpare();
   platform::WebEngine::configure({});
   if (!loaded) return state.SkipWithError("a page did not load");
-  auto least = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  state.counters["bounded_min_us"] = least(with);
-  state.counters["bounded_med_us"] = median(with);
-  state.counters["unbounded_min_us"] = least(without);
-  state.counters["unbounded_med_us"] = median(without);
-  state.counters["ratio_min"] = ratio(least(with), least(without));
-  state.counters["ratio_med"] = ratio(median(with), median(without));
+  qmxbench::reportPairs(state, "bounded", with, "unbounded", without);
   state.counters["first_bounded_med_us"] = median(withFirst);
   state.counters["first_unbounded_med_us"] = median(withoutFirst);
   state.counters["first_ratio_med"] = ratio(median(withFirst), median(withoutFirst));

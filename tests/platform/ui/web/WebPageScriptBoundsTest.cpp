@@ -780,6 +780,11 @@ TEST_F(WebPageScriptBoundsTest, APageCannotSlipItsExecUnderAReplacementByItsPatt
   });
 }
 
+// Every name a proxy's handler is asked for, as a script's list.
+const char* const kTrapNames =
+    "'get', 'set', 'has', 'ownKeys', 'getPrototypeOf', 'setPrototypeOf', 'getOwnPropertyDescriptor', 'defineProperty',"
+    " 'deleteProperty', 'apply', 'construct', 'isExtensible', 'preventExtensions'";
+
 // A proxy looks a trap up on its handler's prototypes too, and a descriptor's fields are read
 // through them: a page that puts trap names on Object.prototype has its functions called with
 // whatever the caps' handlers stand for. Each row plants every trap name as a function that
@@ -814,8 +819,7 @@ TEST_F(WebPageScriptBoundsTest, TrapsAPagePutsOnObjectPrototypeNeverHandItAnOrig
         // Refused through the capped one, or the row tests no bound.
         "var refused = false; try { build(T); } catch (e) { refused = e instanceof RangeError; }"
         "if (!refused) throw new Error('not refused');"
-        "['get', 'set', 'has', 'ownKeys', 'getPrototypeOf', 'setPrototypeOf', 'getOwnPropertyDescriptor',"
-        " 'defineProperty', 'deleteProperty', 'apply', 'construct', 'isExtensible', 'preventExtensions'].forEach("
+        "[" + kTrapNames + "].forEach("
         "function (name) { var r = Reflect[name]; Object.prototype[name] = function (t) {"
         " if (typeof t === 'function' && kept.indexOf(t) < 0) kept.push(t); return r.apply(undefined, arguments); }; });"
         "[() => T.prototype, () => 'x' in T, () => Object.keys(T), () => Object.getPrototypeOf(T),"
@@ -857,9 +861,7 @@ TEST_F(WebPageScriptBoundsTest, CappedBuiltInsAnswerAsTheEnginesOwnWithNamesPutO
   };
   // Planted by assignment: the page's own descriptors would take them as well.
   const std::string plant =
-      "['get', 'set', 'has', 'ownKeys', 'getPrototypeOf', 'setPrototypeOf', 'getOwnPropertyDescriptor', 'defineProperty',"
-      " 'deleteProperty', 'apply', 'construct', 'isExtensible', 'preventExtensions', 'value', 'writable', 'enumerable',"
-      " 'configurable', 'call'].forEach(function (name) {"
+      std::string("[") + kTrapNames + ", 'value', 'writable', 'enumerable', 'configurable', 'call'].forEach(function (name) {"
       " var r = Reflect[name]; Object.prototype[name] = function (t) {"
       " return typeof r === 'function' ? r.apply(undefined, arguments) : undefined; }; });";
   for (const bool capped : {true, false}) {
