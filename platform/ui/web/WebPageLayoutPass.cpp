@@ -283,20 +283,6 @@ int WebPageLayout::Engine::ancestorMatch(litehtml::element& element, const liteh
 
 namespace {
 
-// A style sheet's rules, which the engine keeps to itself: reached by the one way the language
-// leaves open to a private member (naming it in an explicit instantiation).
-struct SheetRules {
-  friend litehtml::css_selector::vector litehtml::css::*rulesOf(SheetRules);
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-template-friend"
-template <litehtml::css_selector::vector litehtml::css::*Member>
-struct ReachRules {
-  friend litehtml::css_selector::vector litehtml::css::*rulesOf(SheetRules) { return Member; }
-};
-#pragma GCC diagnostic pop
-template struct ReachRules<&litehtml::css::m_selectors>;
-
 // The rules a sheet's lists may hold, past the sheet's own: a page of ever new tags and many
 // rules of no tag is styled from the whole sheet instead, as the engine would.
 constexpr size_t kListedRulesPerRule = 2;
@@ -332,9 +318,10 @@ const litehtml::css& WebPageLayout::Engine::rulesFor(const litehtml::css& given,
   std::vector<size_t> positions;
   positions.reserve(count);
   std::merge(tagged.begin(), tagged.end(), index.anyTag.begin(), index.anyTag.end(), std::back_inserter(positions));
-  // The sheet's own rules (their order, media and style), shared.
+  // The sheet's own rules, shared, with their order, media and style. The engine's adder
+  // would number them anew; the list is ours and not const, so they go in as they are.
   auto list = std::make_unique<litehtml::css>();
-  litehtml::css_selector::vector& kept = (*list).*rulesOf(SheetRules{});
+  auto& kept = const_cast<litehtml::css_selector::vector&>(list->selectors());
   kept.reserve(count);
   for (const size_t position : positions) kept.push_back(rules[position]);
   const litehtml::css& made = *list;
