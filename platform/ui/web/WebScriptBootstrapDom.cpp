@@ -55,7 +55,9 @@ class Event {
 
 function listenersOf(target) {
   if (!Object.prototype.hasOwnProperty.call(target, "_listeners")) {
-    Object.defineProperty(target, "_listeners", { value: {}, enumerable: false });
+    // Neither the descriptor nor the listeners by type take anything from Object.prototype:
+    // a type named as one of its properties ("constructor", "__proto__") is a type like any.
+    Object.defineProperty(target, "_listeners", { __proto__: null, value: { __proto__: null }, enumerable: false });
   }
   return target._listeners;
 }
@@ -119,7 +121,7 @@ class EventTarget {
 }
 
 class Node extends EventTarget {
-  constructor(h) { super(); Object.defineProperty(this, "_h", { value: h }); }
+  constructor(h) { super(); Object.defineProperty(this, "_h", { __proto__: null, value: h }); }
   get nodeType() { return q.nodeType(this._h); }
   get nodeName() { return this.nodeType === 3 ? "#text" : this.nodeType === 8 ? "#comment" : "#document"; }
   get parentNode() { return wrap(q.parent(this._h)); }
@@ -267,6 +269,7 @@ function styleOf(el) {
   };
   const prop = function (css) {
     return {
+      __proto__: null,
       get() { return read()[css] || ""; },
       set(v) { const m = read(); m[css] = v === null || v === undefined ? "" : String(v); write(m); },
       enumerable: true,
@@ -283,6 +286,7 @@ function styleOf(el) {
     Object.defineProperty(style, css.replace(/-([a-z])/g, (_, c) => c.toUpperCase()), prop(css));
   }
   Object.defineProperty(style, "cssText", {
+    __proto__: null,
     get() { return el.getAttribute("style") || ""; },
     set(v) { el.setAttribute("style", String(v)); },
   });

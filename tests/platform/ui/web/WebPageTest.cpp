@@ -152,6 +152,35 @@ TEST_F(WebPageTest, FormFieldsAreEncodedAsFormsEncodeThem) {
   EXPECT_EQ(eval("new URLSearchParams({q: '(a b)!c'}).toString()"), "q=%28a+b%29%21c");
 }
 
+// A page's own names on Object.prototype, or an event type named as one of its properties,
+// change nothing of how its elements and events work, as in a browser.
+TEST_F(WebPageTest, ElementsAndEventsTakeNothingFromWhatAPagePutsOnObjectPrototype) {
+  struct Case {
+    const char* why;
+    const char* script;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"event types named as Object.prototype's properties",
+       "var heard = []; ['constructor', 'toString', '__proto__', 'hasOwnProperty'].forEach(function (t) {"
+       " document.body.addEventListener(t, function () { heard.push(t); }); document.body.dispatchEvent(new Event(t)); });"
+       "document.body.removeEventListener('constructor', function () {}); heard.join()",
+       "constructor,toString,__proto__,hasOwnProperty"},
+      {"a descriptor's fields put on Object.prototype",
+       "Object.prototype.get = function () { return 'planted'; }; Object.prototype.set = function () {};"
+       "Object.prototype.value = 1; Object.prototype.writable = true;"
+       "var p = document.createElement('p'), hits = 0; p.style.color = 'red'; p.style.cssText = 'color: blue';"
+       "p.addEventListener('click', function () { hits++; }); p.dispatchEvent(new Event('click'));"
+       "var h = p._h; p._h = -1; [p.tagName, p.style.color, hits, p._h === h].join()",
+       "P,blue,1,true"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    loadHtml("<p>x</p>");
+    EXPECT_EQ(eval("try { " + std::string(c.script) + " } catch (e) { e.name + ': ' + e.message }"), c.want);
+  }
+}
+
 TEST_F(WebPageTest, EvaluationAnswersText) {
   loadHtml("<p>x</p>");
   struct Case { const char* script; const char* want; };
