@@ -119,13 +119,14 @@ TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesThePro
   // Counted in processor time, the limit would let it wait through tens of thousands of calls.
   EXPECT_LT(calls, 5000);
   // Waiting for the user's answer to a dialog is not the script's time: here the answer takes
-  // longer than such a script may run on the wall clock.
-  options.watchdogMilliseconds = 100;
+  // longer than such a script may run on the wall clock (1.2 s), and the limit leaves a page's
+  // first entry room under the sanitizers on a loaded machine, where 100 ms did not.
+  options.watchdogMilliseconds = 400;
   ASSERT_TRUE(WebEngine::configure(options));
   auto asking = makePage();
   loadHtml(*asking, "<p>x</p>");
   asking->page->onConfirm = [](const std::string&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return true;
   };
   // It runs on after the answer, where its time is checked.
