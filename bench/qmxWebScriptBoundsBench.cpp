@@ -307,6 +307,34 @@ void BM_Entry(benchmark::State& state) {
 }
 BENCHMARK(BM_Entry);
 
+// An entry's cost in a page that has entered many times within the share's window against
+// one in a page that has hardly entered, both in one run, in turns: the share's accounting
+// should cost the busy page no more per entry.
+void BM_EntryOfABusyPageAgainstAQuietOne(benchmark::State& state) {
+  auto busy = loadedPage();
+  auto quiet = loadedPage();
+  for (int i = 0; i < 20'000; ++i) busy->evaluateScript("1");
+  std::vector<double> busyTimes;
+  std::vector<double> quietTimes;
+  auto timed = [](platform::WebPage& page) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(page.evaluateScript("1"));
+    return microseconds(std::chrono::steady_clock::now() - t0);
+  };
+  bool busyFirst = true;
+  for (auto _ : state) {
+    double b = 0;
+    if (busyFirst) b = timed(*busy);
+    quietTimes.push_back(timed(*quiet));
+    if (!busyFirst) b = timed(*busy);
+    busyTimes.push_back(b);
+    state.SetIterationTime(b / 1e6);
+    busyFirst = !busyFirst;
+  }
+  qmxbench::reportPairs(state, "busy", busyTimes, "quiet", quietTimes);
+}
+BENCHMARK(BM_EntryOfABusyPageAgainstAQuietOne)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
 // The main thread's processor time, which other processes on a busy machine do not lengthen.
 double threadSeconds() {
   timespec now{};

@@ -765,12 +765,21 @@ bool WebScriptContext::boundsBuiltIns() const {
 
 int64_t WebScriptContext::usedInWindow(int64_t now) {
   const int64_t window = int64_t{options_.scriptWindowMilliseconds} * 1'000'000;
-  std::erase_if(spent_, [now, window](const auto& run) { return run.first <= now - window; });
-  int64_t used = 0;
-  for (const auto& [end, length] : spent_) {
-    used += length;
+  while (!spent_.empty() && spent_.front().first <= now - window) {
+    spentTotal_ -= spent_.front().second;
+    spent_.pop_front();
   }
-  return used;
+  return spentTotal_;
+}
+
+void WebScriptContext::addSpent(int64_t end, int64_t length) {
+  // Kept in the order they end, so what leaves the window leaves from the front: a page that
+  // enters many times pays the same for each entry's accounting as one that enters once.
+  if (!spent_.empty()) {
+    end = std::max(end, spent_.back().first);
+  }
+  spent_.emplace_back(end, length);
+  spentTotal_ += length;
 }
 
 WebScriptContext::ShareScope::ShareScope(WebScriptContext* context)
@@ -783,7 +792,7 @@ WebScriptContext::ShareScope::~ShareScope() {
   }
   const Instant end = Instant::now();
   // The host's work, timed as a script's entry is.
-  context_->spent_.emplace_back(end.wall, std::max<int64_t>(0, ownTime(end - start_)));
+  context_->addSpent(end.wall, std::max<int64_t>(0, ownTime(end - start_)));
 }
 
 std::optional<std::chrono::nanoseconds> WebScriptContext::shareLeft() {
@@ -799,11 +808,7 @@ std::optional<std::chrono::steady_clock::time_point> WebScriptContext::shareRetu
   if (spent_.empty()) {
     return std::nullopt;
   }
-  int64_t earliest = kNever;
-  for (const auto& [end, length] : spent_) {
-    earliest = std::min(earliest, end);
-  }
-  const int64_t at = saturatedAdd(earliest, int64_t{options_.scriptWindowMilliseconds} * 1'000'000);
+  const int64_t at = saturatedAdd(spent_.front().first, int64_t{options_.scriptWindowMilliseconds} * 1'000'000);
   return std::chrono::steady_clock::time_point(
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(at)));
 }
@@ -818,7 +823,7 @@ void WebScriptContext::finishRun(Run& run) {
   }
   const WebEngineOptions& options = options_;
   const Instant end = Instant::now();
-  spent_.emplace_back(end.wall, std::max<int64_t>(0, run.elapsed(end)));
+  addSpent(end.wall, std::max<int64_t>(0, run.elapsed(end)));
   if (options.scriptMemoryBytes > 0) {
     const size_t resident = residentBytes();
     charge(run.grownBy(resident), run.grownBy(MemorySampler::shared().peak(resident)));

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -402,6 +403,7 @@ class WebScriptContext {
   bool reportException(Run* run = nullptr);
   // Script time of this context within the window that ends now, in nanoseconds.
   int64_t usedInWindow(int64_t now);
+  void addSpent(int64_t end, int64_t length);
   void finishRun(Run& run);
   std::optional<std::string> evaluateIn(std::string_view code, std::string_view sourceUrl);
   // Does the work as the run's entry into script; the outermost entry of the machine also
@@ -423,7 +425,8 @@ class WebScriptContext {
   std::pair<void (*)(void*), void*> entryWork_{};
   ErrorHandler onError_;
   OverrunHandler onOverrun_;
-  std::vector<std::pair<int64_t, int64_t>> spent_;  // (end, length) of recent runs, in ns
+  std::deque<std::pair<int64_t, int64_t>> spent_;  // (end, length) of recent runs, in ns
+  int64_t spentTotal_ = 0;  // the lengths in spent_
   size_t grown_ = 0;  // resident bytes the process grew by while this context's scripts ran
   size_t reclaimedAt_ = 0;  // the resident size after the last collection for it
   int running_ = 0;  // entries of this context under way (they nest)

@@ -101,6 +101,32 @@ TEST_F(WebPageLimitsTest, PageThatTakesItsShareOfTimeHasItsTimersStopped) {
   EXPECT_FALSE(calm->saw("timers stopped"));
 }
 
+TEST_F(WebPageLimitsTest, ScriptTimeLeavesTheShareAsItsWindowPasses) {
+  // The window is of wall time, so this waits for it to pass; a short one keeps that short.
+  WebEngineOptions options = limits();
+  options.scriptWindowMilliseconds = 300;
+  ASSERT_TRUE(WebEngine::configure(options));
+  auto w = makePage();
+  loadHtml(*w, "<p>quotes</p>");
+  w->page->evaluateScript("var t = Date.now(); while (Date.now() - t < 30) {}");
+  const auto busy = w->page->shareUsed();
+  EXPECT_GT(busy.count(), 0);
+  // Many entries after it, which leave the window later than it does.
+  for (int i = 0; i < 1000; ++i) {
+    w->page->evaluateScript("1");
+  }
+  EXPECT_GE(w->page->shareUsed(), busy);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (w->page->shareUsed().count() > 0 && std::chrono::steady_clock::now() < giveUp) {
+    RunLoop::main().runUntil(Clock::shared().after(0.05), [] { return false; });
+  }
+  EXPECT_EQ(w->page->shareUsed().count(), 0) << "time spent long ago still counts";
+  // What is spent next counts alone.
+  w->page->evaluateScript("1");
+  EXPECT_GT(w->page->shareUsed().count(), 0);
+  EXPECT_LT(w->page->shareUsed(), busy);
+}
+
 TEST_F(WebPageLimitsTest, RunawayScriptEndsInWallTimeAlsoWhileItHardlyUsesTheProcessor) {
   // Such a script ends at three times its limit on the wall clock.
   WebEngineOptions options = limits();
