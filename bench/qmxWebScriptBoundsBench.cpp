@@ -256,12 +256,15 @@ const scriptCases = [
   // same string by the same pattern, which the caps' wrapper does not reach.
   ["replace by a pattern", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replace(/\s+/g, " ").length; return n; }],
   ["replaceAll by a string", () => { let n = 0; for (const k of [1, 2]) n += (text + k).replaceAll("-", "+").length; return n; }],
+  // Each makes its answer through the arrays' species, which is the capped constructor.
+  ["map, filter, slice of small arrays",
+   () => { let n = 0; for (let i = 0; i < 20; ++i) n += [i, 1, 2].map(x => x).filter(x => x).slice(1).length; return n; }],
 ];
 function scriptCase(i) { let n = 0; for (let k = 0; k < 20; ++k) n += scriptCases[i][1](); return n; }
 )JS";
 
 void BM_ScriptCaseAgainstBare(benchmark::State& state) { timeCase(state, kScriptCases, "scriptCases", "scriptCase"); }
-BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptCaseAgainstBare)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // What the JSON quick path's walk costs where it gives up last: a table whose walk stops at
 // its step limit, against the same table with a boxed number where the walk looks first (it

@@ -110,14 +110,16 @@ const char* const kCaps = R"JS(
     const capped = { [name]() { return apply(original, this, guard(this, ownArgs(arguments))); } }[name];
     fix(object, name, capped);
   }
-  function capConstructor(holder, name, guard) {
+  // A guard that only reads may read the engine's own argument list: it is made anew for each
+  // call, and its items and length are its own, so nothing of the page's is met there.
+  function capConstructor(holder, name, guard, readsOnly) {
     const original = holder[name];
     if (typeof original !== "function") return;
     const capped = new ProxyOf(original, {
       __proto__: null,
-      apply(target, self, args) { return apply(target, self, guard(ownArgs(args))); },
+      apply(target, self, args) { return apply(target, self, guard(readsOnly ? args : ownArgs(args))); },
       construct(target, args, newTarget) {
-        return construct(target, guard(ownArgs(args)), newTarget === capped ? target : newTarget);
+        return construct(target, guard(readsOnly ? args : ownArgs(args)), newTarget === capped ? target : newTarget);
       },
     });
     fix(original.prototype, "constructor", capped);
@@ -204,7 +206,7 @@ const char* const kCaps = R"JS(
   capConstructor(globalThis, "Array", function (args) {
     if (args.length === 1 && typeof args[0] === "number") check(count(args[0]) * 8);
     return args;
-  });
+  }, true);
   method(arrayProto, "fill", function (self, args) {
     const length = count(self.length);
     const value = args[0];
