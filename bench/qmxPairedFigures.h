@@ -35,4 +35,41 @@ inline void reportPairs(benchmark::State& state, const std::string& firstName, c
   state.counters["ratio_med"] = ratio(median(first), median(second));
 }
 
+// How long the work takes, in microseconds.
+template <typename Work>
+double timed(Work&& work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  return microseconds(std::chrono::steady_clock::now() - t0);
+}
+
+// Two sides measured in pairs in one run, in turns (which goes first alternates, so neither
+// always meets the caches the other warmed), on a machine others load as well: each side is
+// a callable that does its work once and answers its time in microseconds, after `prepare`
+// (untimed) each round. Reported as reportPairs does; the time reported is the first side's.
+template <typename First, typename Second, typename Prepare>
+void pairsInTurns(benchmark::State& state, const std::string& firstName, First first, const std::string& secondName,
+                  Second second, Prepare prepare) {
+  std::vector<double> firstTimes;
+  std::vector<double> secondTimes;
+  bool firstGoesFirst = true;
+  for (auto _ : state) {
+    prepare();
+    double time = 0;
+    if (firstGoesFirst) time = first();
+    secondTimes.push_back(second());
+    if (!firstGoesFirst) time = first();
+    firstTimes.push_back(time);
+    state.SetIterationTime(time / 1e6);
+    firstGoesFirst = !firstGoesFirst;
+  }
+  reportPairs(state, firstName, firstTimes, secondName, secondTimes);
+}
+
+template <typename First, typename Second>
+void pairsInTurns(benchmark::State& state, const std::string& firstName, First first, const std::string& secondName,
+                  Second second) {
+  pairsInTurns(state, firstName, first, secondName, second, [] {});
+}
+
 }  // namespace qmxbench

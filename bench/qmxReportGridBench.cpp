@@ -332,39 +332,14 @@ class PlainScreen {
 };
 
 
-// Grid and plain screen drawn in pairs, in turns (which goes first alternates, so neither
-// always finds the caches the other warmed), on a machine others load as well: the
-// minimum and median of each side over the same run are the figures, and their ratios.
-// The time reported is the grid's.
-void reportPairs(benchmark::State& state, const std::vector<double>& grid, const std::vector<double>& plain) {
-  qmxbench::reportPairs(state, "grid", grid, "plain", plain);
-}
-
-template <typename Fn>
-double timed(Fn draw) {
-  const auto t0 = std::chrono::steady_clock::now();
-  draw();
-  return microseconds(std::chrono::steady_clock::now() - t0);
-}
-
-// Times grid and plain screen in pairs, alternating which goes first, after `prepare`
-// (untimed) each round; the time reported is the grid's.
+// Grid and plain screen drawn in pairs, in turns, after `prepare` (untimed) each round: the
+// minimum and median of each side over the same run are the figures, and their ratios. The
+// time reported is the grid's.
 template <typename Grid, typename Plain, typename Prepare>
 void timePairs(benchmark::State& state, Grid drawGrid, Plain drawPlain, Prepare prepare) {
-  std::vector<double> gridTimes;
-  std::vector<double> plainTimes;
-  bool gridFirst = true;
-  for (auto _ : state) {
-    prepare();
-    double g = 0;
-    if (gridFirst) g = timed(drawGrid);
-    plainTimes.push_back(timed(drawPlain));
-    if (!gridFirst) g = timed(drawGrid);
-    gridTimes.push_back(g);
-    state.SetIterationTime(g / 1e6);
-    gridFirst = !gridFirst;
-  }
-  reportPairs(state, gridTimes, plainTimes);
+  qmxbench::pairsInTurns(
+      state, "grid", [&] { return qmxbench::timed(drawGrid); }, "plain", [&] { return qmxbench::timed(drawPlain); },
+      prepare);
 }
 
 void BM_GridAgainstPlainScreen(benchmark::State& state) {

@@ -113,25 +113,9 @@ std::string ordinaryPage(size_t bytes) {
 // minimum and median and their ratios. The time reported is the first side's.
 template <typename Measured, typename Plain, typename Prepare>
 void timePairs(benchmark::State& state, Measured measured, Plain plain, Prepare prepare) {
-  std::vector<double> with;
-  std::vector<double> without;
-  bool first = true;
-  auto timed = [](auto&& work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-  };
-  for (auto _ : state) {
-    prepare();
-    double w = 0;
-    if (first) w = timed(measured);
-    without.push_back(timed(plain));
-    if (!first) w = timed(measured);
-    with.push_back(w);
-    state.SetIterationTime(w / 1e6);
-    first = !first;
-  }
-  qmxbench::reportPairs(state, "with", with, "without", without);
+  qmxbench::pairsInTurns(
+      state, "with", [&] { return qmxbench::timed(measured); }, "without", [&] { return qmxbench::timed(plain); },
+      prepare);
 }
 
 // What the parse's meter costs an ordinary page of 1 MB: the parse as a page's (its blocks

@@ -99,20 +99,8 @@ void drawScreenPairs(benchmark::State& state, const std::string& html) {
   };
   timed(withBound);
   timed(withoutBound);
-  std::vector<double> withTimes;
-  std::vector<double> withoutTimes;
-  bool boundFirst = true;
-  for (auto _ : state) {
-    double with = 0;
-    if (boundFirst) with = timed(withBound);
-    withoutTimes.push_back(timed(withoutBound));
-    if (!boundFirst) with = timed(withBound);
-    withTimes.push_back(with);
-    state.SetIterationTime(with / 1e6);
-    boundFirst = !boundFirst;
-  }
+  qmxbench::pairsInTurns(state, "bound", [&] { return timed(withBound); }, "none", [&] { return timed(withoutBound); });
   if (cut) return state.SkipWithError("a screen was cut by the bound: it would not be one whole screen");
-  qmxbench::reportPairs(state, "bound", withTimes, "none", withoutTimes);
 }
 
 void BM_TableScreenBoundAgainstNone(benchmark::State& state) { drawScreenPairs(state, tablePage(1000)); }

@@ -57,6 +57,7 @@ namespace {
 
 using qmxbench::median;
 using qmxbench::microseconds;
+using qmxbench::timed;
 
 const char* const kWork = R"JS(
 function work() {
@@ -151,24 +152,9 @@ void timePairs(benchmark::State& state, const char* work, const char* call) {
   page->evaluateScript(work);
   auto bare = platform::WebScriptContext::create();
   bare->evaluate(work);
-  std::vector<double> paged;
-  std::vector<double> plain;
-  bool pageFirst = true;
-  auto timed = [](auto run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return microseconds(std::chrono::steady_clock::now() - t0);
-  };
-  for (auto _ : state) {
-    double p = 0;
-    if (pageFirst) p = timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); });
-    plain.push_back(timed([&] { benchmark::DoNotOptimize(bare->evaluate(call)); }));
-    if (!pageFirst) p = timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); });
-    paged.push_back(p);
-    state.SetIterationTime(p / 1e6);
-    pageFirst = !pageFirst;
-  }
-  qmxbench::reportPairs(state, "page", paged, "bare", plain);
+  qmxbench::pairsInTurns(
+      state, "page", [&] { return timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); }); }, "bare",
+      [&] { return timed([&] { benchmark::DoNotOptimize(bare->evaluate(call)); }); });
 }
 
 void BM_OrdinaryTextAgainstBare(benchmark::State& state) { timePairs(state, kTextWork, "textWork()"); }
@@ -281,24 +267,10 @@ function jsonOf(value) { let n = 0; for (let k = 0; k < 5; ++k) n += JSON.string
 void BM_JsonWalkGivingUpAgainstNoWalk(benchmark::State& state) {
   auto page = loadedPage();
   page->evaluateScript(kJsonGivingUp);
-  std::vector<double> walked;
-  std::vector<double> unwalked;
-  bool walkedFirst = true;
-  auto timed = [&page](const char* call) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(page->evaluateScript(call));
-    return microseconds(std::chrono::steady_clock::now() - t0);
+  auto evaluated = [&page](const char* call) {
+    return [&page, call] { return timed([&] { benchmark::DoNotOptimize(page->evaluateScript(call)); }); };
   };
-  for (auto _ : state) {
-    double w = 0;
-    if (walkedFirst) w = timed("jsonOf(walked)");
-    unwalked.push_back(timed("jsonOf(refused)"));
-    if (!walkedFirst) w = timed("jsonOf(walked)");
-    walked.push_back(w);
-    state.SetIterationTime(w / 1e6);
-    walkedFirst = !walkedFirst;
-  }
-  qmxbench::reportPairs(state, "walked", walked, "unwalked", unwalked);
+  qmxbench::pairsInTurns(state, "walked", evaluated("jsonOf(walked)"), "unwalked", evaluated("jsonOf(refused)"));
 }
 BENCHMARK(BM_JsonWalkGivingUpAgainstNoWalk)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -317,24 +289,10 @@ void BM_EntryOfABusyPageAgainstAQuietOne(benchmark::State& state) {
   auto busy = loadedPage();
   auto quiet = loadedPage();
   for (int i = 0; i < 20'000; ++i) busy->evaluateScript("1");
-  std::vector<double> busyTimes;
-  std::vector<double> quietTimes;
-  auto timed = [](platform::WebPage& page) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(page.evaluateScript("1"));
-    return microseconds(std::chrono::steady_clock::now() - t0);
+  auto entered = [](platform::WebPage& page) {
+    return [&page] { return timed([&] { benchmark::DoNotOptimize(page.evaluateScript("1")); }); };
   };
-  bool busyFirst = true;
-  for (auto _ : state) {
-    double b = 0;
-    if (busyFirst) b = timed(*busy);
-    quietTimes.push_back(timed(*quiet));
-    if (!busyFirst) b = timed(*busy);
-    busyTimes.push_back(b);
-    state.SetIterationTime(b / 1e6);
-    busyFirst = !busyFirst;
-  }
-  qmxbench::reportPairs(state, "busy", busyTimes, "quiet", quietTimes);
+  qmxbench::pairsInTurns(state, "busy", entered(*busy), "quiet", entered(*quiet));
 }
 BENCHMARK(BM_EntryOfABusyPageAgainstAQuietOne)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
