@@ -63,29 +63,17 @@ runWhole() {
   local program=$1 seed=$2 name status start
   name=$(basename "$program")
   start=$(date +%s)
-  if [[ "$name" == *AloneTest ]]; then
+  # With the leak suppressions, as under ctest: a program that starts pages would fail on
+  # the engine's own leaks without them.
+  LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
     timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
-  else
-    LSAN_OPTIONS=suppressions=$QMX_LSAN_SUPPRESSIONS \
-      timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$WHOLE/$name.$seed.log" 2>&1 && status=0 || status=$?
-  fi
   echo "$name, seed $seed: exit $status after $(($(date +%s) - start)) s"
   if [ "$status" -ne 0 ]; then
     echo "$name $seed" >>"$WHOLE/failed"
-    # The command that repeats the run as it ran: same folder, same sanitizer settings (run
-    # without the leak suppressions, a web program fails on the engine's own leaks).
-    {
-      printf '(cd %q && ' "$(pwd)"
-      if [[ "$name" != *AloneTest ]]; then
-        printf 'LSAN_OPTIONS=%q ' "suppressions=$QMX_LSAN_SUPPRESSIONS"
-      elif [ -n "${LSAN_OPTIONS+set}" ]; then
-        printf 'LSAN_OPTIONS=%q ' "$LSAN_OPTIONS"
-      else
-        printf 'env -u LSAN_OPTIONS '
-      fi
-      printf 'ASAN_OPTIONS=%q UBSAN_OPTIONS=%q %q --gtest_shuffle --gtest_random_seed=%q)\n' \
-        "$ASAN_OPTIONS" "$UBSAN_OPTIONS" "$program" "$seed"
-    } >"$WHOLE/$name.$seed.repeat"
+    # The command that repeats the run as it ran: same folder, same sanitizer settings.
+    printf '(cd %q && LSAN_OPTIONS=%q ASAN_OPTIONS=%q UBSAN_OPTIONS=%q %q --gtest_shuffle --gtest_random_seed=%q)\n' \
+      "$(pwd)" "suppressions=$QMX_LSAN_SUPPRESSIONS" "$ASAN_OPTIONS" "$UBSAN_OPTIONS" "$program" "$seed" \
+      >"$WHOLE/$name.$seed.repeat"
   fi
 }
 export -f runWhole

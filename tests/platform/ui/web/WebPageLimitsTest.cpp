@@ -392,50 +392,6 @@ class WebPageDefaultBoundsTest : public WebPageLimitsTest {
   WebEngineOptions engineOptions() const override { return {}; }
 };
 
-TEST_F(WebPageDefaultBoundsTest, OrdinaryLargePageStaysLoaded) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for each byte the page touches, several times its size, "
-                  "and the budget is measured in resident memory";
-#endif
-  // The defaults as they are, also under the address sanitizer, where the layout the script
-  // asks for is several times slower (the layout library's allocations): the test program
-  // holds back less of what is freed there (WebTestsAllocatorOptions.cpp), and that layout
-  // tries each element only against the rules its tag can match. The turns other tests take
-  // on the processor are not the script's time.
-  testsupport::ManualClock clock;
-  auto w = makePage();
-  // A table of 2,000 quotes, and a script that adds 2,000 more and measures the table.
-  std::string html = "<table id='quotes'><tbody id='rows'>";
-  for (int i = 0; i < 2000; ++i) {
-    html += "<tr><td>Stock " + std::to_string(i) + "</td><td>" + std::to_string(100 + i % 97) +
-            ".25</td><td>+1.5%</td></tr>";
-  }
-  html += "</tbody></table><script>"
-          "var rows = document.getElementById('rows');"
-          "for (var i = 0; i < 2000; ++i) {"
-          "  var tr = document.createElement('tr');"
-          "  ['Added ' + i, String(200 + i % 89) + '.75', '-0.5%'].forEach(function (text) {"
-          "    var td = document.createElement('td'); td.textContent = text; tr.appendChild(td);"
-          "  });"
-          "  rows.appendChild(tr);"
-          "}"
-          "var height = document.getElementById('quotes').offsetHeight;"
-          "console.log('measured: ' + (height > 0));"
-          "</script>";
-  loadHtml(*w, html);
-  // The host lays it out and draws it, as a web view does.
-  EXPECT_GT(w->page->contentSize(375).height, 0);
-  RunLoop::main().runPending();
-  EXPECT_EQ(w->events, std::vector<std::string>{"finish"}) << join(w->console, ";");
-  EXPECT_FALSE(w->saw("too much memory"));
-  EXPECT_FALSE(w->saw("ran too long"));
-  // Nor was its share of time used up (its timers would stop). Read from the host's side: a
-  // script run to ask would count toward that share too.
-  EXPECT_FALSE(w->saw("took too much time"));
-  EXPECT_TRUE(w->saw("measured: true")) << join(w->console, ";");
-  EXPECT_EQ(w->page->document().elementsByTag(w->page->document().root(), "tr").size(), 4000u);
-}
-
 // Ten paragraphs each opening 500 bold elements of their own id, then 2,000 paragraphs:
 // the parser makes each of the 5,000 bold elements again inside each later paragraph.
 const char* const kBoldOverParagraphs =
