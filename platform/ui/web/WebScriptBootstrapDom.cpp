@@ -28,7 +28,13 @@ function wrap(h) {
   }
   return w;
 }
-function wrapAll(list) { return list.map(wrap); }
+// A list of the document's handles, wrapped by a loop: a map makes its answer through the
+// arrays' capped constructor.
+function wrapAll(list) {
+  const all = [];
+  for (let i = 0; i < list.length; i++) all.push(wrap(list[i]));
+  return all;
+}
 // A full document makes no more nodes.
 function made(h) {
   if (h < 0) throw new RangeError("the document holds too many nodes");
@@ -91,7 +97,10 @@ function invoke(target, event) {
   if (handler) {
     try { if (handler.call(target, event) === false) event.preventDefault(); } catch (e) { reportError(e); }
   }
-  const list = (listenersOf(target)[event.type] || []).slice();
+  // The listeners as they were when the event came, copied by a loop (see wrapAll).
+  const listed = listenersOf(target)[event.type];
+  const list = [];
+  if (listed) for (let i = 0; i < listed.length; i++) list.push(listed[i]);
   for (const fn of list) {
     if (event._stopNow) break;
     try {

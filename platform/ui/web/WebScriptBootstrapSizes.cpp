@@ -32,8 +32,9 @@ const char* webScriptBootstrapSizes() {
   // An original the page cannot reach is called as original.call(...), through a call of its
   // own that cannot change: the engine makes that a direct call, where a bound call or
   // Reflect.apply costs as much again as a short built-in itself.
+  const callFixed = freeze({ __proto__: null, value: invoke, writable: false, enumerable: false, configurable: false });
   function direct(f) {
-    fix(f, "call", invoke);
+    defineProperty(f, "call", callFixed);
     return f;
   }
   // A map of the caps' own, whose get and set are its own, called directly likewise.
@@ -890,6 +891,9 @@ const char* webScriptBootstrapSizes() {
     if (changed === undefined) return apply(original, self, args);
     return apply(changed.call || original, changed.self, changed.args);
   }
+  // The rows are put in place here rather than through place and direct: called once a row,
+  // those became hot enough for the engine to optimize them on every new global, work that
+  // ran on into the page's load and bought nothing, as they are not called again.
   for (const row of sizes) {
     const holder = row.at;
     if (!holder) continue;
@@ -940,11 +944,11 @@ const char* webScriptBootstrapSizes() {
       const made = new ProxyOf(original, traps);
       if (row.key === "RegExp") patternRow = row;
       if (original.prototype) fix(original.prototype, "constructor", made);
-      place(holder, row.key, made);
+      defineProperty(holder, row.key, { value: made, writable: true, enumerable: false, configurable: true });
       continue;
     }
     let sized;
-    direct(original);
+    defineProperty(original, "call", callFixed);
     if (row.kind === "own") {
       sized = { [name]() { return row.call(this, ownArgs(arguments), row); } }[name];
     } else if (quick === undefined && row.kind === "method" && row.through === undefined) {
@@ -957,7 +961,7 @@ const char* webScriptBootstrapSizes() {
                                                  name);
     }
     defineProperty(sized, "length", { value: original.length, configurable: true });
-    place(holder, row.key, sized);
+    defineProperty(holder, row.key, { value: sized, writable: true, enumerable: false, configurable: true });
   }
 )JS";
 }

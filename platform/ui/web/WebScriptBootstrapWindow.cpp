@@ -139,7 +139,14 @@ class URLSearchParams {
   entries() { return this._list.map(p => p.slice())[Symbol.iterator](); }
   [Symbol.iterator]() { return this.entries(); }
   get size() { return this._list.length; }
-  toString() { return this._list.map(p => formEncode(p[0]) + "=" + formEncode(p[1])).join("&"); }
+  // Written out by a loop: a map and a join go through the caps (the arrays' capped
+  // constructor, the capped join), and what this makes grows as any script's string does.
+  toString() {
+    const list = this._list;
+    let out = "";
+    for (let i = 0; i < list.length; i++) out += (i > 0 ? "&" : "") + formEncode(list[i][0]) + "=" + formEncode(list[i][1]);
+    return out;
+  }
 }
 
 class Headers {
@@ -158,7 +165,12 @@ class Headers {
   set(k, v) { this.delete(k); this.append(k, v); }
   get(k) { k = String(k).toLowerCase(); const p = this._map.find(p => p[0] === k); return p ? p[1] : null; }
   has(k) { return this.get(k) !== null; }
-  delete(k) { k = String(k).toLowerCase(); this._map = this._map.filter(p => p[0] !== k); }
+  delete(k) {
+    k = String(k).toLowerCase();
+    const kept = [];
+    for (const p of this._map) if (p[0] !== k) kept.push(p);
+    this._map = kept;
+  }
   forEach(fn, self) { for (const [k, v] of this._map) fn.call(self, v, k, this); }
   entries() { return this._map.map(p => p.slice())[Symbol.iterator](); }
   [Symbol.iterator]() { return this.entries(); }
@@ -308,12 +320,13 @@ const globals = {
   __qmxTap: tap,
   __qmxCurrentScript: runScript,
 };
+// All in one call: each of the caps' calls runs a wrapper of ours on every new global.
+const defined = { __proto__: null };
 for (const name of Object.keys(globals)) {
-  Object.defineProperty(globalThis, name, { value: globals[name], writable: true, configurable: true, enumerable: false });
+  defined[name] = { __proto__: null, value: globals[name], writable: true, configurable: true, enumerable: false };
 }
-Object.defineProperty(globalThis, "location", {
-  get() { return location; }, set(v) { location.href = v; }, configurable: true,
-});
+defined.location = { __proto__: null, get() { return location; }, set(v) { location.href = v; }, configurable: true };
+Object.defineProperties(globalThis, defined);
 })();
 )JS";
 }
