@@ -32,7 +32,7 @@ function wrap(h) {
 // arrays' capped constructor.
 function wrapAll(list) {
   const all = [];
-  for (let i = 0; i < list.length; i++) all.push(wrap(list[i]));
+  for (let i = 0; i < list.length; i++) all[i] = wrap(list[i]);
   return all;
 }
 // A full document makes no more nodes.
@@ -100,7 +100,7 @@ function invoke(target, event) {
   // The listeners as they were when the event came, copied by a loop (see wrapAll).
   const listed = listenersOf(target)[event.type];
   const list = [];
-  if (listed) for (let i = 0; i < listed.length; i++) list.push(listed[i]);
+  if (listed) for (let i = 0; i < listed.length; i++) list[i] = listed[i];
   for (const fn of list) {
     if (event._stopNow) break;
     try {

@@ -152,6 +152,43 @@ TEST_F(WebPageTest, FormFieldsAreEncodedAsFormsEncodeThem) {
   EXPECT_EQ(eval("new URLSearchParams({q: '(a b)!c'}).toString()"), "q=%28a+b%29%21c");
 }
 
+// Lists the page's scripts hand around or change while they are read: an event's listeners,
+// the elements a query finds, a request's headers.
+TEST_F(WebPageTest, ListsKeepWhatTheyHeldWhileTheyChange) {
+  loadHtml("<ul><li id='a'></li><li id='b'></li><li id='c'></li></ul>");
+  struct Case {
+    const char* why;
+    const char* script;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"a listener added while an event is heard hears only the next one",
+       "var log = [], b = document.body; function late() { log.push('late'); }"
+       "b.addEventListener('tick', function () { log.push('first'); b.addEventListener('tick', late); });"
+       "b.dispatchEvent(new Event('tick')); log.push('|'); b.dispatchEvent(new Event('tick')); log.join()",
+       "first,|,first,late"},
+      {"stopImmediatePropagation ends the target's other listeners",
+       "var log = [], p = document.createElement('p');"
+       "p.addEventListener('tap', function (e) { log.push('a'); e.stopImmediatePropagation(); });"
+       "p.addEventListener('tap', function () { log.push('b'); });"
+       "p.dispatchEvent(new Event('tap')); log.join()",
+       "a"},
+      {"a query's elements, each once and in the document's order",
+       "var found = document.querySelectorAll('li'), ids = [];"
+       "for (var i = 0; i < found.length; ++i) ids.push(found[i].id);"
+       "ids.join() + ':' + (found[1] === document.getElementById('b'))",
+       "a,b,c:true"},
+      {"a header deleted or set leaves the others",
+       "var h = new Headers(); h.append('A', '1'); h.append('B', '2'); h.append('C', '3');"
+       "h.delete('b'); h.set('c', '9'); [h.has('B'), h.get('a'), h.get('C')].join()",
+       "false,1,9"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(eval(c.script), c.want);
+  }
+}
+
 // A page's own names on Object.prototype, or an event type named as one of its properties,
 // change nothing of how its elements and events work, as in a browser.
 TEST_F(WebPageTest, ElementsAndEventsTakeNothingFromWhatAPagePutsOnObjectPrototype) {
