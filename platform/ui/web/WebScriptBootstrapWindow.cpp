@@ -167,8 +167,9 @@ class Headers {
   has(k) { return this.get(k) !== null; }
   delete(k) {
     k = String(k).toLowerCase();
+    const map = this._map;
     const kept = [];
-    for (const p of this._map) if (p[0] !== k) kept.push(p);
+    for (let i = 0; i < map.length; i++) if (map[i][0] !== k) kept[kept.length] = map[i];
     this._map = kept;
   }
   forEach(fn, self) { for (const [k, v] of this._map) fn.call(self, v, k, this); }
