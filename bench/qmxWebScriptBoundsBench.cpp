@@ -20,7 +20,8 @@
 // and memory, the caps on built-in calls, layout. Between them, the defaults with one family
 // off: the fetch bounds (2), the script memory budget (3), the script time bounds (4), the
 // layout bounds (5). PageLoadAgainstUnbounded loads each page in sequences with every bound
-// and with none in one run, idle turns after each load, and prints both and their ratio.
+// and with none in one run, idle turns after each load (and for the demo page, a pause
+// besides), and prints both and their ratio.
 //
 // BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
 // its worst kind that it still takes under the default bounds (found first, by doubling and
@@ -469,21 +470,30 @@ BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"pa
 // starts (or changes the options); a second first load follows a start with a view made and
 // idle turns before the load is asked for, in which its context is made ahead. Each load is
 // followed by idle turns of the main loop, as a user's navigation has them, in which the next
-// page's context is made ahead. The minimum and median of each side's later loads and the
-// medians of its first loads, and their ratios (bounded over unbounded); the time reported is
-// the bounded side's later loads.
+// page's context is made ahead; with no pause (0) the next load is asked for as soon as that
+// context is made, the worst moment for it: work just done in the process, the making's own
+// among it, slows the load that follows at once. With a pause (50 ms), the main loop stays
+// idle that long after the context is made, as it does while a user reads a page before
+// asking for the next.
+// The minimum and median of each side's later loads and the medians of its first loads, and
+// their ratios (bounded over unbounded); the time reported is the bounded side's later loads.
 constexpr int kLoadsInSequence = 5;
 
-// Turns of the main loop with nothing else to do, until the next page's context is made.
-void idleTurns() {
+// Turns of the main loop with nothing else to do, until the next page's context is made, and
+// then for the pause.
+void idleTurns(double pauseSeconds = 0) {
   platform::RunLoop::main().runUntil(platform::Clock::shared().after(5),
                                      [] { return platform::WebScriptContext::hasSpare(); });
+  if (pauseSeconds > 0) {
+    platform::RunLoop::main().runUntil(platform::Clock::shared().after(pauseSeconds), [] { return false; });
+  }
 }
 
 void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   FileServer server(servedFiles());
   if (!server.ok()) return state.SkipWithError("no server");
   const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
+  const double pause = static_cast<double>(state.range(1)) / 1000;
   const platform::WebEngineOptions bounded;
   const platform::WebEngineOptions unbounded = boundsOf(0);
   std::vector<double> with;
@@ -496,24 +506,24 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   bool loaded = true;
   // Loads by whose end the next page's context was made already, in the waits of the load.
   double madeDuringLoad = 0;
-  auto timed = [&loaded, &url, &madeDuringLoad](const platform::WebEngineOptions& options) {
+  auto timed = [&loaded, &url, &madeDuringLoad, pause](const platform::WebEngineOptions& options) {
     const auto t0 = std::chrono::steady_clock::now();
     loaded = loadOnce(url, options) && loaded;
     const double us = microseconds(std::chrono::steady_clock::now() - t0);
     madeDuringLoad += platform::WebScriptContext::hasSpare() ? 1 : 0;
-    idleTurns();
+    idleTurns(pause);
     return us;
   };
   // One sequence of loads under the options: its first (asked for at once, then after an idle
   // start), then the rest.
-  auto sequence = [&timed](const platform::WebEngineOptions& options, std::vector<double>& first,
-                           std::vector<double>& firstAfterIdle, std::vector<double>& rest) {
+  auto sequence = [&timed, pause](const platform::WebEngineOptions& options, std::vector<double>& first,
+                                  std::vector<double>& firstAfterIdle, std::vector<double>& rest) {
     platform::WebScriptContext::dropSpare();
     first.push_back(timed(options));
     platform::WebScriptContext::dropSpare();
     platform::WebEngine::configure(options);
     platform::WebPage::create();  // the app's view, made as it starts
-    idleTurns();
+    idleTurns(pause);
     firstAfterIdle.push_back(timed(options));
     double sum = 0;
     for (int i = 1; i < kLoadsInSequence; ++i) {
@@ -546,7 +556,20 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
       ratio(madeDuringLoad, static_cast<double>(with.size() + without.size() + withFirst.size() + withoutFirst.size() +
                                                 withFirstAfterIdle.size() + withoutFirstAfterIdle.size()));
 }
-BENCHMARK(BM_PageLoadAgainstUnbounded)->Arg(0)->Arg(1)->ArgName("page")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLoadAgainstUnbounded)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"page", "pause_ms"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The pauses, not the loads, take a paused run's time: a fixed count of rounds (each ten
+// loads) keeps it to about half a minute.
+BENCHMARK(BM_PageLoadAgainstUnbounded)
+    ->Args({0, 50})
+    ->ArgNames({"page", "pause_ms"})
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Each built-in's worst input of size n, and its call. Refused inputs throw a RangeError up
 // front; the search for the largest one taken runs those taken, hence its time.
