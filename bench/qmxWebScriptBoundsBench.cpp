@@ -562,7 +562,7 @@ BENCHMARK(BM_PageLoadAgainstUnbounded)
     ->ArgNames({"page", "pause_ms"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// The pauses, not the loads, take a paused run's time: a fixed count of rounds (each ten
+// The pauses, not the loads, take a paused run's time: a fixed count of rounds (each twelve
 // loads) keeps it to about half a minute.
 BENCHMARK(BM_PageLoadAgainstUnbounded)
     ->Args({0, 50})
