@@ -20,7 +20,7 @@
 // and memory, the caps on built-in calls, layout. Between them, the defaults with one family
 // off: the fetch bounds (2), the script memory budget (3), the script time bounds (4), the
 // layout bounds (5). PageLoadAgainstUnbounded loads each page in sequences with every bound
-// and with none in one run, idle turns after each load (and for the demo page, a pause
+// and with none in one run, idle turns after each load (and for the demo page, pauses
 // besides), and prints both and their ratio.
 //
 // BuiltInAtItsCap measures each built-in refused by its input's size at the largest input of
@@ -470,22 +470,26 @@ BENCHMARK(BM_PageLoad)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->ArgNames({"pa
 // starts (or changes the options); a second first load follows a start with a view made and
 // idle turns before the load is asked for, in which its context is made ahead. Each load is
 // followed by idle turns of the main loop, as a user's navigation has them, in which the next
-// page's context is made ahead; with no pause (0) the next load is asked for as soon as that
-// context is made, the worst moment for it: work just done in the process, the making's own
-// among it, slows the load that follows at once. With a pause (50 ms), the main loop stays
-// idle that long after the context is made, as it does while a user reads a page before
-// asking for the next.
+// page's context is made ahead. The next load is asked for once that context is made and the
+// pause has passed since the last load ended (or, for a second first load, since the view was
+// made). With no pause (0), it is asked for as soon as the context is made, which is later on
+// the bounded side (its caps are set up, about 2 ms): any wait before a load slows it on this
+// machine, even one in which the process sleeps, so the two sides' loads differ by the wait
+// as well as by the bounds. A pause of 5 ms, longer than either side's making, asks for both
+// sides' loads after the same wait; one of 50 ms is a user reading a page before asking for
+// the next.
 // The minimum and median of each side's later loads and the medians of its first loads, and
 // their ratios (bounded over unbounded); the time reported is the bounded side's later loads.
 constexpr int kLoadsInSequence = 5;
 
-// Turns of the main loop with nothing else to do, until the next page's context is made, and
-// then for the pause.
-void idleTurns(double pauseSeconds = 0) {
+// Turns of the main loop with nothing else to do, until the next page's context is made and
+// the pause has passed since `from`.
+void idleTurns(std::chrono::steady_clock::time_point from, std::chrono::microseconds pause) {
   platform::RunLoop::main().runUntil(platform::Clock::shared().after(5),
                                      [] { return platform::WebScriptContext::hasSpare(); });
-  if (pauseSeconds > 0) {
-    platform::RunLoop::main().runUntil(platform::Clock::shared().after(pauseSeconds), [] { return false; });
+  const double left = microseconds(from + pause - std::chrono::steady_clock::now()) / 1e6;
+  if (left > 0) {
+    platform::RunLoop::main().runUntil(platform::Clock::shared().after(left), [] { return false; });
   }
 }
 
@@ -493,7 +497,7 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   FileServer server(servedFiles());
   if (!server.ok()) return state.SkipWithError("no server");
   const std::string url = server.url(state.range(0) == 0 ? "/qmxdemo.htm" : "/rows.htm");
-  const double pause = static_cast<double>(state.range(1)) / 1000;
+  const std::chrono::microseconds pause{state.range(1) * 1000};
   const platform::WebEngineOptions bounded;
   const platform::WebEngineOptions unbounded = boundsOf(0);
   std::vector<double> with;
@@ -509,9 +513,10 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
   auto timed = [&loaded, &url, &madeDuringLoad, pause](const platform::WebEngineOptions& options) {
     const auto t0 = std::chrono::steady_clock::now();
     loaded = loadOnce(url, options) && loaded;
-    const double us = microseconds(std::chrono::steady_clock::now() - t0);
+    const auto ended = std::chrono::steady_clock::now();
+    const double us = microseconds(ended - t0);
     madeDuringLoad += platform::WebScriptContext::hasSpare() ? 1 : 0;
-    idleTurns(pause);
+    idleTurns(ended, pause);
     return us;
   };
   // One sequence of loads under the options: its first (asked for at once, then after an idle
@@ -523,7 +528,7 @@ void BM_PageLoadAgainstUnbounded(benchmark::State& state) {
     platform::WebScriptContext::dropSpare();
     platform::WebEngine::configure(options);
     platform::WebPage::create();  // the app's view, made as it starts
-    idleTurns(pause);
+    idleTurns(std::chrono::steady_clock::now(), pause);
     firstAfterIdle.push_back(timed(options));
     double sum = 0;
     for (int i = 1; i < kLoadsInSequence; ++i) {
@@ -563,8 +568,9 @@ BENCHMARK(BM_PageLoadAgainstUnbounded)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // The pauses, not the loads, take a paused run's time: a fixed count of rounds (each twelve
-// loads) keeps it to about half a minute.
+// loads) keeps each to half a minute at most.
 BENCHMARK(BM_PageLoadAgainstUnbounded)
+    ->Args({0, 5})
     ->Args({0, 50})
     ->ArgNames({"page", "pause_ms"})
     ->Iterations(40)
