@@ -304,8 +304,8 @@ class WebScriptContext {
   // Takes the engine options in force.
   static std::unique_ptr<WebScriptContext> create();
   // A context for a page's document under the options in force, and whether the caps on
-  // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about a
-  // millisecond on every new global object, so the next page's context is made ahead: one
+  // built-in calls (webScriptBootstrapCaps) already ran on it. The caps cost about two
+  // milliseconds on every new global object, so the next page's context is made ahead: one
   // spare at most, on a later turn of the main loop that finds nothing else waiting and no
   // document loading (LoadUnderWay). It is never seen before the page that takes it, and one
   // made for other options (WebEngine::configure since) is dropped, never used. Without a
